@@ -1,0 +1,21 @@
+#pragma once
+// Base64 and Blowfish through OpenSSL, for the enciphered build credentials and protected values.
+
+#include <optional>
+#include <string>
+
+namespace pellmara {
+
+std::string Base64Encode(const std::string& bytes);
+// Strict: the standard alphabet with padding; whitespace is not allowed. Nothing for malformed input.
+std::optional<std::string> Base64Decode(const std::string& text);
+// Lenient: characters outside the alphabet (line breaks, spaces) are skipped and padding may be missing.
+// Throws std::invalid_argument naming the input when what remains cannot be Base64.
+std::string Base64DecodeLenient(const std::string& text);
+
+// Blowfish in ECB mode over whole 64-bit blocks, no padding. The key is 4..56 bytes.
+// Throw std::invalid_argument when the data is not a whole number of blocks or the key has a wrong length.
+std::string BlowfishEcbEncrypt(const std::string& key, const std::string& data);
+std::string BlowfishEcbDecrypt(const std::string& key, const std::string& data);
+
+}  // namespace pellmara

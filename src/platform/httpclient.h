@@ -1,0 +1,50 @@
+#pragma once
+// One HTTP(S) request per call, over libcurl with OpenSSL. TLS peers are always verified; the environment variable
+// PELLMARA_CA_FILE (tests only) adds one trusted CA to the system's.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+struct ByteRange {
+    std::int64_t first = 0;
+    std::optional<std::int64_t> last;  // inclusive; open-ended when absent
+};
+
+struct HttpRequest {
+    std::string method = "GET";  // GET, POST, HEAD, ...
+    std::string url;
+    std::vector<std::string> headers;  // "Name: value" lines
+    std::string contentType;           // sent as Content-Type when not empty
+    std::string body;
+    std::chrono::milliseconds connectTimeout{15000};
+    std::chrono::milliseconds timeout{60000};  // the whole request
+    std::optional<ByteRange> range;
+    std::string userAgent;
+    std::size_t maxBodyBytes = 256u * 1024u * 1024u;  // larger answers fail as a transport failure
+    // Polled while the request runs; returning true abandons it promptly (a transport failure).
+    std::function<bool()> shouldAbort;
+};
+
+struct HttpResponse {
+    bool transportOk = false;   // false: no HTTP answer (refused, time-out, TLS failure, abandoned, too large)
+    int status = 0;             // the HTTP status code when transportOk
+    std::string resultText;     // the reason phrase, or what failed in transport
+    std::vector<std::string> headers;  // the final answer's header lines, without the status line
+    std::string body;
+
+    // The value of the first header of that name (case-insensitive), if any.
+    std::optional<std::string> Header(const std::string& name) const;
+};
+
+class HttpClient {
+public:
+    HttpResponse Send(const HttpRequest& request) const;
+};
+
+}  // namespace pellmara

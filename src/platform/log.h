@@ -1,0 +1,48 @@
+#pragma once
+// The program-wide log. Callers compose each message completely; the log only receives it. The release build
+// discards every message; the development build writes time-stamped lines to standard error.
+// Never hand it a token, a password or a client secret.
+
+#include <memory>
+#include <string>
+
+namespace pellmara {
+
+class TmoLogCustom {
+public:
+    virtual ~TmoLogCustom() = default;
+    virtual void Info(const std::string& text);
+    virtual void Warning(const std::string& text);
+    virtual void Error(const std::string& text);
+    virtual void Debug(const std::string& text);
+};
+
+class TmoLogRelease : public TmoLogCustom {
+public:
+    ~TmoLogRelease() override = default;
+};
+
+// Writes "YYYY-MM-DD hh:nn:ss.zzz LEVEL text" lines to standard error, one write per line so lines from several
+// threads never interleave, with token and secret values masked.
+class TmoLogDevelopment : public TmoLogCustom {
+public:
+    void Info(const std::string& text) override;
+    void Warning(const std::string& text) override;
+    void Error(const std::string& text) override;
+    void Debug(const std::string& text) override;
+
+private:
+    static void Write(const char* level, const std::string& text);
+};
+
+// Masks the values of credential-bearing members and parameters (refresh_token, access_token, client_secret,
+// code, code_verifier, refreshcode, Authorization: Bearer) in JSON, form and header texts.
+std::string MaskSecrets(const std::string& text);
+
+// The single log object; the class is chosen at build time.
+TmoLogCustom& GetLog();
+
+// Replaces the log object and returns the previous one; for tests that read what was logged.
+std::unique_ptr<TmoLogCustom> ReplaceLog(std::unique_ptr<TmoLogCustom> log);
+
+}  // namespace pellmara
