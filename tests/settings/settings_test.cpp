@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
 #include "fakes/recording_log.h"
-#include "fakes/temp_dir.h"
+#include "settings/settings_fixture.h"
 #include "platform/autostart.h"
 #include "platform/dataprotection.h"
 #include "platform/paths.h"
@@ -17,24 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kTestData = PELLMARA_TEST_DATA_DIR;
-
-// A data folder, a seed folder, an autostart folder and a key file, all in one temporary folder.
-class SettingsTest : public ::testing::Test {
-protected:
-    SettingsLocations Locations(const fs::path& programPath = "/opt/pellmara/bin/pellmara") const {
-        return {Data(), Seed(), programPath, Home().Path() / "autostart", KeyFile()};
-    }
-    fs::path Data() const { return home_.Path() / "data"; }
-    fs::path Seed() const { return home_.Path() / "seed"; }
-    fs::path KeyFile() const { return home_.Path() / "keys" / "secret.key"; }
-    fs::path AutostartEntry() const { return home_.Path() / "autostart" / "Pellmara.desktop"; }
-    const test::TempDir& Home() const { return home_; }
-    void WriteSettings(const std::string& text) const { home_.Write("data/settings.json", text); }
-    std::string ReadSettings() const { return ReadFile(Data() / "settings.json"); }
-
-private:
-    test::TempDir home_{"pellmara-settings"};
-};
 
 TEST_F(SettingsTest, SaveKeepsUnknownMembersInPlaceAndWritesCalendarsLast) {
     Home().Write("data/settings.json", ReadFile(kTestData / "with_unknown_members.json"));
