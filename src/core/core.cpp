@@ -146,4 +146,4 @@ std::uint8_t TmoCore::TransparencyToAlpha(std::uint8_t transparency) {
     return static_cast<std::uint8_t>(alpha > 255.0 ? 255.0 : alpha);
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -117,4 +117,4 @@ private:
     std::vector<std::shared_ptr<ICalendarPlugin>> plugins_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

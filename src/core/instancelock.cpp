@@ -6,9 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -26,7 +25,7 @@ std::filesystem::path DefaultLockFile() {
     return TempFolder() / (std::string(kLockName) + "-" + std::to_string(getuid()) + ".lock");
 }
 
-}  // namespace
+} // namespace
 
 TSingleInstanceLock::TSingleInstanceLock(std::optional<std::filesystem::path> folder)
     : lockFile_(folder ? *folder / (std::string(kLockName) + ".lock") : DefaultLockFile()) {
@@ -46,8 +45,8 @@ TSingleInstanceLock::TSingleInstanceLock(std::optional<std::filesystem::path> fo
 
 TSingleInstanceLock::~TSingleInstanceLock() {
     if (descriptor_ >= 0) {
-        close(descriptor_);  // closing releases the lock
+        close(descriptor_); // closing releases the lock
     }
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -27,4 +27,4 @@ private:
     bool firstInstance_ = true;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

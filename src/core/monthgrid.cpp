@@ -22,7 +22,7 @@ void ReplaceAll(std::string& text, const std::string& macro, const std::string& 
     }
 }
 
-}  // namespace
+} // namespace
 
 const char* TileName(TDayKind kind) {
     switch (kind) {
@@ -39,7 +39,9 @@ const char* TileName(TDayKind kind) {
 }
 
 TmoMonthGrid::TmoMonthGrid(const TCommonSettins& options, const TmoLocalization& localization, const IClock& clock)
-    : options_(options), localization_(localization), clock_(clock) {
+    : options_(options)
+    , localization_(localization)
+    , clock_(clock) {
     selectedDate_ = DateOf(clock_.Now());
     SetDate(clock_.Now());
     RebuildGrid();
@@ -203,4 +205,4 @@ void TmoMonthGrid::RefreshTexts() {
     }
 }
 
-}  // namespace pellmara
+} // namespace pellmara

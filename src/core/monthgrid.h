@@ -25,14 +25,14 @@ const char* TileName(TDayKind kind);
 
 struct TDayCell {
     TDayKind Kind = TDayKind::Ordinary;
-    TDateTime Date = 0;  // always midnight
-    TArrayOfMiniEvent Events;  // in order of arrival
+    TDateTime Date = 0;       // always midnight
+    TArrayOfMiniEvent Events; // in order of arrival
     int Count() const { return static_cast<int>(Events.size()); }
 };
 
 struct TDrawText {
-    std::string Text;  // the expanded text
-    int Index = 0;     // the position of the skin's text record it was made from
+    std::string Text; // the expanded text
+    int Index = 0;    // the position of the skin's text record it was made from
 };
 
 using TDrawTextList = std::vector<TDrawText>;
@@ -68,7 +68,7 @@ public:
     // The date of a cell; positions outside the grid continue the day sequence.
     TDateTime GridDate(int column, int row) const;
     TDateTime FirstShownDate() const { return GridDate(0, 0); }
-    TDateTime LastShownDate() const { return GridDate(kColumns - 1, kRows - 1); }  // 41 days after the first
+    TDateTime LastShownDate() const { return GridDate(kColumns - 1, kRows - 1); } // 41 days after the first
     std::optional<TCellPosition> CellOf(TDateTime date) const;
     // The cell of a date, or nothing when the date is not shown.
     const TDayCell* CellAt(TDateTime date) const;
@@ -111,4 +111,4 @@ private:
     TDrawTextList texts_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

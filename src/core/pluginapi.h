@@ -44,4 +44,4 @@ public:
     virtual std::string GetId() = 0;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -19,7 +19,7 @@ Json ParseOrThrow(const std::string& text, const std::string& what) {
     return parsed;
 }
 
-}  // namespace
+} // namespace
 
 std::string BuildCalendarSettingsMessage(const TPluginSettings& calendar) {
     Json message = Json::object();
@@ -75,4 +75,4 @@ TArrayOfMiniEvent ReadEventMessages(const std::string& calendarId, const std::st
     return events;
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -17,7 +17,7 @@ struct CalendarSettingsMessage {
     std::string tokentype;
     std::string refreshcode;
     std::string calendarid;
-    std::int64_t updateinterval = 17;  // what a provider assumes when the member is missing
+    std::int64_t updateinterval = 17; // what a provider assumes when the member is missing
 };
 
 // {"tokentype", "refreshcode", "calendarid", "updateinterval"} of a configured calendar, in this order.
@@ -37,4 +37,4 @@ TDateTime ReadMessageDate(const std::string& text, const FormatSettings& formats
 TArrayOfMiniEvent ReadEventMessages(const std::string& calendarId, const std::string& text,
                                     const FormatSettings& formats = DefaultFormatSettings());
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -25,4 +25,4 @@ private:
     std::map<TCalendarType, PluginFactory> factories_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

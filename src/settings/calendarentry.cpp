@@ -10,4 +10,4 @@ std::string CalendarTypeToText(TCalendarType type) {
     return type == TCalendarType::Google ? "google" : "local";
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -4,7 +4,8 @@
 
 namespace pellmara {
 
-TCommonSettins::TCommonSettins(Autostart autostart) : autostart_(std::move(autostart)) {}
+TCommonSettins::TCommonSettins(Autostart autostart)
+    : autostart_(std::move(autostart)) {}
 
 void TCommonSettins::SetFirstDay(std::uint8_t value) {
     Target().firstDay = value;
@@ -46,4 +47,4 @@ bool TCommonSettins::SetAutostart(bool enabled) const {
     return enabled ? autostart_.Enable() : autostart_.Disable();
 }
 
-}  // namespace pellmara
+} // namespace pellmara

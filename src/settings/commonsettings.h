@@ -15,10 +15,10 @@ public:
     explicit TCommonSettins(Autostart autostart);
 
     bool InTransaction() const { return inTransaction_; }
-    std::uint8_t FirstDay() const { return committed_.firstDay; }  // 0 Monday, anything else Sunday
+    std::uint8_t FirstDay() const { return committed_.firstDay; } // 0 Monday, anything else Sunday
     const std::string& Language() const { return committed_.language; }
     bool StartWithOS() const { return committed_.startWithOS; }
-    std::uint8_t Transparency() const { return committed_.transparency; }  // opacity in percent
+    std::uint8_t Transparency() const { return committed_.transparency; } // opacity in percent
 
     void SetFirstDay(std::uint8_t value);
     void SetLanguage(const std::string& value);
@@ -50,4 +50,4 @@ private:
     Values pending_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -11,7 +11,7 @@ const Json* FindMember(const Json& object, const char* name) {
     return found == object.end() ? nullptr : &*found;
 }
 
-}  // namespace
+} // namespace
 
 std::string ReadText(const Json& object, const char* name, const std::string& fallback) {
     const Json* member = FindMember(object, name);
@@ -34,4 +34,4 @@ std::uint64_t ReadInteger(const Json& object, const char* name, std::uint64_t fa
     return static_cast<std::uint64_t>(member->get<std::int64_t>());
 }
 
-}  // namespace pellmara
+} // namespace pellmara

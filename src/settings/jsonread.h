@@ -1,9 +1,8 @@
 #pragma once
 // Typed reads of JSON members: a member that is absent or of the wrong JSON type reads as the default.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace pellmara {
@@ -16,4 +15,4 @@ bool ReadBoolean(const Json& object, const char* name, bool fallback);
 // 64-bit two's-complement value is returned; floating-point numbers are of the wrong type.
 std::uint64_t ReadInteger(const Json& object, const char* name, std::uint64_t fallback);
 
-}  // namespace pellmara
+} // namespace pellmara

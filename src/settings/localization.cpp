@@ -13,8 +13,7 @@
 namespace pellmara {
 namespace {
 
-template <typename Texts>
-struct TextField {
+template <typename Texts> struct TextField {
     const char* name;
     std::string Texts::*field;
 };
@@ -61,8 +60,7 @@ Json SortedObject(std::vector<std::pair<std::string, Json>> members) {
 }
 
 template <typename Texts>
-std::vector<std::pair<std::string, Json>> TextMembers(const std::vector<TextField<Texts>>& fields,
-                                                      const Texts& texts) {
+std::vector<std::pair<std::string, Json>> TextMembers(const std::vector<TextField<Texts>>& fields, const Texts& texts) {
     std::vector<std::pair<std::string, Json>> members;
     for (const auto& text : fields) {
         members.emplace_back(text.name, texts.*text.field);
@@ -77,9 +75,10 @@ void ApplyTexts(const Json& object, const std::vector<TextField<Texts>>& fields,
     }
 }
 
-}  // namespace
+} // namespace
 
-TmoLocalization::TmoLocalization(TmoSettings& settings) : settings_(settings) {
+TmoLocalization::TmoLocalization(TmoSettings& settings)
+    : settings_(settings) {
     SetLanguage(settings_.Common().Language());
     settings_.ScanLanguages();
 }
@@ -112,7 +111,7 @@ void TmoLocalization::SetLanguage(const std::string& code) {
             return;
         }
         std::error_code error;
-        std::filesystem::create_directories(file.parent_path(), error);  // a failure shows in the write below
+        std::filesystem::create_directories(file.parent_path(), error); // a failure shows in the write below
         WriteFileAtomically(file, ToLocaleJson(kEnglishCode, "English", "1", TTranslate{}).dump(2) + "\n");
     }
     const Json locale = Json::parse(ReadFile(file), nullptr, false);
@@ -138,4 +137,4 @@ void TmoLocalization::Apply(const Json& locale) {
     }
 }
 
-}  // namespace pellmara
+} // namespace pellmara

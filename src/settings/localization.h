@@ -132,4 +132,4 @@ private:
     TmoSettings& settings_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -65,7 +65,7 @@ std::filesystem::path FreeBackupName(const std::filesystem::path& file) {
     return candidate;
 }
 
-}  // namespace
+} // namespace
 
 SettingsLocations SettingsLocations::Default() {
     return {DataFolder(), SeedFolder(), ProgramPath(), std::nullopt, std::nullopt};
@@ -239,4 +239,4 @@ void TmoSettings::CancelEdit() {
     common_.Rollback();
 }
 
-}  // namespace pellmara
+} // namespace pellmara

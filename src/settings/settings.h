@@ -18,11 +18,11 @@ namespace pellmara {
 
 // Where the store finds its files; Default() gives the program's real places, tests give temporary ones.
 struct SettingsLocations {
-    std::filesystem::path folder;      // the data folder
-    std::filesystem::path seedFolder;  // copied into the data folder when it has no settings.json
-    std::filesystem::path programPath;  // what the autostart entry starts
-    std::optional<std::filesystem::path> autostartFolder;  // default: the user's autostart folder
-    std::optional<std::filesystem::path> keyFile;          // default: the data protection's own key file
+    std::filesystem::path folder;                         // the data folder
+    std::filesystem::path seedFolder;                     // copied into the data folder when it has no settings.json
+    std::filesystem::path programPath;                    // what the autostart entry starts
+    std::optional<std::filesystem::path> autostartFolder; // default: the user's autostart folder
+    std::optional<std::filesystem::path> keyFile;         // default: the data protection's own key file
 
     static SettingsLocations Default();
 };
@@ -63,7 +63,7 @@ public:
     std::string GetCalendarName(const std::string& calendarId) const;
 
     void BeginEdit();
-    void CommitEdit();  // commits and saves
+    void CommitEdit(); // commits and saves
     void CancelEdit();
 
 private:
@@ -84,4 +84,4 @@ private:
     bool damagedNoticeTaken_ = false;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -1,5 +1,4 @@
 #include "core/core.h"
-
 #include "core/fixed_clock.h"
 #include "core/instancelock.h"
 #include "core/pluginmessages.h"
@@ -7,7 +6,6 @@
 #include "settings/settings_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,14 +18,15 @@ namespace {
 struct ProviderJournal {
     std::vector<std::string> calls;
     int alive = 0;
-    std::string answer = "[]";  // the event message array every Request answers with
+    std::string answer = "[]"; // the event message array every Request answers with
     std::string eventText = R"({"summary":"Dentist"})";
 };
 
 class FakeProvider final : public ICalendarPlugin {
 public:
     FakeProvider(std::shared_ptr<ICoreCalendar> host, ProviderJournal& journal)
-        : host_(std::move(host)), journal_(journal) {
+        : host_(std::move(host))
+        , journal_(journal) {
         ++journal_.alive;
     }
     ~FakeProvider() override { --journal_.alive; }
@@ -55,7 +54,8 @@ private:
 class FakeWindows final : public ICoreWindows {
 public:
     FakeWindows(TmoCore& core, const IClock& clock, std::vector<std::string>& journal)
-        : grid_(core.Settings().Common(), core.Localization(), clock), journal_(journal) {
+        : grid_(core.Settings().Common(), core.Localization(), clock)
+        , journal_(journal) {
         grid_.OnChangeSelectedDate = [&core](std::uint16_t, std::uint16_t, std::uint8_t) { core.ChangeSelectedDate(); };
     }
     TmoMonthGrid& Grid() override { return grid_; }
@@ -196,13 +196,13 @@ TEST_F(CoreTest, ShowingTheCalendarTwiceDoesNotDoubleTheEvents) {
     EXPECT_EQ(windows_->Grid().ShownYear(), 2015) << "back on today's month";
     EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
     EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 12))->Kind, TDayKind::Today);
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Repaint", "Repaint", "ShowCalendar", "Repaint", "Repaint",
-                                                      "ShowCalendar"}));
-    EXPECT_EQ(capture.Log().TextsAt("debug"),
-              (std::vector<std::string>{"-- Begin Show Form", "OnChangeSelectedDate",
-                                        "Start Load Event: work@example.com", "-- End Show Form",
-                                        "-- Begin Show Form", "OnChangeSelectedDate",
-                                        "Start Load Event: work@example.com", "-- End Show Form"}));
+    EXPECT_EQ(windowCalls_,
+              (std::vector<std::string>{"Repaint", "Repaint", "ShowCalendar", "Repaint", "Repaint", "ShowCalendar"}));
+    EXPECT_EQ(
+        capture.Log().TextsAt("debug"),
+        (std::vector<std::string>{"-- Begin Show Form", "OnChangeSelectedDate", "Start Load Event: work@example.com",
+                                  "-- End Show Form", "-- Begin Show Form", "OnChangeSelectedDate",
+                                  "Start Load Event: work@example.com", "-- End Show Form"}));
 }
 
 TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {
@@ -324,5 +324,5 @@ TEST(SingleInstanceLock, UsesTheRuntimeFolder) {
     EXPECT_TRUE(lock.IsFirstInstance());
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

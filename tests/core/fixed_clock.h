@@ -6,7 +6,8 @@ namespace pellmara::test {
 
 class FixedClock final : public IClock {
 public:
-    explicit FixedClock(TDateTime now) : now_(now) {}
+    explicit FixedClock(TDateTime now)
+        : now_(now) {}
     TDateTime Now() const override { return now_; }
     void Set(TDateTime now) { now_ = now; }
 
@@ -14,4 +15,4 @@ private:
     TDateTime now_;
 };
 
-}  // namespace pellmara::test
+} // namespace pellmara::test

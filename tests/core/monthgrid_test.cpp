@@ -1,11 +1,9 @@
-#include "core/monthgrid.h"
-
 #include "core/fixed_clock.h"
+#include "core/monthgrid.h"
 #include "settings/localization.h"
 #include "settings/settings_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <tuple>
@@ -63,7 +61,7 @@ struct GridCase {
     TDateTime today;
     TDateTime first;
     TDateTime last;
-    std::vector<std::string> kinds;  // 0 today, 1 ordinary, 2 weekend, 3 other month
+    std::vector<std::string> kinds; // 0 today, 1 ordinary, 2 weekend, 3 other month
 };
 
 class MonthGridLayoutTest : public MonthGridTest, public ::testing::WithParamInterface<GridCase> {};
@@ -81,14 +79,38 @@ TEST_P(MonthGridLayoutTest, DatesAndKindsOfTheCells) {
 }
 
 const GridCase kGridCases[] = {
-    {"February2015MondayFirst", 2015, 2, kMondayFirst, EncodeDate(2015, 2, 10), EncodeDate(2015, 1, 26),
-     EncodeDate(2015, 3, 8), {"3333332", "1111122", "1011122", "1111122", "1111123", "3333333"}},
-    {"February2015SundayFirstTodayInMarch", 2015, 2, kSundayFirst, EncodeDate(2015, 3, 3), EncodeDate(2015, 2, 1),
-     EncodeDate(2015, 3, 14), {"2111112", "2111112", "2111112", "2111112", "3303333", "3333333"}},
-    {"June2015MondayFirstStartsOnTheFirst", 2015, 6, kMondayFirst, EncodeDate(2020, 1, 1), EncodeDate(2015, 6, 1),
-     EncodeDate(2015, 7, 12), {"1111122", "1111122", "1111122", "1111122", "1133333", "3333333"}},
-    {"TodayInThePreviousMonth", 2015, 3, kMondayFirst, EncodeDate(2015, 2, 23), EncodeDate(2015, 2, 23),
-     EncodeDate(2015, 4, 5), {"0333332", "1111122", "1111122", "1111122", "1111122", "1133333"}},
+    {"February2015MondayFirst",
+     2015,
+     2,
+     kMondayFirst,
+     EncodeDate(2015, 2, 10),
+     EncodeDate(2015, 1, 26),
+     EncodeDate(2015, 3, 8),
+     {"3333332", "1111122", "1011122", "1111122", "1111123", "3333333"}},
+    {"February2015SundayFirstTodayInMarch",
+     2015,
+     2,
+     kSundayFirst,
+     EncodeDate(2015, 3, 3),
+     EncodeDate(2015, 2, 1),
+     EncodeDate(2015, 3, 14),
+     {"2111112", "2111112", "2111112", "2111112", "3303333", "3333333"}},
+    {"June2015MondayFirstStartsOnTheFirst",
+     2015,
+     6,
+     kMondayFirst,
+     EncodeDate(2020, 1, 1),
+     EncodeDate(2015, 6, 1),
+     EncodeDate(2015, 7, 12),
+     {"1111122", "1111122", "1111122", "1111122", "1133333", "3333333"}},
+    {"TodayInThePreviousMonth",
+     2015,
+     3,
+     kMondayFirst,
+     EncodeDate(2015, 2, 23),
+     EncodeDate(2015, 2, 23),
+     EncodeDate(2015, 4, 5),
+     {"0333332", "1111122", "1111122", "1111122", "1111122", "1133333"}},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, MonthGridLayoutTest, ::testing::ValuesIn(kGridCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -115,10 +137,10 @@ TEST_F(MonthGridTest, EventsAreFiledOncePerEventAndCalendar) {
     Show(2015, 2, 1, kSundayFirst);
     Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 10)));
     Grid().AddEvent(Event("b", "work", EncodeDate(2015, 2, 10)));
-    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 10)));  // the same again
-    Grid().AddEvent(Event("a", "home", EncodeDate(2015, 2, 10)));  // the same identifier from another calendar
-    Grid().AddEvent(Event("A", "work", EncodeDate(2015, 2, 10)));  // identifiers compare with letter case
-    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 11)));  // an occurrence on another day
+    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 10))); // the same again
+    Grid().AddEvent(Event("a", "home", EncodeDate(2015, 2, 10))); // the same identifier from another calendar
+    Grid().AddEvent(Event("A", "work", EncodeDate(2015, 2, 10))); // identifiers compare with letter case
+    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 11))); // an occurrence on another day
     Grid().AddEvent(Event("early", "work", EncodeDate(2015, 1, 31)));
     Grid().AddEvent(Event("late", "work", EncodeDate(2015, 3, 15)));
     Grid().AddEvent(Event("edge", "work", EncodeDate(2015, 3, 14)));
@@ -198,10 +220,9 @@ TEST_P(NavigationTest, StepsRebuildsRepaintsAndReports) {
     EXPECT_EQ(reports, (std::vector<std::tuple<int, int, int>>{{row.expectedYear, row.expectedMonth, 17}}));
     EXPECT_EQ(Grid().Cell(0, 0).Count(), 0) << "rebuilt and emptied";
     EXPECT_EQ(Grid().Cell(0, 0).Date, Grid().FirstShownDate());
-    EXPECT_EQ(Grid().Texts()[0].Text, Localization().Translate(
-                                          std::vector<std::string>{"january", "february", "march", "april", "may",
-                                                                   "june", "july", "august", "september", "october",
-                                                                   "november", "december"}[row.expectedMonth - 1]) +
+    EXPECT_EQ(Grid().Texts()[0].Text, Localization().Translate(std::vector<std::string>{
+                                          "january", "february", "march", "april", "may", "june", "july", "august",
+                                          "september", "october", "november", "december"}[row.expectedMonth - 1]) +
                                           " " + std::to_string(row.expectedYear));
 }
 
@@ -288,5 +309,5 @@ TEST_F(MonthGridTest, SetDateCapturesTodayFromTheClock) {
     EXPECT_EQ(Grid().TodayDay(), 10);
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

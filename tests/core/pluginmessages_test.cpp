@@ -1,11 +1,9 @@
 #include "core/pluginmessages.h"
-
 #include "fakes/recording_log.h"
 #include "settings/calendarentry.h"
 #include "settings/jsonread.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -112,5 +110,5 @@ TEST(EventMessages, TextThatIsNoArrayIsAnError) {
     }
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

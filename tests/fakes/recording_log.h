@@ -55,4 +55,4 @@ private:
     std::unique_ptr<TmoLogCustom> previous_;
 };
 
-}  // namespace pellmara::test
+} // namespace pellmara::test

@@ -1,11 +1,9 @@
-#include "settings/localization.h"
-
 #include "fakes/recording_log.h"
+#include "settings/localization.h"
 #include "settings/settings_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace pellmara {
@@ -140,7 +138,7 @@ TEST_F(LocalizationTest, ShippedRussianFileIsComplete) {
 struct UnusableLocaleCase {
     const char* name;
     const char* code;
-    const char* content;  // nullptr: no file
+    const char* content; // nullptr: no file
     const char* level;
 };
 
@@ -181,5 +179,5 @@ TEST_F(LocalizationTest, MissingEnglishFileIsRewrittenWithTheBuiltInTexts) {
     EXPECT_EQ(localization.languagename(), "English");
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

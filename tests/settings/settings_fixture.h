@@ -5,9 +5,8 @@
 #include "platform/paths.h"
 #include "settings/settings.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace pellmara {
@@ -30,4 +29,4 @@ private:
     test::TempDir home_{"pellmara-settings"};
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -1,14 +1,12 @@
-#include "settings/settings.h"
-
 #include "fakes/recording_log.h"
-#include "settings/settings_fixture.h"
 #include "platform/autostart.h"
 #include "platform/dataprotection.h"
 #include "platform/paths.h"
-
-#include <gtest/gtest.h>
+#include "settings/settings.h"
+#include "settings/settings_fixture.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace pellmara {
@@ -239,14 +237,14 @@ TEST_F(SettingsTest, EditsGoToThePendingValuesUntilCommitted) {
 
     settings.BeginEdit();
     common.SetLanguage("ru-ru");
-    settings.BeginEdit();  // starts over from the committed values
+    settings.BeginEdit(); // starts over from the committed values
     common.SetTransparency(80);
     settings.CommitEdit();
     EXPECT_EQ(common.Language(), "en-us");
     EXPECT_EQ(common.Transparency(), 80);
     EXPECT_EQ(Json::parse(ReadSettings())["controlsettings"]["Transparency"], 80) << "committing saves";
 
-    common.Commit();  // no edit open: the stale pending copy must not overwrite anything
+    common.Commit(); // no edit open: the stale pending copy must not overwrite anything
     EXPECT_EQ(common.Transparency(), 80);
 }
 
@@ -274,7 +272,7 @@ TEST_F(SettingsTest, AutostartResults) {
 }
 
 TEST_F(SettingsTest, LoadingBringsTheAutostartEntryInLineWithTheFile) {
-    WriteSettings(R"({"controlsettings":{},"calendars":[]})");  // StartWithOS absent reads as true
+    WriteSettings(R"({"controlsettings":{},"calendars":[]})"); // StartWithOS absent reads as true
     { const TmoSettings settings(Locations("/old/place/pellmara")); }
     EXPECT_EQ(ReadAutostartProgram(ReadFile(AutostartEntry())), fs::path("/old/place/pellmara"));
 
@@ -297,7 +295,7 @@ TEST_F(SettingsTest, ScanLanguagesListsTheLocaleFilesInNameOrder) {
     Home().Write("data/locale/locale_nameless.json", R"({"id":7})");
     TmoSettings settings(Locations());
     settings.ScanLanguages();
-    settings.ScanLanguages();  // listing again does not double the list
+    settings.ScanLanguages(); // listing again does not double the list
     ASSERT_EQ(settings.Languages().size(), 3u);
     EXPECT_EQ(settings.Languages()[0].id, "en-us");
     EXPECT_EQ(settings.Languages()[0].languagename, "English");
@@ -318,5 +316,5 @@ TEST_F(SettingsTest, CalendarNameIsTheLastEntryWithTheIdentifier) {
     EXPECT_EQ(settings.GetCalendarName(""), "");
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara
