@@ -376,5 +376,17 @@ TEST(SkinManagerFiles, MissingFileAndBrokenJsonNameTheFile) {
     EXPECT_THAT(LoadErrorOf(broken), HasSubstr("skin file \"" + broken + "\" is not valid JSON"));
 }
 
+// The committed default skin is complete: every picture it names loads, at the sizes the layout was drawn for.
+TEST(DefaultSkin, LoadsWithEveryPicture) {
+    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
+    EXPECT_EQ(skin.Calendar.Background.size(), QSize(300, 420));
+    ASSERT_EQ(skin.Calendar.Buttons.size(), 4u);
+    EXPECT_EQ(skin.Calendar.Buttons[0].Normal.size(), QSize(28, 28));
+    EXPECT_EQ(skin.Calendar.Grid.MainTile.size(), QSize(skin.Calendar.Grid.CellWidth, skin.Calendar.Grid.CellHeight));
+    EXPECT_EQ(skin.Calendar.Hint.HeaderImage.height(), skin.Calendar.Hint.BodyImage.height());
+    EXPECT_FALSE(skin.TrayImage.isNull());
+    EXPECT_FALSE(skin.Notification.Image.isNull());
+}
+
 }  // namespace
 }  // namespace pellmara
