@@ -13,7 +13,7 @@ namespace {
 constexpr int kFadeStep = 20;
 constexpr int kFadeInterval = 100;
 
-}  // namespace
+} // namespace
 
 TFadeStep NextFadeStep(std::uint8_t fadeAlpha, std::uint8_t targetAlpha) {
     int fade = fadeAlpha;
@@ -81,8 +81,8 @@ void TfrmBaseSkinForm::FormChangeBounds() {
     if (screen == nullptr) {
         return;
     }
-    const QPoint snapped = SnapToScreenEdges(pos(), frameGeometry().size(), screen->geometry(),
-                                             screen->availableGeometry());
+    const QPoint snapped =
+        SnapToScreenEdges(pos(), frameGeometry().size(), screen->geometry(), screen->availableGeometry());
     if (snapped != pos()) {
         move(snapped);
     }
@@ -108,4 +108,4 @@ void TfrmBaseSkinForm::resizeEvent(QResizeEvent* event) {
     FormChangeBounds();
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -6,7 +6,6 @@
 #include "view/layeredwindow.h"
 
 #include <QTimer>
-
 #include <cstdint>
 
 namespace pellmara {
@@ -58,4 +57,4 @@ private:
     std::uint8_t fadeAlpha_ = 0;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

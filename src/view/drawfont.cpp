@@ -12,4 +12,4 @@ QFont MakeQFont(const TDrawFont& font) {
     return result;
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -13,4 +13,4 @@ inline constexpr int kDefaultFontSize = 12;
 // The face, size (text height in pixels) and style of font.
 QFont MakeQFont(const TDrawFont& font);
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScreen>
-
 #include <algorithm>
 
 namespace pellmara {
@@ -27,7 +26,7 @@ int TextWidth(const TDrawFont& font, const std::string& text) {
     return QFontMetrics(MakeQFont(font)).horizontalAdvance(QString::fromStdString(text));
 }
 
-}  // namespace
+} // namespace
 
 QSize HintPictureSize(int textWidth, const THintRecord& hint, int lineCount) {
     return {textWidth + hint.BodyImage.width(),
@@ -81,7 +80,8 @@ QImage BuildHintPicture(const THintRecord& hint, const std::string& caption, con
 }
 
 TmoHintWindow::TmoHintWindow(const TmoSkinManager& skinManager)
-    : TLayeredWindow(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus), skinManager_(skinManager) {
+    : TLayeredWindow(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus)
+    , skinManager_(skinManager) {
     // Showing the hint must not take the activation from the calendar, which hides when it loses it.
     setAttribute(Qt::WA_ShowWithoutActivating);
     SetShownAlpha(255);
@@ -104,4 +104,4 @@ void TmoHintWindow::Popup(QPoint position) {
     }
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -6,7 +6,6 @@
 #include "view/skinmanager.h"
 
 #include <QTimer>
-
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ public:
 
     std::string Caption;
     std::vector<std::string> Lines;
-    int HideInterval = 0;  // milliseconds
+    int HideInterval = 0; // milliseconds
     bool AutoHide = false;
 
     // Shows the hint with its top-left corner at position, held on the screen; with AutoHide it hides after
@@ -46,4 +45,4 @@ private:
     QTimer hideTimer_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

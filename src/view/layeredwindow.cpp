@@ -4,7 +4,8 @@
 
 namespace pellmara {
 
-TLayeredWindow::TLayeredWindow(Qt::WindowFlags kind) : QWidget(nullptr, kind | Qt::FramelessWindowHint) {
+TLayeredWindow::TLayeredWindow(Qt::WindowFlags kind)
+    : QWidget(nullptr, kind | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     // The picture covers the whole window; nothing underneath needs drawing.
     setAttribute(Qt::WA_NoSystemBackground);
@@ -25,4 +26,4 @@ void TLayeredWindow::paintEvent(QPaintEvent* /*event*/) {
     painter.drawImage(0, 0, Buffer);
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QWidget>
-
 #include <cstdint>
 
 namespace pellmara {
@@ -32,4 +31,4 @@ private:
     QSize windowSize_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

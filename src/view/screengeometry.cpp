@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <cstdlib>
 #include <limits>
 
@@ -23,7 +22,7 @@ bool Near(int edge, int target) {
     return std::abs(edge - target) < kSnapDistance;
 }
 
-}  // namespace
+} // namespace
 
 QPoint SnapToScreenEdges(QPoint topLeft, QSize size, const QRect& monitor, const QRect& workArea) {
     int left = topLeft.x();
@@ -48,10 +47,10 @@ int NearestScreenIndex(const std::vector<QRect>& screens, QPoint point) {
     long long nearestDistance = std::numeric_limits<long long>::max();
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const QRect& screen = screens[i];
-        const long long dx = point.x() < screen.left() ? screen.left() - point.x()
+        const long long dx = point.x() < screen.left()        ? screen.left() - point.x()
                              : point.x() >= RightEdge(screen) ? point.x() - RightEdge(screen) + 1
                                                               : 0;
-        const long long dy = point.y() < screen.top() ? screen.top() - point.y()
+        const long long dy = point.y() < screen.top()          ? screen.top() - point.y()
                              : point.y() >= BottomEdge(screen) ? point.y() - BottomEdge(screen) + 1
                                                                : 0;
         const long long distance = dx * dx + dy * dy;
@@ -85,4 +84,4 @@ QPoint HoldOnScreen(const QRect& window, const QRect& screen) {
     return topLeft;
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -4,7 +4,6 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-
 #include <vector>
 
 class QScreen;
@@ -28,4 +27,4 @@ QScreen* NearestScreen(QPoint point);
 // Moves a window that reaches past the right or bottom edge of screen back onto it.
 QPoint HoldOnScreen(const QRect& window, const QRect& screen);
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -18,7 +18,8 @@ TButtonState NextButtonState(TButtonState state, TButtonNotification notificatio
     return state;
 }
 
-TmoSkinButton::TmoSkinButton(QWidget* owner) : QPushButton(owner) {
+TmoSkinButton::TmoSkinButton(QWidget* owner)
+    : QPushButton(owner) {
     setMouseTracking(true);
 }
 
@@ -80,4 +81,4 @@ void TmoSkinButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void TmoSkinButton::paintEvent(QPaintEvent* /*event*/) {}
 
-}  // namespace pellmara
+} // namespace pellmara

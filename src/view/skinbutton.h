@@ -12,7 +12,7 @@ enum class TButtonNotification { MouseEnter, MouseLeave, MouseDown, MouseUp };
 
 struct TButtonState {
     TButtonPicture Current = TButtonPicture::Normal;
-    bool MouseOutside = false;  // the mouse has left the button since it entered
+    bool MouseOutside = false; // the mouse has left the button since it entered
 
     bool operator==(const TButtonState&) const = default;
 };
@@ -51,4 +51,4 @@ private:
     TButtonState state_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

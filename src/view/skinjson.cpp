@@ -25,9 +25,11 @@ std::string Describe(const nlohmann::json& value) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
-TSkinNode::TSkinNode(const nlohmann::json& object, std::string path) : object_(object), path_(std::move(path)) {
+TSkinNode::TSkinNode(const nlohmann::json& object, std::string path)
+    : object_(object)
+    , path_(std::move(path)) {
     if (!object_.is_object()) {
         throw SkinError((path_.empty() ? std::string("the root") : path_) + " is not a JSON object");
     }
@@ -132,4 +134,4 @@ bool TSkinNode::Boolean(std::string_view key, bool fallback) const {
     return value != nullptr && value->is_boolean() ? value->get<bool>() : fallback;
 }
 
-}  // namespace pellmara
+} // namespace pellmara

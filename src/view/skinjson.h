@@ -4,9 +4,8 @@
 // other where they can), and as nested objects and arrays that must be present. Every failure names the member by
 // its path in the file, such as calendar.buttons[2].left.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,4 +45,4 @@ private:
     std::string path_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

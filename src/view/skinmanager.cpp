@@ -1,7 +1,6 @@
 #include "view/skinmanager.h"
 
 #include <QImageReader>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,7 +90,7 @@ TTextList ReadTextList(const std::vector<TSkinNode>& records) {
     return list;
 }
 
-}  // namespace
+} // namespace
 
 TTextRecord ReadTextRecord(const TSkinNode& record) {
     TTextRecord result;
@@ -114,7 +113,9 @@ TButtonStates SliceButtonStrip(const QImage& strip) {
                          strip.copy(2 * width, 0, width, height)};
 }
 
-TmoSkinManager::TmoSkinManager(const std::string& fileName) : Folder(FolderOf(fileName)), FileName(fileName) {
+TmoSkinManager::TmoSkinManager(const std::string& fileName)
+    : Folder(FolderOf(fileName))
+    , FileName(fileName) {
     Document = ParseSkinFile(fileName);
     const TSkinNode root(Document, "");
     if (root.Text("skinformat", "") != "1.0") {
@@ -247,4 +248,4 @@ QImage TmoSkinManager::LoadPicture(const std::string& name, const std::string& m
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -5,7 +5,6 @@
 #include "view/skinrecords.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 namespace pellmara {
@@ -23,7 +22,7 @@ public:
     TmoSkinManager(const TmoSkinManager&) = delete;
     TmoSkinManager& operator=(const TmoSkinManager&) = delete;
 
-    std::string Folder;  // the folder of skin.json, with a trailing separator
+    std::string Folder; // the folder of skin.json, with a trailing separator
     std::string FileName;
     nlohmann::json Document;
     TCalendarSkin Calendar;
@@ -57,4 +56,4 @@ TButtonStates SliceButtonStrip(const QImage& strip);
 // A text record of "textout" or of a tile's "text" array.
 TTextRecord ReadTextRecord(const TSkinNode& record);
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <Qt>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -118,4 +117,4 @@ struct TNotificationSkin {
     TTextRecord Time;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -1,7 +1,6 @@
 #include "view/skinvalues.h"
 
 #include <QColor>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -162,7 +161,7 @@ std::optional<TSkinColor> ParseColorName(const std::string& name) {
     return color.rgba();
 }
 
-}  // namespace
+} // namespace
 
 TSkinColor ParseSkinColor(std::string_view text) {
     const std::string lower = ToLowerAscii(Trim(text));
@@ -190,4 +189,4 @@ TAlignment ParseAlignment(std::string_view text) {
     return TAlignment::Center;
 }
 
-}  // namespace pellmara
+} // namespace pellmara

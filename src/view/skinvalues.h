@@ -2,7 +2,6 @@
 // The value forms of skin.json: colours, font styles and alignments. Pure text-to-value functions.
 
 #include <QRgb>
-
 #include <cstdint>
 #include <string_view>
 
@@ -35,4 +34,4 @@ TFontStyles ParseFontStyle(std::string_view text);
 // Exactly "left" or "right"; anything else centres.
 TAlignment ParseAlignment(std::string_view text);
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -1,12 +1,9 @@
 #include "view/baseskinform.h"
-
 #include "view/screengeometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,7 +84,7 @@ TEST(BaseSkinForm, ANewTargetRestartsTheFadeFromTransparent) {
 TEST(BaseSkinForm, IsAFramelessTranslucentToolWindowOnTop) {
     TfrmBaseSkinForm form;
     const Qt::WindowFlags flags = form.windowFlags();
-    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);  // tool windows stay off the taskbar and the task switcher
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool); // tool windows stay off the taskbar and the task switcher
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form.testAttribute(Qt::WA_TranslucentBackground));
@@ -109,7 +106,7 @@ TEST(BaseSkinForm, ShowsBufferWithItsAlphaScaledByTheShownOpacity) {
     EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
 
     form.SetAlpha(127);
-    form.tmrAlphaBlendTimer();  // 20 of 255
+    form.tmrAlphaBlendTimer(); // 20 of 255
     shown = form.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_NEAR(qAlpha(shown.pixel(5, 5)), 20, 1);
 }
@@ -139,19 +136,20 @@ TEST_P(SnapTest, SnapsEdgesStrictlyWithinTenPixels) {
     EXPECT_EQ(SnapToScreenEdges(GetParam().position, QSize(300, 420), monitor, workArea), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, SnapTest,
-    ::testing::Values(SnapCase{"LeftAtNine", {9, 300}, {0, 300}}, SnapCase{"LeftAtTen", {10, 300}, {10, 300}},
-                      SnapCase{"LeftAtMinusNine", {-9, 300}, {0, 300}}, SnapCase{"TopAtNine", {500, 9}, {500, 0}},
-                      SnapCase{"TopAtTen", {500, 10}, {500, 10}},
-                      SnapCase{"BottomFiveAboveWorkArea", {500, 1040 - 420 - 5}, {500, 620}},
-                      SnapCase{"BottomFiveBelowWorkArea", {500, 1040 - 420 + 5}, {500, 620}},
-                      SnapCase{"BottomTenAboveWorkArea", {500, 1040 - 420 - 10}, {500, 610}},
-                      SnapCase{"RightNineFromWorkArea", {1920 - 300 - 9, 300}, {1620, 300}},
-                      SnapCase{"RightTenFromWorkArea", {1920 - 300 - 10, 300}, {1610, 300}},
-                      SnapCase{"CornerSnapsBothWays", {1625, 615}, {1620, 620}},
-                      SnapCase{"Middle", {800, 300}, {800, 300}}),
-    [](const ::testing::TestParamInfo<SnapCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, SnapTest,
+                         ::testing::Values(SnapCase{"LeftAtNine", {9, 300}, {0, 300}},
+                                           SnapCase{"LeftAtTen", {10, 300}, {10, 300}},
+                                           SnapCase{"LeftAtMinusNine", {-9, 300}, {0, 300}},
+                                           SnapCase{"TopAtNine", {500, 9}, {500, 0}},
+                                           SnapCase{"TopAtTen", {500, 10}, {500, 10}},
+                                           SnapCase{"BottomFiveAboveWorkArea", {500, 1040 - 420 - 5}, {500, 620}},
+                                           SnapCase{"BottomFiveBelowWorkArea", {500, 1040 - 420 + 5}, {500, 620}},
+                                           SnapCase{"BottomTenAboveWorkArea", {500, 1040 - 420 - 10}, {500, 610}},
+                                           SnapCase{"RightNineFromWorkArea", {1920 - 300 - 9, 300}, {1620, 300}},
+                                           SnapCase{"RightTenFromWorkArea", {1920 - 300 - 10, 300}, {1610, 300}},
+                                           SnapCase{"CornerSnapsBothWays", {1625, 615}, {1620, 620}},
+                                           SnapCase{"Middle", {800, 300}, {800, 300}}),
+                         [](const ::testing::TestParamInfo<SnapCase>& info) { return std::string(info.param.name); });
 
 TEST(Snap, LeftAndTopSnapToTheMonitorUnderATaskbar) {
     // Taskbar at the left: the work area starts at 40, the left edge still snaps to the monitor's 0.
@@ -166,7 +164,7 @@ TEST(Snap, NearestScreen) {
     EXPECT_EQ(NearestScreenIndex(screens, {100, 100}), 0);
     EXPECT_EQ(NearestScreenIndex(screens, {1919, 1079}), 0);
     EXPECT_EQ(NearestScreenIndex(screens, {1920, 0}), 1);
-    EXPECT_EQ(NearestScreenIndex(screens, {2500, 1050}), 1);  // below the second screen
+    EXPECT_EQ(NearestScreenIndex(screens, {2500, 1050}), 1); // below the second screen
     EXPECT_EQ(NearestScreenIndex(screens, {-50, 500}), 0);
     EXPECT_EQ(NearestScreenIndex({}, {0, 0}), -1);
 }
@@ -184,5 +182,5 @@ TEST(BaseSkinForm, SnapsWhenMovedNearTheScreenEdge) {
     EXPECT_EQ(form.pos(), QPoint(screen.left() + 10, screen.top() + 100));
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

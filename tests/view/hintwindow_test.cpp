@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-
 #include <gtest/gtest.h>
 
 namespace pellmara {
@@ -22,7 +21,7 @@ TEST(HintPicture, SizeIsTextWidthPlusBodyWidthByBandsPlusOne) {
     hint.BodyImage = Filled(20, 10);
     hint.FooterImage = Filled(20, 16);
     EXPECT_EQ(HintPictureSize(90, hint, 2), QSize(110, 53));
-    EXPECT_EQ(HintPictureSize(90, hint, 0), QSize(110, 33));  // no lines: header and footer only
+    EXPECT_EQ(HintPictureSize(90, hint, 0), QSize(110, 33)); // no lines: header and footer only
 }
 
 // A band of five columns coloured 10, 20, 30, 40, 50 (red channel), so each drawn column shows its source.
@@ -63,8 +62,8 @@ TEST(HintPicture, PictureHasTheBandsAndTheText) {
     EXPECT_EQ(picture.height(),
               hint.HeaderImage.height() + 2 * hint.BodyImage.height() + hint.FooterImage.height() + 1);
     EXPECT_GT(picture.width(), hint.BodyImage.width());
-    EXPECT_EQ(qAlpha(picture.pixel(0, 10)), 0);                   // the transparent first column
-    EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, 0)), 0);  // and first row
+    EXPECT_EQ(qAlpha(picture.pixel(0, 10)), 0);                  // the transparent first column
+    EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, 0)), 0); // and first row
     EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, 10)), 200);
     // Some pixel of the caption's row differs from the plain header band behind it.
     const QImage plain = BuildHintPicture(hint, "", {"Team meeting", "Room 4"});
@@ -103,5 +102,5 @@ TEST_F(HintWindowTest, IsHeldOnTheScreen) {
     EXPECT_FALSE(hint_.HideTimerActive());
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

@@ -1,8 +1,6 @@
 // Widgets, fonts and screens need one application object for the whole test program.
 #include <QApplication>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -23,4 +21,4 @@ private:
 [[maybe_unused]] const ::testing::Environment* const kQtApplication =
     ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
-}  // namespace
+} // namespace

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
-
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,7 +17,7 @@ using P = TButtonPicture;
 struct StateCase {
     const char* name;
     std::vector<N> notifications;
-    std::vector<P> pictures;  // the current picture after each notification
+    std::vector<P> pictures; // the current picture after each notification
 };
 
 void PrintTo(const StateCase& row, std::ostream* out) {
@@ -53,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SkinButtonTest : public ::testing::Test {
 protected:
-    SkinButtonTest() : button_(nullptr) {
+    SkinButtonTest()
+        : button_(nullptr) {
         button_.resize(20, 20);
         button_.SetHoverImage(&hover_);
         button_.SetPressedImage(&pressed_);
@@ -100,5 +99,5 @@ TEST_F(SkinButtonTest, PressAndReleaseInsideEndsHover) {
     EXPECT_EQ(button_.CurrentImage(), &hover_);
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

@@ -1,13 +1,11 @@
-#include "view/skinmanager.h"
-
 #include "fakes/temp_dir.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "view/skinmanager.h"
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <ostream>
 
 namespace pellmara {
@@ -32,9 +30,7 @@ std::string LoadErrorOf(const std::string& fileName) {
 // A copy of the fixture skin in a temporary folder, with skin.json edited before it is loaded.
 class SkinManagerTest : public ::testing::Test {
 protected:
-    SkinManagerTest() {
-        std::filesystem::copy(kFixture, folder_.Path(), std::filesystem::copy_options::recursive);
-    }
+    SkinManagerTest() { std::filesystem::copy(kFixture, folder_.Path(), std::filesystem::copy_options::recursive); }
 
     std::string WriteSkin(const Edit& edit) const {
         std::ifstream file(kFixture / "skin.json");
@@ -60,7 +56,7 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
 
     ASSERT_EQ(skin.Calendar.Buttons.size(), 3u);
     const TSkinButton& button = skin.Calendar.Buttons[2];
-    EXPECT_EQ(button.Left, 5);  // the text "5" read as a required integer
+    EXPECT_EQ(button.Left, 5); // the text "5" read as a required integer
     EXPECT_EQ(button.Top, 6);
     EXPECT_EQ(button.Action, "nextyear");
     EXPECT_EQ(button.Cursor, Qt::PointingHandCursor);
@@ -90,13 +86,13 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
     ASSERT_EQ(grid.MainText.size(), 1u);
     EXPECT_EQ(grid.MainText[0].Font.Color, qRgba(255, 255, 255, 255));
     EXPECT_TRUE(grid.WeekendText.empty());
-    for (const QImage* tile : {&grid.MainTile, &grid.WeekendTile, &grid.CurrentTile, &grid.OtherTile,
-                               &grid.SelectedTile}) {
+    for (const QImage* tile :
+         {&grid.MainTile, &grid.WeekendTile, &grid.CurrentTile, &grid.OtherTile, &grid.SelectedTile}) {
         EXPECT_EQ(tile->size(), QSize(4, 3));
     }
     EXPECT_EQ(grid.BarFillColor, qRgba(10, 20, 30, 128));
     EXPECT_EQ(grid.BarBorderColor, qRgba(255, 255, 255, 255));
-    EXPECT_EQ(grid.EventBorderColor, qRgba(0, 0, 0, 0));  // the ten-digit default
+    EXPECT_EQ(grid.EventBorderColor, qRgba(0, 0, 0, 0)); // the ten-digit default
     EXPECT_EQ(grid.BarLeft + grid.BarTop + grid.BarWidth + grid.BarHeight, 1 + 2 + 3 + 4);
     EXPECT_EQ(grid.TaskLeft, 7);
     EXPECT_EQ(grid.TaskTop, 8);
@@ -143,7 +139,8 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
 }
 
 TEST_F(SkinManagerTest, NotificationFontWithoutColourIsTransparent) {
-    const TmoSkinManager skin = Load([](nlohmann::json& s) { s["notificationwindow"]["titlefont"].erase("fontcolor"); });
+    const TmoSkinManager skin =
+        Load([](nlohmann::json& s) { s["notificationwindow"]["titlefont"].erase("fontcolor"); });
     EXPECT_EQ(skin.Notification.Title.Font.Color, qRgba(0, 0, 0, 0));
 }
 
@@ -235,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailureCase {
     const char* name;
     Edit edit;
-    std::string message;  // a part of the error message that names what failed
+    std::string message; // a part of the error message that names what failed
 };
 
 void PrintTo(const FailureCase& row, std::ostream* out) {
@@ -331,7 +328,7 @@ TEST_F(SkinManagerTest, TextRecordWithoutTextOrPositionLoadsEmptyAtOrigin) {
     const TmoSkinManager skin = Load([](nlohmann::json& s) {
         auto& record = s["calendar"]["textout"][0];
         record.erase("text");
-        record["posx"] = "12";  // text where a number is expected gives the default
+        record["posx"] = "12"; // text where a number is expected gives the default
         record.erase("posy");
     });
     const TTextRecord& record = skin.Calendar.TextOut[0];
@@ -388,5 +385,5 @@ TEST(DefaultSkin, LoadsWithEveryPicture) {
     EXPECT_FALSE(skin.Notification.Image.isNull());
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

@@ -1,7 +1,6 @@
 #include "view/skinvalues.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 
@@ -75,15 +74,15 @@ TEST_P(FontStyleTest, FindsWordsCaseSensitively) {
     EXPECT_EQ(ParseFontStyle(GetParam().text), GetParam().expected) << "text: \"" << GetParam().text << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FontStyleTest,
-    ::testing::Values(StyleCase{"ItalicCommaBold", "italic,bold", {true, true, false, false}},
-                      StyleCase{"CapitalisedIsRegular", "Bold", {}},
-                      StyleCase{"SubstringUnderlined", "underlined", {false, false, true, false}},
-                      StyleCase{"AllFour", "strikeout underline bold italic", {true, true, true, true}},
-                      StyleCase{"EmptyIsRegular", "", {}},
-                      StyleCase{"Glued", "bolditalic", {true, true, false, false}}),
-    [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, FontStyleTest,
+                         ::testing::Values(StyleCase{"ItalicCommaBold", "italic,bold", {true, true, false, false}},
+                                           StyleCase{"CapitalisedIsRegular", "Bold", {}},
+                                           StyleCase{"SubstringUnderlined", "underlined", {false, false, true, false}},
+                                           StyleCase{
+                                               "AllFour", "strikeout underline bold italic", {true, true, true, true}},
+                                           StyleCase{"EmptyIsRegular", "", {}},
+                                           StyleCase{"Glued", "bolditalic", {true, true, false, false}}),
+                         [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
 
 TEST(AlignmentTest, OnlyExactLowerCaseWordsAlign) {
     EXPECT_EQ(ParseAlignment("left"), TAlignment::Left);
@@ -94,5 +93,5 @@ TEST(AlignmentTest, OnlyExactLowerCaseWordsAlign) {
     EXPECT_EQ(ParseAlignment(""), TAlignment::Center);
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

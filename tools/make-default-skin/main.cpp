@@ -9,13 +9,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -52,7 +50,8 @@ const char* const kFont = "DejaVu Sans";
 
 class Skin {
 public:
-    explicit Skin(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    explicit Skin(std::filesystem::path folder)
+        : folder_(std::move(folder)) {}
 
     // Draws a picture of the given size with draw and saves it under name; returns the name for skin.json.
     std::string Picture(const std::string& name, QSize size, const std::function<void(QPainter&)>& draw) const {
@@ -143,9 +142,8 @@ void DrawChevron(QPainter& painter, QPointF centre, bool left, qreal size) {
 // A strip of three button states side by side: normal, hover, pressed. A double chevron steps the year.
 std::string Button(const Skin& skin, const std::string& name, bool left, bool twice) {
     return skin.Picture(name, QSize(3 * kButtonSize, kButtonSize), [&](QPainter& painter) {
-        const QColor backgrounds[3] = {QColor(0, 0, 0, 0), QColor(255, 255, 255, 30), QColor(kAccent.red(),
-                                                                                               kAccent.green(),
-                                                                                               kAccent.blue(), 210)};
+        const QColor backgrounds[3] = {QColor(0, 0, 0, 0), QColor(255, 255, 255, 30),
+                                       QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 210)};
         const QColor strokes[3] = {QColor(214, 222, 236, 210), QColor(255, 255, 255), QColor(255, 255, 255)};
         for (int state = 0; state < 3; ++state) {
             const QPointF centre(state * kButtonSize + kButtonSize / 2.0, kButtonSize / 2.0);
@@ -165,20 +163,18 @@ std::string Button(const Skin& skin, const std::string& name, bool left, bool tw
 }
 
 std::string Tile(const Skin& skin, const std::string& name, const std::function<void(QPainter&, QRectF)>& draw) {
-    return skin.Picture(name, QSize(kCellWidth, kCellHeight), [&](QPainter& painter) {
-        draw(painter, QRectF(3, 2, kCellWidth - 6, kCellHeight - 4));
-    });
+    return skin.Picture(name, QSize(kCellWidth, kCellHeight),
+                        [&](QPainter& painter) { draw(painter, QRectF(3, 2, kCellWidth - 6, kCellHeight - 4)); });
 }
 
 // The colour as skin.json writes it: RRGGBBAA.
 std::string Rgba(const QColor& color) {
-    return QString::asprintf("%02X%02X%02X%02X", color.red(), color.green(), color.blue(), color.alpha())
-        .toStdString();
+    return QString::asprintf("%02X%02X%02X%02X", color.red(), color.green(), color.blue(), color.alpha()).toStdString();
 }
 
 Json Text(const std::string& text, int x, int y, const QColor& color, int size, const std::string& align,
           const std::string& style) {
-    return Json{{"text", text},   {"posx", x},        {"posy", y},          {"fontcolor", Rgba(color)},
+    return Json{{"text", text},     {"posx", x},         {"posy", y},      {"fontcolor", Rgba(color)},
                 {"fontsize", size}, {"fontname", kFont}, {"align", align}, {"fontstyle", style}};
 }
 
@@ -217,11 +213,15 @@ Json HintSection(const Skin& skin) {
         painter.drawLine(QPointF(1, kHintLineHeight - 0.5), QPointF(kHintBandWidth - 1, kHintLineHeight - 0.5));
     }
     const auto band = [&](const std::string& name, int top, int bandHeight) {
-        return skin.Picture(name, QSize(kHintBandWidth, bandHeight),
-                            [&](QPainter& painter) { painter.drawImage(0, 0, card, 0, top, kHintBandWidth, bandHeight); });
+        return skin.Picture(name, QSize(kHintBandWidth, bandHeight), [&](QPainter& painter) {
+            painter.drawImage(0, 0, card, 0, top, kHintBandWidth, bandHeight);
+        });
     };
     const auto text = [](int size, const QColor& color, const std::string& style) {
-        return Json{{"fontname", kFont}, {"fontsize", size}, {"fontcolor", Rgba(color)}, {"fontstyle", style},
+        return Json{{"fontname", kFont},
+                    {"fontsize", size},
+                    {"fontcolor", Rgba(color)},
+                    {"fontstyle", style},
                     {"align", "left"}};
     };
     return Json{{"header", {{"image", band("hintheader.png", 0, kHintLineHeight)}, {"text", text(12, kText, "bold")}}},
@@ -258,12 +258,12 @@ Json CalendarSection(const Skin& skin) {
 
     Json textout = Json::array({Text("%MONTH% %YEAR%", kWidth / 2, 17, kText, 16, "center", "bold")});
     for (int column = 0; column < 7; ++column) {
-        textout.push_back(Text("%" + std::to_string(column + 1) + "DW%", kGridLeft + column * kCellWidth +
-                                                                                kCellWidth / 2,
-                               47, QColor(141, 151, 171), 11, "center", ""));
+        textout.push_back(Text("%" + std::to_string(column + 1) + "DW%",
+                               kGridLeft + column * kCellWidth + kCellWidth / 2, 47, QColor(141, 151, 171), 11,
+                               "center", ""));
     }
-    textout.push_back(Text("%SELECTEDDAY% %SELECTEDMONTH% %SELECTEDYEAR%", 16, 262, QColor(174, 184, 204), 12, "left",
-                           "bold"));
+    textout.push_back(
+        Text("%SELECTEDDAY% %SELECTEDMONTH% %SELECTEDYEAR%", 16, 262, QColor(174, 184, 204), 12, "left", "bold"));
     calendar["textout"] = textout;
 
     Json grid{{"left", kGridLeft}, {"top", kGridTop}, {"width", kCellWidth}, {"height", kCellHeight}};
@@ -297,17 +297,16 @@ Json CalendarSection(const Skin& skin) {
                         {"top", 0},
                         {"width", 0},
                         {"height", 0}};
-    grid["task"] = {{"left", 0},
-                    {"top", 0},
-                    {"taskimage", skin.Picture("task.png", QSize(16, 16), [](QPainter& p) {
-                         p.fillPath(RoundedRect(QRectF(1, 1, 14, 14), 4), kAccent);
-                         p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                         QPainterPath tick;
-                         tick.moveTo(4.5, 8.5);
-                         tick.lineTo(7, 11);
-                         tick.lineTo(11.5, 5.5);
-                         p.drawPath(tick);
-                     })}};
+    grid["task"] = {{"left", 0}, {"top", 0}, {"taskimage", skin.Picture("task.png", QSize(16, 16), [](QPainter& p) {
+                                                  p.fillPath(RoundedRect(QRectF(1, 1, 14, 14), 4), kAccent);
+                                                  p.setPen(
+                                                      QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                                                  QPainterPath tick;
+                                                  tick.moveTo(4.5, 8.5);
+                                                  tick.lineTo(7, 11);
+                                                  tick.lineTo(11.5, 5.5);
+                                                  p.drawPath(tick);
+                                              })}};
     grid["event"] = {{"image", skin.Picture("event.png", QSize(kCellWidth, kCellHeight), [](QPainter& p) {
                           p.setPen(Qt::NoPen);
                           p.setBrush(kMarker);
@@ -316,19 +315,20 @@ Json CalendarSection(const Skin& skin) {
     calendar["grid"] = grid;
 
     calendar["hint"] = HintSection(skin);
-    calendar["eventlist"] = {
-        {"posx", kListLeft},
-        {"posy", kListTop},
-        {"nodeheight", 31},
-        {"background", {{"image", skin.Picture("eventlist.png", QSize(kListWidth, kListHeight), [](QPainter& p) {
-                             const QPainterPath box = RoundedRect(QRectF(0.5, 0.5, kListWidth - 1, kListHeight - 1),
-                                                                  10);
-                             p.fillPath(box, QColor(255, 255, 255, 10));
-                             p.setPen(QPen(QColor(255, 255, 255, 26), 1));
-                             p.drawPath(box);
-                         })}}},
-        {"datetimefont", Font(10, QColor(154, 165, 186), 16, 0, 50, "")},
-        {"summaryfont", Font(12, kText, 72, 8, 230, "")}};
+    calendar["eventlist"] = {{"posx", kListLeft},
+                             {"posy", kListTop},
+                             {"nodeheight", 31},
+                             {"background",
+                              {{"image", skin.Picture("eventlist.png", QSize(kListWidth, kListHeight),
+                                                      [](QPainter& p) {
+                                                          const QPainterPath box = RoundedRect(
+                                                              QRectF(0.5, 0.5, kListWidth - 1, kListHeight - 1), 10);
+                                                          p.fillPath(box, QColor(255, 255, 255, 10));
+                                                          p.setPen(QPen(QColor(255, 255, 255, 26), 1));
+                                                          p.drawPath(box);
+                                                      })}}},
+                             {"datetimefont", Font(10, QColor(154, 165, 186), 16, 0, 50, "")},
+                             {"summaryfont", Font(12, kText, 72, 8, 230, "")}};
     return calendar;
 }
 
@@ -349,7 +349,7 @@ Json TraySection(const Skin& skin) {
                                })}}}};
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
