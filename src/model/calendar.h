@@ -12,8 +12,8 @@ namespace pellmara {
 class TEventList;
 
 struct TReminder {
-    std::string Method;  // "popup", "email", ...
-    int Minutes = 0;     // lead time before the start
+    std::string Method; // "popup", "email", ...
+    int Minutes = 0;    // lead time before the start
 };
 
 // An event's reminders (UseDefault: the calendar's defaults apply instead of the items) or a calendar's defaults
@@ -56,9 +56,9 @@ public:
     bool Deleted = false;
     std::unique_ptr<TDefaultReminders> DefaultReminders;
     std::unique_ptr<TNotificationSettings> NotificationSettings;
-    TEventList* Events = nullptr;  // borrowed: the owner of both sets it and outlives neither
+    TEventList* Events = nullptr; // borrowed: the owner of both sets it and outlives neither
 };
 
 using TCalendarList = TOwnedList<TCalendar>;
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -19,8 +19,8 @@ struct TCreator {
 
 // Start, end or original start. When only one of Date and DateTime was given the other holds the same value.
 struct TStart {
-    TDateTime Date = 0;      // all-day: the day at 00:00 local time; timed: the local moment
-    TDateTime DateTime = 0;  // timed: the local moment; all-day: the day at 00:00
+    TDateTime Date = 0;     // all-day: the day at 00:00 local time; timed: the local moment
+    TDateTime DateTime = 0; // timed: the local moment; all-day: the day at 00:00
     std::string TimeZone;
     // The provider gave a date only: the event keeps its calendar days in every zone.
     bool AllDay = false;
@@ -43,9 +43,9 @@ struct TAttendees {
     bool IsSelf = false;
     bool IsResource = false;
     bool IsOptional = false;
-    std::string ResponseStatus;  // no mapping fills it
+    std::string ResponseStatus; // no mapping fills it
     std::string Comment;
-    int AdditionalGuests = 0;  // no mapping fills it
+    int AdditionalGuests = 0; // no mapping fills it
 };
 
 using TAttendeesList = TOwnedList<TAttendees>;
@@ -82,14 +82,14 @@ public:
     std::unique_ptr<TCreator> Organizer;
     std::unique_ptr<TStart> Start;
     std::unique_ptr<TStart> End;
-    std::unique_ptr<TRecurrence> Recurrence;  // always present
+    std::unique_ptr<TRecurrence> Recurrence; // always present
     std::string RecurringEventId;
     std::unique_ptr<TStart> OriginalStartTime;
     std::string Transparency;
     std::string Visibility;
     std::string ICalUID;
     std::string Sequence;
-    std::unique_ptr<TAttendeesList> Attendees;  // always present
+    std::unique_ptr<TAttendeesList> Attendees; // always present
     bool AttendeesOmitted = false;
     std::string HangoutLink;
     bool AnyoneCanAddSelf = false;
@@ -102,4 +102,4 @@ public:
     std::unique_ptr<TSource> Source;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -11,4 +11,4 @@ std::string TEventList::GetEventText(const std::string& uid) const {
     return {};
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -13,4 +13,4 @@ public:
     std::string GetEventText(const std::string& uid) const;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -8,8 +8,7 @@
 
 namespace pellmara {
 
-template <typename T>
-class TOwnedList {
+template <typename T> class TOwnedList {
 public:
     using Slots = std::vector<std::unique_ptr<T>>;
 
@@ -51,4 +50,4 @@ private:
     Slots items_;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -15,8 +15,8 @@ std::string UpperCase(std::string text) {
 
 struct TContentLine {
     std::string Name;
-    std::string ValueType;  // VALUE parameter, upper case
-    std::string ZoneId;     // TZID parameter
+    std::string ValueType; // VALUE parameter, upper case
+    std::string ZoneId;    // TZID parameter
     std::string Value;
 };
 
@@ -75,7 +75,7 @@ std::vector<TZonedDate> ReadDateList(const TContentLine& content, const std::str
         const std::size_t end = std::min(content.Value.find(',', begin), content.Value.size());
         std::string text = content.Value.substr(begin, end - begin);
         if (content.ValueType == "PERIOD") {
-            text = text.substr(0, text.find('/'));  // an occurrence starts where its period does
+            text = text.substr(0, text.find('/')); // an occurrence starts where its period does
         }
         try {
             dates.push_back({ReadDateValue(text), zone});
@@ -87,7 +87,7 @@ std::vector<TZonedDate> ReadDateList(const TContentLine& content, const std::str
     return dates;
 }
 
-}  // namespace
+} // namespace
 
 bool TRecurrenceSet::HasOccurrences() const {
     return !Dates.empty() ||
@@ -115,4 +115,4 @@ TRecurrenceSet ReadRecurrenceLines(const std::vector<std::string>& lines) {
     return set;
 }
 
-}  // namespace pellmara
+} // namespace pellmara

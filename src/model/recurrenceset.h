@@ -32,4 +32,4 @@ struct TRecurrenceSet {
 // a line that cannot be read.
 TRecurrenceSet ReadRecurrenceLines(const std::vector<std::string>& lines);
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -18,7 +18,7 @@ bool ReadDigits(const std::string& text, std::size_t position, std::size_t lengt
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // Howard Hinnant's days_from_civil: exact for every proleptic Gregorian date.
 std::int64_t DayNumber(int year, int month, int day) {
@@ -48,7 +48,9 @@ std::int64_t ToSeconds(TDateTime value) {
     return FloorDiv(milliseconds + 500, 1000);
 }
 
-TDateTime FromSeconds(std::int64_t seconds) { return FromUnixMilliseconds(seconds * 1000); }
+TDateTime FromSeconds(std::int64_t seconds) {
+    return FromUnixMilliseconds(seconds * 1000);
+}
 
 TDateValue ReadDateValue(const std::string& text) {
     int year = 0;
@@ -77,4 +79,4 @@ TDateValue ReadDateValue(const std::string& text) {
     return value;
 }
 
-}  // namespace pellmara
+} // namespace pellmara

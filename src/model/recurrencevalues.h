@@ -38,7 +38,9 @@ struct TCivilDate {
 std::int64_t DayNumber(int year, int month, int day);
 TCivilDate CivilDate(std::int64_t dayNumber);
 // 0 = Monday ... 6 = Sunday.
-constexpr int WeekdayIndex(std::int64_t dayNumber) { return static_cast<int>(FloorMod(dayNumber + 3, 7)); }
+constexpr int WeekdayIndex(std::int64_t dayNumber) {
+    return static_cast<int>(FloorMod(dayNumber + 3, 7));
+}
 
 // TDateTime and seconds on the same clock, rounded to the nearest second.
 std::int64_t ToSeconds(TDateTime value);
@@ -48,7 +50,7 @@ TDateTime FromSeconds(std::int64_t seconds);
 struct TDateValue {
     enum class Kind { Date, Floating, Utc };
     Kind ValueKind = Kind::Date;
-    std::int64_t Seconds = 0;  // Date: midnight of the day (wall); Floating: wall; Utc: UTC
+    std::int64_t Seconds = 0; // Date: midnight of the day (wall); Floating: wall; Utc: UTC
 
     std::int64_t Day() const { return FloorDiv(Seconds, kSecondsInDay); }
 };
@@ -56,4 +58,4 @@ struct TDateValue {
 // Reads YYYYMMDD, YYYYMMDDTHHMMSS or YYYYMMDDTHHMMSSZ; throws TRecurrenceError naming the text otherwise.
 TDateValue ReadDateValue(const std::string& text);
 
-}  // namespace pellmara
+} // namespace pellmara

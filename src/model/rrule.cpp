@@ -15,12 +15,12 @@ constexpr std::int64_t kWallMargin = 2 * kSecondsInDay;
 
 struct TOccurrence {
     std::int64_t Wall = 0;
-    std::int64_t Utc = 0;  // all-day occurrences: the wall value again
+    std::int64_t Utc = 0; // all-day occurrences: the wall value again
 };
 
 TZoneRules EventZone(const TStart& start) {
     if (start.AllDay) {
-        return TZoneRules::Utc();  // dates float: no zone moves them
+        return TZoneRules::Utc(); // dates float: no zone moves them
     }
     return start.TimeZone.empty() ? TZoneRules::ProcessLocal() : TZoneRules::Named(start.TimeZone);
 }
@@ -28,7 +28,9 @@ TZoneRules EventZone(const TStart& start) {
 class TSeriesExpansion {
 public:
     TSeriesExpansion(const TStart& start, const TRecurrenceWindow& window)
-        : allDay_(start.AllDay), zone_(EventZone(start)), window_(window) {
+        : allDay_(start.AllDay)
+        , zone_(EventZone(start))
+        , window_(window) {
         if (allDay_) {
             range_.StartWall = ToSeconds(DateOf(start.Date));
             range_.FirstWall = window.FromLocalSeconds();
@@ -56,8 +58,7 @@ public:
                   [](const TOccurrence& a, const TOccurrence& b) { return a.Utc < b.Utc; });
         TDateArray dates;
         for (const auto& occurrence : occurrences_) {
-            const TDateTime local =
-                allDay_ ? FromSeconds(occurrence.Wall) : UtcToLocal(FromSeconds(occurrence.Utc));
+            const TDateTime local = allDay_ ? FromSeconds(occurrence.Wall) : UtcToLocal(FromSeconds(occurrence.Utc));
             if (dates.empty() || dates.back() != local) {
                 dates.push_back(local);
             }
@@ -124,7 +125,7 @@ private:
     std::vector<TOccurrence> occurrences_;
 };
 
-}  // namespace
+} // namespace
 
 TRecurrenceWindow::TRecurrenceWindow(TDateTime from, TDateTime to)
     : from_(from)
@@ -150,4 +151,4 @@ void TRrule::GetDates(TDateArray& Dates, const TRecurrenceWindow& Window, const 
     Dates = TSeriesExpansion(*Event.Start, Window).Dates(set);
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -44,4 +44,4 @@ public:
     void GetDates(TDateArray& Dates, const TRecurrenceWindow& Window, const TEvent& Event) const;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -23,7 +23,9 @@ namespace pellmara {
 
 namespace {
 
-int YearLength(int year) { return IsLeapYear(year) ? 366 : 365; }
+int YearLength(int year) {
+    return IsLeapYear(year) ? 366 : 365;
+}
 
 struct TDayFacts {
     std::int64_t Number = 0;
@@ -359,7 +361,7 @@ private:
     std::int64_t counted_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<std::int64_t> ExpandRule(const TRecurrenceRule& rule, const TExpansionRange& range,
                                      const TZoneRules& zone) {
@@ -369,4 +371,4 @@ std::vector<std::int64_t> ExpandRule(const TRecurrenceRule& rule, const TExpansi
     return TRuleExpander(rule, range, zone).Run();
 }
 
-}  // namespace pellmara
+} // namespace pellmara

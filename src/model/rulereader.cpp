@@ -89,7 +89,7 @@ int ReadFrequency(const std::string& text) {
     return found == kFrequencies.end() ? kNoFrequency : found->second;
 }
 
-}  // namespace
+} // namespace
 
 TRecurrenceRule ReadRecurrenceRule(const std::string& value) {
     std::map<std::string, std::string> items;
@@ -137,4 +137,4 @@ TRecurrenceRule ReadRecurrenceRule(const std::string& value) {
     return rule;
 }
 
-}  // namespace pellmara
+} // namespace pellmara

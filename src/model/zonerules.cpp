@@ -15,9 +15,13 @@ TZoneRules TZoneRules::Named(const std::string& name) {
     }
 }
 
-TZoneRules TZoneRules::ProcessLocal() { return TZoneRules(Source::ProcessLocal, nullptr); }
+TZoneRules TZoneRules::ProcessLocal() {
+    return TZoneRules(Source::ProcessLocal, nullptr);
+}
 
-TZoneRules TZoneRules::Utc() { return TZoneRules(Source::Utc, nullptr); }
+TZoneRules TZoneRules::Utc() {
+    return TZoneRules(Source::Utc, nullptr);
+}
 
 std::int64_t TZoneRules::WallToUtc(std::int64_t wallSeconds) const {
     switch (source_) {
@@ -48,4 +52,4 @@ std::int64_t TZoneRules::UtcToWall(std::int64_t utcSeconds) const {
     return utcSeconds + zone_->get_info(utc).offset.count();
 }
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -24,10 +24,12 @@ public:
 
 private:
     enum class Source { Named, ProcessLocal, Utc };
-    TZoneRules(Source source, const date::time_zone* zone) : source_(source), zone_(zone) {}
+    TZoneRules(Source source, const date::time_zone* zone)
+        : source_(source)
+        , zone_(zone) {}
 
     Source source_;
-    const date::time_zone* zone_;  // the database's own entry, alive for the whole process
+    const date::time_zone* zone_; // the database's own entry, alive for the whole process
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -3,7 +3,6 @@
 #include "model/eventlist.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <stdexcept>
 
@@ -46,7 +45,7 @@ TEST(EventList, GetEventTextReturnsTheFirstEventWithTheUid) {
     events.Add(std::make_unique<NamedEvent>("shared", "series"));
     events.Add(std::make_unique<NamedEvent>("shared", "instance"));
     EXPECT_EQ(events.GetEventText("shared"), "{\"id\":\"series\"}");
-    EXPECT_EQ(events.GetEventText("Shared"), "");  // exact comparison
+    EXPECT_EQ(events.GetEventText("Shared"), ""); // exact comparison
     EXPECT_EQ(events.GetEventText("unknown"), "");
 }
 
@@ -74,5 +73,5 @@ TEST(Calendar, DestroyingACalendarLeavesItsEventListAlive) {
     EXPECT_EQ(events.GetEventText("uid"), "{\"id\":\"a\"}");
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

@@ -1,8 +1,7 @@
 #include "recurrencecases.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace pellmara::test {
 namespace {
@@ -33,5 +32,5 @@ INSTANTIATE_TEST_SUITE_P(DataFile, RecurrenceCases,
                          testing::ValuesIn(ReadRecurrenceCaseFile(PELLMARA_MODEL_TEST_DATA "/recurrence-cases.txt")),
                          CaseName);
 
-}  // namespace
-}  // namespace pellmara::test
+} // namespace
+} // namespace pellmara::test

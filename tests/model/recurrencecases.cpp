@@ -48,7 +48,7 @@ std::string LocalTimeOf(const std::string& value) {
     return FormatDateTime(kMomentPattern, UtcToLocal(FromSeconds(wall - offsetSeconds)));
 }
 
-}  // namespace
+} // namespace
 
 std::vector<RecurrenceCase> ReadRecurrenceCases(std::istream& in) {
     std::vector<RecurrenceCase> cases;
@@ -118,8 +118,9 @@ std::vector<std::string> ExpectedLocalTimes(const RecurrenceCase& recurrenceCase
 }
 
 ExpandResult RunCase(const RecurrenceCase& recurrenceCase) {
-    std::vector<std::string> arguments = {"--start", recurrenceCase.Start, "--from", LocalTimeOf(recurrenceCase.From),
-                                          "--to", LocalTimeOf(recurrenceCase.To)};
+    std::vector<std::string> arguments = {"--start", recurrenceCase.Start,
+                                          "--from",  LocalTimeOf(recurrenceCase.From),
+                                          "--to",    LocalTimeOf(recurrenceCase.To)};
     if (!recurrenceCase.Zone.empty()) {
         arguments.insert(arguments.end(), {"--zone", recurrenceCase.Zone});
     }
@@ -136,4 +137,4 @@ ExpandResult RunCase(const RecurrenceCase& recurrenceCase) {
     return result;
 }
 
-}  // namespace pellmara::test
+} // namespace pellmara::test

@@ -10,19 +10,21 @@ namespace pellmara::test {
 
 struct RecurrenceCase {
     std::string Name;
-    std::string Origin;  // the comment above the case
+    std::string Origin; // the comment above the case
     std::string Start;
     std::string Zone;
     bool AllDay = false;
     std::string From;
     std::string To;
     std::vector<std::string> Lines;
-    std::vector<std::string> Expected;  // with offsets, or dates
+    std::vector<std::string> Expected; // with offsets, or dates
     bool ExpectError = false;
 };
 
 // Test output names the case instead of dumping its bytes.
-inline void PrintTo(const RecurrenceCase& recurrenceCase, std::ostream* out) { *out << recurrenceCase.Name; }
+inline void PrintTo(const RecurrenceCase& recurrenceCase, std::ostream* out) {
+    *out << recurrenceCase.Name;
+}
 
 std::vector<RecurrenceCase> ReadRecurrenceCases(std::istream& in);
 std::vector<RecurrenceCase> ReadRecurrenceCaseFile(const std::string& path);
@@ -38,4 +40,4 @@ struct ExpandResult {
 
 ExpandResult RunCase(const RecurrenceCase& recurrenceCase);
 
-}  // namespace pellmara::test
+} // namespace pellmara::test

@@ -92,7 +92,7 @@ std::unique_ptr<TEvent> SeriesEvent(const TExpandRequest& request) {
     return event;
 }
 
-}  // namespace
+} // namespace
 
 int RunRruleExpand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     try {
@@ -112,4 +112,4 @@ int RunRruleExpand(const std::vector<std::string>& arguments, std::ostream& out,
     return 2;
 }
 
-}  // namespace pellmara
+} // namespace pellmara

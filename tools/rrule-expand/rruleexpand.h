@@ -17,4 +17,4 @@ namespace pellmara {
 
 int RunRruleExpand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
-}  // namespace pellmara
+} // namespace pellmara
