@@ -17,7 +17,8 @@ public:
     // Throws std::runtime_error naming the key file when it cannot be made or read.
     std::string Protect(const std::string& plain) const;
     // The plain text, or nothing ("not protected") when the text is not a valid protected value under this key:
-    // malformed, truncated, of another version or tampered. A caller may then take the text as plain.
+    // malformed, truncated, of another version or tampered, or there is no key file yet. A caller may then take the
+    // text as plain. A key file that exists but cannot be read or is no key throws std::runtime_error naming it.
     std::optional<std::string> Unprotect(const std::string& text) const;
 
     const std::filesystem::path& KeyFile() const { return keyFile_; }

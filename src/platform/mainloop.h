@@ -31,6 +31,9 @@ public:
     virtual ~ITimer() = default;
 };
 
+// The interval a timer may run with: throws std::invalid_argument for one that is not positive.
+std::chrono::milliseconds CheckedTimerInterval(std::chrono::milliseconds interval);
+
 // An auto-reset event a worker sleeps on between passes.
 class IWakeEvent {
 public:

@@ -30,8 +30,12 @@ std::filesystem::path ProgramPath();
 void CopyFolderTree(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Writes content to path through a temporary file beside it that is flushed and renamed over the target, so the
-// target is either the old or the new content. Throws std::runtime_error naming the file.
+// target is either the old or the new content. A replaced file keeps its permissions; a new one is private (0600).
+// Throws std::runtime_error naming the file.
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& content);
+
+// Like WriteFileAtomically, but never replaces a file: returns false, leaving it as it is, when path exists.
+bool CreateFileAtomically(const std::filesystem::path& path, const std::string& content);
 
 // Reads a whole file; throws std::runtime_error naming the file when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);

@@ -5,6 +5,8 @@
 #include "platform/mainloop.h"
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -12,7 +14,8 @@ namespace pellmara::test {
 
 class SettableClock final : public IClock {
 public:
-    explicit SettableClock(TDateTime now) : now_(now) {}
+    explicit SettableClock(TDateTime now)
+        : now_(now) {}
     TDateTime Now() const override;
     void Set(TDateTime now);
 
@@ -21,15 +24,23 @@ private:
     TDateTime now_;
 };
 
+// 2020-01-14 09:00, a Tuesday.
+constexpr TDateTime kManualLoopStart = 43844.375;
+
 class ManualMainLoop final : public IMainLoop {
 public:
-    // The thread that creates the loop is its main thread.
-    explicit ManualMainLoop(TDateTime start = EncodeDateTime(2020, 1, 14, 9, 0, 0));
-    ~ManualMainLoop() override;  // stops the loop: waiting hand-overs return false
+    // The thread that creates the loop is its main thread; the operations below that drive the loop belong to it.
+    explicit ManualMainLoop(TDateTime start = kManualLoopStart);
+    // Stops the loop: waiting hand-overs return false, and timed waits of its wake events end (false) now and later,
+    // since nobody can move the clock any more.
+    ~ManualMainLoop() override;
+    ManualMainLoop(const ManualMainLoop&) = delete;
+    ManualMainLoop& operator=(const ManualMainLoop&) = delete;
 
     bool RunAndWait(const ReceiverToken& receiver, std::function<void()> task) override;
     void Post(const ReceiverToken& receiver, std::function<void()> task) override;
     std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
+    // Its waits on the main thread throw std::logic_error unless already over: only that thread moves the clock.
     std::unique_ptr<IWakeEvent> CreateWakeEvent() override;
     const IClock& Clock() const override;
 
@@ -39,15 +50,25 @@ public:
     // tests with worker threads, never a way to wait for time on the loop's clock).
     bool RunUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds realTimeout = std::chrono::milliseconds(10000));
-    // Moves the clock forward, firing due timer ticks in time order on this thread and waking timed waits whose
-    // time has come.
+    // For tests that must act while a worker is blocked, without running anything (false after realTimeout):
+    // waits until count hand-overs and posts are queued, or until count threads sleep in timed waits of this loop's
+    // wake events.
+    bool WaitForQueued(std::size_t count, std::chrono::milliseconds realTimeout = std::chrono::milliseconds(10000));
+    bool WaitForSleepers(int count, std::chrono::milliseconds realTimeout = std::chrono::milliseconds(10000));
+    // Moves the clock forward, firing due timer ticks in time order on this thread (the clock reads each tick's own
+    // time while it runs; a timer due several times ticks several times) and waking timed waits whose time has come.
     void Advance(std::chrono::milliseconds duration);
-    // Stops the loop: queued and later hand-overs are refused.
+    // Stops the loop: queued and later hand-overs are refused. Timers and the clock go on.
     void Stop();
 
-private:
+    // What workers, timers and wake events share with the loop; opaque outside its implementation.
     struct State;
+
+private:
+    void RequireMainThread(const char* operation) const;
+    static bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
+
     std::shared_ptr<State> state_;
 };
 
-}  // namespace pellmara::test
+} // namespace pellmara::test

@@ -1,0 +1,280 @@
+#include "platform/paths.h"
+
+#include "platform/buildsettings.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <pwd.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace pellmara {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::runtime_error FileError(const std::string& what, const fs::path& path, int error) {
+    return std::runtime_error(what + " " + path.string() + ": " + std::system_category().message(error));
+}
+
+std::runtime_error FileError(const std::string& what, const fs::path& path, const std::error_code& error) {
+    return std::runtime_error(what + " " + path.string() + ": " + error.message());
+}
+
+// An environment variable that is set and not empty.
+std::optional<std::string> Environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+fs::path HomeFolder() {
+    if (auto home = Environment("HOME")) {
+        return *home;
+    }
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && *found->pw_dir != '\0') {
+        return found->pw_dir;
+    }
+    throw std::runtime_error("cannot find the home folder: HOME is not set and the user has no home in passwd");
+}
+
+// An XDG base folder: the variable when it holds an absolute path (the XDG rules ignore relative ones), else the
+// default below the home folder.
+fs::path XdgFolder(const char* variable, const char* homeDefault) {
+    if (auto value = Environment(variable); value && fs::path(*value).is_absolute()) {
+        return *value;
+    }
+    return HomeFolder() / homeDefault;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor)
+        : descriptor_(descriptor) {}
+    ~FileDescriptor() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return descriptor_; }
+    // Closes now, so that an error of the close (a late write failure on some file systems) is seen.
+    bool Close() { return ::close(std::exchange(descriptor_, -1)) == 0; }
+
+private:
+    int descriptor_;
+};
+
+// A temporary file beside a target, removed again unless it was moved into the target's place.
+class TemporaryFileBeside {
+public:
+    explicit TemporaryFileBeside(fs::path target)
+        : target_(std::move(target))
+        , file_(Create()) {}
+    ~TemporaryFileBeside() {
+        if (!placed_) {
+            ::unlink(path_.c_str());
+        }
+    }
+    TemporaryFileBeside(const TemporaryFileBeside&) = delete;
+    TemporaryFileBeside& operator=(const TemporaryFileBeside&) = delete;
+
+    // Writes all of content, takes the permissions of the file it will replace and flushes it to the disk.
+    void Write(const std::string& content) {
+        std::size_t written = 0;
+        while (written < content.size()) {
+            const ssize_t result = ::write(file_.Get(), content.data() + written, content.size() - written);
+            if (result < 0 && errno == EINTR) {
+                continue;
+            }
+            if (result < 0) {
+                throw FileError("cannot write", target_, errno);
+            }
+            written += static_cast<std::size_t>(result);
+        }
+        struct stat old {};
+        if (::stat(target_.c_str(), &old) == 0 && ::fchmod(file_.Get(), old.st_mode & 07777) != 0) {
+            throw FileError("cannot keep the permissions of", target_, errno);
+        }
+        if (::fsync(file_.Get()) != 0) {
+            throw FileError("cannot flush", target_, errno);
+        }
+        if (!file_.Close()) {
+            throw FileError("cannot write", target_, errno);
+        }
+    }
+
+    void MoveOverTarget() {
+        if (::rename(path_.c_str(), target_.c_str()) != 0) {
+            throw FileError("cannot replace", target_, errno);
+        }
+        placed_ = true;
+        SyncFolder();
+    }
+
+    // A hard link fails when the target exists, where a rename would replace it.
+    bool LinkAsNewTarget() {
+        if (::link(path_.c_str(), target_.c_str()) != 0) {
+            if (errno == EEXIST) {
+                return false;
+            }
+            throw FileError("cannot create", target_, errno);
+        }
+        SyncFolder();
+        return true;
+    }
+
+private:
+    int Create() {
+        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+        std::string name = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+        const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor < 0) {
+            throw FileError("cannot write", target_, errno);
+        }
+        path_ = name;
+        return descriptor;
+    }
+
+    // Makes the new name itself durable. Best effort: the content is in place already, so a failure here is no
+    // reason to report the write as failed.
+    void SyncFolder() const {
+        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+        const FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (descriptor.Get() >= 0) {
+            ::fsync(descriptor.Get());
+        }
+    }
+
+    fs::path target_;
+    fs::path path_;
+    FileDescriptor file_;
+    bool placed_ = false;
+};
+
+} // namespace
+
+fs::path DataFolder() {
+    if (auto home = Environment("PELLMARA_HOME")) {
+        return *home;
+    }
+    return UserConfigHome() / "pellmara";
+}
+
+fs::path SeedFolder() {
+    if (auto programData = Environment("PROGRAMDATA")) {
+        return fs::path(*programData) / "Pellmara";
+    }
+    std::error_code ignored;
+    if (fs::is_directory(build::kInstalledDataFolder, ignored)) {
+        return build::kInstalledDataFolder;
+    }
+    return build::kSourceDataFolder;
+}
+
+fs::path TempFolder() {
+    for (const char* variable : {"TEMP", "TMP", "TMPDIR"}) {
+        if (auto value = Environment(variable)) {
+            return *value;
+        }
+    }
+    return "/tmp";
+}
+
+fs::path UserDataHome() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+fs::path UserConfigHome() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+fs::path ProgramPath() {
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        throw FileError("cannot read the program path from", "/proc/self/exe", error);
+    }
+    return path;
+}
+
+void CopyFolderTree(const fs::path& source, const fs::path& destination) {
+    std::error_code error;
+    const fs::file_status status = fs::status(source, error);
+    if (status.type() == fs::file_type::not_found) {
+        return;
+    }
+    if (error) {
+        throw FileError("cannot read folder", source, error);
+    }
+    if (!fs::is_directory(status)) {
+        throw std::runtime_error("cannot copy folder " + source.string() + ": not a folder");
+    }
+    fs::create_directories(destination, error);
+    if (error) {
+        throw FileError("cannot create folder", destination, error);
+    }
+    for (fs::directory_iterator entry(source, error), end; entry != end; entry.increment(error)) {
+        const fs::path target = destination / entry->path().filename();
+        if (entry->is_directory(error)) {
+            CopyFolderTree(entry->path(), target);
+        } else if (!fs::copy_file(entry->path(), target, fs::copy_options::overwrite_existing, error)) {
+            throw std::runtime_error("cannot copy " + entry->path().string() + " to " + target.string() + ": " +
+                                     error.message());
+        }
+    }
+    if (error) {
+        throw FileError("cannot list folder", source, error);
+    }
+}
+
+void WriteFileAtomically(const fs::path& path, const std::string& content) {
+    TemporaryFileBeside file(path);
+    file.Write(content);
+    file.MoveOverTarget();
+}
+
+bool CreateFileAtomically(const fs::path& path, const std::string& content) {
+    TemporaryFileBeside file(path);
+    file.Write(content);
+    return file.LinkAsNewTarget();
+}
+
+std::string ReadFile(const fs::path& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        throw FileError("cannot open", path, errno);
+    }
+    std::string content;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw FileError("cannot read", path, errno);
+        }
+        if (count == 0) {
+            return content;
+        }
+        content.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+} // namespace pellmara

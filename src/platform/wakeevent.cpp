@@ -1,0 +1,20 @@
+#include "platform/wakeevent.h"
+
+namespace pellmara {
+
+void RealTimeWakeEvent::Set() {
+    const std::lock_guard lock(mutex_);
+    signaled_ = true;
+    setCalled_.notify_one();
+}
+
+bool RealTimeWakeEvent::WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!setCalled_.wait_for(lock, timeout, [this] { return signaled_; })) {
+        return false;
+    }
+    signaled_ = false;
+    return true;
+}
+
+} // namespace pellmara

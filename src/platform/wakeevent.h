@@ -1,0 +1,22 @@
+#pragma once
+// The wake event of the program's main loop: its timed waits follow real (steady) time.
+
+#include "platform/mainloop.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace pellmara {
+
+class RealTimeWakeEvent final : public IWakeEvent {
+public:
+    void Set() override;
+    bool WaitFor(std::chrono::milliseconds timeout) override;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable setCalled_;
+    bool signaled_ = false;
+};
+
+} // namespace pellmara

@@ -1,0 +1,296 @@
+#include "fakes/temp_dir.h"
+#include "platform/buildsettings.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <vector>
+
+namespace pellmara {
+namespace {
+namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::TempDir;
+using testing::HasSubstr;
+
+// --- Folders from the environment ---
+
+struct FolderCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> environment; // a null value unsets the variable
+    std::function<fs::path()> folder;
+    const char* expected;
+};
+
+void PrintTo(const FolderCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FolderFromEnvironment : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderFromEnvironment, FollowsPrecedence) {
+    // Every variable any folder reads is pinned, so a row depends on nothing but itself.
+    std::map<std::string, const char*> values = {
+        {"HOME", "/home/ann"},      {"PELLMARA_HOME", nullptr}, {"XDG_CONFIG_HOME", nullptr},
+        {"XDG_DATA_HOME", nullptr}, {"PROGRAMDATA", nullptr},   {"TEMP", nullptr},
+        {"TMP", nullptr},           {"TMPDIR", nullptr}};
+    for (const auto& [variable, value] : GetParam().environment) {
+        values[variable] = value;
+    }
+    std::vector<std::unique_ptr<ScopedEnv>> environment;
+    environment.reserve(values.size());
+    for (const auto& [variable, value] : values) {
+        environment.push_back(std::make_unique<ScopedEnv>(variable, value));
+    }
+    EXPECT_EQ(GetParam().folder().string(), GetParam().expected);
+}
+
+const FolderCase kFolderCases[] = {
+    {"DataFolderPellmaraHomeWins", {{"PELLMARA_HOME", "/srv/pm"}, {"XDG_CONFIG_HOME", "/cfg"}}, DataFolder, "/srv/pm"},
+    {"DataFolderEmptyPellmaraHomeIsUnset",
+     {{"PELLMARA_HOME", ""}, {"XDG_CONFIG_HOME", "/cfg"}},
+     DataFolder,
+     "/cfg/pellmara"},
+    {"DataFolderUnderXdgConfigHome", {{"XDG_CONFIG_HOME", "/cfg"}}, DataFolder, "/cfg/pellmara"},
+    {"DataFolderDefault", {}, DataFolder, "/home/ann/.config/pellmara"},
+    {"DataFolderRelativeXdgIgnored", {{"XDG_CONFIG_HOME", "cfg"}}, DataFolder, "/home/ann/.config/pellmara"},
+    {"ConfigHomeFromXdg", {{"XDG_CONFIG_HOME", "/cfg"}}, UserConfigHome, "/cfg"},
+    {"ConfigHomeDefault", {{"XDG_CONFIG_HOME", ""}}, UserConfigHome, "/home/ann/.config"},
+    {"DataHomeFromXdg", {{"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "/cfg"}}, UserDataHome, "/data"},
+    {"DataHomeDefault", {{"XDG_CONFIG_HOME", "/cfg"}}, UserDataHome, "/home/ann/.local/share"},
+    {"DataHomeRelativeXdgIgnored", {{"XDG_DATA_HOME", "data"}}, UserDataHome, "/home/ann/.local/share"},
+    {"SeedFolderFromProgramData", {{"PROGRAMDATA", "/pd"}}, SeedFolder, "/pd/Pellmara"},
+    {"TempFolderTempFirst", {{"TEMP", "/t1"}, {"TMP", "/t2"}, {"TMPDIR", "/t3"}}, TempFolder, "/t1"},
+    {"TempFolderTmpSecond", {{"TMP", "/t2"}, {"TMPDIR", "/t3"}}, TempFolder, "/t2"},
+    {"TempFolderTmpdirThird", {{"TEMP", ""}, {"TMPDIR", "/t3"}}, TempFolder, "/t3"},
+    {"TempFolderDefault", {}, TempFolder, "/tmp"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, FolderFromEnvironment, testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SeedFolder, WithoutProgramDataIsTheInstalledFolderElseTheSourceData) {
+    const ScopedEnv programData("PROGRAMDATA", "");
+    const fs::path expected =
+        fs::is_directory(build::kInstalledDataFolder) ? build::kInstalledDataFolder : build::kSourceDataFolder;
+    EXPECT_EQ(SeedFolder(), expected);
+}
+
+TEST(ProgramPath, IsTheRunningTestProgram) {
+    const fs::path path = ProgramPath();
+    EXPECT_TRUE(path.is_absolute());
+    EXPECT_EQ(path.filename(), "test_platform");
+    EXPECT_TRUE(fs::is_regular_file(path));
+}
+
+// --- Copying a folder tree ---
+
+class CopyFolderTreeTest : public testing::Test {
+protected:
+    TempDir dir_;
+    fs::path source_ = dir_.Path() / "seed";
+    fs::path destination_ = dir_.Path() / "data";
+};
+
+TEST_F(CopyFolderTreeTest, CopiesFilesHiddenFilesAndSubFolders) {
+    const std::string binary("a\0b\xff", 4);
+    dir_.Write("seed/settings.json", "{}");
+    dir_.Write("seed/.hidden", "secret place");
+    dir_.Write("seed/skin/moSkin/skin.json", "{\"grid\": 1}");
+    dir_.Write("seed/skin/moSkin/.dot/inner.bin", binary);
+    dir_.Write("seed/locale/locale_en.json", "{}");
+    fs::create_directories(source_ / "empty");
+
+    CopyFolderTree(source_, destination_);
+
+    EXPECT_EQ(ReadFile(destination_ / "settings.json"), "{}");
+    EXPECT_EQ(ReadFile(destination_ / ".hidden"), "secret place");
+    EXPECT_EQ(ReadFile(destination_ / "skin/moSkin/skin.json"), "{\"grid\": 1}");
+    EXPECT_EQ(ReadFile(destination_ / "skin/moSkin/.dot/inner.bin"), binary);
+    EXPECT_EQ(ReadFile(destination_ / "locale/locale_en.json"), "{}");
+    EXPECT_TRUE(fs::is_directory(destination_ / "empty"));
+}
+
+TEST_F(CopyFolderTreeTest, ReplacesFilesOfTheSameNameAndKeepsOthers) {
+    dir_.Write("seed/settings.json", "new");
+    dir_.Write("data/settings.json", "old, and longer than the new one");
+    dir_.Write("data/mine.txt", "mine");
+
+    CopyFolderTree(source_, destination_);
+
+    EXPECT_EQ(ReadFile(destination_ / "settings.json"), "new");
+    EXPECT_EQ(ReadFile(destination_ / "mine.txt"), "mine");
+}
+
+TEST_F(CopyFolderTreeTest, AbsentSourceCopiesNothing) {
+    EXPECT_NO_THROW(CopyFolderTree(source_, destination_));
+    EXPECT_FALSE(fs::exists(destination_));
+}
+
+TEST_F(CopyFolderTreeTest, SourceThatIsAFileIsAnError) {
+    dir_.Write("seed", "not a folder");
+    EXPECT_THROW(CopyFolderTree(source_, destination_), std::runtime_error);
+}
+
+// Each row blocks the copy with something that stops root as well as anyone else.
+struct CopyFailureCase {
+    const char* name;
+    std::function<void(const TempDir&)> obstruct;
+    const char* destination;
+    const char* namedInError;
+};
+
+void PrintTo(const CopyFailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CopyFolderTreeFailure : public testing::TestWithParam<CopyFailureCase> {};
+
+TEST_P(CopyFolderTreeFailure, NamesTheFile) {
+    const TempDir dir;
+    dir.Write("seed/settings.json", "{}");
+    dir.Write("seed/skin/skin.json", "{}");
+    GetParam().obstruct(dir);
+    try {
+        CopyFolderTree(dir.Path() / "seed", dir.Path() / GetParam().destination);
+        FAIL() << "the copy should have failed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), HasSubstr((dir.Path() / GetParam().namedInError).string()));
+    }
+}
+
+const CopyFailureCase kCopyFailures[] = {
+    {"FolderWhereAFileGoes", [](const TempDir& dir) { fs::create_directories(dir.Path() / "data/settings.json/x"); },
+     "data", "seed/settings.json"},
+    {"FileWhereASubFolderGoes", [](const TempDir& dir) { dir.Write("data/skin", "a file"); }, "data", "data/skin"},
+    {"DestinationBelowAFile", [](const TempDir& dir) { dir.Write("file", "a file"); }, "file/data", "file/data"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, CopyFolderTreeFailure, testing::ValuesIn(kCopyFailures),
+                         [](const auto& info) { return info.param.name; });
+
+// --- Writing and reading files ---
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes every write to a regular file beyond a few bytes fail (EFBIG), for root too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(WriteFileAtomically, WritesANewPrivateFile) {
+    const TempDir dir;
+    const fs::path path = dir.Path() / "settings.json";
+    const std::string content("{\"a\": 1}\n\0tail", 14);
+    WriteFileAtomically(path, content);
+    EXPECT_EQ(ReadFile(path), content);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THAT(FolderEntries(dir.Path()), testing::ElementsAre("settings.json"));
+}
+
+TEST(WriteFileAtomically, ReplacesContentAndKeepsPermissions) {
+    const TempDir dir;
+    const fs::path path = dir.Write("settings.json", "old content that is longer");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    WriteFileAtomically(path, "new");
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_THAT(FolderEntries(dir.Path()), testing::ElementsAre("settings.json"));
+}
+
+TEST(WriteFileAtomically, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    const TempDir dir;
+    const fs::path path = dir.Write("settings.json", "old");
+    {
+        const FileSizeLimit limit(8);
+        try {
+            WriteFileAtomically(path, std::string(1000, 'x'));
+            FAIL() << "the write should have failed";
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), HasSubstr(path.string()));
+        }
+    }
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_THAT(FolderEntries(dir.Path()), testing::ElementsAre("settings.json"));
+}
+
+TEST(WriteFileAtomically, FailedRenameKeepsTheTargetAndLeavesNoTemporaryFile) {
+    const TempDir dir;
+    dir.Write("settings.json/inside", "kept");
+    const fs::path path = dir.Path() / "settings.json";
+    try {
+        WriteFileAtomically(path, "new");
+        FAIL() << "replacing a folder should have failed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), HasSubstr(path.string()));
+    }
+    EXPECT_EQ(ReadFile(path / "inside"), "kept");
+    EXPECT_THAT(FolderEntries(dir.Path()), testing::ElementsAre("settings.json"));
+}
+
+TEST(WriteFileAtomically, MissingFolderNamesTheFile) {
+    const TempDir dir;
+    const fs::path path = dir.Path() / "missing" / "settings.json";
+    EXPECT_THAT([&] { WriteFileAtomically(path, "x"); },
+                testing::ThrowsMessage<std::runtime_error>(HasSubstr(path.string())));
+}
+
+TEST(CreateFileAtomically, CreatesOnlyWhenAbsent) {
+    const TempDir dir;
+    const fs::path path = dir.Path() / "secret.key";
+    EXPECT_TRUE(CreateFileAtomically(path, "first"));
+    EXPECT_FALSE(CreateFileAtomically(path, "second"));
+    EXPECT_EQ(ReadFile(path), "first");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THAT(FolderEntries(dir.Path()), testing::ElementsAre("secret.key"));
+}
+
+TEST(ReadFile, ReadsAllBytesOfALargeFile) {
+    const TempDir dir;
+    std::string content(200000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(i * 7);
+    }
+    EXPECT_EQ(ReadFile(dir.Write("big.bin", content)), content);
+}
+
+TEST(ReadFile, UnreadableFileNamesIt) {
+    const TempDir dir;
+    for (const fs::path& path : {dir.Path() / "missing.json", dir.Path()}) {
+        EXPECT_THAT([&] { ReadFile(path); }, testing::ThrowsMessage<std::runtime_error>(HasSubstr(path.string())));
+    }
+}
+
+} // namespace
+} // namespace pellmara
