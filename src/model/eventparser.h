@@ -8,6 +8,8 @@
 
 namespace pellmara {
 
+class TMessageTexts;
+
 class TmoEventParser {
 public:
     // The range covers the days from rangeStart through rangeEnd, the last one whole.
@@ -22,7 +24,7 @@ public:
     const TEventList& Events; // borrowed
 
 private:
-    static nlohmann::ordered_json Message(const TEvent& event, TDateTime start, TDateTime end);
+    static nlohmann::ordered_json Message(const TEvent& event, TDateTime start, TDateTime end, TMessageTexts& texts);
 };
 
 } // namespace pellmara
