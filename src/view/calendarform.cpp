@@ -35,8 +35,7 @@ bool IsIdentifier(const std::string& text) {
     if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) != 0) {
         return false;
     }
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
 }
 
 std::string Lowered(std::string text) {
@@ -229,9 +228,8 @@ void TfrmCalendar::CreateButtons() {
         button->setObjectName(QString::fromStdString(skinButton.Action));
         button->setCursor(skinButton.Cursor);
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button.get(), &QPushButton::clicked, this, [this, action = skinButton.Action] {
-            grid_.Navigate(action);
-        });
+        connect(button.get(), &QPushButton::clicked, this,
+                [this, action = skinButton.Action] { grid_.Navigate(action); });
         button->installEventFilter(this);
         button->show();
         skinButtons_.push_back(std::move(button));
@@ -395,7 +393,8 @@ bool TfrmCalendar::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-        QMetaObject::invokeMethod(this, [this] { FormPaint(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FormPaint(); }, Qt::QueuedConnection);
         break;
     default:
         break;

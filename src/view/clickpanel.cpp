@@ -16,7 +16,8 @@ void TClickPanel::mousePressEvent(QMouseEvent* event) {
 
 // A click is a left press and release inside the panel.
 void TClickPanel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = leftPressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click =
+        leftPressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     leftPressed_ = false;
     if (click && OnClick) {
         OnClick(event->position().toPoint());

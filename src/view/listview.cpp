@@ -125,8 +125,8 @@ void TmoListView::Render() {
 
         // A summary longer than its box ends in an ellipsis instead of being cut at the picture's edge.
         const int summaryWidth = SummaryFont.Width - timeWidth / 2;
-        const QString summary = summaryMetrics.elidedText(QString::fromStdString(item.Summary), Qt::ElideRight,
-                                                          std::max(summaryWidth, 0));
+        const QString summary =
+            summaryMetrics.elidedText(QString::fromStdString(item.Summary), Qt::ElideRight, std::max(summaryWidth, 0));
         painter.setFont(summaryFont);
         painter.setPen(QColor::fromRgba(SummaryFont.Color));
         painter.drawText(QRect(SummaryFont.X, top + SummaryFont.Y, summaryWidth, summaryMetrics.height()),

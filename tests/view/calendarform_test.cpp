@@ -1,8 +1,7 @@
-#include "view/calendarform.h"
-
 #include "core/fixed_clock.h"
 #include "settings/localization.h"
 #include "settings/settings_fixture.h"
+#include "view/calendarform.h"
 #include "view/taskbar.h"
 
 #include <QApplication>
@@ -48,7 +47,7 @@ protected:
 TEST_F(CalendarFormTest, GridShowsMarkersOnDaysWithEventsAndTheSelectedTile) {
     EXPECT_EQ(form_.GridImage().size(), QSize(7 * GridSkin().CellWidth, 6 * GridSkin().CellHeight));
     form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375)); // column 1, row 2
-    form_.Grid().SetSelectedDate(EncodeDate(2024, 5, 20));                      // column 0, row 3
+    form_.Grid().SetSelectedDate(EncodeDate(2024, 5, 20));                     // column 0, row 3
     form_.FormPaint();
 
     // The default skin's marker is an amber dot low in the middle of the cell.

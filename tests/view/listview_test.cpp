@@ -1,6 +1,5 @@
-#include "view/listview.h"
-
 #include "platform/formatsettings.h"
+#include "view/listview.h"
 
 #include <QCoreApplication>
 #include <QWheelEvent>
@@ -87,9 +86,9 @@ TEST_F(ListViewTest, SelectedRowIsFilledAcrossTheControlBeforeItsTexts) {
     const QRgb fill = list_.Buffer.pixel(199, 21);
     EXPECT_EQ(qAlpha(fill), 170);
     EXPECT_EQ(qRed(fill), qRed(qPremultiply(qRgba(190, 190, 190, 170))));
-    EXPECT_EQ(qAlpha(list_.Buffer.pixel(199, 1)), 0);  // an unselected row
-    EXPECT_EQ(list_.Buffer.pixel(200 - 1, 45), 0u);    // below the rows
-    EXPECT_EQ(DotAt(30), kDotGreen);                   // the dot is drawn over the fill
+    EXPECT_EQ(qAlpha(list_.Buffer.pixel(199, 1)), 0); // an unselected row
+    EXPECT_EQ(list_.Buffer.pixel(200 - 1, 45), 0u);   // below the rows
+    EXPECT_EQ(DotAt(30), kDotGreen);                  // the dot is drawn over the fill
 }
 
 TEST_F(ListViewTest, EmptySummaryDrawsTimesAndDotOnly) {
