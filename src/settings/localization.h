@@ -61,6 +61,10 @@ class TmoSettings;
     X(mnuUpdate, "Update")                                                                                             \
     X(mnuAbout, "About")                                                                                               \
     X(mnuExit, "Exit")                                                                                                 \
+    X(mnuCalendar, "Calendar")                                                                                         \
+    X(noNotificationArea, "This desktop has no notification area, so Pellmara shows its calendar in a window.")       \
+    X(damagedSettings,                                                                                                 \
+      "The settings file could not be read. It was kept as %s, and Pellmara starts with default settings.")           \
     X(newVersion, "New Version")                                                                                       \
     X(rdgCalendarType, "Calendar Type")                                                                                \
     X(mo, "MO")                                                                                                        \

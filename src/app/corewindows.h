@@ -1,0 +1,54 @@
+#pragma once
+// The GUI side of the core: the skin, the calendar window and the tray, wired to the core's handlers.
+
+#include "app/tray.h"
+#include "core/core.h"
+#include "view/calendarform.h"
+#include "view/skinmanager.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pellmara {
+
+// What the windows need from the desktop; tests replace both.
+struct TDesktopServices {
+    // Tells the user something once, without holding up the program.
+    std::function<void(const std::string& text)> ShowMessage;
+    std::function<bool()> NotificationAreaAvailable;
+
+    static TDesktopServices Default();
+};
+
+class TmoCoreWindows final : public ICoreWindows {
+public:
+    // Loads the skin, makes the calendar window and the tray, and tells the user when the settings file was set
+    // aside or there is no notification area (the calendar is then shown at once).
+    TmoCoreWindows(TmoCore& core, TDesktopServices desktop);
+    ~TmoCoreWindows() override;
+
+    TmoMonthGrid& Grid() override { return CalendarForm->Grid(); }
+    void RepaintCalendar() override;
+    void ShowCalendar() override;
+    void ShowNotification(TDateTime occurrenceStart, const std::string& eventText) override;
+    void ShowEventDetails(const std::string& calendarName, const std::string& eventText) override;
+    void ApplyAppearance(std::uint8_t alpha) override;
+    void TranslateMenus() override;
+    void TerminateApplication() override;
+
+    // A tray menu item was chosen.
+    void MenuClick(const QAction& item);
+
+    std::unique_ptr<TmoSkinManager> SkinManager;
+    std::unique_ptr<TfrmCalendar> CalendarForm;
+    std::unique_ptr<TmoTray> Tray;
+
+private:
+    void TellAboutDamagedSettings();
+
+    TmoCore& core_;
+    TDesktopServices desktop_;
+};
+
+} // namespace pellmara

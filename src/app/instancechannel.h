@@ -1,0 +1,34 @@
+#pragma once
+// How a second start of the program reaches the first one: the first instance listens on a local socket beside its
+// lock file, readable by the user only; a second start connects and asks it to show the calendar.
+
+#include <QLocalServer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace pellmara {
+
+// The socket that belongs to a lock file: the same path with the extension ".socket".
+std::filesystem::path InstanceSocketPath(const std::filesystem::path& lockFile);
+
+class TInstanceServer {
+public:
+    // Listens on socket; a socket file left by an instance that died is replaced. Call only while holding the lock.
+    // Throws std::runtime_error naming the path when it cannot listen.
+    TInstanceServer(const std::filesystem::path& socket, std::function<void()> onShowRequest);
+    ~TInstanceServer();
+    TInstanceServer(const TInstanceServer&) = delete;
+    TInstanceServer& operator=(const TInstanceServer&) = delete;
+
+private:
+    void ReadRequest(QLocalSocket& connection);
+
+    std::unique_ptr<QLocalServer> server_;
+    std::function<void()> onShowRequest_;
+};
+
+// Asks the instance listening on socket to show its calendar; false when none answered within the time-out.
+bool AskFirstInstanceToShow(const std::filesystem::path& socket, int timeoutMilliseconds = 3000);
+
+} // namespace pellmara

@@ -1,0 +1,51 @@
+#include "app/program.h"
+
+#include "app/corewindows.h"
+#include "app/instancechannel.h"
+#include "core/core.h"
+#include "core/instancelock.h"
+#include "platform/log.h"
+
+#include <QMessageBox>
+#include <exception>
+#include <iostream>
+
+namespace pellmara {
+
+namespace {
+
+int StartCore(QApplication& application, TPluginRegistry plugins, const TSingleInstanceLock& lock) {
+    CoreParts parts;
+    parts.plugins = std::move(plugins);
+    parts.makeWindows = [](TmoCore& core) {
+        return std::make_unique<TmoCoreWindows>(core, TDesktopServices::Default());
+    };
+    std::shared_ptr<TmoCore> core = TmoCore::Create(std::move(parts));
+    const TInstanceServer server(InstanceSocketPath(lock.LockFile()), [&core] { core->ShowCalendar(); });
+    const int exitCode = application.exec();
+    core->Shutdown();
+    core.reset();
+    return exitCode;
+}
+
+} // namespace
+
+int RunProgram(TmoApplication& application, TPluginRegistry plugins) {
+    const TSingleInstanceLock lock;
+    if (!lock.IsFirstInstance()) {
+        if (AskFirstInstanceToShow(InstanceSocketPath(lock.LockFile()))) {
+            return 0;
+        }
+        std::cerr << "Pellmara is already running but does not answer.\n";
+        return 1;
+    }
+    try {
+        return StartCore(application, std::move(plugins), lock);
+    } catch (const std::exception& error) {
+        GetLog().Error(error.what());
+        QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));
+        return 1;
+    }
+}
+
+} // namespace pellmara

@@ -1,0 +1,14 @@
+#pragma once
+// The program's run from the application object to the end of the event loop, shared by the program and the
+// end-to-end test build, which differ only in the calendar providers they register.
+
+#include "app/application.h"
+#include "core/pluginregistry.h"
+
+namespace pellmara {
+
+// Hands over to a running instance and returns 0, or runs the core until the user quits and returns the loop's
+// exit code. A start-up failure (a bad skin, an unreadable settings folder) is shown and gives 1.
+int RunProgram(TmoApplication& application, TPluginRegistry plugins);
+
+} // namespace pellmara

@@ -1,0 +1,60 @@
+#pragma once
+// The program's icon in the notification area and its menu. It only reports: a click on the icon and the chosen
+// menu item go to the core, which acts.
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pellmara {
+
+class TmoLocalization;
+class TmoSkinManager;
+
+// The tags the core's MenuClick acts on.
+enum class TMenuTag : int {
+    Separator = 0,
+    Exit = 1,
+    About = 2,
+    CheckUpdate = 3,
+    Options = 4,
+    Update = 5,
+    Calendar = 6
+};
+
+class TmoTray {
+public:
+    TmoTray(const TmoSkinManager& skinManager, const TmoLocalization& localization);
+    ~TmoTray();
+    TmoTray(const TmoTray&) = delete;
+    TmoTray& operator=(const TmoTray&) = delete;
+
+    // Sets the captions of the named items from the current language.
+    void TranslateMenu();
+    void SetBalloonTitle(const std::string& title) { balloonTitle_ = title; }
+    void SetBalloonText(const std::string& text) { balloonText_ = text; }
+    void SetBalloonKind(QSystemTrayIcon::MessageIcon kind) { balloonKind_ = kind; }
+    void ShowBalloon();
+    void SetUpdateItemVisible(bool visible);
+
+    QSystemTrayIcon& TrayIcon() { return *trayIcon_; }
+    QMenu& PopupMenu() { return *popupMenu_; }
+    static TMenuTag TagOf(const QAction& item);
+
+    std::function<void(const QAction& item)> OnMenuClick;
+    std::function<void()> OnShowCalendar;
+
+private:
+    void AddItem(const char* name, TMenuTag tag);
+
+    const TmoLocalization& localization_;
+    std::unique_ptr<QMenu> popupMenu_;
+    std::unique_ptr<QSystemTrayIcon> trayIcon_;
+    std::string balloonTitle_;
+    std::string balloonText_;
+    QSystemTrayIcon::MessageIcon balloonKind_ = QSystemTrayIcon::Information;
+};
+
+} // namespace pellmara

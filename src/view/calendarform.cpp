@@ -1,0 +1,405 @@
+#include "view/calendarform.h"
+
+#include "core/core.h"
+#include "platform/formatsettings.h"
+#include "settings/commonsettings.h"
+#include "view/drawfont.h"
+#include "view/taskbar.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace pellmara {
+
+namespace {
+
+constexpr int kFadeInterval = 10;
+constexpr QRgb kSelectionColor = qRgba(190, 190, 190, 170);
+constexpr QRgb kEventDotColor = qRgba(200, 50, 200, 255);
+constexpr int kHintInterval = 5000;
+// Wide enough for any text of the window; text is placed in a box this size about its anchor point.
+constexpr int kTextBox = 4000;
+constexpr const char* kNewEventCaption = "Новое событие";
+constexpr const char* kEditEventCaption = "Редактирование события";
+
+bool IsIdentifier(const std::string& text) {
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) != 0) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
+}
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+int HorizontalFlag(TAlignment align) {
+    switch (align) {
+    case TAlignment::Right:
+        return Qt::AlignRight;
+    case TAlignment::Center:
+        return Qt::AlignHCenter;
+    case TAlignment::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+// The box of a text whose top edge is at y and which is aligned about x.
+QRect TextBoxAt(TAlignment align, int x, int y) {
+    switch (align) {
+    case TAlignment::Right:
+        return {x - kTextBox, y, kTextBox, kTextBox};
+    case TAlignment::Center:
+        return {x - kTextBox / 2, y, kTextBox, kTextBox};
+    case TAlignment::Left:
+        break;
+    }
+    return {x, y, kTextBox, kTextBox};
+}
+
+void SetTextFont(QPainter& painter, const TDrawFont& font) {
+    painter.setFont(MakeQFont(font));
+    painter.setPen(QColor::fromRgba(font.Color));
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+void CheckButtonActions(const std::vector<TSkinButton>& buttons) {
+    std::set<std::string> seen;
+    for (const TSkinButton& button : buttons) {
+        if (!IsIdentifier(button.Action)) {
+            throw std::invalid_argument("skin button action \"" + button.Action + "\" is not a valid name");
+        }
+        if (!seen.insert(Lowered(button.Action)).second) {
+            throw std::invalid_argument("skin button action \"" + button.Action + "\" is used by another button");
+        }
+    }
+}
+
+const QImage& TileOf(const TGridSkin& grid, TDayKind kind) {
+    switch (kind) {
+    case TDayKind::Today:
+        return grid.CurrentTile;
+    case TDayKind::Weekend:
+        return grid.WeekendTile;
+    case TDayKind::OtherMonth:
+        return grid.OtherTile;
+    case TDayKind::Ordinary:
+        break;
+    }
+    return grid.MainTile;
+}
+
+const TTextList& DayTextsOf(const TGridSkin& grid, TDayKind kind) {
+    switch (kind) {
+    case TDayKind::Today:
+        return grid.CurrentText;
+    case TDayKind::Weekend:
+        return grid.WeekendText;
+    case TDayKind::OtherMonth:
+        return grid.OtherText;
+    case TDayKind::Ordinary:
+        break;
+    }
+    return grid.MainText;
+}
+
+void DrawMonthGrid(QImage& picture, const TmoMonthGrid& grid, const TGridSkin& skin) {
+    // Tiles may be translucent or empty, so the last drawing (its selection ring above all) is wiped first.
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (int column = 0; column < TmoMonthGrid::kColumns; ++column) {
+        for (int row = 0; row < TmoMonthGrid::kRows; ++row) {
+            const TDayCell& cell = grid.Cell(column, row);
+            const QPoint corner(column * skin.CellWidth, row * skin.CellHeight);
+            painter.drawImage(corner, TileOf(skin, cell.Kind));
+            if (cell.Count() > 0) {
+                painter.drawImage(corner, skin.EventImage);
+            }
+            const QString day = QString::number(DecodeDate(cell.Date).day);
+            for (const TTextRecord& text : DayTextsOf(skin, cell.Kind)) {
+                SetTextFont(painter, text.Font);
+                const QPoint centre = corner + QPoint(text.Font.X, text.Font.Y);
+                painter.drawText(QRect(centre.x() - kTextBox / 2, centre.y() - kTextBox / 2, kTextBox, kTextBox),
+                                 Qt::AlignCenter, day);
+            }
+        }
+    }
+    if (const auto selected = grid.CellOf(grid.SelectedDate())) {
+        painter.drawImage(QPoint(selected->column * skin.CellWidth, selected->row * skin.CellHeight),
+                          skin.SelectedTile);
+    }
+}
+
+TfrmCalendar::TfrmCalendar(const TmoSkinManager& skinManager, const TCommonSettins& options,
+                           const TmoLocalization& localization, const IClock& clock)
+    : skinManager_(skinManager)
+    , options_(options)
+    , grid_(options, localization, clock)
+    , eventListView_(std::make_unique<TmoListView>(this))
+    , panel1_(std::make_unique<TClickPanel>(this))
+    , popupMenu1_(std::make_unique<QMenu>()) {
+    setObjectName("frmCalendar");
+    tmrAlphaBlend.setInterval(kFadeInterval);
+    grid_.OnRepaint = [this] { FormPaint(); };
+
+    eventListView_->setObjectName("EventListView");
+    panel1_->setObjectName("Panel1");
+    panel1_->OnClick = [this](QPoint position) { Panel1Click(position); };
+    panel1_->OnDoubleClick = [this](QPoint position) { Panel1DblClick(position); };
+    panel1_->OnMouseLeave = [this] { CloseHint(); };
+    panel1_->OnContextMenu = [this](QPoint globalPosition) {
+        PopupMenu1Popup();
+        popupMenu1_->popup(globalPosition);
+    };
+
+    popupMenu1_->setObjectName("PopupMenu1");
+    QAction* newEvent = popupMenu1_->addAction(QString::fromUtf8(kNewEventCaption));
+    newEvent->setObjectName("MenuItem1");
+    connect(newEvent, &QAction::triggered, this, [this] { MenuItem1Click(); });
+    // The second item has no action of its own yet.
+    popupMenu1_->addAction(QString::fromUtf8(kEditEventCaption))->setObjectName("MenuItem2");
+}
+
+TfrmCalendar::~TfrmCalendar() = default;
+
+void TfrmCalendar::ApplySkin() {
+    const TCalendarSkin& skin = skinManager_.Calendar;
+    CheckButtonActions(skin.Buttons);
+    Buffer = QImage(skin.Background.size(), QImage::Format_ARGB32_Premultiplied);
+    resize(skin.Background.size());
+    CreateButtons();
+    SetUpEventList();
+    const std::uint8_t alpha = TmoCore::TransparencyToAlpha(options_.Transparency());
+    SetAlpha(alpha);
+
+    std::vector<std::string> texts;
+    texts.reserve(skin.TextOut.size());
+    for (const TTextRecord& text : skin.TextOut) {
+        texts.push_back(text.Text);
+    }
+    grid_.BuildTexts(std::move(texts));
+    grid_.RebuildGrid();
+    const TGridSkin& gridSkin = skin.Grid;
+    gridImage_ = QImage(TmoMonthGrid::kColumns * gridSkin.CellWidth, TmoMonthGrid::kRows * gridSkin.CellHeight,
+                        QImage::Format_ARGB32_Premultiplied);
+    DrawMonthGrid(gridImage_, grid_, gridSkin);
+
+    // The panel reaches past the grid by the grid's offsets; a click there selects now.
+    panel1_->setGeometry(gridSkin.Left, gridSkin.Top, TmoMonthGrid::kColumns * gridSkin.CellWidth + gridSkin.Left,
+                         TmoMonthGrid::kRows * gridSkin.CellHeight + gridSkin.Top);
+    SetAlpha(alpha);
+    FormPaint();
+}
+
+void TfrmCalendar::CreateButtons() {
+    skinButtons_.clear();
+    for (const TSkinButton& skinButton : skinManager_.Calendar.Buttons) {
+        auto button = std::make_unique<TmoSkinButton>(this);
+        button->setGeometry(skinButton.Left, skinButton.Top, skinButton.Normal.width(), skinButton.Normal.height());
+        button->SetHoverImage(&skinButton.Hover);
+        button->SetNormalImage(&skinButton.Normal);
+        button->SetPressedImage(&skinButton.Pressed);
+        button->setObjectName(QString::fromStdString(skinButton.Action));
+        button->setCursor(skinButton.Cursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button.get(), &QPushButton::clicked, this,
+                [this, action = skinButton.Action] { grid_.Navigate(action); });
+        button->installEventFilter(this);
+        button->show();
+        skinButtons_.push_back(std::move(button));
+    }
+}
+
+void TfrmCalendar::SetUpEventList() {
+    const TEventListSkin& skin = skinManager_.Calendar.EventList;
+    TmoListView& list = *eventListView_;
+    list.SelectionColor = kSelectionColor;
+    list.Background = &skin.Background;
+    list.setGeometry(skin.PosX, skin.PosY, skin.Width, skin.Height);
+    list.DateTimeFont = skin.DateTime.Font;
+    list.DefaultNodeHeight = skin.NodeHeight;
+    list.SummaryFont = skin.Summary.Font;
+    list.OnSelectionChange = [this](int row) { ShowHint(row); };
+    list.OnScroll = [this] { FormPaint(); };
+    list.OnDoubleClick = [this] { OpenEvent(); };
+}
+
+void TfrmCalendar::FormPaint() {
+    const TCalendarSkin& skin = skinManager_.Calendar;
+    Buffer = skin.Background.copy();
+    {
+        QPainter painter(&Buffer);
+        for (const auto& button : skinButtons_) {
+            if (const QImage* picture = button->CurrentImage()) {
+                painter.drawImage(button->pos(), *picture);
+            }
+        }
+        DrawTexts(painter);
+        if (!gridImage_.isNull()) {
+            DrawMonthGrid(gridImage_, grid_, skin.Grid);
+            painter.drawImage(skin.Grid.Left, skin.Grid.Top, gridImage_);
+        }
+        eventListView_->Render();
+        painter.drawImage(eventListView_->pos(), eventListView_->Buffer);
+    }
+    UpdateLayered();
+}
+
+void TfrmCalendar::DrawTexts(QPainter& painter) const {
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const TTextList& records = skinManager_.Calendar.TextOut;
+    const TDrawTextList& texts = grid_.Texts();
+    for (std::size_t i = 0; i < records.size() && i < texts.size(); ++i) {
+        const TDrawFont& font = records[i].Font;
+        SetTextFont(painter, font);
+        painter.drawText(TextBoxAt(font.Align, font.X, font.Y), HorizontalFlag(font.Align) | Qt::AlignTop,
+                         QString::fromStdString(texts[i].Text));
+    }
+}
+
+void TfrmCalendar::Panel1Click(QPoint position) {
+    eventListView_->Clear();
+    const TGridSkin& skin = skinManager_.Calendar.Grid;
+    grid_.SetSelectedDate(grid_.DateAt(position.x(), position.y(), skin.CellWidth, skin.CellHeight));
+    CloseHint();
+    const TDayCell* cell = grid_.CellAt(grid_.SelectedDate());
+    if (cell != nullptr && cell->Count() > 0) {
+        FillList(grid_.SelectedDate());
+    }
+    grid_.RefreshTexts();
+    FormPaint();
+}
+
+void TfrmCalendar::Panel1DblClick(QPoint position) {
+    const TGridSkin& skin = skinManager_.Calendar.Grid;
+    grid_.SetSelectedDate(grid_.DateAt(position.x(), position.y(), skin.CellWidth, skin.CellHeight));
+    const TDayCell* cell = grid_.CellAt(grid_.SelectedDate());
+    if (cell == nullptr || cell->Count() == 0) {
+        ReportNewEvent();
+    }
+}
+
+void TfrmCalendar::PopupMenu1Popup() {
+    CloseHint();
+}
+
+void TfrmCalendar::MenuItem1Click() {
+    ReportNewEvent();
+}
+
+void TfrmCalendar::ReportNewEvent() {
+    if (!OnNewEvent) {
+        return;
+    }
+    const DateParts date = DecodeDate(grid_.SelectedDate());
+    OnNewEvent(static_cast<std::uint16_t>(date.year), static_cast<std::uint16_t>(date.month),
+               static_cast<std::uint8_t>(date.day));
+}
+
+void TfrmCalendar::FillList(TDateTime date) {
+    const TDayCell* cell = grid_.CellAt(date);
+    if (cell == nullptr) {
+        return;
+    }
+    eventListView_->Clear();
+    for (const TminiEvent& event : cell->Events) {
+        eventListView_->AddItem(TItemRecord{"", event.description, kEventDotColor, event.calendarid, event.eventid,
+                                            event.starttime, event.endtime});
+    }
+}
+
+void TfrmCalendar::ShowHint(int row) {
+    if (row >= 0) {
+        CloseHint();
+        const TItemRecord& item = eventListView_->Item(row);
+        hintWindow_ = std::make_unique<TmoHintWindow>(skinManager_);
+        hintWindow_->Caption = FormatDateTime("hh:nn", item.StartTime) + " - " + FormatDateTime("hh:nn", item.EndTime);
+        hintWindow_->Lines = SplitLines(item.Summary);
+        hintWindow_->AutoHide = true;
+        hintWindow_->HideInterval = kHintInterval;
+        hintWindow_->Popup(QCursor::pos());
+    }
+    FormPaint();
+}
+
+void TfrmCalendar::OpenEvent() {
+    const int row = eventListView_->FocusedRow();
+    if (!OnShowEvent || row < 0) {
+        return;
+    }
+    const TItemRecord& item = eventListView_->Item(row);
+    OnShowEvent(item.CalendarId, item.EventId, grid_.ShownYear(), grid_.ShownMonth(), grid_.ShownDay());
+}
+
+void TfrmCalendar::CloseHint() {
+    hintWindow_.reset();
+}
+
+void TfrmCalendar::FormShow() {
+    grid_.SetDate(EncodeDate(grid_.TodayYear(), grid_.TodayMonth(), grid_.TodayDay()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(PlaceBesideTaskbar(GetTaskbarPosition(), screen->geometry(), Buffer.size()));
+    }
+    FormPaint();
+}
+
+void TfrmCalendar::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+void TfrmCalendar::changeEvent(QEvent* event) {
+    TfrmBaseSkinForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && HideOnDeactivate && isVisible() && !isActiveWindow()) {
+        hide();
+    }
+}
+
+void TfrmCalendar::hideEvent(QHideEvent* event) {
+    TfrmBaseSkinForm::hideEvent(event);
+    CloseHint();
+    tmrAlphaBlend.stop();
+}
+
+// A button only tracks its picture; the window shows the change once the button has handled the mouse.
+bool TfrmCalendar::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        QMetaObject::invokeMethod(
+            this, [this] { FormPaint(); }, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return TfrmBaseSkinForm::eventFilter(watched, event);
+}
+
+} // namespace pellmara

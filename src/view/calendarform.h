@@ -1,0 +1,105 @@
+#pragma once
+// The calendar window: the skin's background, navigation buttons and texts, the 7 x 6 month grid with a marker on
+// every day holding events, and the list of the selected day's events. It pops up beside the panel, hides when
+// another window becomes active and refuses to be closed; the program hides it instead.
+
+#include "core/monthgrid.h"
+#include "view/baseskinform.h"
+#include "view/clickpanel.h"
+#include "view/hintwindow.h"
+#include "view/listview.h"
+#include "view/skinbutton.h"
+#include "view/skinmanager.h"
+
+#include <QMenu>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+class TCommonSettins;
+class TmoLocalization;
+
+// Throws std::invalid_argument naming the action when a button action is not an identifier or repeats another
+// one, letter case ignored; the actions name the window's button controls.
+void CheckButtonActions(const std::vector<TSkinButton>& buttons);
+
+// The skin's tile picture and day texts for a kind of day.
+const QImage& TileOf(const TGridSkin& grid, TDayKind kind);
+const TTextList& DayTextsOf(const TGridSkin& grid, TDayKind kind);
+
+// Draws the 42 days of the grid into picture (sized 7 x 6 cells): tiles, event markers, day numbers, and the
+// selected tile over the selected day.
+void DrawMonthGrid(QImage& picture, const TmoMonthGrid& grid, const TGridSkin& skin);
+
+class TfrmCalendar : public TfrmBaseSkinForm {
+public:
+    // The skin, the options ("FirstDay", "Transparency"), the localization and the clock are borrowed and outlive
+    // the window.
+    TfrmCalendar(const TmoSkinManager& skinManager, const TCommonSettins& options, const TmoLocalization& localization,
+                 const IClock& clock);
+    ~TfrmCalendar() override;
+
+    TmoMonthGrid& Grid() { return grid_; }
+    const TmoMonthGrid& Grid() const { return grid_; }
+
+    // Builds the buttons, the list, the texts and the grid from the skin and the options, then paints. Throws
+    // std::invalid_argument for button actions that are not distinct identifiers.
+    void ApplySkin();
+    // Redraws the whole window picture and shows it.
+    void FormPaint();
+
+    const QImage& GridImage() const { return gridImage_; }
+    TmoListView& EventListView() { return *eventListView_; }
+    TClickPanel& Panel1() { return *panel1_; }
+    QMenu& PopupMenu1() { return *popupMenu1_; }
+    const std::vector<std::unique_ptr<TmoSkinButton>>& SkinButtons() const { return skinButtons_; }
+    // The open hint, or nullptr.
+    TmoHintWindow* HintWindow() const { return hintWindow_.get(); }
+
+    bool HideOnDeactivate = true;
+
+    std::function<void(const std::string& calendarId, const std::string& eventId, std::uint16_t year,
+                       std::uint16_t month, std::uint8_t day)>
+        OnShowEvent;
+    std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnNewEvent;
+
+    // Handlers of the grid area, with positions relative to the grid's top-left corner.
+    void Panel1Click(QPoint position);
+    void Panel1DblClick(QPoint position);
+    void PopupMenu1Popup();
+    void MenuItem1Click();
+
+protected:
+    void FormShow() override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateButtons();
+    void SetUpEventList();
+    void FillList(TDateTime date);
+    void ShowHint(int row);
+    void OpenEvent();
+    void CloseHint();
+    void DrawTexts(QPainter& painter) const;
+    void ReportNewEvent();
+
+    const TmoSkinManager& skinManager_;
+    const TCommonSettins& options_;
+    TmoMonthGrid grid_;
+    // Child controls are owned here; each leaves its parent when it goes.
+    std::vector<std::unique_ptr<TmoSkinButton>> skinButtons_;
+    std::unique_ptr<TmoListView> eventListView_;
+    std::unique_ptr<TClickPanel> panel1_;
+    std::unique_ptr<QMenu> popupMenu1_;
+    QImage gridImage_;
+    std::unique_ptr<TmoHintWindow> hintWindow_;
+};
+
+} // namespace pellmara

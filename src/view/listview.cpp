@@ -1,0 +1,162 @@
+#include "view/listview.h"
+
+#include "platform/formatsettings.h"
+#include "view/drawfont.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace pellmara {
+
+namespace {
+
+constexpr int kInitialSize = 100;
+constexpr int kDotRadius = 4;
+constexpr int kDotCentreX = 7;
+constexpr int kWheelNotch = 120;
+
+QFont ListFont(const TDrawFont& font) {
+    QFont result = MakeQFont(font);
+    result.setStyleStrategy(font.AntiAlias ? QFont::PreferAntialias : QFont::NoAntialias);
+    return result;
+}
+
+int HorizontalFlag(TAlignment align) {
+    switch (align) {
+    case TAlignment::Right:
+        return Qt::AlignRight;
+    case TAlignment::Center:
+        return Qt::AlignHCenter;
+    case TAlignment::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
+std::string ListTimeFormat() {
+    return DefaultFormatSettings().UsesTwelveHourClock() ? "hh:nn ampm" : "hh:nn";
+}
+
+TmoListView::TmoListView(QWidget* owner)
+    : QWidget(owner)
+    , Buffer(kInitialSize, kInitialSize, QImage::Format_ARGB32_Premultiplied) {
+    Buffer.fill(Qt::transparent);
+    resize(kInitialSize, kInitialSize);
+    OnSelectionChange = [this](int /*row*/) { Render(); };
+    OnScroll = [this] { Render(); };
+}
+
+void TmoListView::Clear() {
+    items_.clear();
+    focusedRow_ = -1;
+    offsetY_ = 0;
+}
+
+void TmoListView::AddItem(const TItemRecord& item) {
+    items_.push_back(item);
+}
+
+void TmoListView::SetFocusedRow(int row) {
+    if (row < -1 || row >= RowCount() || row == focusedRow_) {
+        return;
+    }
+    focusedRow_ = row;
+    if (OnSelectionChange) {
+        OnSelectionChange(row);
+    }
+}
+
+void TmoListView::ScrollBy(int pixels) {
+    const int lowest = std::min(0, height() - RowCount() * RowHeight());
+    const int offset = std::clamp(offsetY_ + pixels, lowest, 0);
+    if (offset == offsetY_) {
+        return;
+    }
+    offsetY_ = offset;
+    if (OnScroll) {
+        OnScroll();
+    }
+}
+
+int TmoListView::RowAt(int y) const {
+    const int shifted = y - offsetY_;
+    if (shifted < 0) {
+        return -1;
+    }
+    const int row = shifted / RowHeight();
+    return row < RowCount() ? row : -1;
+}
+
+void TmoListView::Render() {
+    Buffer = QImage(Background != nullptr ? Background->size() : size(), QImage::Format_ARGB32_Premultiplied);
+    Buffer.fill(Qt::transparent);
+    QPainter painter(&Buffer);
+    if (Background != nullptr) {
+        painter.drawImage(0, 0, *Background);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const std::string timeFormat = ListTimeFormat();
+    const QFont timeFont = ListFont(DateTimeFont);
+    const QFont summaryFont = ListFont(SummaryFont);
+    const QFontMetrics timeMetrics(timeFont);
+    const QFontMetrics summaryMetrics(summaryFont);
+    const int h = RowHeight();
+    for (int i = 0; i < RowCount(); ++i) {
+        const TItemRecord& item = items_[static_cast<std::size_t>(i)];
+        const int top = i * h + offsetY_;
+        if (i == focusedRow_) {
+            painter.fillRect(QRect(0, top, width(), h), QColor::fromRgba(SelectionColor));
+        }
+
+        const QString times = QString::fromStdString(FormatDateTime(timeFormat, item.StartTime) + "\n" +
+                                                     FormatDateTime(timeFormat, item.EndTime));
+        const int timeWidth = timeMetrics.boundingRect(QRect(), Qt::AlignLeft, times).width();
+        painter.setFont(timeFont);
+        painter.setPen(QColor::fromRgba(DateTimeFont.Color));
+        painter.drawText(QRect(DateTimeFont.X, top + DateTimeFont.Y, DateTimeFont.Width, DefaultNodeHeight),
+                         HorizontalFlag(DateTimeFont.Align) | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextDontClip,
+                         times);
+
+        // A summary longer than its box ends in an ellipsis instead of being cut at the picture's edge.
+        const int summaryWidth = SummaryFont.Width - timeWidth / 2;
+        const QString summary =
+            summaryMetrics.elidedText(QString::fromStdString(item.Summary), Qt::ElideRight, std::max(summaryWidth, 0));
+        painter.setFont(summaryFont);
+        painter.setPen(QColor::fromRgba(SummaryFont.Color));
+        painter.drawText(QRect(SummaryFont.X, top + SummaryFont.Y, summaryWidth, summaryMetrics.height()),
+                         HorizontalFlag(SummaryFont.Align) | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                         summary);
+
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(item.Color));
+        painter.drawEllipse(QPoint(kDotCentreX, top + h / 2), kDotRadius, kDotRadius);
+    }
+}
+
+void TmoListView::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        SetFocusedRow(RowAt(static_cast<int>(event->position().y())));
+    }
+}
+
+void TmoListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && OnDoubleClick) {
+        OnDoubleClick();
+    }
+}
+
+void TmoListView::wheelEvent(QWheelEvent* event) {
+    // One row per notch; a touchpad's smaller steps add up to the same.
+    ScrollBy(event->angleDelta().y() * RowHeight() / kWheelNotch);
+    event->accept();
+}
+
+} // namespace pellmara

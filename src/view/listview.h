@@ -1,0 +1,75 @@
+#pragma once
+// The list of the selected day's events inside the calendar window. The window it sits on shows one picture, so the
+// list never paints on screen: it takes clicks, double clicks and the wheel, draws its rows into Buffer with the
+// skin's fonts, and the window copies Buffer into its own picture.
+
+#include "platform/datetime.h"
+#include "view/skinrecords.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+struct TItemRecord {
+    std::string Text; // not used
+    std::string Summary;
+    TSkinColor Color = 0; // the row's dot
+    std::string CalendarId;
+    std::string EventId;
+    TDateTime StartTime = 0; // time of day
+    TDateTime EndTime = 0;
+};
+
+// "hh:nn", followed by the locale's designator on a 12-hour clock where the locale has AM/PM.
+std::string ListTimeFormat();
+
+class TmoListView : public QWidget {
+public:
+    explicit TmoListView(QWidget* owner);
+
+    QImage Buffer;
+    const QImage* Background = nullptr; // borrowed from the skin; its size (else the control's) is the picture's size
+    TDrawFont DateTimeFont;
+    TDrawFont SummaryFont;
+    TSkinColor SelectionColor = 0;
+    int DefaultNodeHeight = 0;
+
+    void Clear();
+    void AddItem(const TItemRecord& item);
+    void Render();
+
+    int RowCount() const { return static_cast<int>(items_.size()); }
+    const TItemRecord& Item(int row) const { return items_.at(static_cast<std::size_t>(row)); }
+    // The selected (and focused) row; -1 for none.
+    int FocusedRow() const { return focusedRow_; }
+    void SetFocusedRow(int row);
+    // 0 or negative: how far the rows are scrolled up.
+    int OffsetY() const { return offsetY_; }
+    // Scrolls by pixels (negative: towards later rows), held so the last row cannot leave the bottom edge.
+    void ScrollBy(int pixels);
+    // The row at a point of the control; -1 below the last row.
+    int RowAt(int y) const;
+
+    // Called with the newly selected row; by default the list renders itself.
+    std::function<void(int row)> OnSelectionChange;
+    std::function<void()> OnScroll;
+    std::function<void()> OnDoubleClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    int RowHeight() const { return DefaultNodeHeight > 0 ? DefaultNodeHeight : 1; }
+
+    std::vector<TItemRecord> items_;
+    int focusedRow_ = -1;
+    int offsetY_ = 0;
+};
+
+} // namespace pellmara

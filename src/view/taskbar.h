@@ -1,0 +1,35 @@
+#pragma once
+// Where the desktop's panel is, so that the calendar and the popups open beside it.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+
+namespace pellmara {
+
+enum class TTaskbarEdge : std::int32_t { Left = 0, Right = 1, Top = 2, Bottom = 3 };
+
+// Rectangle edges as the panel covers them: right and bottom are exclusive.
+struct TTaskbarPosition {
+    TTaskbarEdge Edge = TTaskbarEdge::Right;
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+
+    bool operator==(const TTaskbarPosition&) const = default;
+};
+
+// The panel's edge from the work area: left when the work area starts right of the screen's left edge, else top
+// when it starts below the top, else bottom when it ends above the bottom, else right (also when no panel reserves
+// any room). The rectangle is the strip between screen and work area on that edge (empty when there is none).
+TTaskbarPosition TaskbarPositionOf(const QRect& screen, const QRect& workArea);
+
+// The panel of the primary screen; right with an empty strip at the screen's right edge when there is no screen.
+TTaskbarPosition GetTaskbarPosition();
+
+// The top-left corner of a window of that size opening beside the panel, in the corner of the screen nearest to it.
+QPoint PlaceBesideTaskbar(const TTaskbarPosition& taskbar, const QRect& screen, QSize window);
+
+} // namespace pellmara

@@ -1,0 +1,165 @@
+#include "app/application.h"
+#include "app/corewindows.h"
+#include "app/instancechannel.h"
+#include "app/tray.h"
+#include "core/fixed_clock.h"
+#include "platform/paths.h"
+#include "settings/settings_fixture.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace pellmara {
+namespace {
+
+namespace fs = std::filesystem;
+
+const TDateTime kNow = EncodeDateTime(2024, 5, 15, 12, 0, 0);
+
+void ProcessEventsUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+class ThrowingObject : public QObject {
+protected:
+    bool event(QEvent* /*event*/) override { throw std::runtime_error("cannot open \"x.json\""); }
+};
+
+TEST(ErrorHandler, EscapedExceptionIsShownAndTheProgramGoesOn) {
+    auto& application = static_cast<TmoApplication&>(*QCoreApplication::instance());
+    std::vector<std::string> shown;
+    const auto previous = application.ShowError;
+    application.ShowError = [&](const std::string& text) { shown.push_back(text); };
+    ThrowingObject object;
+    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    bool later = false;
+    QTimer::singleShot(0, [&] { later = true; });
+    ProcessEventsUntil([&] { return later; });
+    application.ShowError = previous;
+    EXPECT_EQ(shown, std::vector<std::string>{"cannot open \"x.json\""});
+    EXPECT_TRUE(later);
+}
+
+TEST(InstanceChannel, SecondStartAsksTheFirstToShow) {
+    const test::TempDir folder;
+    const fs::path socket = InstanceSocketPath(folder.Path() / "PellmaraAppMutex.lock");
+    EXPECT_EQ(socket.filename(), "PellmaraAppMutex.socket");
+    EXPECT_FALSE(AskFirstInstanceToShow(socket, 100)) << "nobody listens yet";
+
+    int shows = 0;
+    const TInstanceServer server(socket, [&] { ++shows; });
+    EXPECT_EQ(fs::status(socket).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    EXPECT_TRUE(AskFirstInstanceToShow(socket, 100));
+    ProcessEventsUntil([&] { return shows > 0; });
+    EXPECT_EQ(shows, 1);
+}
+
+// A core with the real windows over a data folder holding the default skin.
+class CoreWindowsTest : public SettingsTest {
+protected:
+    void Start(const std::string& settingsText, bool trayAvailable = true) {
+        WriteSettings(settingsText);
+        fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "skin", Data() / "skin", fs::copy_options::recursive);
+        CoreParts parts;
+        parts.locations = Locations();
+        parts.clock = clock_;
+        parts.makeWindows = [this, trayAvailable](TmoCore& core) {
+            TDesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },
+                                     [trayAvailable] { return trayAvailable; }};
+            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop));
+            windows_ = windows.get();
+            return windows;
+        };
+        core_ = TmoCore::Create(std::move(parts));
+    }
+    void TearDown() override {
+        if (core_) {
+            core_->Shutdown();
+        }
+    }
+    QAction& Item(const char* name) const {
+        QAction* item = windows_->Tray->PopupMenu().findChild<QAction*>(name);
+        EXPECT_NE(item, nullptr) << name;
+        return *item;
+    }
+
+    std::shared_ptr<test::FixedClock> clock_ = std::make_shared<test::FixedClock>(kNow);
+    std::vector<std::string> messages_;
+    TmoCoreWindows* windows_ = nullptr;
+    std::shared_ptr<TmoCore> core_;
+};
+
+constexpr const char* kSettings =
+    R"({"controlsettings":{"FirstDay":0,"Language":"en-us","Transparency":100},"calendars":[]})";
+
+TEST_F(CoreWindowsTest, TrayMenuHasTheItemsInOrderWithTagsAndCaptions) {
+    Start(kSettings);
+    std::vector<std::string> menu;
+    for (const QAction* item : windows_->Tray->PopupMenu().actions()) {
+        menu.push_back(item->isSeparator() ? "-"
+                                           : item->objectName().toStdString() + " " +
+                                                 std::to_string(static_cast<int>(TmoTray::TagOf(*item))) + " " +
+                                                 item->text().toStdString() + (item->isVisible() ? "" : " hidden"));
+    }
+    EXPECT_EQ(menu, (std::vector<std::string>{"mnuCalendar 6 Calendar", "mnuOptions 4 Options", "-",
+                                              "mnuCheckUpdate 3 Check Update", "mnuUpdate 5 Update hidden",
+                                              "mnuAbout 2 About", "-", "mnuExit 1 Exit"}));
+    windows_->Tray->SetUpdateItemVisible(true);
+    EXPECT_TRUE(Item("mnuUpdate").isVisible());
+    windows_->Tray->SetUpdateItemVisible(false);
+    EXPECT_FALSE(Item("mnuUpdate").isVisible());
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(CoreWindowsTest, LanguageSwitchRetranslatesTheMenu) {
+    Start(kSettings);
+    fs::create_directories(Data() / "locale");
+    fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "locale" / "locale_ru-ru.json", Data() / "locale" / "locale_ru-ru.json");
+    core_->Settings().Common().SetLanguage("ru-ru");
+    core_->SettingsApplied();
+    EXPECT_EQ(Item("mnuCalendar").text().toStdString(), "Календарь");
+    EXPECT_EQ(Item("mnuExit").text().toStdString(), "Выход");
+}
+
+TEST_F(CoreWindowsTest, CalendarItemAndIconClickShowTheCalendar) {
+    Start(kSettings);
+    ASSERT_FALSE(windows_->CalendarForm->isVisible());
+    windows_->CalendarForm->Grid().Navigate("nextmonth");
+    Item("mnuCalendar").trigger();
+    EXPECT_TRUE(windows_->CalendarForm->isVisible());
+    EXPECT_EQ(windows_->CalendarForm->Grid().ShownMonth(), 5);
+    windows_->CalendarForm->hide();
+    windows_->Tray->OnShowCalendar();
+    EXPECT_TRUE(windows_->CalendarForm->isVisible());
+    windows_->CalendarForm->hide();
+}
+
+TEST_F(CoreWindowsTest, ExitEndsTheEventLoop) {
+    Start(kSettings);
+    QTimer::singleShot(0, [this] { Item("mnuExit").trigger(); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(CoreWindowsTest, DamagedSettingsAreReportedOnceWithTheFileKept) {
+    Start("{ not json");
+    ASSERT_EQ(messages_.size(), 1u);
+    const auto backup = core_->Settings().DamagedSettingsBackup();
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_NE(messages_[0].find(backup->string()), std::string::npos) << messages_[0];
+    EXPECT_FALSE(core_->Settings().TakeDamagedSettingsNotice().has_value());
+}
+
+TEST_F(CoreWindowsTest, WithoutNotificationAreaTheUserIsToldAndTheCalendarShows) {
+    Start(kSettings, false);
+    EXPECT_EQ(messages_, std::vector<std::string>{core_->Localization().translate().noNotificationArea});
+    ProcessEventsUntil([this] { return windows_->CalendarForm->isVisible(); });
+    EXPECT_TRUE(windows_->CalendarForm->isVisible());
+    windows_->CalendarForm->hide();
+}
+
+} // namespace
+} // namespace pellmara

@@ -1,0 +1,229 @@
+#include "core/fixed_clock.h"
+#include "settings/localization.h"
+#include "settings/settings_fixture.h"
+#include "view/calendarform.h"
+#include "view/taskbar.h"
+
+#include <QApplication>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace pellmara {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Wednesday 15 May 2024, 12:00. Monday-first, May's grid starts on Monday 29 April.
+const TDateTime kNow = EncodeDateTime(2024, 5, 15, 12, 0, 0);
+
+TminiEvent Event(const std::string& id, TDateTime day, TDateTime start, TDateTime end) {
+    return TminiEvent{id, "work", day, start, end, "About " + id};
+}
+
+class CalendarFormTest : public SettingsTest {
+protected:
+    CalendarFormTest() {
+        WriteSettings(R"({"controlsettings":{"FirstDay":0,"Transparency":100},"calendars":[]})");
+        form_.ApplySkin();
+    }
+
+    const TGridSkin& GridSkin() const { return skin_.Calendar.Grid; }
+    // The middle of a cell, relative to the grid.
+    QPoint CellCentre(int column, int row) const {
+        return {column * GridSkin().CellWidth + GridSkin().CellWidth / 2,
+                row * GridSkin().CellHeight + GridSkin().CellHeight / 2};
+    }
+    QRgb GridPixel(int column, int row, int x, int y) const {
+        return form_.GridImage().pixel(column * GridSkin().CellWidth + x, row * GridSkin().CellHeight + y);
+    }
+
+    TmoSettings settings_{Locations()};
+    TmoLocalization localization_{settings_};
+    test::FixedClock clock_{kNow};
+    TmoSkinManager skin_{PELLMARA_DEFAULT_SKIN};
+    TfrmCalendar form_{skin_, settings_.Common(), localization_, clock_};
+};
+
+TEST_F(CalendarFormTest, GridShowsMarkersOnDaysWithEventsAndTheSelectedTile) {
+    EXPECT_EQ(form_.GridImage().size(), QSize(7 * GridSkin().CellWidth, 6 * GridSkin().CellHeight));
+    form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375)); // column 1, row 2
+    form_.Grid().SetSelectedDate(EncodeDate(2024, 5, 20));                     // column 0, row 3
+    form_.FormPaint();
+
+    // The default skin's marker is an amber dot low in the middle of the cell.
+    const QRgb marker = GridPixel(1, 2, GridSkin().CellWidth / 2, GridSkin().CellHeight - 6);
+    EXPECT_GT(qRed(marker), 200);
+    EXPECT_LT(qBlue(marker), 120);
+    const QRgb noMarker = GridPixel(2, 2, GridSkin().CellWidth / 2, GridSkin().CellHeight - 6);
+    EXPECT_LT(qRed(noMarker), 100);
+
+    // The selected tile is a light ring: its left edge shows on the selected cell only.
+    EXPECT_GT(qAlpha(GridPixel(0, 3, 3, 15)), 150);
+    EXPECT_LT(qAlpha(GridPixel(0, 4, 3, 15)), 60);
+
+    // The window picture holds the grid at the skin's grid position.
+    EXPECT_EQ(form_.Buffer.size(), skin_.Calendar.Background.size());
+    EXPECT_EQ(qRed(form_.Buffer.pixel(GridSkin().Left + GridSkin().CellWidth + GridSkin().CellWidth / 2,
+                                      GridSkin().Top + 2 * GridSkin().CellHeight + GridSkin().CellHeight - 6)),
+              qRed(marker));
+
+    // Moving the selection leaves no ring behind on a cell whose tile is empty.
+    form_.Grid().SetSelectedDate(EncodeDate(2024, 5, 14));
+    form_.FormPaint();
+    EXPECT_LT(qAlpha(GridPixel(0, 3, 3, 15)), 60);
+}
+
+TEST_F(CalendarFormTest, ClickingADayFillsTheListInArrivalOrderAndAnEmptyDayEmptiesIt) {
+    form_.Grid().AddEvent(Event("second", EncodeDate(2024, 5, 14), 0.5, 0.55));
+    form_.Grid().AddEvent(Event("first", EncodeDate(2024, 5, 14), 0.375, 0.4375));
+    form_.Panel1Click(CellCentre(1, 2));
+    ASSERT_EQ(form_.EventListView().RowCount(), 2);
+    EXPECT_EQ(form_.EventListView().Item(0).EventId, "second");
+    EXPECT_EQ(form_.EventListView().Item(1).Summary, "About first");
+    EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 14));
+    EXPECT_EQ(form_.Grid().Texts().back().Text, "14 MAY 2024");
+
+    form_.Panel1Click(CellCentre(3, 2));
+    EXPECT_EQ(form_.EventListView().RowCount(), 0);
+    EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 16));
+}
+
+TEST_F(CalendarFormTest, ListSelectionOpensOneHintWithTheTimes) {
+    form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 14), EncodeTime(9, 0, 0), EncodeTime(10, 30, 0)));
+    form_.Grid().AddEvent(Event("b", EncodeDate(2024, 5, 14), EncodeTime(13, 5, 0), EncodeTime(14, 0, 0)));
+    form_.Panel1Click(CellCentre(1, 2));
+    form_.EventListView().SetFocusedRow(0);
+    ASSERT_NE(form_.HintWindow(), nullptr);
+    EXPECT_EQ(form_.HintWindow()->Caption, "09:00 - 10:30");
+    EXPECT_EQ(form_.HintWindow()->Lines, std::vector<std::string>{"About a"});
+    EXPECT_TRUE(form_.HintWindow()->AutoHide);
+    EXPECT_EQ(form_.HintWindow()->HideInterval, 5000);
+
+    form_.EventListView().SetFocusedRow(1);
+    ASSERT_NE(form_.HintWindow(), nullptr);
+    EXPECT_EQ(form_.HintWindow()->Caption, "13:05 - 14:00");
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&form_.Panel1(), &leave);
+    EXPECT_EQ(form_.HintWindow(), nullptr);
+}
+
+TEST_F(CalendarFormTest, DoubleClickOnAListRowOpensTheEvent) {
+    form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375));
+    form_.Panel1Click(CellCentre(1, 2));
+    std::vector<std::string> opened;
+    form_.OnShowEvent = [&](const std::string& calendar, const std::string& event, std::uint16_t year,
+                            std::uint16_t month, std::uint8_t) {
+        opened.push_back(calendar + " " + event + " " + std::to_string(year) + "-" + std::to_string(month));
+    };
+    form_.EventListView().OnDoubleClick();
+    EXPECT_TRUE(opened.empty()) << "no row is focused yet";
+    form_.EventListView().SetFocusedRow(0);
+    form_.EventListView().OnDoubleClick();
+    EXPECT_EQ(opened, std::vector<std::string>{"work a 2024-5"});
+}
+
+TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayLastClicked) {
+    std::vector<TDateTime> asked;
+    form_.OnNewEvent = [&](std::uint16_t year, std::uint16_t month, std::uint8_t day) {
+        asked.push_back(EncodeDate(year, month, day));
+    };
+    form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375));
+    form_.Panel1DblClick(CellCentre(1, 2)); // holds an event
+    form_.Panel1DblClick(CellCentre(2, 2));
+    form_.Panel1Click(CellCentre(4, 1));
+    form_.PopupMenu1Popup(); // a right click elsewhere selects nothing
+    form_.MenuItem1Click();
+    EXPECT_EQ(asked, (std::vector<TDateTime>{EncodeDate(2024, 5, 15), EncodeDate(2024, 5, 10)}));
+    EXPECT_EQ(form_.PopupMenu1().actions().size(), 2);
+}
+
+TEST_F(CalendarFormTest, RefusesToCloseAndHidesWhenAnotherWindowIsActivated) {
+    form_.show();
+    form_.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(form_.isVisible());
+    EXPECT_FALSE(form_.close()); // what Alt+F4 asks
+    EXPECT_TRUE(form_.isVisible());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    for (int i = 0; i < 20 && form_.isVisible(); ++i) {
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(form_.isVisible());
+}
+
+TEST_F(CalendarFormTest, ShowingReturnsToTodaysMonth) {
+    form_.Grid().Navigate("nextyear");
+    form_.show();
+    EXPECT_EQ(form_.Grid().ShownYear(), 2024);
+    EXPECT_EQ(form_.Grid().ShownMonth(), 5);
+    form_.hide();
+}
+
+TEST(ButtonActions, MustBeDistinctNames) {
+    const auto buttons = [](std::vector<std::string> actions) {
+        std::vector<TSkinButton> result;
+        for (auto& action : actions) {
+            TSkinButton button;
+            button.Action = std::move(action);
+            result.push_back(std::move(button));
+        }
+        return result;
+    };
+    EXPECT_NO_THROW(CheckButtonActions(buttons({"previousmonth", "nextmonth", "other_1"})));
+    EXPECT_THROW(CheckButtonActions(buttons({"nextmonth", "NextMonth"})), std::invalid_argument);
+    EXPECT_THROW(CheckButtonActions(buttons({"next month"})), std::invalid_argument);
+    EXPECT_THROW(CheckButtonActions(buttons({"1st"})), std::invalid_argument);
+    EXPECT_THROW(CheckButtonActions(buttons({""})), std::invalid_argument);
+}
+
+TEST_F(CalendarFormTest, SkinWithActionsDifferingOnlyInCaseIsRejected) {
+    const fs::path folder = Home().Path() / "skin";
+    fs::copy(fs::path(PELLMARA_DEFAULT_SKIN).parent_path(), folder);
+    std::string text = ReadFile(folder / "skin.json");
+    text.replace(text.find("\"previousmonth\""), 15, "\"NextMonth\"");
+    std::ofstream(folder / "skin.json", std::ios::trunc) << text;
+    const TmoSkinManager badSkin((folder / "skin.json").string());
+    TfrmCalendar form(badSkin, settings_.Common(), localization_, clock_);
+    EXPECT_THROW(form.ApplySkin(), std::invalid_argument);
+}
+
+struct PlacementCase {
+    const char* name;
+    QRect workArea;
+    TTaskbarEdge edge;
+    QPoint topLeft;
+    friend void PrintTo(const PlacementCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+// A 1920 x 1080 screen with a 40-pixel panel and a 300 x 400 window.
+TEST_P(PlacementTest, WindowOpensBesideThePanel) {
+    const QRect screen(0, 0, 1920, 1080);
+    const TTaskbarPosition taskbar = TaskbarPositionOf(screen, GetParam().workArea);
+    EXPECT_EQ(taskbar.Edge, GetParam().edge);
+    EXPECT_EQ(PlaceBesideTaskbar(taskbar, screen, QSize(300, 400)), GetParam().topLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, PlacementTest,
+    ::testing::Values(PlacementCase{"Bottom", QRect(0, 0, 1920, 1040), TTaskbarEdge::Bottom, QPoint(1620, 640)},
+                      PlacementCase{"Top", QRect(0, 40, 1920, 1040), TTaskbarEdge::Top, QPoint(1620, 40)},
+                      PlacementCase{"Left", QRect(40, 0, 1880, 1080), TTaskbarEdge::Left, QPoint(40, 680)},
+                      PlacementCase{"Right", QRect(0, 0, 1880, 1080), TTaskbarEdge::Right, QPoint(1580, 680)},
+                      PlacementCase{"NoPanel", QRect(0, 0, 1920, 1080), TTaskbarEdge::Right, QPoint(1620, 680)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TaskbarPosition, RectangleIsTheStripBesideTheWorkArea) {
+    EXPECT_EQ(TaskbarPositionOf(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1048)),
+              (TTaskbarPosition{TTaskbarEdge::Bottom, 0, 1048, 1920, 1080}));
+    EXPECT_EQ(TaskbarPositionOf(QRect(0, 0, 1920, 1080), QRect(64, 0, 1856, 1080)),
+              (TTaskbarPosition{TTaskbarEdge::Left, 0, 0, 64, 1080}));
+}
+
+} // namespace
+} // namespace pellmara

@@ -1,0 +1,145 @@
+#include "platform/formatsettings.h"
+#include "view/listview.h"
+
+#include <QCoreApplication>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace pellmara {
+namespace {
+
+constexpr int kRowHeight = 20;
+constexpr QRgb kDotRed = 0xFFFF0000;
+constexpr QRgb kDotGreen = 0xFF00FF00;
+constexpr QRgb kDotBlue = 0xFF0000FF;
+
+class ListViewTest : public ::testing::Test {
+protected:
+    ListViewTest() {
+        background_.fill(Qt::transparent);
+        list_.Background = &background_;
+        list_.resize(200, 40);
+        list_.DefaultNodeHeight = kRowHeight;
+        list_.SelectionColor = qRgba(190, 190, 190, 170);
+        list_.DateTimeFont.Color = 0xFFFFFFFF;
+        list_.DateTimeFont.X = 16;
+        list_.DateTimeFont.Width = 50;
+        list_.SummaryFont.Color = 0xFFFFFFFF;
+        list_.SummaryFont.X = 72;
+        list_.SummaryFont.Width = 120;
+        for (const QRgb colour : {kDotRed, kDotGreen, kDotBlue}) {
+            list_.AddItem(TItemRecord{"", "", colour, "cal", "id", 0.375, 0.4375});
+        }
+    }
+
+    // The row colour whose dot is centred at the point, or 0.
+    QRgb DotAt(int y) const {
+        if (y < 0 || y >= list_.Buffer.height()) {
+            return 0;
+        }
+        return list_.Buffer.pixel(7, y);
+    }
+
+    QImage background_{200, 100, QImage::Format_ARGB32_Premultiplied};
+    TmoListView list_{nullptr};
+};
+
+TEST_F(ListViewTest, RowsFollowEachOtherAndTheScrollOffset) {
+    list_.Render();
+    EXPECT_EQ(list_.Buffer.size(), background_.size());
+    EXPECT_EQ(DotAt(10), kDotRed);
+    EXPECT_EQ(DotAt(30), kDotGreen);
+    EXPECT_EQ(DotAt(50), kDotBlue);
+
+    int scrolls = 0;
+    list_.OnScroll = [&] { ++scrolls; };
+    list_.ScrollBy(-kRowHeight);
+    EXPECT_EQ(list_.OffsetY(), -kRowHeight);
+    EXPECT_EQ(scrolls, 1);
+    list_.Render();
+    EXPECT_EQ(DotAt(10), kDotGreen); // the first row is now above the picture
+    EXPECT_EQ(DotAt(30), kDotBlue);
+    EXPECT_EQ(qAlpha(DotAt(50)), 0);
+    EXPECT_EQ(list_.RowAt(5), 1);
+
+    // Three rows of 20 in a 40-high list scroll by one row at most, and never down past the first row.
+    list_.ScrollBy(-3 * kRowHeight);
+    list_.ScrollBy(10 * kRowHeight);
+    EXPECT_EQ(list_.OffsetY(), 0);
+    EXPECT_EQ(scrolls, 2);
+}
+
+TEST_F(ListViewTest, WheelScrollsByRows) {
+    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&list_, &down);
+    EXPECT_EQ(list_.OffsetY(), -kRowHeight);
+}
+
+TEST_F(ListViewTest, SelectedRowIsFilledAcrossTheControlBeforeItsTexts) {
+    std::vector<int> selections;
+    list_.OnSelectionChange = [&](int row) { selections.push_back(row); };
+    list_.SetFocusedRow(1);
+    list_.SetFocusedRow(1); // no change, no report
+    list_.Render();
+    EXPECT_EQ(selections, std::vector<int>{1});
+    const QRgb fill = list_.Buffer.pixel(199, 21);
+    EXPECT_EQ(qAlpha(fill), 170);
+    EXPECT_EQ(qRed(fill), qRed(qPremultiply(qRgba(190, 190, 190, 170))));
+    EXPECT_EQ(qAlpha(list_.Buffer.pixel(199, 1)), 0); // an unselected row
+    EXPECT_EQ(list_.Buffer.pixel(200 - 1, 45), 0u);   // below the rows
+    EXPECT_EQ(DotAt(30), kDotGreen);                  // the dot is drawn over the fill
+}
+
+TEST_F(ListViewTest, EmptySummaryDrawsTimesAndDotOnly) {
+    list_.Render();
+    const QImage withoutSummary = list_.Buffer;
+    bool timesDrawn = false;
+    for (int x = 16; x < 66 && !timesDrawn; ++x) {
+        for (int y = 0; y < kRowHeight && !timesDrawn; ++y) {
+            timesDrawn = qAlpha(withoutSummary.pixel(x, y)) != 0;
+        }
+    }
+    EXPECT_TRUE(timesDrawn);
+    for (int x = 72; x < 200; ++x) {
+        for (int y = 0; y < kRowHeight; ++y) {
+            ASSERT_EQ(qAlpha(withoutSummary.pixel(x, y)), 0) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ListViewTest, NoRowsGiveTheBackgroundAlone) {
+    background_.fill(qRgba(10, 20, 30, 255));
+    list_.Clear();
+    list_.Render();
+    EXPECT_EQ(list_.Buffer, background_);
+}
+
+struct TimeFormatCase {
+    const char* name;
+    FormatSettings formats;
+    const char* start;
+    const char* end;
+    friend void PrintTo(const TimeFormatCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class ListTimeFormatTest : public ::testing::TestWithParam<TimeFormatCase> {
+protected:
+    void TearDown() override { SetDefaultFormatSettings(previous_); }
+    FormatSettings previous_ = DefaultFormatSettings();
+};
+
+TEST_P(ListTimeFormatTest, TimesUseTheLocalesClock) {
+    SetDefaultFormatSettings(GetParam().formats);
+    EXPECT_EQ(FormatDateTime(ListTimeFormat(), EncodeTime(9, 5, 0)), GetParam().start);
+    EXPECT_EQ(FormatDateTime(ListTimeFormat(), EncodeTime(17, 30, 0)), GetParam().end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ListTimeFormatTest,
+                         ::testing::Values(TimeFormatCase{"English", FormatSettings::EnglishUnitedStates(), "09:05 AM",
+                                                          "05:30 PM"},
+                                           TimeFormatCase{"Russian", FormatSettings::Russian(), "09:05", "17:30"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pellmara
