@@ -1,0 +1,93 @@
+#include "model/alarmevents.h"
+
+#include "model/eventlist.h"
+#include "model/seriesoccurrences.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pellmara {
+
+namespace {
+
+// The popup reminders that apply to the event: the calendar's defaults when it says so, else its own.
+std::vector<const TReminder*> PopupReminders(const TEvent& event, const TCalendar& calendar) {
+    const TDefaultReminders* source =
+        event.Reminders->UseDefault ? calendar.DefaultReminders.get() : event.Reminders.get();
+    std::vector<const TReminder*> popups;
+    if (source != nullptr) {
+        for (const auto& reminder : *source) {
+            if (reminder->Method == "popup") {
+                popups.push_back(reminder.get());
+            }
+        }
+    }
+    return popups;
+}
+
+double LongestLeadDays(const std::vector<const TReminder*>& reminders) {
+    int minutes = 0;
+    for (const TReminder* reminder : reminders) {
+        minutes = std::max(minutes, reminder->Minutes);
+    }
+    return minutes * kOneMinute;
+}
+
+} // namespace
+
+TmoAlarmEvents::TmoAlarmEvents(const TCalendar& calendar, const IClock& clock, std::optional<TDateTime> reportedThrough)
+    : calendar_(calendar) {
+    const TDateTime now = clock.Now();
+    // Without a predecessor nothing is reported yet, so an alarm due exactly now is still to come.
+    reportedThrough_ = reportedThrough.value_or(std::nextafter(now, -std::numeric_limits<double>::infinity()));
+    if (calendar.Events == nullptr) {
+        return;
+    }
+    const TEventList& events = *calendar.Events;
+    const TSeriesOccurrences occurrences(events);
+    for (const auto& event : events) {
+        if (!event->Reminders || !event->Start || event->IsCancelled()) {
+            continue;
+        }
+        const auto reminders = PopupReminders(*event, calendar);
+        if (reminders.empty()) {
+            continue;
+        }
+        if (!event->IsRepeating()) {
+            AddAlarms(*event, reminders, event->Start->DateTime);
+            continue;
+        }
+        const TRecurrenceWindow window(std::min(reportedThrough_, now),
+                                       now + kLookAheadDays + LongestLeadDays(reminders));
+        for (const TDateTime start : occurrences.Starts(*event, window)) {
+            AddAlarms(*event, reminders, start);
+        }
+    }
+}
+
+void TmoAlarmEvents::AddAlarms(const TEvent& event, const std::vector<const TReminder*>& reminders,
+                               TDateTime occurrenceStart) {
+    for (const TReminder* reminder : reminders) {
+        const TDateTime alarmTime = occurrenceStart - reminder->Minutes * kOneMinute;
+        if (alarmTime > reportedThrough_) {
+            alarmList_.push_back({event.ICalUID, alarmTime, occurrenceStart});
+        }
+    }
+}
+
+std::vector<TAlarmRec> TmoAlarmEvents::TakeDueAlarms(TDateTime now) {
+    std::vector<TAlarmRec> due;
+    for (auto record = alarmList_.rbegin(); record != alarmList_.rend(); ++record) {
+        if (record->AlarmTime <= now) {
+            due.push_back(*record);
+        }
+    }
+    alarmList_.erase(std::remove_if(alarmList_.begin(), alarmList_.end(),
+                                    [now](const TAlarmRec& record) { return record.AlarmTime <= now; }),
+                     alarmList_.end());
+    reportedThrough_ = std::max(reportedThrough_, now);
+    return due;
+}
+
+} // namespace pellmara

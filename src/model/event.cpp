@@ -1,0 +1,26 @@
+#include "model/event.h"
+
+namespace pellmara {
+
+std::string TRecurrence::Text() const {
+    std::string text;
+    for (const auto& line : Lines) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += line;
+    }
+    return text;
+}
+
+TEvent::TEvent()
+    : Recurrence(std::make_unique<TRecurrence>())
+    , Attendees(std::make_unique<TAttendeesList>()) {}
+
+TEvent::~TEvent() = default;
+
+std::string TEvent::ToJson() const {
+    return {};
+}
+
+} // namespace pellmara

@@ -1,0 +1,47 @@
+#pragma once
+// Occurrences of a repeating event inside a window of time, after RFC 5545: RRULE ∪ RDATE − EXDATE, computed on
+// the wall clock of the event's own zone (its start's TimeZone, else the local zone) and given in local time, so a
+// 10:00 meeting stays at 10:00 in its zone across daylight saving. All-day events keep their dates.
+
+#include "model/event.h"
+#include "model/recurrencevalues.h"
+#include "platform/datetime.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pellmara {
+
+using TDateArray = std::vector<TDateTime>;
+
+// An expansion window in local time: From inclusive, To exclusive. Converted once, for the many events of a request.
+class TRecurrenceWindow {
+public:
+    TRecurrenceWindow(TDateTime from, TDateTime to);
+
+    TDateTime From() const { return from_; }
+    TDateTime To() const { return to_; }
+    std::int64_t FromLocalSeconds() const { return fromLocal_; }
+    std::int64_t ToLocalSeconds() const { return toLocal_; }
+    std::int64_t FromUtcSeconds() const { return fromUtc_; }
+    std::int64_t ToUtcSeconds() const { return toUtc_; }
+
+private:
+    TDateTime from_;
+    TDateTime to_;
+    std::int64_t fromLocal_;
+    std::int64_t toLocal_;
+    std::int64_t fromUtc_;
+    std::int64_t toUtc_;
+};
+
+class TRrule {
+public:
+    // Empties Dates, then fills it with the local start moments of the event's occurrences that begin at FromDate
+    // or later and before ToDate, ascending. An event without a start or without a supported rule gives none.
+    // Throws TRecurrenceError, naming the line, for a recurrence text that cannot be read.
+    void GetDates(TDateArray& Dates, TDateTime FromDate, TDateTime ToDate, const TEvent& Event) const;
+    void GetDates(TDateArray& Dates, const TRecurrenceWindow& Window, const TEvent& Event) const;
+};
+
+} // namespace pellmara

@@ -1,0 +1,30 @@
+#pragma once
+// Occurrences of the events of one list as the user sees them: a changed instance (an event naming its series in
+// RecurringEventId, with an OriginalStartTime) takes the place of the series' occurrence at that original start,
+// and a cancelled instance removes it. A series whose recurrence cannot be read gives no occurrences and is logged,
+// so it never stops the other events.
+
+#include "model/eventlist.h"
+#include "model/rrule.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pellmara {
+
+class TSeriesOccurrences {
+public:
+    explicit TSeriesOccurrences(const TEventList& events);
+
+    // The local starts of the repeating event's occurrences in the window (From inclusive, To exclusive).
+    TDateArray Starts(const TEvent& event, const TRecurrenceWindow& window) const;
+
+private:
+    bool IsReplaced(const std::string& seriesId, TDateTime start) const;
+
+    TRrule rule_;
+    std::unordered_map<std::string, std::vector<TDateTime>> replacedStarts_; // by series Id
+};
+
+} // namespace pellmara

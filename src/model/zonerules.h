@@ -1,0 +1,35 @@
+#pragma once
+// Wall clock and UTC of one time zone: a named IANA zone, the process's local zone, or UTC itself.
+
+#include <cstdint>
+#include <string>
+
+namespace date {
+class time_zone;
+}
+
+namespace pellmara {
+
+class TZoneRules {
+public:
+    // Throws TRecurrenceError for a name the time-zone database does not hold.
+    static TZoneRules Named(const std::string& name);
+    static TZoneRules ProcessLocal();
+    static TZoneRules Utc();
+
+    // A wall time inside a spring-forward gap is read with the offset before the gap; a repeated wall time in
+    // autumn is the first of the two (RFC 5545, 3.3.5).
+    std::int64_t WallToUtc(std::int64_t wallSeconds) const;
+    std::int64_t UtcToWall(std::int64_t utcSeconds) const;
+
+private:
+    enum class Source { Named, ProcessLocal, Utc };
+    TZoneRules(Source source, const date::time_zone* zone)
+        : source_(source)
+        , zone_(zone) {}
+
+    Source source_;
+    const date::time_zone* zone_; // the database's own entry, alive for the whole process
+};
+
+} // namespace pellmara

@@ -1,0 +1,7 @@
+#include "rruleexpand.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    return pellmara::RunRruleExpand(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}
