@@ -2,6 +2,8 @@
 
 #include "google/zone.h"
 
+#include "google/tablerows.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -16,10 +18,6 @@ struct IsoRow {
     const char* text;
     TDateTime local;
 };
-
-void PrintTo(const IsoRow& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class IsoTextToDateTimeTest : public ::testing::TestWithParam<IsoRow> {};
 

@@ -4,6 +4,8 @@
 #include "google/urlencoding.h"
 #include "platform/httpclient.h"
 
+#include "google/tablerows.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,12 +16,6 @@ namespace {
 
 using nlohmann::json;
 using test::FakeGoogle;
-
-template <typename Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
 
 constexpr const char* kRedirectUri = "http://127.0.0.1:8765";
 
