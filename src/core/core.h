@@ -1,0 +1,120 @@
+#pragma once
+// The core: creates the settings store and the localization, hosts one provider per configured calendar and routes
+// what the providers deliver (events into the month grid, alarms to the notifications, errors to the log). The
+// windows are made by the program's GUI side through ICoreWindows, so everything here runs without a display.
+
+#include "core/monthgrid.h"
+#include "core/pluginapi.h"
+#include "core/pluginregistry.h"
+#include "platform/datetime.h"
+#include "settings/localization.h"
+#include "settings/settings.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+class TmoCore;
+
+class ICoreShutdown {
+public:
+    virtual ~ICoreShutdown() = default;
+    // Releases every provider; the core itself goes when its last holder lets go.
+    virtual void Shutdown() = 0;
+};
+
+// What the GUI side does for the core: the calendar window with its month grid, the tray, the notifications, the
+// event details window and the application object.
+class ICoreWindows {
+public:
+    virtual ~ICoreWindows() = default;
+    // The calendar window's grid model.
+    virtual TmoMonthGrid& Grid() = 0;
+    // Redraws the calendar window (after events were filed or the month changed).
+    virtual void RepaintCalendar() = 0;
+    // Shows the calendar window beside the panel and brings it to the front.
+    virtual void ShowCalendar() = 0;
+    // A reminder popup for an occurrence; the event text may be empty when the provider no longer holds the event.
+    virtual void ShowNotification(TDateTime occurrenceStart, const std::string& eventText) = 0;
+    // Hides the calendar and opens the details window of an event (its text may be empty, as above).
+    virtual void ShowEventDetails(const std::string& calendarName, const std::string& eventText) = 0;
+    // Fades the calendar window to the opacity (0..255) and re-applies the skin.
+    virtual void ApplyAppearance(std::uint8_t alpha) = 0;
+    // Re-reads the menu captions after a language switch.
+    virtual void TranslateMenus() = 0;
+    // Ends the GUI event loop.
+    virtual void TerminateApplication() = 0;
+};
+
+struct CoreParts {
+    SettingsLocations locations = SettingsLocations::Default();
+    TPluginRegistry plugins;
+    // Makes the windows once the settings and the localization exist; they wire their callbacks to the core.
+    std::function<std::unique_ptr<ICoreWindows>(TmoCore& core)> makeWindows;
+    std::shared_ptr<const IClock> clock = std::make_shared<SystemClock>();
+};
+
+class TmoCore final : public ICoreCalendar, public ICoreShutdown, public std::enable_shared_from_this<TmoCore> {
+    struct Passkey {};
+
+public:
+    // Creates the settings store, the localization and the windows, then a provider per configured calendar.
+    // Every provider holds the core, so the holder must call Shutdown before letting go.
+    static std::shared_ptr<TmoCore> Create(CoreParts parts);
+    TmoCore(Passkey, CoreParts parts);
+    ~TmoCore() override;
+    TmoCore(const TmoCore&) = delete;
+    TmoCore& operator=(const TmoCore&) = delete;
+
+    TmoSettings& Settings() { return *settings_; }
+    TmoLocalization& Localization() { return *localization_; }
+    const IClock& Clock() const { return *clock_; }
+    const std::vector<std::shared_ptr<ICalendarPlugin>>& Plugins() const { return plugins_; }
+
+    // Releases every provider, then creates one per calendar of a registered type, hands it its settings and asks
+    // it for the shown days.
+    void LoadPlugins();
+    // The first provider whose GetId equals the identifier exactly; nullptr when there is none.
+    std::shared_ptr<ICalendarPlugin> FindPlugin(const std::string& calendarId) const;
+
+    // ICoreCalendar. ReceiveEvents throws std::invalid_argument when the text is not a JSON array.
+    void ReceiveEvents(const std::string& calendarId, const std::string& events) override;
+    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime alarmTime,
+                      TDateTime occurrenceStart) override;
+    void ReceiveStatus(const std::string& calendarId, const std::string& status) override;
+    void ReceiveError(const std::string& calendarId, const std::string& message) override;
+
+    // ICoreShutdown.
+    void Shutdown() override;
+
+    // Handlers for the GUI side.
+    // The calendar window moved to another month or year: every provider is asked for the shown days.
+    void ChangeSelectedDate();
+    // A click on the tray icon: today's month, emptied and refilled, then the window is shown.
+    void ShowCalendar();
+    // An event of the list was opened.
+    void ShowEventDetails(const std::string& calendarId, const std::string& eventId);
+    // The settings dialog closed (OK or Cancel alike): opacity, skin, language and providers follow the settings.
+    void SettingsApplied();
+    // The update's setup program has started.
+    void CloseApplication();
+
+    // Opacity in percent to 0..255, truncated (50 gives 127); values above 100 give 255.
+    static std::uint8_t TransparencyToAlpha(std::uint8_t transparency);
+
+private:
+    void RequestShownDays(ICalendarPlugin& plugin);
+
+    std::shared_ptr<const IClock> clock_;
+    TPluginRegistry registry_;
+    std::unique_ptr<TmoSettings> settings_;
+    std::unique_ptr<TmoLocalization> localization_;
+    std::unique_ptr<ICoreWindows> windows_;
+    std::vector<std::shared_ptr<ICalendarPlugin>> plugins_;
+};
+
+} // namespace pellmara

@@ -1,0 +1,208 @@
+#include "core/monthgrid.h"
+
+#include "settings/commonsettings.h"
+#include "settings/localization.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace pellmara {
+namespace {
+
+constexpr const char* kMonthKeys[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                        "july",    "august",   "september", "october", "november", "december"};
+constexpr const char* kMondayFirstDays[7] = {"mo", "tu", "we", "th", "fr", "sa", "su"};
+constexpr const char* kSundayFirstDays[7] = {"su", "mo", "tu", "we", "th", "fr", "sa"};
+constexpr double kHalfMillisecond = 0.5 / kMillisecondsPerDay;
+
+void ReplaceAll(std::string& text, const std::string& macro, const std::string& value) {
+    for (std::size_t at = text.find(macro); at != std::string::npos; at = text.find(macro, at + value.size())) {
+        text.replace(at, macro.size(), value);
+    }
+}
+
+} // namespace
+
+const char* TileName(TDayKind kind) {
+    switch (kind) {
+    case TDayKind::Today:
+        return "currenttile";
+    case TDayKind::Weekend:
+        return "weekendtile";
+    case TDayKind::OtherMonth:
+        return "othertile";
+    case TDayKind::Ordinary:
+        break;
+    }
+    return "maintile";
+}
+
+TmoMonthGrid::TmoMonthGrid(const TCommonSettins& options, const TmoLocalization& localization, const IClock& clock)
+    : options_(options)
+    , localization_(localization)
+    , clock_(clock) {
+    selectedDate_ = DateOf(clock_.Now());
+    SetDate(clock_.Now());
+    RebuildGrid();
+}
+
+const TDayCell& TmoMonthGrid::Cell(int column, int row) const {
+    if (column < 0 || column >= kColumns || row < 0 || row >= kRows) {
+        throw std::out_of_range("no grid cell at column " + std::to_string(column) + ", row " + std::to_string(row));
+    }
+    return cells_[column][row];
+}
+
+void TmoMonthGrid::SetDate(TDateTime date) {
+    const DateParts shown = DecodeDate(date);
+    shownYear_ = static_cast<std::uint16_t>(shown.year);
+    shownMonth_ = static_cast<std::uint16_t>(shown.month);
+    shownDay_ = static_cast<std::uint8_t>(shown.day);
+    const DateParts today = DecodeDate(clock_.Now());
+    todayYear_ = static_cast<std::uint16_t>(today.year);
+    todayMonth_ = static_cast<std::uint8_t>(today.month);
+    todayDay_ = static_cast<std::uint8_t>(today.day);
+}
+
+bool TmoMonthGrid::MondayFirst() const {
+    return options_.FirstDay() == 0;
+}
+
+TDateTime TmoMonthGrid::GridDate(int column, int row) const {
+    const TDateTime first = EncodeDate(shownYear_, shownMonth_, 1);
+    const int weekday = MondayFirst() ? DayOfTheWeek(first) : DayOfWeek(first);
+    return first - (weekday - 1) + column + 7 * row;
+}
+
+std::optional<TCellPosition> TmoMonthGrid::CellOf(TDateTime date) const {
+    const TDateTime first = FirstShownDate();
+    if (!(date >= first)) {
+        return std::nullopt;
+    }
+    const double days = std::trunc(date - first + kHalfMillisecond);
+    if (days >= kColumns * kRows) {
+        return std::nullopt;
+    }
+    const int index = static_cast<int>(days);
+    return TCellPosition{index % kColumns, index / kColumns};
+}
+
+const TDayCell* TmoMonthGrid::CellAt(TDateTime date) const {
+    const auto position = CellOf(date);
+    return position ? &cells_[position->column][position->row] : nullptr;
+}
+
+TDateTime TmoMonthGrid::DateAt(double x, double y, double cellWidth, double cellHeight) const {
+    // Truncation toward zero: a point less than one cell left of or above the grid still lands in column or row 0.
+    const double column = std::trunc(x / cellWidth);
+    const double row = std::trunc(y / cellHeight);
+    if (!(column >= 0 && column < kColumns && row >= 0 && row < kRows)) {
+        return clock_.Now();
+    }
+    return cells_[static_cast<int>(column)][static_cast<int>(row)].Date;
+}
+
+void TmoMonthGrid::RebuildGrid() {
+    const TDateTime today = DateOf(clock_.Now());
+    for (int column = 0; column < kColumns; ++column) {
+        const bool weekendColumn = MondayFirst() ? column >= 5 : column == 0 || column == 6;
+        for (int row = 0; row < kRows; ++row) {
+            TDayCell& cell = cells_[column][row];
+            cell.Date = GridDate(column, row);
+            cell.Events.clear();
+            cell.Kind = weekendColumn ? TDayKind::Weekend : TDayKind::Ordinary;
+            if (DecodeDate(cell.Date).month != shownMonth_) {
+                cell.Kind = TDayKind::OtherMonth;
+            }
+            if (cell.Date == today) {
+                cell.Kind = TDayKind::Today;
+            }
+        }
+    }
+}
+
+void TmoMonthGrid::AddEvent(const TminiEvent& event) {
+    const auto position = CellOf(event.eventdate);
+    if (!position) {
+        return;
+    }
+    TArrayOfMiniEvent& events = cells_[position->column][position->row].Events;
+    for (const TminiEvent& filed : events) {
+        if (filed.eventid == event.eventid && filed.calendarid == event.calendarid) {
+            return;
+        }
+    }
+    events.push_back(event);
+}
+
+void TmoMonthGrid::ShiftMonths(int months) {
+    const long long index = static_cast<long long>(shownYear_) * 12 + (shownMonth_ - 1) + months;
+    const long long year = index / 12;
+    // Stepping stops at the ends of the calendar the dates can express.
+    if (index < 0 || year < kMinYear || year > kMaxYear) {
+        return;
+    }
+    shownYear_ = static_cast<std::uint16_t>(year);
+    shownMonth_ = static_cast<std::uint16_t>(index % 12 + 1);
+}
+
+void TmoMonthGrid::Navigate(const std::string& action) {
+    if (action == "previousyear") {
+        ShiftMonths(-12);
+    } else if (action == "previousmonth") {
+        ShiftMonths(-1);
+    } else if (action == "nextyear") {
+        ShiftMonths(12);
+    } else if (action == "nextmonth") {
+        ShiftMonths(1);
+    }
+    RebuildGrid();
+    RefreshTexts();
+    if (OnRepaint) {
+        OnRepaint();
+    }
+    if (OnChangeSelectedDate) {
+        OnChangeSelectedDate(shownYear_, shownMonth_, shownDay_);
+    }
+}
+
+std::string TmoMonthGrid::MonthName(int month) const {
+    return localization_.Translate(kMonthKeys[month - 1]);
+}
+
+std::string TmoMonthGrid::ExpandMacros(const std::string& text) const {
+    const DateParts now = DecodeDate(clock_.Now());
+    const DateParts selected = DecodeDate(selectedDate_);
+    std::string expanded = text;
+    ReplaceAll(expanded, "%MONTH%", MonthName(shownMonth_));
+    ReplaceAll(expanded, "%YEAR%", std::to_string(shownYear_));
+    ReplaceAll(expanded, "%DAY%", std::to_string(shownDay_));
+    ReplaceAll(expanded, "%MONTHNOW%", MonthName(now.month));
+    ReplaceAll(expanded, "%YEARNOW%", std::to_string(now.year));
+    ReplaceAll(expanded, "%DAYNOW%", std::to_string(now.day));
+    ReplaceAll(expanded, "%SELECTEDDAY%", std::to_string(selected.day));
+    ReplaceAll(expanded, "%SELECTEDMONTH%", MonthName(selected.month));
+    ReplaceAll(expanded, "%SELECTEDYEAR%", std::to_string(selected.year));
+    const auto& weekdays = MondayFirst() ? kMondayFirstDays : kSundayFirstDays;
+    for (int column = 0; column < kColumns; ++column) {
+        ReplaceAll(expanded, "%" + std::to_string(column + 1) + "DW%", localization_.Translate(weekdays[column]));
+    }
+    return expanded;
+}
+
+void TmoMonthGrid::BuildTexts(std::vector<std::string> skinTexts) {
+    skinTexts_ = std::move(skinTexts);
+    texts_.clear();
+    for (std::size_t index = 0; index < skinTexts_.size(); ++index) {
+        texts_.push_back({ExpandMacros(skinTexts_[index]), static_cast<int>(index)});
+    }
+}
+
+void TmoMonthGrid::RefreshTexts() {
+    for (std::size_t index = 0; index < skinTexts_.size(); ++index) {
+        texts_[index].Text = ExpandMacros(skinTexts_[index]);
+    }
+}
+
+} // namespace pellmara

@@ -1,0 +1,114 @@
+#pragma once
+// The month shown by the calendar window as 7 x 6 days: which dates the cells hold, what kind of day each is, the
+// events filed under them, the skin's texts with their date macros expanded, and month and year stepping.
+// Nothing here draws; the window maps each cell's kind to its tile picture.
+
+#include "core/minievent.h"
+#include "platform/datetime.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+class TCommonSettins;
+class TmoLocalization;
+
+enum class TDayKind : std::int32_t { Today = 0, Ordinary = 1, Weekend = 2, OtherMonth = 3 };
+
+// The skin's tile for a kind of day: "currenttile", "maintile", "weekendtile" or "othertile".
+const char* TileName(TDayKind kind);
+
+struct TDayCell {
+    TDayKind Kind = TDayKind::Ordinary;
+    TDateTime Date = 0;       // always midnight
+    TArrayOfMiniEvent Events; // in order of arrival
+    int Count() const { return static_cast<int>(Events.size()); }
+};
+
+struct TDrawText {
+    std::string Text; // the expanded text
+    int Index = 0;    // the position of the skin's text record it was made from
+};
+
+using TDrawTextList = std::vector<TDrawText>;
+
+struct TCellPosition {
+    int column = 0;
+    int row = 0;
+    bool operator==(const TCellPosition&) const = default;
+};
+
+class TmoMonthGrid {
+public:
+    static constexpr int kColumns = 7;
+    static constexpr int kRows = 6;
+
+    // Starts on today's month with today selected. The options give the first day of the week, the localization the
+    // month and weekday names; both are read at each use.
+    TmoMonthGrid(const TCommonSettins& options, const TmoLocalization& localization, const IClock& clock);
+
+    std::uint16_t ShownYear() const { return shownYear_; }
+    std::uint16_t ShownMonth() const { return shownMonth_; }
+    std::uint8_t ShownDay() const { return shownDay_; }
+    std::uint16_t TodayYear() const { return todayYear_; }
+    std::uint8_t TodayMonth() const { return todayMonth_; }
+    std::uint8_t TodayDay() const { return todayDay_; }
+    TDateTime SelectedDate() const { return selectedDate_; }
+    void SetSelectedDate(TDateTime date) { selectedDate_ = date; }
+    const TDayCell& Cell(int column, int row) const;
+    const TDrawTextList& Texts() const { return texts_; }
+
+    // Shows the month of the date; the Today fields take the clock's date.
+    void SetDate(TDateTime date);
+    // The date of a cell; positions outside the grid continue the day sequence.
+    TDateTime GridDate(int column, int row) const;
+    TDateTime FirstShownDate() const { return GridDate(0, 0); }
+    TDateTime LastShownDate() const { return GridDate(kColumns - 1, kRows - 1); } // 41 days after the first
+    std::optional<TCellPosition> CellOf(TDateTime date) const;
+    // The cell of a date, or nothing when the date is not shown.
+    const TDayCell* CellAt(TDateTime date) const;
+    // The date under a point relative to the grid's top-left corner; now when the point is outside the grid.
+    TDateTime DateAt(double x, double y, double cellWidth, double cellHeight) const;
+
+    // Recomputes every cell and empties its events.
+    void RebuildGrid();
+    // Files an event under its day unless the day is not shown or holds the same event of the same calendar.
+    void AddEvent(const TminiEvent& event);
+    void ShiftMonths(int months);
+    // A navigation button's action ("previousyear", "previousmonth", "nextyear", "nextmonth"; others do not step):
+    // steps, rebuilds, refreshes the texts, asks for a repaint and reports the shown date.
+    void Navigate(const std::string& action);
+
+    std::string ExpandMacros(const std::string& text) const;
+    // One text per text record of the skin, in skin order.
+    void BuildTexts(std::vector<std::string> skinTexts);
+    void RefreshTexts();
+
+    std::function<void()> OnRepaint;
+    std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnChangeSelectedDate;
+
+private:
+    bool MondayFirst() const;
+    std::string MonthName(int month) const;
+
+    const TCommonSettins& options_;
+    const TmoLocalization& localization_;
+    const IClock& clock_;
+    std::uint16_t shownYear_ = 0;
+    std::uint16_t shownMonth_ = 0;
+    std::uint8_t shownDay_ = 0;
+    std::uint16_t todayYear_ = 0;
+    std::uint8_t todayMonth_ = 0;
+    std::uint8_t todayDay_ = 0;
+    TDateTime selectedDate_ = 0;
+    std::array<std::array<TDayCell, kRows>, kColumns> cells_{};
+    std::vector<std::string> skinTexts_;
+    TDrawTextList texts_;
+};
+
+} // namespace pellmara

@@ -1,0 +1,47 @@
+#pragma once
+// The two interfaces between the core and the calendar providers. Both sides are shared-owned: the core holds each
+// provider, and each provider holds the core from its creation to its destruction. All calls happen on the GUI
+// thread; texts are UTF-8, passed and returned by value.
+
+#include "platform/datetime.h"
+
+#include <string>
+#include <string_view>
+
+namespace pellmara {
+
+// The host side, implemented by the core.
+class ICoreCalendar {
+public:
+    static constexpr std::string_view kInterfaceId = "{588768C8-51C9-4F95-AABB-3C610D857D15}";
+    virtual ~ICoreCalendar() = default;
+
+    // The answer to a Request: a JSON array of event messages (see ReadEventMessages).
+    virtual void ReceiveEvents(const std::string& calendarId, const std::string& events) = 0;
+    // A reminder of the event has fallen due.
+    virtual void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime alarmTime,
+                              TDateTime occurrenceStart) = 0;
+    virtual void ReceiveStatus(const std::string& calendarId, const std::string& status) = 0;
+    // The provider's background work failed.
+    virtual void ReceiveError(const std::string& calendarId, const std::string& message) = 0;
+};
+
+// The provider side, one object per configured calendar.
+class ICalendarPlugin {
+public:
+    static constexpr std::string_view kInterfaceId = "{3EDA0FA4-8A8A-460A-8683-F0C2F4D8CC2E}";
+    virtual ~ICalendarPlugin() = default;
+
+    // Asks for the events of the closed range of days, given as message date texts; a provider that holds events
+    // answers through ICoreCalendar::ReceiveEvents before returning.
+    virtual void Request(const std::string& firstDate, const std::string& lastDate) = 0;
+    // The calendar settings message (see BuildCalendarSettingsMessage); called once, right after creation.
+    virtual void ApplySettings(const std::string& settings) = 0;
+    virtual std::string GetInfo() = 0;
+    // The full JSON text of the event with this identifier; empty when the provider holds none.
+    virtual std::string GetEvent(const std::string& eventId) = 0;
+    // The calendar identifier of its settings message.
+    virtual std::string GetId() = 0;
+};
+
+} // namespace pellmara

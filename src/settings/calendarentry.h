@@ -1,0 +1,35 @@
+#pragma once
+// One configured calendar as settings.json keeps it, and the list of them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+enum class TCalendarType : std::uint8_t { Local = 0, Google = 1 };
+
+// "google" is Google; every other text, the empty one and other letter cases included, is local.
+TCalendarType CalendarTypeFromText(const std::string& text);
+std::string CalendarTypeToText(TCalendarType type);
+
+struct TPluginSettings {
+    std::string librarypath; // set by the add-calendar wizard; never stored or read
+    std::string calendarname;
+    std::string calendarid;            // also the key by which the core finds the calendar's provider
+    std::uint16_t updateinterval = 15; // minutes between two refreshes
+    TCalendarType type = TCalendarType::Local;
+    std::string tokentype;
+    std::string refreshcode; // the plain token; settings.json holds it protected
+};
+
+// Records are held by pointer so that a record the settings dialog holds stays put while others come and go.
+using TPlugnsList = std::vector<std::unique_ptr<TPluginSettings>>;
+
+struct TLanguage {
+    std::string id; // e.g. "en-us"
+    std::string languagename;
+};
+
+} // namespace pellmara

@@ -1,0 +1,53 @@
+#pragma once
+// The four user options and their edit transaction: while an edit is open the setters change pending copies that
+// Commit makes current and Rollback drops. Start-with-the-system is applied to the desktop's autostart at once, in
+// or out of an edit.
+
+#include "platform/autostart.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pellmara {
+
+class TCommonSettins {
+public:
+    explicit TCommonSettins(Autostart autostart);
+
+    bool InTransaction() const { return inTransaction_; }
+    std::uint8_t FirstDay() const { return committed_.firstDay; } // 0 Monday, anything else Sunday
+    const std::string& Language() const { return committed_.language; }
+    bool StartWithOS() const { return committed_.startWithOS; }
+    std::uint8_t Transparency() const { return committed_.transparency; } // opacity in percent
+
+    void SetFirstDay(std::uint8_t value);
+    void SetLanguage(const std::string& value);
+    // Applies the value to the autostart entry first (its result is not looked at), then stores it.
+    void SetStartWithOS(bool value);
+    void SetTransparency(std::uint8_t value);
+
+    // Starts an edit from the committed values, dropping whatever an unfinished edit left.
+    void BeginTransaction();
+    void Commit();
+    void Rollback();
+
+    // Creates or removes the autostart entry. Enabling is true when the entry reads back with this program's path;
+    // disabling is true when an entry was removed.
+    bool SetAutostart(bool enabled) const;
+
+private:
+    struct Values {
+        std::uint8_t firstDay = 0;
+        std::string language;
+        bool startWithOS = false;
+        std::uint8_t transparency = 0;
+    };
+    Values& Target() { return inTransaction_ ? pending_ : committed_; }
+
+    Autostart autostart_;
+    bool inTransaction_ = false;
+    Values committed_;
+    Values pending_;
+};
+
+} // namespace pellmara

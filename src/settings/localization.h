@@ -1,0 +1,135 @@
+#pragma once
+// The named texts of the interface: English built in, replaced from the locale file of the chosen language.
+// A locale file may be partial; it overrides only the texts it names.
+
+#include "settings/jsonread.h"
+
+#include <string>
+#include <string_view>
+
+namespace pellmara {
+
+class TmoSettings;
+
+// The texts of the event details window: name, built-in English value.
+#define PELLMARA_EVENT_FORM_TEXTS(X)                                                                                   \
+    X(lblEventSummary, "Summary: ")                                                                                    \
+    X(lblEventLocation, "Location: ")                                                                                  \
+    X(lblEventStart, "Start time")                                                                                     \
+    X(lblEventEnd, "End time")                                                                                         \
+    X(edEventUrl, "Open in browser")                                                                                   \
+    X(chbEventAllDay, "All day event")                                                                                 \
+    X(chbEventBusy, "Mark time as busy")                                                                               \
+    X(btnClose, "Close")                                                                                               \
+    X(tbsEvent, "Event")                                                                                               \
+    X(tbsEventAlarm, "Alarm")
+
+// The texts found by Translate: name (mostly the component name of the control it labels), built-in English value.
+#define PELLMARA_TRANSLATE_TEXTS(X)                                                                                    \
+    X(january, "JANUARY")                                                                                              \
+    X(february, "FEBRARY")                                                                                             \
+    X(march, "MARCH")                                                                                                  \
+    X(april, "APRIL")                                                                                                  \
+    X(may, "MAY")                                                                                                      \
+    X(june, "JUNE")                                                                                                    \
+    X(july, "JULY")                                                                                                    \
+    X(august, "AUGUST")                                                                                                \
+    X(september, "SEPTEMBER")                                                                                          \
+    X(october, "OCTOBER")                                                                                              \
+    X(november, "NOVEMBER")                                                                                            \
+    X(december, "DECEMBER")                                                                                            \
+    X(monday, "Monday")                                                                                                \
+    X(tuesday, "Tuesday")                                                                                              \
+    X(sunday, "Sunday")                                                                                                \
+    X(event, "Event")                                                                                                  \
+    X(btnDefault, "Default")                                                                                           \
+    X(btnOk, "OK")                                                                                                     \
+    X(btnCancel, "Cancel")                                                                                             \
+    X(gpGeneral, "General")                                                                                            \
+    X(chbStartWithOS, "Start with OS")                                                                                 \
+    X(lblWeeksStart, "Weeks Start")                                                                                    \
+    X(lblLanguage, "Language")                                                                                         \
+    X(gpTransparency, "Transparency")                                                                                  \
+    X(gpCalendars, "Calendars")                                                                                        \
+    X(gpSkins, "Skins")                                                                                                \
+    X(btnAdd, "Add")                                                                                                   \
+    X(btnDelete, "Delete")                                                                                             \
+    X(btnNext, "Next")                                                                                                 \
+    X(btnBack, "Back")                                                                                                 \
+    X(mnuOptions, "Options")                                                                                           \
+    X(mnuCheckUpdate, "Check Update")                                                                                  \
+    X(mnuUpdate, "Update")                                                                                             \
+    X(mnuAbout, "About")                                                                                               \
+    X(mnuExit, "Exit")                                                                                                 \
+    X(newVersion, "New Version")                                                                                       \
+    X(rdgCalendarType, "Calendar Type")                                                                                \
+    X(mo, "MO")                                                                                                        \
+    X(tu, "TU")                                                                                                        \
+    X(we, "WE")                                                                                                        \
+    X(th, "TH")                                                                                                        \
+    X(fr, "FR")                                                                                                        \
+    X(sa, "SA")                                                                                                        \
+    X(su, "SU")                                                                                                        \
+    X(googleCalendar, "Google Calendar")                                                                               \
+    X(localCalendar, "Local Calendar (iCalendar)")                                                                     \
+    X(calDavCalendar, "CalDAV Calendar")                                                                               \
+    X(lblGoogleAnswer, "Google Answer")                                                                                \
+    X(btnAuthorization, "Authorization")                                                                               \
+    X(lblGoogleCalendar, "Select Calendar")                                                                            \
+    X(lblCalendarName, "Calendar Display Name")                                                                        \
+    X(addCalendarCaption, "Add New Calendar")                                                                          \
+    X(btnReady, "Ready")                                                                                               \
+    X(version, "Version: ")                                                                                            \
+    X(smallDescription, "Calendar Viewer")                                                                             \
+    X(updateNow, "Update Now?")                                                                                        \
+    X(btnUpdate, "Update")                                                                                             \
+    X(btnClose, "Close")                                                                                               \
+    X(lblUpdateInfo, "New version %s is available. You are using version %s.")
+
+#define PELLMARA_DECLARE_TEXT(name, english) std::string name = english;
+
+struct TEventFormTranslate {
+    PELLMARA_EVENT_FORM_TEXTS(PELLMARA_DECLARE_TEXT)
+};
+
+struct TTranslate {
+    PELLMARA_TRANSLATE_TEXTS(PELLMARA_DECLARE_TEXT)
+    TEventFormTranslate EventForm;
+};
+
+#undef PELLMARA_DECLARE_TEXT
+
+class TmoLocalization {
+public:
+    // Switches to the settings' language, then lets the settings list the available languages.
+    explicit TmoLocalization(TmoSettings& settings);
+
+    const std::string& id() const { return id_; }
+    const std::string& languagename() const { return languagename_; }
+    const std::string& version() const { return version_; }
+    const TTranslate& translate() const { return translate_; }
+
+    // The current text of that name, ASCII letter case ignored; the name itself when there is no such text.
+    // The event details texts are not found this way.
+    std::string Translate(std::string_view name) const;
+
+    // Loads locale_<code>.json from the locale folder; the en-us file is first written from the built-in texts when
+    // it is missing. A missing file of another code, or a file that is not valid JSON, keeps the current texts and
+    // is logged. Throws std::runtime_error when the en-us file cannot be written or a file cannot be read.
+    void SetLanguage(const std::string& code);
+
+    // A complete locale file of these texts, members in the order the program writes them.
+    static Json ToLocaleJson(const std::string& id, const std::string& languagename, const std::string& version,
+                             const TTranslate& texts);
+
+private:
+    void Apply(const Json& locale);
+
+    std::string id_ = "en-us";
+    std::string languagename_ = "English";
+    TTranslate translate_;
+    std::string version_ = "1";
+    TmoSettings& settings_;
+};
+
+} // namespace pellmara

@@ -1,0 +1,242 @@
+#include "settings/settings.h"
+
+#include "platform/datetime.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/version.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace pellmara {
+namespace {
+
+constexpr std::uint64_t kDefaultFirstDay = 0;
+constexpr bool kDefaultStartWithOS = true;
+constexpr std::uint64_t kDefaultTransparency = 100;
+constexpr std::uint64_t kDefaultUpdateInterval = 15;
+
+// Built-in values when no settings.json was loaded.
+constexpr const char* kBuiltInLanguage = "en-us";
+constexpr std::uint8_t kBuiltInTransparency = 50;
+
+// What makes a parsed settings.json unusable; empty when it is fine.
+std::string DocumentFault(const Json& document) {
+    if (document.is_discarded()) {
+        return "not valid JSON";
+    }
+    if (!document.is_object()) {
+        return "not a JSON object";
+    }
+    const auto controls = document.find("controlsettings");
+    if (controls == document.end() || !controls->is_object()) {
+        return "no \"controlsettings\" object";
+    }
+    const auto calendars = document.find("calendars");
+    if (calendars == document.end() || !calendars->is_array()) {
+        return "no \"calendars\" array";
+    }
+    return {};
+}
+
+std::string TimeStamp(TDateTime now) {
+    const DateParts date = DecodeDate(now);
+    const TimeParts time = DecodeTime(now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", date.year, date.month, date.day, time.hour,
+                  time.minute, time.second);
+    return text;
+}
+
+// "settings.json.bad", or with a time stamp (and a counter, should that be taken too) when a bad file is kept already.
+std::filesystem::path FreeBackupName(const std::filesystem::path& file) {
+    std::filesystem::path candidate = file.string() + ".bad";
+    if (!std::filesystem::exists(candidate)) {
+        return candidate;
+    }
+    const std::string stamped = file.string() + ".bad-" + TimeStamp(Now());
+    candidate = stamped;
+    for (int counter = 2; std::filesystem::exists(candidate); ++counter) {
+        candidate = stamped + "-" + std::to_string(counter);
+    }
+    return candidate;
+}
+
+} // namespace
+
+SettingsLocations SettingsLocations::Default() {
+    return {DataFolder(), SeedFolder(), ProgramPath(), std::nullopt, std::nullopt};
+}
+
+TmoSettings::TmoSettings(SettingsLocations locations)
+    : folder_(std::move(locations.folder))
+    , skinPath_(folder_ / "skin" / "moSkin" / "skin.json")
+    , common_(Autostart(std::move(locations.programPath), std::move(locations.autostartFolder)))
+    , protection_(std::move(locations.keyFile)) {
+    SeedDataFolder(locations.seedFolder);
+    common_.SetLanguage(kBuiltInLanguage);
+    common_.SetFirstDay(0);
+    common_.SetTransparency(kBuiltInTransparency);
+    LoadSettings();
+}
+
+std::string TmoSettings::FileVersion() const {
+    return kFileVersion;
+}
+
+std::optional<std::filesystem::path> TmoSettings::TakeDamagedSettingsNotice() {
+    if (damagedNoticeTaken_) {
+        return std::nullopt;
+    }
+    damagedNoticeTaken_ = true;
+    return damagedBackup_;
+}
+
+void TmoSettings::SeedDataFolder(const std::filesystem::path& seedFolder) const {
+    if (std::filesystem::exists(SettingsFile())) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    if (error) {
+        throw std::runtime_error("cannot create the data folder " + folder_.string() + ": " + error.message());
+    }
+    CopyFolderTree(seedFolder, folder_);
+}
+
+void TmoSettings::LoadSettings() {
+    if (!std::filesystem::exists(SettingsFile())) {
+        return;
+    }
+    Json document = Json::parse(ReadFile(SettingsFile()), nullptr, false);
+    if (const std::string fault = DocumentFault(document); !fault.empty()) {
+        SetAsideDamagedFile(fault);
+        return;
+    }
+    document_ = std::move(document);
+
+    const Json& controls = document_->at("controlsettings");
+    common_.SetFirstDay(static_cast<std::uint8_t>(ReadInteger(controls, "FirstDay", kDefaultFirstDay)));
+    common_.SetStartWithOS(ReadBoolean(controls, "StartWithOS", kDefaultStartWithOS));
+    common_.SetLanguage(ReadText(controls, "Language"));
+    common_.SetTransparency(static_cast<std::uint8_t>(ReadInteger(controls, "Transparency", kDefaultTransparency)));
+    LoadCalendars(document_->at("calendars"));
+}
+
+void TmoSettings::LoadCalendars(const Json& calendars) {
+    for (const Json& element : calendars) {
+        auto calendar = std::make_unique<TPluginSettings>();
+        calendar->tokentype = ReadText(element, "tokentype");
+        const std::string storedToken = ReadText(element, "refreshcode");
+        // Files written before tokens were protected hold them plainly; those are taken as they are.
+        calendar->refreshcode = protection_.Unprotect(storedToken).value_or(storedToken);
+        calendar->calendarid = ReadText(element, "calendarid");
+        calendar->calendarname = ReadText(element, "calendarname");
+        calendar->updateinterval =
+            static_cast<std::uint16_t>(ReadInteger(element, "updateinterval", kDefaultUpdateInterval));
+        calendar->type = CalendarTypeFromText(ReadText(element, "type", "local"));
+        calendars_.push_back(std::move(calendar));
+    }
+}
+
+void TmoSettings::SetAsideDamagedFile(const std::string& fault) {
+    const std::filesystem::path backup = FreeBackupName(SettingsFile());
+    std::error_code error;
+    std::filesystem::rename(SettingsFile(), backup, error);
+    if (error) {
+        throw std::runtime_error("settings file " + SettingsFile().string() + " is damaged (" + fault +
+                                 ") and cannot be moved to " + backup.string() + ": " + error.message());
+    }
+    damagedBackup_ = backup;
+    GetLog().Error("settings file " + SettingsFile().string() + " is damaged (" + fault + "); kept as " +
+                   backup.string() + ", starting with the built-in settings");
+}
+
+Json TmoSettings::CalendarToJson(const TPluginSettings& calendar) const {
+    Json object = Json::object();
+    object["type"] = CalendarTypeToText(calendar.type);
+    object["tokentype"] = calendar.tokentype;
+    object["refreshcode"] = protection_.Protect(calendar.refreshcode);
+    object["calendarid"] = calendar.calendarid;
+    object["calendarname"] = calendar.calendarname;
+    object["updateinterval"] = calendar.updateinterval;
+    return object;
+}
+
+void TmoSettings::SaveSettings() {
+    if (!document_) {
+        document_ = Json::object();
+    }
+    Json& controls = (*document_)["controlsettings"];
+    if (!controls.is_object()) {
+        controls = Json::object();
+    }
+    // Existing members keep their place; missing ones go to the end.
+    controls["FirstDay"] = common_.FirstDay();
+    controls["StartWithOS"] = common_.StartWithOS();
+    controls["Language"] = common_.Language();
+    controls["Transparency"] = common_.Transparency();
+
+    Json calendars = Json::array();
+    for (const auto& calendar : calendars_) {
+        calendars.push_back(CalendarToJson(*calendar));
+    }
+    document_->erase("calendars");
+    (*document_)["calendars"] = std::move(calendars);
+
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    if (error) {
+        throw std::runtime_error("cannot create the data folder " + folder_.string() + ": " + error.message());
+    }
+    WriteFileAtomically(SettingsFile(), document_->dump(2) + "\n");
+}
+
+void TmoSettings::ScanLanguages() {
+    languages_.clear();
+    std::error_code error;
+    if (!std::filesystem::is_directory(LocaleFolder(), error)) {
+        return;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(LocaleFolder(), error)) {
+        const std::string name = entry.path().filename().string();
+        const bool matches = name.size() >= 12 && name.starts_with("locale_") && name.ends_with(".json");
+        if (matches && !entry.is_directory()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        const Json locale = Json::parse(ReadFile(file), nullptr, false);
+        if (locale.is_discarded()) {
+            GetLog().Error("locale file " + file.string() + " is not valid JSON; not offered as a language");
+            continue;
+        }
+        languages_.push_back({ReadText(locale, "id"), ReadText(locale, "languagename")});
+    }
+}
+
+std::string TmoSettings::GetCalendarName(const std::string& calendarId) const {
+    const auto found = std::find_if(calendars_.rbegin(), calendars_.rend(),
+                                    [&](const auto& calendar) { return calendar->calendarid == calendarId; });
+    return found == calendars_.rend() ? std::string() : (*found)->calendarname;
+}
+
+void TmoSettings::BeginEdit() {
+    common_.BeginTransaction();
+}
+
+void TmoSettings::CommitEdit() {
+    common_.Commit();
+    SaveSettings();
+}
+
+void TmoSettings::CancelEdit() {
+    common_.Rollback();
+}
+
+} // namespace pellmara

@@ -1,0 +1,87 @@
+#pragma once
+// The settings store: the data folder, settings.json with the options and the configured calendars, the
+// available languages and the program's file version. settings.json is read once at construction and written only
+// by SaveSettings; members the program does not know survive a save.
+
+#include "platform/autostart.h"
+#include "platform/dataprotection.h"
+#include "settings/calendarentry.h"
+#include "settings/commonsettings.h"
+#include "settings/jsonread.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+// Where the store finds its files; Default() gives the program's real places, tests give temporary ones.
+struct SettingsLocations {
+    std::filesystem::path folder;                         // the data folder
+    std::filesystem::path seedFolder;                     // copied into the data folder when it has no settings.json
+    std::filesystem::path programPath;                    // what the autostart entry starts
+    std::optional<std::filesystem::path> autostartFolder; // default: the user's autostart folder
+    std::optional<std::filesystem::path> keyFile;         // default: the data protection's own key file
+
+    static SettingsLocations Default();
+};
+
+class TmoSettings {
+public:
+    // Seeds the data folder if it has no settings.json, then loads it. A settings.json that is not valid JSON or
+    // lacks "controlsettings" or "calendars" is moved aside (see DamagedSettingsBackup) and the built-in values apply.
+    // Throws std::runtime_error when seeding or reading fails.
+    explicit TmoSettings(SettingsLocations locations = SettingsLocations::Default());
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    const std::filesystem::path& SkinPath() const { return skinPath_; }
+    std::filesystem::path SettingsFile() const { return folder_ / "settings.json"; }
+    std::filesystem::path LocaleFolder() const { return folder_ / "locale"; }
+    // The parsed settings.json, absent when none was loaded.
+    const std::optional<Json>& Document() const { return document_; }
+    TCommonSettins& Common() { return common_; }
+    const TCommonSettins& Common() const { return common_; }
+    const std::vector<TLanguage>& Languages() const { return languages_; }
+    // Changed directly by the settings dialog (removal) and the add-calendar wizard (append).
+    TPlugnsList& Calendars() { return calendars_; }
+    const TPlugnsList& Calendars() const { return calendars_; }
+    // The program's "FileVersion".
+    std::string FileVersion() const;
+
+    // Where a damaged settings.json was moved at start, if it was.
+    const std::optional<std::filesystem::path>& DamagedSettingsBackup() const { return damagedBackup_; }
+    // The same, but only the first time it is asked, so the user is told once.
+    std::optional<std::filesystem::path> TakeDamagedSettingsNotice();
+
+    // Writes the options and the calendars into the document (starting from an empty one when none was loaded) and
+    // replaces settings.json atomically. Throws std::runtime_error when the file cannot be written.
+    void SaveSettings();
+    // Lists the languages of the locale folder's locale_*.json files, in file name order.
+    void ScanLanguages();
+    // The display name of the last calendar with this identifier; empty when there is none.
+    std::string GetCalendarName(const std::string& calendarId) const;
+
+    void BeginEdit();
+    void CommitEdit(); // commits and saves
+    void CancelEdit();
+
+private:
+    void SeedDataFolder(const std::filesystem::path& seedFolder) const;
+    void LoadSettings();
+    void LoadCalendars(const Json& calendars);
+    void SetAsideDamagedFile(const std::string& fault);
+    Json CalendarToJson(const TPluginSettings& calendar) const;
+
+    std::filesystem::path folder_;
+    std::filesystem::path skinPath_;
+    std::optional<Json> document_;
+    TCommonSettins common_;
+    std::vector<TLanguage> languages_;
+    TPlugnsList calendars_;
+    DataProtection protection_;
+    std::optional<std::filesystem::path> damagedBackup_;
+    bool damagedNoticeTaken_ = false;
+};
+
+} // namespace pellmara

@@ -1,0 +1,111 @@
+#include "view/baseskinform.h"
+
+#include "view/screengeometry.h"
+
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+namespace pellmara {
+
+namespace {
+
+constexpr int kFadeStep = 20;
+constexpr int kFadeInterval = 100;
+
+} // namespace
+
+TFadeStep NextFadeStep(std::uint8_t fadeAlpha, std::uint8_t targetAlpha) {
+    int fade = fadeAlpha;
+    const int target = targetAlpha;
+    if (fade == target) {
+        return {fadeAlpha, true};
+    }
+    bool finished = false;
+    if (fade < target) {
+        if (fade + kFadeStep < target) {
+            fade += kFadeStep;
+        } else {
+            fade = target;
+            finished = true;
+        }
+    }
+    if (fade > target) {
+        if (fade - kFadeStep > 0) {
+            fade -= kFadeStep;
+        } else {
+            fade = target;
+            finished = true;
+        }
+    }
+    return {static_cast<std::uint8_t>(fade), finished};
+}
+
+TfrmBaseSkinForm::TfrmBaseSkinForm()
+    : TLayeredWindow(Qt::Tool | Qt::WindowStaysOnTopHint) {
+    tmrAlphaBlend.setInterval(kFadeInterval);
+    connect(&tmrAlphaBlend, &QTimer::timeout, this, &TfrmBaseSkinForm::tmrAlphaBlendTimer);
+}
+
+void TfrmBaseSkinForm::SetAlpha(std::uint8_t value) {
+    fadeAlpha_ = 0;
+    if (value == targetAlpha_) {
+        return;
+    }
+    targetAlpha_ = value;
+    tmrAlphaBlend.start();
+}
+
+void TfrmBaseSkinForm::tmrAlphaBlendTimer() {
+    const TFadeStep step = NextFadeStep(fadeAlpha_, targetAlpha_);
+    fadeAlpha_ = step.FadeAlpha;
+    if (step.Finished) {
+        tmrAlphaBlend.stop();
+    }
+    SetShownAlpha(fadeAlpha_);
+    UpdateLayered();
+}
+
+void TfrmBaseSkinForm::FormShow() {
+    fadeAlpha_ = 0;
+}
+
+void TfrmBaseSkinForm::FormMouseDown() {
+    if (QWindow* window = windowHandle()) {
+        window->startSystemMove();
+    }
+}
+
+void TfrmBaseSkinForm::FormChangeBounds() {
+    const QScreen* screen = NearestScreen(pos());
+    if (screen == nullptr) {
+        return;
+    }
+    const QPoint snapped =
+        SnapToScreenEdges(pos(), frameGeometry().size(), screen->geometry(), screen->availableGeometry());
+    if (snapped != pos()) {
+        move(snapped);
+    }
+}
+
+void TfrmBaseSkinForm::showEvent(QShowEvent* event) {
+    TLayeredWindow::showEvent(event);
+    FormShow();
+}
+
+void TfrmBaseSkinForm::mousePressEvent(QMouseEvent* event) {
+    TLayeredWindow::mousePressEvent(event);
+    FormMouseDown();
+}
+
+void TfrmBaseSkinForm::moveEvent(QMoveEvent* event) {
+    TLayeredWindow::moveEvent(event);
+    FormChangeBounds();
+}
+
+void TfrmBaseSkinForm::resizeEvent(QResizeEvent* event) {
+    TLayeredWindow::resizeEvent(event);
+    FormChangeBounds();
+}
+
+} // namespace pellmara

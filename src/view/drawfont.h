@@ -1,0 +1,16 @@
+#pragma once
+// Turns the skin's fonts into Qt fonts.
+
+#include "view/skinrecords.h"
+
+#include <QFont>
+
+namespace pellmara {
+
+// The text height that a font size of 0 (or less) stands for.
+inline constexpr int kDefaultFontSize = 12;
+
+// The face, size (text height in pixels) and style of font.
+QFont MakeQFont(const TDrawFont& font);
+
+} // namespace pellmara

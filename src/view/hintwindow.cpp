@@ -1,0 +1,107 @@
+#include "view/hintwindow.h"
+
+#include "view/drawfont.h"
+#include "view/screengeometry.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+
+namespace pellmara {
+
+namespace {
+
+// Text is written this far below the top of its band.
+constexpr int kTextTop = 4;
+
+void WriteText(QPainter& painter, const TDrawFont& font, QPoint topLeft, const std::string& text) {
+    const QFont qfont = MakeQFont(font);
+    painter.setFont(qfont);
+    painter.setPen(QColor::fromRgba(font.Color));
+    painter.drawText(topLeft + QPoint(0, QFontMetrics(qfont).ascent()), QString::fromStdString(text));
+}
+
+int TextWidth(const TDrawFont& font, const std::string& text) {
+    return QFontMetrics(MakeQFont(font)).horizontalAdvance(QString::fromStdString(text));
+}
+
+} // namespace
+
+QSize HintPictureSize(int textWidth, const THintRecord& hint, int lineCount) {
+    return {textWidth + hint.BodyImage.width(),
+            hint.HeaderImage.height() + lineCount * hint.BodyImage.height() + hint.FooterImage.height() + 1};
+}
+
+void DrawHintBand(QPainter& painter, const QImage& band, int y, int textWidth, bool header) {
+    const int width = band.width();
+    if (width == 0) {
+        return;
+    }
+    const int middle = width / 2;
+    // QPainter reads a source width of 0 as "to the picture's edge", so empty parts are skipped.
+    if (middle > 0) {
+        painter.drawImage(1, y, band, 0, 0, middle, band.height());
+    }
+    const int lastRepeat = middle + textWidth + (header ? 1 : 0);
+    for (int x = middle + 1; x <= lastRepeat; ++x) {
+        painter.drawImage(x, y, band, middle, 0, 1, band.height());
+    }
+    if (width - middle - 1 > 0) {
+        painter.drawImage(middle + textWidth, y, band, middle + 1, 0, width - middle - 1, band.height());
+    }
+}
+
+QImage BuildHintPicture(const THintRecord& hint, const std::string& caption, const std::vector<std::string>& lines) {
+    int textWidth = TextWidth(hint.Header.Font, caption);
+    for (const std::string& line : lines) {
+        textWidth = std::max(textWidth, TextWidth(hint.Body.Font, line));
+    }
+    const int lineCount = static_cast<int>(lines.size());
+    QImage picture(HintPictureSize(textWidth, hint, lineCount), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+
+    QPainter painter(&picture);
+    const int bodyTop = 1 + hint.HeaderImage.height();
+    const int bodyHeight = hint.BodyImage.height();
+    DrawHintBand(painter, hint.HeaderImage, 1, textWidth, true);
+    for (int k = 0; k < lineCount; ++k) {
+        DrawHintBand(painter, hint.BodyImage, bodyTop + k * bodyHeight, textWidth, false);
+    }
+    DrawHintBand(painter, hint.FooterImage, bodyTop + lineCount * bodyHeight, textWidth, false);
+
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const int x = hint.FooterImage.height() / 2;
+    WriteText(painter, hint.Header.Font, {x, kTextTop}, caption);
+    for (int k = 0; k < lineCount; ++k) {
+        WriteText(painter, hint.Body.Font, {x, (k + 1) * bodyHeight + kTextTop}, lines[static_cast<std::size_t>(k)]);
+    }
+    return picture;
+}
+
+TmoHintWindow::TmoHintWindow(const TmoSkinManager& skinManager)
+    : TLayeredWindow(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus)
+    , skinManager_(skinManager) {
+    // Showing the hint must not take the activation from the calendar, which hides when it loses it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    SetShownAlpha(255);
+    hideTimer_.setSingleShot(true);
+    connect(&hideTimer_, &QTimer::timeout, this, &QWidget::hide);
+}
+
+void TmoHintWindow::Popup(QPoint position) {
+    Buffer = BuildHintPicture(skinManager_.Calendar.Hint, Caption, Lines);
+    // The picture keeps a transparent first column and row, so the visible hint starts at position.
+    QPoint topLeft = position - QPoint(1, 1);
+    if (const QScreen* screen = NearestScreen(position)) {
+        topLeft = HoldOnScreen(QRect(topLeft, Buffer.size()), screen->geometry());
+    }
+    move(topLeft);
+    UpdateLayered();
+    show();
+    if (AutoHide) {
+        hideTimer_.start(HideInterval);
+    }
+}
+
+} // namespace pellmara

@@ -1,0 +1,48 @@
+#pragma once
+// The small popup that shows an event's time range and text, built from the skin's "hint" pictures: a header band
+// with the caption, one body band per line and a footer band, each stretched to the text's width.
+
+#include "view/layeredwindow.h"
+#include "view/skinmanager.h"
+
+#include <QTimer>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace pellmara {
+
+// The picture's size for text textWidth wide and lineCount body lines: the text width plus the body picture's
+// width, by the band heights plus 1.
+QSize HintPictureSize(int textWidth, const THintRecord& hint, int lineCount);
+
+// Draws band at height y stretched for textWidth: its columns left of the middle at x = 1, the middle column
+// repeated from x = m + 1 to m + textWidth (header: one more), then the columns right of the middle from
+// x = m + textWidth, where m is half the band's width.
+void DrawHintBand(QPainter& painter, const QImage& band, int y, int textWidth, bool header);
+
+// The whole hint picture: bands, caption in the header font and colour, lines in the body font and colour.
+QImage BuildHintPicture(const THintRecord& hint, const std::string& caption, const std::vector<std::string>& lines);
+
+class TmoHintWindow : public TLayeredWindow {
+public:
+    explicit TmoHintWindow(const TmoSkinManager& skinManager);
+
+    std::string Caption;
+    std::vector<std::string> Lines;
+    int HideInterval = 0; // milliseconds
+    bool AutoHide = false;
+
+    // Shows the hint with its top-left corner at position, held on the screen; with AutoHide it hides after
+    // HideInterval.
+    void Popup(QPoint position);
+
+    bool HideTimerActive() const { return hideTimer_.isActive(); }
+
+private:
+    const TmoSkinManager& skinManager_;
+    QTimer hideTimer_;
+};
+
+} // namespace pellmara

@@ -1,0 +1,251 @@
+#include "view/skinmanager.h"
+
+#include <QImageReader>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace pellmara {
+
+namespace {
+
+std::string FolderOf(const std::string& fileName) {
+    const std::string folder = std::filesystem::path(fileName).parent_path().string();
+    if (folder.empty()) {
+        return "./";
+    }
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string ReadSkinFile(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) {
+        throw SkinError("cannot open skin file \"" + fileName + "\"");
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad()) {
+        throw SkinError("cannot read skin file \"" + fileName + "\"");
+    }
+    return content.str();
+}
+
+nlohmann::json ParseSkinFile(const std::string& fileName) {
+    try {
+        return nlohmann::json::parse(ReadSkinFile(fileName));
+    } catch (const nlohmann::json::exception& error) {
+        throw SkinError("skin file \"" + fileName + "\" is not valid JSON: " + error.what());
+    }
+}
+
+// The font of an "eventlist" font object; the two list fonts differ only in their default size.
+TTextRecord ReadListFont(const TSkinNode& node, std::int32_t defaultSize) {
+    TTextRecord record;
+    TDrawFont& font = record.Font;
+    font.Name = node.Text("Name", "Arial");
+    font.Size = node.Integer("fontsize", defaultSize);
+    font.Color = ParseSkinColor(node.Text("fontcolor", "FFFFFFFF"));
+    font.X = node.Integer("posx", 0);
+    font.Y = node.Integer("posy", 0);
+    font.AntiAlias = node.Boolean("fontantialias", true);
+    font.Width = node.Integer("width", 0);
+    font.Align = ParseAlignment(node.RequiredText("Align"));
+    return record;
+}
+
+TTextRecord ReadNotificationFont(const TSkinNode& node) {
+    TTextRecord record;
+    TDrawFont& font = record.Font;
+    font.Align = ParseAlignment(node.RequiredText("Align"));
+    font.Name = node.Text("Name", "Arial");
+    font.Size = node.Integer("fontsize", 11);
+    font.Style = ParseFontStyle(node.Text("fontstyle", ""));
+    font.Color = ParseSkinColor(node.Text("fontcolor", ""));
+    font.X = node.Integer("posx", 0);
+    font.Y = node.Integer("posy", 0);
+    font.Width = node.Integer("width", 90);
+    font.AntiAlias = node.Boolean("fontantialias", false);
+    return record;
+}
+
+// The "text" object of a hint band.
+TTextRecord ReadHintFont(const TSkinNode& band, std::int32_t defaultSize) {
+    const TSkinNode text = band.Object("text");
+    TTextRecord record;
+    TDrawFont& font = record.Font;
+    font.Name = text.Text("fontname", "Arial");
+    font.Size = text.Integer("fontsize", defaultSize);
+    font.Color = ParseSkinColor(text.Text("fontcolor", "FFFFFFFF"));
+    font.Style = ParseFontStyle(text.Text("fontstyle", ""));
+    font.Align = ParseAlignment(text.Text("align", ""));
+    return record;
+}
+
+TTextList ReadTextList(const std::vector<TSkinNode>& records) {
+    TTextList list;
+    list.reserve(records.size());
+    for (const TSkinNode& record : records) {
+        list.push_back(ReadTextRecord(record));
+    }
+    return list;
+}
+
+} // namespace
+
+TTextRecord ReadTextRecord(const TSkinNode& record) {
+    TTextRecord result;
+    result.Text = record.Text("text", "");
+    TDrawFont& font = result.Font;
+    font.X = record.Integer("posx", 0);
+    font.Y = record.Integer("posy", 0);
+    font.Color = ParseSkinColor(record.RequiredText("fontcolor"));
+    font.Size = record.RequiredInteger("fontsize");
+    font.Name = record.RequiredText("fontname");
+    font.Align = ParseAlignment(record.RequiredText("align"));
+    font.Style = ParseFontStyle(record.RequiredText("fontstyle"));
+    return result;
+}
+
+TButtonStates SliceButtonStrip(const QImage& strip) {
+    const int width = strip.width() / 3;
+    const int height = strip.height();
+    return TButtonStates{strip.copy(0, 0, width, height), strip.copy(width, 0, width, height),
+                         strip.copy(2 * width, 0, width, height)};
+}
+
+TmoSkinManager::TmoSkinManager(const std::string& fileName)
+    : Folder(FolderOf(fileName))
+    , FileName(fileName) {
+    Document = ParseSkinFile(fileName);
+    const TSkinNode root(Document, "");
+    if (root.Text("skinformat", "") != "1.0") {
+        throw SkinError(kWrongSkinFormatMessage);
+    }
+    LoadCalendar(root.Object("calendar"));
+    TrayImage = Picture(root.Object("tray").Object("calendar"), "image");
+    LoadNotification(root.Object("notificationwindow"));
+}
+
+void TmoSkinManager::LoadCalendar(const TSkinNode& calendar) {
+    Calendar.Background = Picture(calendar, "background");
+    for (const TSkinNode& button : calendar.ObjectArray("buttons")) {
+        Calendar.Buttons.push_back(ReadButton(button));
+    }
+    Calendar.TextOut = ReadTextList(calendar.ObjectArray("textout"));
+    LoadGrid(calendar.Object("grid"));
+    LoadHint(calendar.Object("hint"));
+    LoadEventList(calendar.Object("eventlist"));
+}
+
+TSkinButton TmoSkinManager::ReadButton(const TSkinNode& button) const {
+    TSkinButton result;
+    TButtonStates states = SliceButtonStrip(RequiredPicture(button, "text"));
+    result.Normal = std::move(states.Normal);
+    result.Hover = std::move(states.Hover);
+    result.Pressed = std::move(states.Pressed);
+    result.Left = button.RequiredInteger("left");
+    result.Top = button.RequiredInteger("top");
+    result.Action = button.RequiredText("action");
+    result.Cursor = Qt::PointingHandCursor;
+    return result;
+}
+
+void TmoSkinManager::LoadGrid(const TSkinNode& grid) {
+    TGridSkin& skin = Calendar.Grid;
+    skin.Left = grid.Integer("left", 0);
+    skin.Top = grid.Integer("top", 0);
+    skin.CellWidth = grid.Integer("width", 0);
+    skin.CellHeight = grid.Integer("height", 0);
+
+    const auto readTile = [&](std::string_view name, TTextList& text, QImage& tile) {
+        const TSkinNode node = grid.Object(name);
+        text = ReadTextList(node.ObjectArray("text"));
+        tile = Picture(node, "tile");
+    };
+    readTile("maintile", skin.MainText, skin.MainTile);
+    readTile("weekendtile", skin.WeekendText, skin.WeekendTile);
+    readTile("currenttile", skin.CurrentText, skin.CurrentTile);
+    readTile("selectedtile", skin.SelectedText, skin.SelectedTile);
+    readTile("othertile", skin.OtherText, skin.OtherTile);
+
+    const TSkinNode bar = grid.Object("eventbar");
+    skin.BarFillColor = ParseSkinColor(bar.Text("backgroundfillcolor", "FFFFFFFF"));
+    skin.BarBorderColor = ParseSkinColor(bar.Text("backgroundbordercolor", "FFFFFFFF"));
+    skin.EventFillColor = ParseSkinColor(bar.Text("defaulteventfillcolor", "FFFFFFFF"));
+    skin.EventBorderColor = ParseSkinColor(bar.Text("defaulteventbordercolor", "77AABBCCDD"));
+    skin.BarLeft = bar.Integer("left", 0);
+    skin.BarTop = bar.Integer("top", 0);
+    skin.BarWidth = bar.Integer("width", 0);
+    skin.BarHeight = bar.Integer("height", 0);
+
+    const TSkinNode task = grid.Object("task");
+    skin.TaskLeft = task.Integer("left", 0);
+    skin.TaskTop = task.Integer("top", 0);
+    skin.TaskImage = Picture(task, "taskimage");
+    skin.TaskWidth = skin.TaskImage.width();
+    skin.TaskHeight = skin.TaskImage.height();
+
+    skin.EventImage = RequiredPicture(grid.Object("event"), "image");
+}
+
+void TmoSkinManager::LoadHint(const TSkinNode& hint) {
+    THintRecord& skin = Calendar.Hint;
+    const TSkinNode header = hint.Object("header");
+    skin.HeaderImage = RequiredPicture(header, "image");
+    skin.Header = ReadHintFont(header, 12);
+    const TSkinNode body = hint.Object("body");
+    skin.BodyImage = Picture(body, "image");
+    skin.Body = ReadHintFont(body, 10);
+    const TSkinNode footer = hint.Object("footer");
+    skin.FooterImage = Picture(footer, "image");
+    skin.Footer = ReadHintFont(footer, 12);
+}
+
+void TmoSkinManager::LoadEventList(const TSkinNode& eventList) {
+    TEventListSkin& skin = Calendar.EventList;
+    skin.PosX = eventList.Integer("posx", 0);
+    skin.PosY = eventList.Integer("posy", 0);
+    skin.NodeHeight = eventList.Integer("nodeheight", 0);
+    skin.Background = Picture(eventList.Object("background"), "image");
+    skin.Width = skin.Background.width();
+    skin.Height = skin.Background.height();
+    skin.DateTime = ReadListFont(eventList.Object("datetimefont"), 0);
+    skin.Summary = ReadListFont(eventList.Object("summaryfont"), 12);
+}
+
+void TmoSkinManager::LoadNotification(const TSkinNode& notification) {
+    Notification.Image = RequiredPicture(notification, "image");
+    Notification.Description = ReadNotificationFont(notification.Object("descriptionfont"));
+    Notification.Title = ReadNotificationFont(notification.Object("titlefont"));
+    Notification.Time = ReadNotificationFont(notification.Object("timefont"));
+}
+
+QImage TmoSkinManager::Picture(const TSkinNode& node, std::string_view key) const {
+    return LoadPicture(node.Text(key, ""), node.PathOf(key));
+}
+
+QImage TmoSkinManager::RequiredPicture(const TSkinNode& node, std::string_view key) const {
+    return LoadPicture(node.RequiredText(key), node.PathOf(key));
+}
+
+QImage TmoSkinManager::LoadPicture(const std::string& name, const std::string& member) const {
+    if (name.empty()) {
+        throw SkinError(member + ": the picture name is empty");
+    }
+    // The name is appended to the skin folder as it stands, so it may reach into subfolders.
+    const std::string path = Folder + name;
+    std::error_code error;
+    // Only regular files: reading a FIFO or a device named by a skin would block or never end.
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw SkinError(member + ": picture \"" + path + "\" is not a file");
+    }
+    QImageReader reader(QString::fromStdString(path));
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        throw SkinError(member + ": cannot read picture \"" + path + "\": " + reader.errorString().toStdString());
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace pellmara

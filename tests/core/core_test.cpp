@@ -1,0 +1,328 @@
+#include "core/core.h"
+#include "core/fixed_clock.h"
+#include "core/instancelock.h"
+#include "core/pluginmessages.h"
+#include "fakes/recording_log.h"
+#include "settings/settings_fixture.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pellmara {
+namespace {
+
+// What the fake providers did and which of them are alive, shared by the test and the providers.
+struct ProviderJournal {
+    std::vector<std::string> calls;
+    int alive = 0;
+    std::string answer = "[]"; // the event message array every Request answers with
+    std::string eventText = R"({"summary":"Dentist"})";
+};
+
+class FakeProvider final : public ICalendarPlugin {
+public:
+    FakeProvider(std::shared_ptr<ICoreCalendar> host, ProviderJournal& journal)
+        : host_(std::move(host))
+        , journal_(journal) {
+        ++journal_.alive;
+    }
+    ~FakeProvider() override { --journal_.alive; }
+    void Request(const std::string& firstDate, const std::string& lastDate) override {
+        journal_.calls.push_back(id_ + " Request " + firstDate + " " + lastDate);
+        host_->ReceiveEvents(id_, journal_.answer);
+    }
+    void ApplySettings(const std::string& settings) override {
+        id_ = ReadCalendarSettingsMessage(settings).calendarid;
+        journal_.calls.push_back(id_ + " ApplySettings " + settings);
+    }
+    std::string GetInfo() override { return "Not Implemented"; }
+    std::string GetEvent(const std::string& eventId) override {
+        journal_.calls.push_back(id_ + " GetEvent " + eventId);
+        return journal_.eventText;
+    }
+    std::string GetId() override { return id_; }
+
+private:
+    std::shared_ptr<ICoreCalendar> host_;
+    ProviderJournal& journal_;
+    std::string id_;
+};
+
+class FakeWindows final : public ICoreWindows {
+public:
+    FakeWindows(TmoCore& core, const IClock& clock, std::vector<std::string>& journal)
+        : grid_(core.Settings().Common(), core.Localization(), clock)
+        , journal_(journal) {
+        grid_.OnChangeSelectedDate = [&core](std::uint16_t, std::uint16_t, std::uint8_t) { core.ChangeSelectedDate(); };
+    }
+    TmoMonthGrid& Grid() override { return grid_; }
+    void RepaintCalendar() override { journal_.push_back("Repaint"); }
+    void ShowCalendar() override { journal_.push_back("ShowCalendar"); }
+    void ShowNotification(TDateTime start, const std::string& text) override {
+        journal_.push_back("Notification " + DateTimeToStr(start) + " " + text);
+    }
+    void ShowEventDetails(const std::string& name, const std::string& text) override {
+        journal_.push_back("Details " + name + " " + text);
+    }
+    void ApplyAppearance(std::uint8_t alpha) override { journal_.push_back("Appearance " + std::to_string(alpha)); }
+    void TranslateMenus() override { journal_.push_back("TranslateMenus " + grid_.ExpandMacros("%MONTH%")); }
+    void TerminateApplication() override { journal_.push_back("Terminate"); }
+
+private:
+    TmoMonthGrid grid_;
+    std::vector<std::string>& journal_;
+};
+
+constexpr const char* kTwoCalendars = R"({"controlsettings":{"StartWithOS":false,"FirstDay":1},"calendars":[
+    {"type":"local","calendarid":"home.ics","calendarname":"Home"},
+    {"type":"google","calendarid":"work@example.com","calendarname":"Work","tokentype":"Bearer",
+     "refreshcode":"1//t","updateinterval":30}]})";
+
+class CoreTest : public SettingsTest {
+protected:
+    void SetUp() override { SetDefaultFormatSettings(FormatSettings::EnglishUnitedStates()); }
+    void TearDown() override {
+        SetDefaultFormatSettings(previousFormats_);
+        if (core_) {
+            core_->Shutdown();
+            const std::weak_ptr<TmoCore> released = core_;
+            core_.reset();
+            EXPECT_TRUE(released.expired()) << "the core outlived its last holder";
+        }
+        EXPECT_EQ(providers_.alive, 0);
+    }
+    TmoCore& Start(const std::string& settingsText) {
+        WriteSettings(settingsText);
+        CoreParts parts;
+        parts.locations = Locations();
+        parts.plugins.Register(TCalendarType::Google, [this](std::shared_ptr<ICoreCalendar> host) {
+            return std::make_shared<FakeProvider>(std::move(host), providers_);
+        });
+        parts.clock = clock_;
+        parts.makeWindows = [this](TmoCore& core) {
+            auto windows = std::make_unique<FakeWindows>(core, *clock_, windowCalls_);
+            windows_ = windows.get();
+            return windows;
+        };
+        core_ = TmoCore::Create(std::move(parts));
+        return *core_;
+    }
+    static std::string EventArray(const std::vector<std::pair<std::string, TDateTime>>& events) {
+        Json array = Json::array();
+        for (const auto& [id, date] : events) {
+            array.push_back({{"eventid", id},
+                             {"eventdate", MessageDateText(date)},
+                             {"starttime", TimeToStr(EncodeTime(9, 0, 0))},
+                             {"endtime", TimeToStr(EncodeTime(10, 0, 0))},
+                             {"description", "About " + id},
+                             {"colorid", ""}});
+        }
+        return array.dump();
+    }
+
+    const FormatSettings previousFormats_ = DefaultFormatSettings();
+    std::shared_ptr<test::FixedClock> clock_ = std::make_shared<test::FixedClock>(EncodeDateTime(2015, 2, 10, 8, 0, 0));
+    ProviderJournal providers_;
+    std::vector<std::string> windowCalls_;
+    FakeWindows* windows_ = nullptr;
+    std::shared_ptr<TmoCore> core_;
+};
+
+TEST_F(CoreTest, OneProviderPerGoogleCalendarAndNoneForLocalOnes) {
+    const test::ScopedLogCapture capture;
+    TmoCore& core = Start(kTwoCalendars);
+    ASSERT_EQ(core.Plugins().size(), 1u);
+    EXPECT_EQ(providers_.calls,
+              (std::vector<std::string>{R"(work@example.com ApplySettings {"tokentype":"Bearer","refreshcode":"1//t",)"
+                                        R"("calendarid":"work@example.com","updateinterval":30})",
+                                        "work@example.com Request 02/01/2015 03/14/2015"}));
+    EXPECT_EQ(capture.Log().TextsAt("info"),
+              (std::vector<std::string>{"Begin Clear", "End Clear", "home.ics", "work@example.com"}));
+    EXPECT_EQ(capture.Log().TextsAt("debug").back(), core.Settings().FileVersion());
+    EXPECT_EQ(core.FindPlugin("work@example.com"), core.Plugins()[0]);
+    EXPECT_EQ(core.FindPlugin("WORK@example.com"), nullptr);
+    EXPECT_EQ(core.FindPlugin("home.ics"), nullptr);
+}
+
+TEST_F(CoreTest, NoCalendarsNoProviders) {
+    TmoCore& core = Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
+    EXPECT_TRUE(core.Plugins().empty());
+    core.ShowCalendar();
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Repaint", "ShowCalendar"}));
+}
+
+TEST_F(CoreTest, ChangeSelectedDateRequestsTheShownDays) {
+    const test::ScopedLogCapture capture;
+    Start(kTwoCalendars);
+    providers_.calls.clear();
+    windows_->Grid().Navigate("nextmonth");
+    EXPECT_EQ(providers_.calls, (std::vector<std::string>{"work@example.com Request 03/01/2015 04/11/2015"}));
+    EXPECT_EQ(capture.Log().TextsAt("debug").back(), "Start Load Event: work@example.com");
+}
+
+TEST_F(CoreTest, ReceivedEventsAreFiledThenPaintedOnce) {
+    const test::ScopedLogCapture capture;
+    TmoCore& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    core.ReceiveEvents("work@example.com", EventArray({{"a", EncodeDate(2015, 2, 10)},
+                                                       {"a", EncodeDate(2015, 2, 10)},
+                                                       {"b", EncodeDate(2015, 2, 10)},
+                                                       {"c", EncodeDate(2015, 3, 15)}}));
+    const TDayCell& day = *windows_->Grid().CellAt(EncodeDate(2015, 2, 10));
+    ASSERT_EQ(day.Count(), 2);
+    EXPECT_EQ(day.Events[0].calendarid, "work@example.com");
+    EXPECT_EQ(day.Events[1].description, "About b");
+    EXPECT_EQ(day.Events[1].starttime, EncodeTime(9, 0, 0));
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Repaint"});
+    EXPECT_EQ(capture.Log().TextsAt("debug").back(), "Start Load Event: work@example.com");
+
+    EXPECT_THROW(core.ReceiveEvents("work@example.com", "<html>"), std::invalid_argument);
+}
+
+TEST_F(CoreTest, ShowingTheCalendarTwiceDoesNotDoubleTheEvents) {
+    TmoCore& core = Start(kTwoCalendars);
+    providers_.answer = EventArray({{"a", EncodeDate(2015, 2, 10)}});
+    clock_->Set(EncodeDateTime(2015, 2, 12, 9, 0, 0));
+    windows_->Grid().Navigate("previousyear");
+    windowCalls_.clear();
+    const test::ScopedLogCapture capture;
+
+    core.ShowCalendar();
+    core.ShowCalendar();
+
+    EXPECT_EQ(windows_->Grid().ShownYear(), 2015) << "back on today's month";
+    EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
+    EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 12))->Kind, TDayKind::Today);
+    EXPECT_EQ(windowCalls_,
+              (std::vector<std::string>{"Repaint", "Repaint", "ShowCalendar", "Repaint", "Repaint", "ShowCalendar"}));
+    EXPECT_EQ(
+        capture.Log().TextsAt("debug"),
+        (std::vector<std::string>{"-- Begin Show Form", "OnChangeSelectedDate", "Start Load Event: work@example.com",
+                                  "-- End Show Form", "-- Begin Show Form", "OnChangeSelectedDate",
+                                  "Start Load Event: work@example.com", "-- End Show Form"}));
+}
+
+TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {
+    const test::ScopedLogCapture capture;
+    TmoCore& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    providers_.calls.clear();
+    capture.Log().Clear();
+    const TDateTime start = EncodeDateTime(2015, 2, 10, 9, 0, 0);
+
+    core.ReceiveAlarm("work@example.com", "uid-1", start - 10 * kOneMinute, start);
+    core.ReceiveAlarm("unknown", "uid-2", start, start);
+
+    EXPECT_EQ(providers_.calls, std::vector<std::string>{"work@example.com GetEvent uid-1"});
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Notification 02/10/2015 09:00:00 AM {\"summary\":\"Dentist\"}"});
+    EXPECT_EQ(capture.Log().TextsAt("debug"),
+              (std::vector<std::string>{"Alarm - work@example.com: uid-1", "Alarm - unknown: uid-2"}));
+}
+
+TEST_F(CoreTest, EventDetailsCarryTheCalendarName) {
+    TmoCore& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    core.ShowEventDetails("work@example.com", "uid-1");
+    core.ShowEventDetails("home.ics", "uid-1");
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Details Work {\"summary\":\"Dentist\"}"});
+}
+
+TEST_F(CoreTest, ErrorsAreLoggedAndStatusIsIgnored) {
+    const test::ScopedLogCapture capture;
+    TmoCore& core = Start(kTwoCalendars);
+    capture.Log().Clear();
+    core.ReceiveError("work@example.com", "token refresh failed: 400 invalid_grant");
+    core.ReceiveStatus("work@example.com", "anything");
+    EXPECT_EQ(capture.Log().Lines(),
+              (std::vector<test::LogLine>{{"error", "work@example.com: token refresh failed: 400 invalid_grant"}}));
+}
+
+TEST_F(CoreTest, SettingsAppliedRecreatesProvidersWithTheCurrentSettings) {
+    Home().Write("data/locale/locale_ru-ru.json", R"({"id":"ru-ru","translate":{"february":"ФЕВРАЛЬ"}})");
+    TmoCore& core = Start(kTwoCalendars);
+    const std::weak_ptr<ICalendarPlugin> old = core.Plugins()[0];
+    core.Settings().BeginEdit();
+    core.Settings().Common().SetTransparency(50);
+    core.Settings().Common().SetLanguage("ru-ru");
+    core.Settings().CommitEdit();
+    core.Settings().Calendars().erase(core.Settings().Calendars().begin());
+    windowCalls_.clear();
+    providers_.calls.clear();
+
+    core.SettingsApplied();
+
+    EXPECT_TRUE(old.expired()) << "the old provider is released";
+    ASSERT_EQ(core.Plugins().size(), 1u);
+    EXPECT_EQ(providers_.alive, 1);
+    EXPECT_EQ(providers_.calls.size(), 2u) << "ApplySettings and Request again";
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 127", "Repaint", "TranslateMenus ФЕВРАЛЬ"}));
+}
+
+TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
+    TmoCore& core = Start(kTwoCalendars);
+    core.Settings().BeginEdit();
+    core.Settings().Common().SetTransparency(10);
+    core.Settings().CancelEdit();
+    windowCalls_.clear();
+    core.SettingsApplied();
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 255", "Repaint", "TranslateMenus FEBRARY"}));
+}
+
+TEST_F(CoreTest, TransparencyToAlpha) {
+    const std::pair<int, int> rows[] = {{0, 0}, {1, 2}, {50, 127}, {99, 252}, {100, 255}, {101, 255}, {255, 255}};
+    for (const auto& [transparency, alpha] : rows) {
+        EXPECT_EQ(TmoCore::TransparencyToAlpha(static_cast<std::uint8_t>(transparency)), alpha) << transparency;
+    }
+}
+
+TEST_F(CoreTest, ShutdownReleasesEveryProviderAndThenTheCore) {
+    const test::ScopedLogCapture capture;
+    Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[
+        {"type":"google","calendarid":"a"},{"type":"google","calendarid":"b"}]})");
+    EXPECT_EQ(providers_.alive, 2);
+    const std::weak_ptr<TmoCore> core = core_;
+    core_->Shutdown();
+    EXPECT_EQ(providers_.alive, 0);
+    EXPECT_EQ(capture.Log().TextsAt("info").back(), "Done");
+    core_.reset();
+    EXPECT_TRUE(core.expired());
+}
+
+TEST_F(CoreTest, CloseApplicationShutsDownThenTerminates) {
+    const test::ScopedLogCapture capture;
+    TmoCore& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    core.CloseApplication();
+    EXPECT_EQ(providers_.alive, 0);
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Terminate"});
+    const auto info = capture.Log().TextsAt("info");
+    EXPECT_EQ((std::vector<std::string>(info.end() - 2, info.end())),
+              (std::vector<std::string>{"Close Application", "Done"}));
+}
+
+TEST(SingleInstanceLock, ASecondStartIsDetected) {
+    const test::TempDir runtime("pellmara-runtime");
+    {
+        const TSingleInstanceLock first(runtime.Path());
+        EXPECT_TRUE(first.IsFirstInstance());
+        EXPECT_EQ(first.LockFile(), runtime.Path() / "PellmaraAppMutex.lock");
+        const TSingleInstanceLock second(runtime.Path());
+        EXPECT_FALSE(second.IsFirstInstance());
+    }
+    const TSingleInstanceLock afterTheFirstEnded(runtime.Path());
+    EXPECT_TRUE(afterTheFirstEnded.IsFirstInstance());
+}
+
+TEST(SingleInstanceLock, UsesTheRuntimeFolder) {
+    const test::TempDir runtime("pellmara-runtime");
+    const test::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path().c_str());
+    const TSingleInstanceLock lock;
+    EXPECT_EQ(lock.LockFile(), runtime.Path() / "PellmaraAppMutex.lock");
+    EXPECT_TRUE(lock.IsFirstInstance());
+}
+
+} // namespace
+} // namespace pellmara

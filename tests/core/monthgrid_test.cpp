@@ -1,0 +1,313 @@
+#include "core/fixed_clock.h"
+#include "core/monthgrid.h"
+#include "settings/localization.h"
+#include "settings/settings_fixture.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace pellmara {
+namespace {
+
+constexpr std::uint8_t kMondayFirst = 0;
+constexpr std::uint8_t kSundayFirst = 1;
+
+class MonthGridTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        settings_ = std::make_unique<TmoSettings>(Locations());
+        localization_ = std::make_unique<TmoLocalization>(*settings_);
+        grid_ = std::make_unique<TmoMonthGrid>(settings_->Common(), *localization_, clock_);
+    }
+    TmoMonthGrid& Grid() { return *grid_; }
+    TmoSettings& Settings() { return *settings_; }
+    TmoLocalization& Localization() { return *localization_; }
+    void Show(int year, int month, int day, std::uint8_t firstDay) {
+        settings_->Common().SetFirstDay(firstDay);
+        grid_->SetDate(EncodeDate(year, month, day));
+        grid_->RebuildGrid();
+    }
+    // One character per cell kind, a row per line of the grid.
+    std::vector<std::string> KindRows() const {
+        std::vector<std::string> rows;
+        for (int row = 0; row < TmoMonthGrid::kRows; ++row) {
+            std::string kinds;
+            for (int column = 0; column < TmoMonthGrid::kColumns; ++column) {
+                kinds += static_cast<char>('0' + static_cast<int>(grid_->Cell(column, row).Kind));
+            }
+            rows.push_back(kinds);
+        }
+        return rows;
+    }
+    static TminiEvent Event(const std::string& id, const std::string& calendar, TDateTime date) {
+        return {id, calendar, date, EncodeTime(9, 0, 0), EncodeTime(10, 30, 0), "Meeting " + id};
+    }
+
+    test::FixedClock clock_{EncodeDateTime(2015, 2, 10, 12, 0, 0)};
+
+private:
+    std::unique_ptr<TmoSettings> settings_;
+    std::unique_ptr<TmoLocalization> localization_;
+    std::unique_ptr<TmoMonthGrid> grid_;
+};
+
+struct GridCase {
+    const char* name;
+    int year, month;
+    std::uint8_t firstDay;
+    TDateTime today;
+    TDateTime first;
+    TDateTime last;
+    std::vector<std::string> kinds; // 0 today, 1 ordinary, 2 weekend, 3 other month
+};
+
+class MonthGridLayoutTest : public MonthGridTest, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(MonthGridLayoutTest, DatesAndKindsOfTheCells) {
+    const GridCase& row = GetParam();
+    clock_.Set(row.today + 0.5);
+    Show(row.year, row.month, 15, row.firstDay);
+    EXPECT_EQ(Grid().FirstShownDate(), row.first);
+    EXPECT_EQ(Grid().LastShownDate(), row.last);
+    for (int index = 0; index < 42; ++index) {
+        EXPECT_EQ(Grid().Cell(index % 7, index / 7).Date, row.first + index) << "cell " << index;
+    }
+    EXPECT_EQ(KindRows(), row.kinds);
+}
+
+const GridCase kGridCases[] = {
+    {"February2015MondayFirst",
+     2015,
+     2,
+     kMondayFirst,
+     EncodeDate(2015, 2, 10),
+     EncodeDate(2015, 1, 26),
+     EncodeDate(2015, 3, 8),
+     {"3333332", "1111122", "1011122", "1111122", "1111123", "3333333"}},
+    {"February2015SundayFirstTodayInMarch",
+     2015,
+     2,
+     kSundayFirst,
+     EncodeDate(2015, 3, 3),
+     EncodeDate(2015, 2, 1),
+     EncodeDate(2015, 3, 14),
+     {"2111112", "2111112", "2111112", "2111112", "3303333", "3333333"}},
+    {"June2015MondayFirstStartsOnTheFirst",
+     2015,
+     6,
+     kMondayFirst,
+     EncodeDate(2020, 1, 1),
+     EncodeDate(2015, 6, 1),
+     EncodeDate(2015, 7, 12),
+     {"1111122", "1111122", "1111122", "1111122", "1133333", "3333333"}},
+    {"TodayInThePreviousMonth",
+     2015,
+     3,
+     kMondayFirst,
+     EncodeDate(2015, 2, 23),
+     EncodeDate(2015, 2, 23),
+     EncodeDate(2015, 4, 5),
+     {"0333332", "1111122", "1111122", "1111122", "1111122", "1133333"}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, MonthGridLayoutTest, ::testing::ValuesIn(kGridCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonthGridTest, TilesByKind) {
+    EXPECT_STREQ(TileName(TDayKind::Today), "currenttile");
+    EXPECT_STREQ(TileName(TDayKind::Ordinary), "maintile");
+    EXPECT_STREQ(TileName(TDayKind::Weekend), "weekendtile");
+    EXPECT_STREQ(TileName(TDayKind::OtherMonth), "othertile");
+}
+
+TEST_F(MonthGridTest, CellOfCoversExactlyTheShownDays) {
+    Show(2015, 2, 1, kSundayFirst);
+    EXPECT_EQ(Grid().CellOf(EncodeDate(2015, 2, 1)), (TCellPosition{0, 0}));
+    EXPECT_EQ(Grid().CellOf(EncodeDateTime(2015, 2, 1, 23, 59, 59)), (TCellPosition{0, 0}));
+    EXPECT_EQ(Grid().CellOf(EncodeDate(2015, 2, 10)), (TCellPosition{2, 1}));
+    EXPECT_EQ(Grid().CellOf(EncodeDateTime(2015, 3, 14, 18, 0, 0)), (TCellPosition{6, 5}));
+    EXPECT_EQ(Grid().CellOf(EncodeDateTime(2015, 1, 31, 23, 59, 59)), std::nullopt);
+    EXPECT_EQ(Grid().CellOf(EncodeDate(2015, 3, 15)), std::nullopt);
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 3, 15)), nullptr);
+}
+
+TEST_F(MonthGridTest, EventsAreFiledOncePerEventAndCalendar) {
+    Show(2015, 2, 1, kSundayFirst);
+    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 10)));
+    Grid().AddEvent(Event("b", "work", EncodeDate(2015, 2, 10)));
+    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 10))); // the same again
+    Grid().AddEvent(Event("a", "home", EncodeDate(2015, 2, 10))); // the same identifier from another calendar
+    Grid().AddEvent(Event("A", "work", EncodeDate(2015, 2, 10))); // identifiers compare with letter case
+    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 11))); // an occurrence on another day
+    Grid().AddEvent(Event("early", "work", EncodeDate(2015, 1, 31)));
+    Grid().AddEvent(Event("late", "work", EncodeDate(2015, 3, 15)));
+    Grid().AddEvent(Event("edge", "work", EncodeDate(2015, 3, 14)));
+
+    const TDayCell& day = *Grid().CellAt(EncodeDate(2015, 2, 10));
+    ASSERT_EQ(day.Count(), 4);
+    std::vector<std::tuple<std::string, std::string>> filed;
+    for (const auto& event : day.Events) {
+        filed.emplace_back(event.eventid, event.calendarid);
+    }
+    EXPECT_EQ(filed, (std::vector<std::tuple<std::string, std::string>>{
+                         {"a", "work"}, {"b", "work"}, {"a", "home"}, {"A", "work"}}))
+        << "in order of arrival";
+    EXPECT_EQ(day.Events[0].description, "Meeting a");
+    EXPECT_EQ(day.Events[0].endtime, EncodeTime(10, 30, 0));
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 11))->Count(), 1);
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 3, 14))->Count(), 1);
+    int total = 0;
+    for (int index = 0; index < 42; ++index) {
+        total += Grid().Cell(index % 7, index / 7).Count();
+    }
+    EXPECT_EQ(total, 6) << "the events outside the grid are dropped";
+}
+
+TEST_F(MonthGridTest, NavigatingAwayAndBackEmptiesTheGrid) {
+    Show(2015, 2, 1, kSundayFirst);
+    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 10)));
+    Grid().Navigate("nextmonth");
+    Grid().Navigate("previousmonth");
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 0);
+    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 10)));
+    Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 10)));
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
+}
+
+TEST_F(MonthGridTest, DateUnderAPoint) {
+    Show(2015, 2, 1, kSundayFirst);
+    const double width = 30;
+    const double height = 20;
+    EXPECT_EQ(Grid().DateAt(0, 0, width, height), EncodeDate(2015, 2, 1));
+    EXPECT_EQ(Grid().DateAt(-29, -19, width, height), EncodeDate(2015, 2, 1)) << "less than a cell outside";
+    EXPECT_EQ(Grid().DateAt(65, 25, width, height), EncodeDate(2015, 2, 10));
+    EXPECT_EQ(Grid().DateAt(209, 119, width, height), EncodeDate(2015, 3, 14));
+    EXPECT_EQ(Grid().DateAt(-31, 0, width, height), clock_.Now()) << "more than a cell to the left";
+    EXPECT_EQ(Grid().DateAt(210, 0, width, height), clock_.Now());
+    EXPECT_EQ(Grid().DateAt(0, 120, width, height), clock_.Now());
+    EXPECT_EQ(Grid().DateAt(10, 10, 0, 0), clock_.Now()) << "no cell size";
+}
+
+struct NavigationCase {
+    const char* name;
+    int year, month;
+    const char* action;
+    int expectedYear, expectedMonth;
+};
+
+class NavigationTest : public MonthGridTest, public ::testing::WithParamInterface<NavigationCase> {};
+
+TEST_P(NavigationTest, StepsRebuildsRepaintsAndReports) {
+    const NavigationCase& row = GetParam();
+    Show(row.year, row.month, 17, kMondayFirst);
+    Grid().BuildTexts({"%MONTH% %YEAR%"});
+    Grid().AddEvent(Event("a", "work", Grid().FirstShownDate()));
+    int repaints = 0;
+    std::vector<std::tuple<int, int, int>> reports;
+    Grid().OnRepaint = [&] { ++repaints; };
+    Grid().OnChangeSelectedDate = [&](std::uint16_t year, std::uint16_t month, std::uint8_t day) {
+        EXPECT_EQ(repaints, 1) << "the new month is painted before the events are asked for";
+        reports.emplace_back(year, month, day);
+    };
+
+    Grid().Navigate(row.action);
+
+    EXPECT_EQ(Grid().ShownYear(), row.expectedYear);
+    EXPECT_EQ(Grid().ShownMonth(), row.expectedMonth);
+    EXPECT_EQ(Grid().ShownDay(), 17);
+    EXPECT_EQ(reports, (std::vector<std::tuple<int, int, int>>{{row.expectedYear, row.expectedMonth, 17}}));
+    EXPECT_EQ(Grid().Cell(0, 0).Count(), 0) << "rebuilt and emptied";
+    EXPECT_EQ(Grid().Cell(0, 0).Date, Grid().FirstShownDate());
+    EXPECT_EQ(Grid().Texts()[0].Text, Localization().Translate(std::vector<std::string>{
+                                          "january", "february", "march", "april", "may", "june", "july", "august",
+                                          "september", "october", "november", "december"}[row.expectedMonth - 1]) +
+                                          " " + std::to_string(row.expectedYear));
+}
+
+const NavigationCase kNavigationCases[] = {
+    {"PreviousMonthIntoTheYearBefore", 2016, 1, "previousmonth", 2015, 12},
+    {"NextMonthIntoTheNextYear", 2015, 12, "nextmonth", 2016, 1},
+    {"NextMonth", 2016, 3, "nextmonth", 2016, 4},
+    {"NextYear", 2016, 3, "nextyear", 2017, 3},
+    {"PreviousYear", 2016, 3, "previousyear", 2015, 3},
+    {"ActionsCompareWithCase", 2016, 3, "NextMonth", 2016, 3},
+    {"UnknownAction", 2016, 3, "close", 2016, 3},
+    {"NoStepPastTheLastYear", 9999, 12, "nextmonth", 9999, 12},
+    {"NoStepBeforeTheFirstYear", 1, 6, "previousyear", 1, 6},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, NavigationTest, ::testing::ValuesIn(kNavigationCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MacroCase {
+    const char* name;
+    std::uint8_t firstDay;
+    const char* text;
+    const char* expected;
+};
+
+class MacroTest : public MonthGridTest, public ::testing::WithParamInterface<MacroCase> {};
+
+TEST_P(MacroTest, Expands) {
+    Show(2016, 3, 5, GetParam().firstDay);
+    Grid().SetSelectedDate(EncodeDateTime(2014, 7, 4, 15, 0, 0));
+    EXPECT_EQ(Grid().ExpandMacros(GetParam().text), GetParam().expected);
+}
+
+const MacroCase kMacroCases[] = {
+    {"Year", kMondayFirst, "%YEAR%", "2016"},
+    {"Month", kMondayFirst, "%MONTH%", "MARCH"},
+    {"Day", kMondayFirst, "%DAY%", "5"},
+    {"MonthNow", kMondayFirst, "%MONTHNOW%", "FEBRARY"},
+    {"YearNow", kMondayFirst, "%YEARNOW%", "2015"},
+    {"DayNow", kMondayFirst, "%DAYNOW%", "10"},
+    {"SelectedDay", kMondayFirst, "%SELECTEDDAY%", "4"},
+    {"SelectedMonth", kMondayFirst, "%SELECTEDMONTH%", "JULY"},
+    {"SelectedYear", kMondayFirst, "%SELECTEDYEAR%", "2014"},
+    {"WeekdaysMondayFirst", kMondayFirst, "%1DW% %2DW% %3DW% %4DW% %5DW% %6DW% %7DW%", "MO TU WE TH FR SA SU"},
+    {"WeekdaysSundayFirst", kSundayFirst, "%1DW% %2DW% %3DW% %4DW% %5DW% %6DW% %7DW%", "SU MO TU WE TH FR SA"},
+    {"EveryOccurrence", kMondayFirst, "%DAY%.%DAY%", "5.5"},
+    {"MacrosMatchWithCase", kMondayFirst, "%month% %Year%", "%month% %Year%"},
+    {"OtherTokensStay", kMondayFirst, "%8DW% %FOO% 100%", "%8DW% %FOO% 100%"},
+    {"LaterMacrosSeeEarlierResults", kMondayFirst, "%%YEAR%NOW%", "%2016NOW%"},
+    {"Empty", kMondayFirst, "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, MacroTest, ::testing::ValuesIn(kMacroCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonthGridTest, ExpandedMonthNamesAreExpandedFurther) {
+    Home().Write("data/locale/locale_xx.json", R"({"translate":{"march":"%YEAR%"}})");
+    Localization().SetLanguage("xx");
+    Show(2016, 3, 5, kMondayFirst);
+    EXPECT_EQ(Grid().ExpandMacros("%MONTH%"), "2016");
+}
+
+TEST_F(MonthGridTest, TextsFollowTheSkinRecords) {
+    Show(2016, 3, 5, kMondayFirst);
+    Grid().BuildTexts({"%MONTH% %YEAR%", "plain", "%SELECTEDDAY%"});
+    ASSERT_EQ(Grid().Texts().size(), 3u);
+    EXPECT_EQ(Grid().Texts()[0].Text, "MARCH 2016");
+    EXPECT_EQ(Grid().Texts()[1].Text, "plain");
+    EXPECT_EQ(Grid().Texts()[2].Index, 2);
+    EXPECT_EQ(Grid().Texts()[2].Text, "10") << "today is selected at start";
+
+    Grid().SetSelectedDate(EncodeDate(2016, 3, 21));
+    Grid().RefreshTexts();
+    EXPECT_EQ(Grid().Texts()[2].Text, "21");
+    Grid().BuildTexts({});
+    EXPECT_TRUE(Grid().Texts().empty());
+}
+
+TEST_F(MonthGridTest, SetDateCapturesTodayFromTheClock) {
+    Grid().SetDate(EncodeDateTime(2016, 3, 5, 8, 0, 0));
+    EXPECT_EQ(Grid().ShownYear(), 2016);
+    EXPECT_EQ(Grid().ShownMonth(), 3);
+    EXPECT_EQ(Grid().ShownDay(), 5);
+    EXPECT_EQ(Grid().TodayYear(), 2015);
+    EXPECT_EQ(Grid().TodayMonth(), 2);
+    EXPECT_EQ(Grid().TodayDay(), 10);
+}
+
+} // namespace
+} // namespace pellmara

@@ -1,0 +1,114 @@
+#include "core/pluginmessages.h"
+#include "fakes/recording_log.h"
+#include "settings/calendarentry.h"
+#include "settings/jsonread.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+
+namespace pellmara {
+namespace {
+
+TEST(CalendarSettingsMessage, IsWrittenInOrderAndReadBack) {
+    TPluginSettings calendar;
+    calendar.calendarname = "Work";
+    calendar.calendarid = "work@example.com";
+    calendar.updateinterval = 30;
+    calendar.type = TCalendarType::Google;
+    calendar.tokentype = "Bearer";
+    calendar.refreshcode = "1//token";
+    const std::string text = BuildCalendarSettingsMessage(calendar);
+    EXPECT_EQ(text, R"({"tokentype":"Bearer","refreshcode":"1//token","calendarid":"work@example.com",)"
+                    R"("updateinterval":30})");
+    const CalendarSettingsMessage message = ReadCalendarSettingsMessage(text);
+    EXPECT_EQ(message.tokentype, "Bearer");
+    EXPECT_EQ(message.refreshcode, "1//token");
+    EXPECT_EQ(message.calendarid, "work@example.com");
+    EXPECT_EQ(message.updateinterval, 30);
+}
+
+TEST(CalendarSettingsMessage, MissingMembersReadAsProviderDefaults) {
+    const CalendarSettingsMessage message = ReadCalendarSettingsMessage(R"({"calendarid":5})");
+    EXPECT_EQ(message.calendarid, "");
+    EXPECT_EQ(message.refreshcode, "");
+    EXPECT_EQ(message.updateinterval, 17);
+    EXPECT_THROW(ReadCalendarSettingsMessage("[]"), std::invalid_argument);
+    EXPECT_THROW(ReadCalendarSettingsMessage("{\"refreshcode\":"), std::invalid_argument);
+}
+
+class EventMessagesTest : public ::testing::TestWithParam<const char*> {
+protected:
+    FormatSettings Formats() const {
+        return std::string(GetParam()) == "Russian" ? FormatSettings::Russian() : FormatSettings::EnglishUnitedStates();
+    }
+    Json Message(const std::string& id, TDateTime date, TDateTime start, TDateTime end) const {
+        Json message = Json::object();
+        message["eventid"] = id;
+        message["eventdate"] = MessageDateText(date, Formats());
+        message["starttime"] = TimeToStr(start, Formats());
+        message["endtime"] = TimeToStr(end, Formats());
+        message["description"] = "Title " + id;
+        message["colorid"] = "5";
+        return message;
+    }
+};
+
+TEST_P(EventMessagesTest, ReadBackWithTheSameRegionalFormats) {
+    Json array = Json::array();
+    array.push_back(Message("a", EncodeDate(2015, 2, 10), EncodeTime(9, 0, 0), EncodeTime(10, 30, 15)));
+    array.push_back(Message("b", EncodeDate(2015, 12, 31), EncodeTime(0, 0, 0), EncodeTime(23, 59, 59)));
+    array.push_back(Message("a", EncodeDate(2015, 2, 11), EncodeTime(21, 0, 0), EncodeTime(22, 0, 0)));
+    const TArrayOfMiniEvent events = ReadEventMessages("work", array.dump(), Formats());
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].eventid, "a");
+    EXPECT_EQ(events[0].calendarid, "work");
+    EXPECT_EQ(events[0].eventdate, EncodeDate(2015, 2, 10));
+    EXPECT_EQ(events[0].starttime, EncodeTime(9, 0, 0));
+    EXPECT_EQ(events[0].endtime, EncodeTime(10, 30, 15));
+    EXPECT_EQ(events[0].description, "Title a");
+    EXPECT_EQ(events[1].eventdate, EncodeDate(2015, 12, 31));
+    EXPECT_EQ(events[1].endtime, EncodeTime(23, 59, 59));
+    EXPECT_EQ(events[2].eventdate, EncodeDate(2015, 2, 11));
+    EXPECT_EQ(events[2].starttime, EncodeTime(21, 0, 0));
+}
+
+TEST_P(EventMessagesTest, RequestDatesRoundTrip) {
+    const TDateTime date = EncodeDate(2015, 1, 26);
+    EXPECT_EQ(ReadMessageDate(MessageDateText(date, Formats()), Formats()), date);
+    EXPECT_EQ(ReadMessageDate(DateTimeToStr(date + 0.5, Formats()), Formats()), date + 0.5) << "with a time part";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, EventMessagesTest, ::testing::Values("English", "Russian"));
+
+TEST(EventMessages, EmptyArrayGivesNoEvents) {
+    EXPECT_TRUE(ReadEventMessages("work", "[]").empty());
+}
+
+TEST(EventMessages, AnUnreadableElementIsLeftOutAndLogged) {
+    const FormatSettings formats = FormatSettings::EnglishUnitedStates();
+    const test::ScopedLogCapture capture;
+    const std::string text = R"([{"eventid":"bad","eventdate":"31/31/2015","starttime":"9:00:00 AM","endtime":"x"},)"
+                             R"({"eventid":"good","eventdate":"2/10/2015","starttime":"9:00:00 AM",)"
+                             R"("endtime":"10:00:00 AM"},)"
+                             R"(42])";
+    const TArrayOfMiniEvent events = ReadEventMessages("work", text, formats);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].eventid, "good");
+    EXPECT_EQ(events[0].description, "");
+    EXPECT_EQ(capture.Log().TextsAt("error").size(), 2u);
+}
+
+TEST(EventMessages, TextThatIsNoArrayIsAnError) {
+    for (const char* text : {"", "[{\"eventid\":", "{\"eventid\":\"a\"}", "null"}) {
+        try {
+            ReadEventMessages("work@example.com", text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find("work@example.com"), std::string::npos) << error.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace pellmara

@@ -1,0 +1,52 @@
+// Differential test: rrule-expand against python-dateutil on a few hundred seeded random rules.
+
+#include "recurrencecases.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace pellmara::test {
+namespace {
+
+std::string RunOracle(int ruleCount) {
+    const std::string command =
+        "python3 " PELLMARA_MODEL_TEST_SOURCE "/dateutil_oracle.py " + std::to_string(ruleCount);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) {
+        throw std::runtime_error("cannot run " + command);
+    }
+    std::string output;
+    char buffer[4096];
+    for (std::size_t read; (read = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+        output.append(buffer, read);
+    }
+    return output;
+}
+
+// Generated cases where dateutil and RFC 5545 part ways, with the clause that decides for us.
+const std::map<std::string, std::string> kKnownDifferences = {};
+
+TEST(DateutilDifferential, GeneratedRulesAgreeWithTheOracle) {
+    std::istringstream text(RunOracle(300));
+    const auto cases = ReadRecurrenceCases(text);
+    ASSERT_EQ(cases.size(), 300U) << "the oracle script failed";
+    int compared = 0;
+    for (const auto& recurrenceCase : cases) {
+        if (kKnownDifferences.count(recurrenceCase.Name) != 0) {
+            continue;
+        }
+        const ExpandResult result = RunCase(recurrenceCase);
+        ASSERT_EQ(result.Status, 0) << recurrenceCase.Name << ": " << result.Errors;
+        EXPECT_EQ(result.Lines, ExpectedLocalTimes(recurrenceCase))
+            << recurrenceCase.Name << " start " << recurrenceCase.Start << " " << recurrenceCase.Zone << " window "
+            << recurrenceCase.From << " " << recurrenceCase.To << " " << recurrenceCase.Lines.front();
+        ++compared;
+    }
+    EXPECT_GE(compared, 250);
+}
+
+} // namespace
+} // namespace pellmara::test

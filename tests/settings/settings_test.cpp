@@ -1,0 +1,320 @@
+#include "fakes/recording_log.h"
+#include "platform/autostart.h"
+#include "platform/dataprotection.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+#include "settings/settings_fixture.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace pellmara {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTestData = PELLMARA_TEST_DATA_DIR;
+
+TEST_F(SettingsTest, SaveKeepsUnknownMembersInPlaceAndWritesCalendarsLast) {
+    Home().Write("data/settings.json", ReadFile(kTestData / "with_unknown_members.json"));
+    TmoSettings settings(Locations());
+    ASSERT_EQ(settings.Calendars().size(), 2u);
+    EXPECT_EQ(settings.Calendars()[0]->refreshcode, "1//plain-refresh-token");
+
+    settings.SaveSettings();
+
+    Json saved = Json::parse(ReadSettings());
+    const DataProtection protection(KeyFile());
+    const std::string plainTokens[] = {"1//plain-refresh-token", ""};
+    for (std::size_t i = 0; i < 2; ++i) {
+        Json& token = saved["calendars"][i]["refreshcode"];
+        // The token is stored protected: never in the clear, and it reads back under the key.
+        EXPECT_EQ(protection.Unprotect(token.get<std::string>()), plainTokens[i]) << "calendar " << i;
+        if (!plainTokens[i].empty()) {
+            EXPECT_EQ(ReadSettings().find(plainTokens[i]), std::string::npos);
+        }
+        token = "@PROTECTED@";
+    }
+    EXPECT_EQ(saved.dump(2) + "\n", ReadFile(kTestData / "saved_from_unknown_members.json"));
+    EXPECT_EQ(ReadSettings(), Json::parse(ReadSettings()).dump(2) + "\n") << "two-space indentation";
+}
+
+TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
+    {
+        TmoSettings settings(Locations());
+        settings.Common().SetFirstDay(1);
+        settings.Common().SetLanguage("ru-ru");
+        settings.Common().SetTransparency(70);
+        auto calendar = std::make_unique<TPluginSettings>();
+        calendar->calendarname = "Семья";
+        calendar->calendarid = "family@group.calendar.google.com";
+        calendar->updateinterval = 45;
+        calendar->type = TCalendarType::Google;
+        calendar->tokentype = "Bearer";
+        calendar->refreshcode = "1//0g-secret";
+        settings.Calendars().push_back(std::move(calendar));
+        settings.SaveSettings();
+    }
+    const TmoSettings reloaded(Locations());
+    EXPECT_EQ(reloaded.Common().FirstDay(), 1);
+    EXPECT_EQ(reloaded.Common().Language(), "ru-ru");
+    EXPECT_EQ(reloaded.Common().Transparency(), 70);
+    EXPECT_FALSE(reloaded.Common().StartWithOS());
+    ASSERT_EQ(reloaded.Calendars().size(), 1u);
+    const TPluginSettings& calendar = *reloaded.Calendars()[0];
+    EXPECT_EQ(calendar.calendarname, "Семья");
+    EXPECT_EQ(calendar.calendarid, "family@group.calendar.google.com");
+    EXPECT_EQ(calendar.updateinterval, 45);
+    EXPECT_EQ(calendar.type, TCalendarType::Google);
+    EXPECT_EQ(calendar.tokentype, "Bearer");
+    EXPECT_EQ(calendar.refreshcode, "1//0g-secret");
+    EXPECT_EQ(calendar.librarypath, "");
+    EXPECT_EQ(ReadSettings().find("1//0g-secret"), std::string::npos);
+}
+
+TEST_F(SettingsTest, NoFileAndNoSeedGiveTheBuiltInValues) {
+    TmoSettings settings(Locations());
+    EXPECT_EQ(settings.Common().Language(), "en-us");
+    EXPECT_EQ(settings.Common().FirstDay(), 0);
+    EXPECT_EQ(settings.Common().Transparency(), 50);
+    EXPECT_FALSE(settings.Common().StartWithOS());
+    EXPECT_TRUE(settings.Calendars().empty());
+    EXPECT_FALSE(settings.Document().has_value());
+    EXPECT_FALSE(settings.DamagedSettingsBackup().has_value());
+    EXPECT_FALSE(fs::exists(AutostartEntry())) << "the built-in values do not touch the autostart entry";
+    EXPECT_EQ(settings.SkinPath(), Data() / "skin" / "moSkin" / "skin.json");
+    EXPECT_EQ(settings.FileVersion().find_first_not_of("0123456789."), std::string::npos);
+
+    settings.SaveSettings();
+    const Json saved = Json::parse(ReadSettings());
+    EXPECT_EQ(saved.dump(), R"({"controlsettings":{"FirstDay":0,"StartWithOS":false,"Language":"en-us",)"
+                            R"("Transparency":50},"calendars":[]})");
+}
+
+struct ReadCase {
+    const char* name;
+    const char* controls;
+    const char* calendar;
+    int firstDay;
+    bool startWithOS;
+    const char* language;
+    int transparency;
+    int updateInterval;
+    TCalendarType type;
+};
+
+class SettingsReadTest : public SettingsTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(SettingsReadTest, ReadsTypedValuesWithTheirDefaults) {
+    const ReadCase& row = GetParam();
+    WriteSettings(std::string(R"({"controlsettings":)") + row.controls + R"(,"calendars":[)" + row.calendar + "]}");
+    const TmoSettings settings(Locations());
+    EXPECT_EQ(settings.Common().FirstDay(), row.firstDay);
+    EXPECT_EQ(settings.Common().StartWithOS(), row.startWithOS);
+    EXPECT_EQ(settings.Common().Language(), row.language);
+    EXPECT_EQ(settings.Common().Transparency(), row.transparency);
+    ASSERT_EQ(settings.Calendars().size(), 1u);
+    EXPECT_EQ(settings.Calendars()[0]->updateinterval, row.updateInterval);
+    EXPECT_EQ(settings.Calendars()[0]->type, row.type);
+}
+
+const ReadCase kReadCases[] = {
+    {"AllAbsent", "{}", "{}", 0, true, "", 100, 15, TCalendarType::Local},
+    {"AllPresent", R"({"FirstDay":1,"StartWithOS":false,"Language":"ru-ru","Transparency":40})",
+     R"({"type":"google","updateinterval":60})", 1, false, "ru-ru", 40, 60, TCalendarType::Google},
+    {"WrongTypesReadAsAbsent", R"({"FirstDay":"1","StartWithOS":1,"Language":7,"Transparency":40.5})",
+     R"({"type":1,"updateinterval":"60"})", 0, true, "", 100, 15, TCalendarType::Local},
+    {"UpdateIntervalWrapsAt65536", "{}", R"({"updateinterval":65537})", 0, true, "", 100, 1, TCalendarType::Local},
+    {"NegativeUpdateIntervalWraps", "{}", R"({"updateinterval":-1})", 0, true, "", 100, 65535, TCalendarType::Local},
+    {"ByteOptionsWrapAt256", R"({"FirstDay":257,"Transparency":356})", "{}", 1, true, "", 100, 15,
+     TCalendarType::Local},
+    {"TypeInOtherCaseIsLocal", "{}", R"({"type":"Google"})", 0, true, "", 100, 15, TCalendarType::Local},
+    {"UnknownTypeIsLocal", "{}", R"({"type":"caldav"})", 0, true, "", 100, 15, TCalendarType::Local},
+    {"CalendarThatIsNoObjectReadsAsDefaults", "{}", "42", 0, true, "", 100, 15, TCalendarType::Local},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, SeedingCopiesTheWholeTreeAndLoadsTheCopy) {
+    Home().Write("seed/settings.json", R"({"controlsettings":{"Language":"ru-ru"},"calendars":[]})");
+    Home().Write("seed/locale/locale_en-us.json", R"({"id":"en-us"})");
+    Home().Write("seed/skin/moSkin/skin.json", "{}");
+    Home().Write("seed/skin/moSkin/.hidden", "dot file");
+    const TmoSettings settings(Locations());
+    EXPECT_EQ(settings.Common().Language(), "ru-ru");
+    EXPECT_EQ(ReadFile(Data() / "locale" / "locale_en-us.json"), R"({"id":"en-us"})");
+    EXPECT_EQ(ReadFile(Data() / "skin" / "moSkin" / "skin.json"), "{}");
+    EXPECT_EQ(ReadFile(Data() / "skin" / "moSkin" / ".hidden"), "dot file");
+}
+
+TEST_F(SettingsTest, NothingIsSeededWhenSettingsExist) {
+    WriteSettings(R"({"controlsettings":{"Language":"en-us"},"calendars":[]})");
+    Home().Write("seed/settings.json", R"({"controlsettings":{"Language":"ru-ru"},"calendars":[]})");
+    Home().Write("seed/locale/locale_ru-ru.json", "{}");
+    const TmoSettings settings(Locations());
+    EXPECT_EQ(settings.Common().Language(), "en-us");
+    EXPECT_FALSE(fs::exists(Data() / "locale"));
+}
+
+struct DamagedCase {
+    const char* name;
+    const char* content;
+};
+
+class DamagedSettingsTest : public SettingsTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedSettingsTest, IsKeptAsideAndTheBuiltInValuesApply) {
+    const test::ScopedLogCapture capture;
+    WriteSettings(GetParam().content);
+    TmoSettings settings(Locations());
+
+    const fs::path backup = Data() / "settings.json.bad";
+    EXPECT_EQ(settings.DamagedSettingsBackup(), backup);
+    EXPECT_EQ(ReadFile(backup), GetParam().content) << "nothing of the damaged file is lost";
+    EXPECT_EQ(settings.Common().Language(), "en-us");
+    EXPECT_EQ(settings.Common().Transparency(), 50);
+    EXPECT_TRUE(settings.Calendars().empty());
+    ASSERT_EQ(capture.Log().TextsAt("error").size(), 1u);
+    EXPECT_NE(capture.Log().TextsAt("error")[0].find("settings.json.bad"), std::string::npos);
+    EXPECT_EQ(settings.TakeDamagedSettingsNotice(), backup);
+    EXPECT_EQ(settings.TakeDamagedSettingsNotice(), std::nullopt) << "the user is told once";
+
+    settings.SaveSettings();
+    const TmoSettings next(Locations());
+    EXPECT_FALSE(next.DamagedSettingsBackup().has_value());
+    EXPECT_EQ(next.Common().Language(), "en-us");
+    EXPECT_EQ(next.Common().Transparency(), 50);
+}
+
+const DamagedCase kDamagedCases[] = {
+    {"Empty", ""},
+    {"Truncated", R"({"controlsettings":{"FirstDay":1},"calend)"},
+    {"NotAnObject", R"([{"controlsettings":{}}])"},
+    {"NoControlSettings", R"({"calendars":[]})"},
+    {"ControlSettingsNotAnObject", R"({"controlsettings":[],"calendars":[]})"},
+    {"NoCalendars", R"({"controlsettings":{"FirstDay":1}})"},
+    {"CalendarsNotAnArray", R"({"controlsettings":{},"calendars":{}})"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, DamagedSettingsTest, ::testing::ValuesIn(kDamagedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, AnEarlierBadFileIsNotOverwritten) {
+    Home().Write("data/settings.json.bad", "first damage");
+    WriteSettings("second damage");
+    const TmoSettings settings(Locations());
+    ASSERT_TRUE(settings.DamagedSettingsBackup().has_value());
+    EXPECT_NE(*settings.DamagedSettingsBackup(), Data() / "settings.json.bad");
+    EXPECT_EQ(ReadFile(*settings.DamagedSettingsBackup()), "second damage");
+    EXPECT_EQ(ReadFile(Data() / "settings.json.bad"), "first damage");
+}
+
+TEST_F(SettingsTest, EditsGoToThePendingValuesUntilCommitted) {
+    TmoSettings settings(Locations());
+    TCommonSettins& common = settings.Common();
+    common.SetFirstDay(1);
+    EXPECT_EQ(common.FirstDay(), 1) << "idle: at once";
+
+    settings.BeginEdit();
+    common.SetFirstDay(0);
+    common.SetLanguage("ru-ru");
+    common.SetTransparency(20);
+    common.SetStartWithOS(true);
+    EXPECT_EQ(common.FirstDay(), 1);
+    EXPECT_EQ(common.Language(), "en-us");
+    EXPECT_EQ(common.Transparency(), 50);
+    EXPECT_FALSE(common.StartWithOS());
+    EXPECT_TRUE(fs::exists(AutostartEntry())) << "the autostart entry is not part of the edit";
+
+    settings.CancelEdit();
+    EXPECT_FALSE(common.InTransaction());
+    EXPECT_EQ(common.FirstDay(), 1);
+    EXPECT_EQ(common.Language(), "en-us");
+    EXPECT_EQ(common.Transparency(), 50);
+    EXPECT_FALSE(common.StartWithOS());
+    EXPECT_TRUE(fs::exists(AutostartEntry())) << "a rollback leaves the autostart entry as it is";
+    EXPECT_FALSE(fs::exists(Data() / "settings.json")) << "cancelling does not save";
+
+    settings.BeginEdit();
+    common.SetLanguage("ru-ru");
+    settings.BeginEdit(); // starts over from the committed values
+    common.SetTransparency(80);
+    settings.CommitEdit();
+    EXPECT_EQ(common.Language(), "en-us");
+    EXPECT_EQ(common.Transparency(), 80);
+    EXPECT_EQ(Json::parse(ReadSettings())["controlsettings"]["Transparency"], 80) << "committing saves";
+
+    common.Commit(); // no edit open: the stale pending copy must not overwrite anything
+    EXPECT_EQ(common.Transparency(), 80);
+}
+
+TEST_F(SettingsTest, RemovedCalendarStaysRemovedAfterCancel) {
+    WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[{"calendarid":"a"},{"calendarid":"b"}]})");
+    TmoSettings settings(Locations());
+    settings.BeginEdit();
+    settings.Calendars().erase(settings.Calendars().begin());
+    settings.CancelEdit();
+    ASSERT_EQ(settings.Calendars().size(), 1u);
+    settings.BeginEdit();
+    settings.CommitEdit();
+    const Json saved = Json::parse(ReadSettings());
+    ASSERT_EQ(saved["calendars"].size(), 1u);
+    EXPECT_EQ(saved["calendars"][0]["calendarid"], "b");
+}
+
+TEST_F(SettingsTest, AutostartResults) {
+    const TCommonSettins common(Autostart("/opt/pellmara/bin/pellmara", Home().Path() / "autostart"));
+    EXPECT_FALSE(common.SetAutostart(false)) << "removing an absent entry fails";
+    EXPECT_TRUE(common.SetAutostart(true));
+    EXPECT_EQ(ReadAutostartProgram(ReadFile(AutostartEntry())), fs::path("/opt/pellmara/bin/pellmara"));
+    EXPECT_TRUE(common.SetAutostart(false));
+    EXPECT_FALSE(fs::exists(AutostartEntry()));
+}
+
+TEST_F(SettingsTest, LoadingBringsTheAutostartEntryInLineWithTheFile) {
+    WriteSettings(R"({"controlsettings":{},"calendars":[]})"); // StartWithOS absent reads as true
+    { const TmoSettings settings(Locations("/old/place/pellmara")); }
+    EXPECT_EQ(ReadAutostartProgram(ReadFile(AutostartEntry())), fs::path("/old/place/pellmara"));
+
+    { const TmoSettings moved(Locations("/new/place/pellmara")); }
+    EXPECT_EQ(ReadAutostartProgram(ReadFile(AutostartEntry())), fs::path("/new/place/pellmara"))
+        << "a moved program rewrites the entry";
+
+    WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
+    const TmoSettings disabled(Locations("/new/place/pellmara"));
+    EXPECT_FALSE(fs::exists(AutostartEntry()));
+}
+
+TEST_F(SettingsTest, ScanLanguagesListsTheLocaleFilesInNameOrder) {
+    const test::ScopedLogCapture capture;
+    Home().Write("data/locale/locale_ru-ru.json", R"({"id":"ru-ru","languagename":"Русский"})");
+    Home().Write("data/locale/locale_en-us.json", R"({"id":"en-us","languagename":"English","version":"1"})");
+    Home().Write("data/locale/locale_de-de.json", R"({"id":"de-de",)");
+    Home().Write("data/locale/locale_xx.json/inner.json", "{}");
+    Home().Write("data/locale/other.json", R"({"id":"other"})");
+    Home().Write("data/locale/locale_nameless.json", R"({"id":7})");
+    TmoSettings settings(Locations());
+    settings.ScanLanguages();
+    settings.ScanLanguages(); // listing again does not double the list
+    ASSERT_EQ(settings.Languages().size(), 3u);
+    EXPECT_EQ(settings.Languages()[0].id, "en-us");
+    EXPECT_EQ(settings.Languages()[0].languagename, "English");
+    EXPECT_EQ(settings.Languages()[1].id, "");
+    EXPECT_EQ(settings.Languages()[1].languagename, "");
+    EXPECT_EQ(settings.Languages()[2].id, "ru-ru");
+    EXPECT_EQ(settings.Languages()[2].languagename, "Русский");
+    EXPECT_FALSE(capture.Log().TextsAt("error").empty()) << "the broken file is reported";
+}
+
+TEST_F(SettingsTest, CalendarNameIsTheLastEntryWithTheIdentifier) {
+    WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[)"
+                  R"({"calendarid":"a","calendarname":"First"},{"calendarid":"b","calendarname":"Other"},)"
+                  R"({"calendarid":"a","calendarname":"Second"}]})");
+    const TmoSettings settings(Locations());
+    EXPECT_EQ(settings.GetCalendarName("a"), "Second");
+    EXPECT_EQ(settings.GetCalendarName("A"), "");
+    EXPECT_EQ(settings.GetCalendarName(""), "");
+}
+
+} // namespace
+} // namespace pellmara

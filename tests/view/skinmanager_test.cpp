@@ -1,0 +1,389 @@
+#include "fakes/temp_dir.h"
+#include "view/skinmanager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace pellmara {
+namespace {
+
+using ::testing::HasSubstr;
+using Edit = std::function<void(nlohmann::json&)>;
+
+const std::filesystem::path kFixture = std::filesystem::path(PELLMARA_VIEW_TEST_DATA) / "skin";
+
+// The message of a load's failure; fails the test when the load succeeds.
+std::string LoadErrorOf(const std::string& fileName) {
+    try {
+        TmoSkinManager skin(fileName);
+    } catch (const SkinError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "the skin " << fileName << " loaded";
+    return {};
+}
+
+// A copy of the fixture skin in a temporary folder, with skin.json edited before it is loaded.
+class SkinManagerTest : public ::testing::Test {
+protected:
+    SkinManagerTest() { std::filesystem::copy(kFixture, folder_.Path(), std::filesystem::copy_options::recursive); }
+
+    std::string WriteSkin(const Edit& edit) const {
+        std::ifstream file(kFixture / "skin.json");
+        nlohmann::json skin = nlohmann::json::parse(file);
+        edit(skin);
+        return folder_.Write("skin.json", skin.dump(2)).string();
+    }
+
+    TmoSkinManager Load(const Edit& edit = [](nlohmann::json&) {}) const { return TmoSkinManager(WriteSkin(edit)); }
+
+    std::string LoadError(const Edit& edit) const { return LoadErrorOf(WriteSkin(edit)); }
+
+    test::TempDir folder_;
+};
+
+TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
+    const TmoSkinManager skin = Load();
+    EXPECT_EQ(skin.Folder, folder_.Path().string() + "/");
+    EXPECT_EQ(skin.Calendar.Background.size(), QSize(30, 40));
+    EXPECT_EQ(skin.Calendar.Background.format(), QImage::Format_ARGB32_Premultiplied);
+    // pixel() gives the stored, premultiplied value.
+    EXPECT_EQ(skin.Calendar.Background.pixel(0, 0), qPremultiply(qRgba(20, 30, 40, 127)));
+
+    ASSERT_EQ(skin.Calendar.Buttons.size(), 3u);
+    const TSkinButton& button = skin.Calendar.Buttons[2];
+    EXPECT_EQ(button.Left, 5); // the text "5" read as a required integer
+    EXPECT_EQ(button.Top, 6);
+    EXPECT_EQ(button.Action, "nextyear");
+    EXPECT_EQ(button.Cursor, Qt::PointingHandCursor);
+
+    ASSERT_EQ(skin.Calendar.TextOut.size(), 2u);
+    const TTextRecord& title = skin.Calendar.TextOut[0];
+    EXPECT_EQ(title.Text, "%MONTH% %YEAR%");
+    EXPECT_EQ(title.Font.X, 15);
+    EXPECT_EQ(title.Font.Y, 3);
+    EXPECT_EQ(title.Font.Color, qRgba(0, 255, 0, 255));
+    EXPECT_EQ(title.Font.Size, 14);
+    EXPECT_EQ(title.Font.Name, "DejaVu Sans");
+    EXPECT_EQ(title.Font.Align, TAlignment::Center);
+    EXPECT_EQ(title.Font.Style, (TFontStyles{true, true, false, false}));
+    const TTextRecord& second = skin.Calendar.TextOut[1];
+    EXPECT_EQ(second.Text, "");
+    EXPECT_EQ(second.Font.X, 0);
+    EXPECT_EQ(second.Font.Y, 0);
+    EXPECT_EQ(second.Font.Size, 9);
+    EXPECT_EQ(second.Font.Align, TAlignment::Right);
+
+    const TGridSkin& grid = skin.Calendar.Grid;
+    EXPECT_EQ(grid.Left, 2);
+    EXPECT_EQ(grid.Top, 10);
+    EXPECT_EQ(grid.CellWidth, 4);
+    EXPECT_EQ(grid.CellHeight, 3);
+    ASSERT_EQ(grid.MainText.size(), 1u);
+    EXPECT_EQ(grid.MainText[0].Font.Color, qRgba(255, 255, 255, 255));
+    EXPECT_TRUE(grid.WeekendText.empty());
+    for (const QImage* tile :
+         {&grid.MainTile, &grid.WeekendTile, &grid.CurrentTile, &grid.OtherTile, &grid.SelectedTile}) {
+        EXPECT_EQ(tile->size(), QSize(4, 3));
+    }
+    EXPECT_EQ(grid.BarFillColor, qRgba(10, 20, 30, 128));
+    EXPECT_EQ(grid.BarBorderColor, qRgba(255, 255, 255, 255));
+    EXPECT_EQ(grid.EventBorderColor, qRgba(0, 0, 0, 0)); // the ten-digit default
+    EXPECT_EQ(grid.BarLeft + grid.BarTop + grid.BarWidth + grid.BarHeight, 1 + 2 + 3 + 4);
+    EXPECT_EQ(grid.TaskLeft, 7);
+    EXPECT_EQ(grid.TaskTop, 8);
+    EXPECT_EQ(grid.TaskWidth, 5);
+    EXPECT_EQ(grid.TaskHeight, 2);
+    EXPECT_EQ(grid.EventImage.size(), QSize(4, 3));
+
+    const THintRecord& hint = skin.Calendar.Hint;
+    EXPECT_EQ(hint.HeaderImage.size(), QSize(20, 16));
+    EXPECT_EQ(hint.BodyImage.size(), QSize(20, 10));
+    EXPECT_EQ(hint.FooterImage.size(), QSize(20, 16));
+    EXPECT_EQ(hint.Header.Font.Name, "DejaVu Sans");
+    EXPECT_EQ(hint.Header.Font.Size, 12);
+    EXPECT_TRUE(hint.Header.Font.Style.Bold);
+    EXPECT_EQ(hint.Body.Font.Name, "Arial");
+    EXPECT_EQ(hint.Body.Font.Size, 10);
+    EXPECT_EQ(hint.Body.Font.Color, qRgba(192, 192, 192, 255));
+    EXPECT_EQ(hint.Footer.Font.Size, 12);
+    EXPECT_EQ(hint.Footer.Font.Color, qRgba(255, 255, 255, 255));
+
+    const TEventListSkin& list = skin.Calendar.EventList;
+    EXPECT_EQ(list.PosX, 3);
+    EXPECT_EQ(list.PosY, 20);
+    EXPECT_EQ(list.NodeHeight, 6);
+    EXPECT_EQ(list.Width, 12);
+    EXPECT_EQ(list.Height, 8);
+
+    EXPECT_EQ(skin.TrayImage.size(), QSize(2, 2));
+
+    const TNotificationSkin& popup = skin.Notification;
+    EXPECT_EQ(popup.Image.size(), QSize(8, 6));
+    EXPECT_EQ(popup.Title.Font.Name, "DejaVu Sans");
+    EXPECT_EQ(popup.Title.Font.Size, 14);
+    EXPECT_TRUE(popup.Title.Font.Style.Bold);
+    EXPECT_EQ(popup.Title.Font.X, 10);
+    EXPECT_EQ(popup.Description.Font.Name, "Arial");
+    EXPECT_EQ(popup.Description.Font.Size, 11);
+    EXPECT_EQ(popup.Description.Font.Width, 200);
+    EXPECT_EQ(popup.Description.Font.Color, qRgba(128, 128, 128, 255));
+    EXPECT_FALSE(popup.Description.Font.AntiAlias);
+    EXPECT_EQ(popup.Time.Font.Width, 90);
+    EXPECT_EQ(popup.Time.Font.Align, TAlignment::Right);
+    EXPECT_EQ(popup.Time.Font.Color, qRgba(255, 128, 0, 255));
+}
+
+TEST_F(SkinManagerTest, NotificationFontWithoutColourIsTransparent) {
+    const TmoSkinManager skin =
+        Load([](nlohmann::json& s) { s["notificationwindow"]["titlefont"].erase("fontcolor"); });
+    EXPECT_EQ(skin.Notification.Title.Font.Color, qRgba(0, 0, 0, 0));
+}
+
+TEST_F(SkinManagerTest, ListFontsHaveTheirOwnSizeDefaultsAndColours) {
+    const TmoSkinManager skin = Load();
+    const TDrawFont& dateTime = skin.Calendar.EventList.DateTime.Font;
+    const TDrawFont& summary = skin.Calendar.EventList.Summary.Font;
+    EXPECT_EQ(dateTime.Size, 0);
+    EXPECT_EQ(summary.Size, 12);
+    EXPECT_EQ(dateTime.Color, qRgba(255, 255, 255, 255));
+    EXPECT_EQ(summary.Color, qRgba(0, 0, 0, 255));
+    EXPECT_EQ(dateTime.Name, "DejaVu Sans");
+    EXPECT_EQ(summary.Name, "Arial");
+    EXPECT_EQ(dateTime.X, 1);
+    EXPECT_EQ(summary.Y, 2);
+    EXPECT_EQ(dateTime.Width, 5);
+    EXPECT_TRUE(dateTime.AntiAlias);
+    EXPECT_FALSE(summary.AntiAlias);
+    EXPECT_EQ(dateTime.Align, TAlignment::Left);
+    EXPECT_EQ(summary.Align, TAlignment::Right);
+    EXPECT_EQ(dateTime.Style, TFontStyles{});
+    EXPECT_EQ(summary.Style, TFontStyles{});
+}
+
+struct StripCase {
+    const char* name;
+    int width;
+};
+
+void PrintTo(const StripCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ButtonStripTest : public SkinManagerTest, public ::testing::WithParamInterface<StripCase> {};
+
+// The strips are red, green and blue thirds of 50 columns, with white columns beyond 150.
+TEST_P(ButtonStripTest, SlicesThreeStatesOfAThirdEach) {
+    const TmoSkinManager skin = Load([](nlohmann::json& s) {
+        s["calendar"]["buttons"][0]["text"] = "pictures/strip" + std::to_string(GetParam().width) + ".png";
+    });
+    const TSkinButton& button = skin.Calendar.Buttons[0];
+    for (const QImage* state : {&button.Normal, &button.Hover, &button.Pressed}) {
+        EXPECT_EQ(state->size(), QSize(50, 10));
+    }
+    EXPECT_EQ(button.Normal.pixel(0, 0), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(button.Normal.pixel(49, 9), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(button.Hover.pixel(0, 0), qRgba(0, 255, 0, 255));
+    EXPECT_EQ(button.Hover.pixel(49, 9), qRgba(0, 255, 0, 255));
+    EXPECT_EQ(button.Pressed.pixel(0, 0), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(button.Pressed.pixel(49, 9), qRgba(0, 0, 255, 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ButtonStripTest,
+                         ::testing::Values(StripCase{"Exact", 150}, StripCase{"OneSpare", 151},
+                                           StripCase{"TwoSpare", 152}),
+                         [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
+
+TEST(ButtonStripSlicing, StripNarrowerThanThreeGivesEmptyStates) {
+    const QImage strip(2, 5, QImage::Format_ARGB32_Premultiplied);
+    const TButtonStates states = SliceButtonStrip(strip);
+    EXPECT_TRUE(states.Normal.isNull());
+    EXPECT_TRUE(states.Hover.isNull());
+    EXPECT_TRUE(states.Pressed.isNull());
+}
+
+struct FormatCase {
+    const char* name;
+    Edit edit;
+};
+
+void PrintTo(const FormatCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SkinFormatTest : public SkinManagerTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(SkinFormatTest, OnlyExactlyOnePointZeroLoads) {
+    EXPECT_EQ(LoadError(GetParam().edit), kWrongSkinFormatMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SkinFormatTest,
+    ::testing::Values(FormatCase{"TrailingZero", [](nlohmann::json& s) { s["skinformat"] = "1.00"; }},
+                      FormatCase{"LeadingBlank", [](nlohmann::json& s) { s["skinformat"] = " 1.0"; }},
+                      FormatCase{"Number", [](nlohmann::json& s) { s["skinformat"] = 1.0; }},
+                      FormatCase{"Missing", [](nlohmann::json& s) { s.erase("skinformat"); }}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    const char* name;
+    Edit edit;
+    std::string message; // a part of the error message that names what failed
+};
+
+void PrintTo(const FailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SkinFailureTest : public SkinManagerTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SkinFailureTest, FailsNamingWhatFailed) {
+    EXPECT_THAT(LoadError(GetParam().edit), HasSubstr(GetParam().message));
+}
+
+void EraseFromTextRecord(nlohmann::json& skin, const char* key) {
+    skin["calendar"]["textout"][0].erase(key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkinFailureTest,
+    ::testing::Values(
+        FailureCase{"TextRecordWithoutColour", [](nlohmann::json& s) { EraseFromTextRecord(s, "fontcolor"); },
+                    "calendar.textout[0]: member \"fontcolor\" is missing"},
+        FailureCase{"TextRecordWithoutSize", [](nlohmann::json& s) { EraseFromTextRecord(s, "fontsize"); },
+                    "calendar.textout[0]: member \"fontsize\" is missing"},
+        FailureCase{"TextRecordWithoutName", [](nlohmann::json& s) { EraseFromTextRecord(s, "fontname"); },
+                    "calendar.textout[0]: member \"fontname\" is missing"},
+        FailureCase{"TextRecordWithoutAlign", [](nlohmann::json& s) { EraseFromTextRecord(s, "align"); },
+                    "calendar.textout[0]: member \"align\" is missing"},
+        FailureCase{"TextRecordWithoutStyle", [](nlohmann::json& s) { EraseFromTextRecord(s, "fontstyle"); },
+                    "calendar.textout[0]: member \"fontstyle\" is missing"},
+        FailureCase{"TileTextRecordWithoutColour",
+                    [](nlohmann::json& s) { s["calendar"]["grid"]["maintile"]["text"][0].erase("fontcolor"); },
+                    "calendar.grid.maintile.text[0]: member \"fontcolor\" is missing"},
+        FailureCase{"SizeNotANumber", [](nlohmann::json& s) { s["calendar"]["textout"][0]["fontsize"] = "big"; },
+                    "calendar.textout[0].fontsize: \"big\" cannot be read as an integer"},
+        FailureCase{"SizeOutOfRange", [](nlohmann::json& s) { s["calendar"]["textout"][0]["fontsize"] = 1e12; },
+                    "calendar.textout[0].fontsize"},
+        FailureCase{"ColourNotText", [](nlohmann::json& s) { s["calendar"]["textout"][0]["fontcolor"] = {1}; },
+                    "calendar.textout[0].fontcolor: a JSON array cannot be read as text"},
+        FailureCase{"ButtonWithoutLeft", [](nlohmann::json& s) { s["calendar"]["buttons"][1].erase("left"); },
+                    "calendar.buttons[1]: member \"left\" is missing"},
+        FailureCase{"ButtonWithoutAction", [](nlohmann::json& s) { s["calendar"]["buttons"][1].erase("action"); },
+                    "calendar.buttons[1]: member \"action\" is missing"},
+        FailureCase{"ButtonNotAnObject", [](nlohmann::json& s) { s["calendar"]["buttons"][2] = "button"; },
+                    "calendar.buttons[2] is not a JSON object"},
+        FailureCase{"WithoutEventbar", [](nlohmann::json& s) { s["calendar"]["grid"].erase("eventbar"); },
+                    "calendar.grid: object \"eventbar\" is missing"},
+        FailureCase{"WithoutTask", [](nlohmann::json& s) { s["calendar"]["grid"].erase("task"); },
+                    "calendar.grid: object \"task\" is missing"},
+        FailureCase{"WithoutGrid", [](nlohmann::json& s) { s["calendar"].erase("grid"); },
+                    "calendar: object \"grid\" is missing"},
+        FailureCase{"GridNotAnObject", [](nlohmann::json& s) { s["calendar"]["grid"] = 3; },
+                    "calendar.grid is not a JSON object"},
+        FailureCase{"WithoutButtons", [](nlohmann::json& s) { s["calendar"].erase("buttons"); },
+                    "calendar: array \"buttons\" is missing"},
+        FailureCase{"TextoutNotAnArray", [](nlohmann::json& s) { s["calendar"]["textout"] = nlohmann::json::object(); },
+                    "calendar.textout is not a JSON array"},
+        FailureCase{"WithoutNotificationWindow", [](nlohmann::json& s) { s.erase("notificationwindow"); },
+                    "the root: object \"notificationwindow\" is missing"},
+        FailureCase{"HintBandWithoutText", [](nlohmann::json& s) { s["calendar"]["hint"]["footer"].erase("text"); },
+                    "calendar.hint.footer: object \"text\" is missing"},
+        FailureCase{"ListFontWithoutAlign",
+                    [](nlohmann::json& s) { s["calendar"]["eventlist"]["summaryfont"].erase("Align"); },
+                    "calendar.eventlist.summaryfont: member \"Align\" is missing"},
+        FailureCase{"NotificationFontWithoutAlign",
+                    [](nlohmann::json& s) { s["notificationwindow"]["timefont"].erase("Align"); },
+                    "notificationwindow.timefont: member \"Align\" is missing"},
+        FailureCase{"HeaderImageMissing", [](nlohmann::json& s) { s["calendar"]["hint"]["header"].erase("image"); },
+                    "calendar.hint.header: member \"image\" is missing"},
+        FailureCase{"BodyImageMissing", [](nlohmann::json& s) { s["calendar"]["hint"]["body"].erase("image"); },
+                    "calendar.hint.body.image: the picture name is empty"},
+        FailureCase{"BackgroundNameNotText", [](nlohmann::json& s) { s["calendar"]["background"] = 5; },
+                    "calendar.background: the picture name is empty"},
+        FailureCase{"PictureFileMissing", [](nlohmann::json& s) { s["calendar"]["background"] = "nothing.png"; },
+                    "calendar.background: picture \""},
+        FailureCase{"PictureIsAFolder", [](nlohmann::json& s) { s["calendar"]["background"] = "pictures"; },
+                    "calendar.background: picture \""},
+        FailureCase{"PictureNotAnImage",
+                    [](nlohmann::json& s) { s["tray"]["calendar"]["image"] = "pictures/notapicture.png"; },
+                    "tray.calendar.image: cannot read picture \""},
+        FailureCase{"PictureEmptyFile",
+                    [](nlohmann::json& s) { s["calendar"]["grid"]["event"]["image"] = "pictures/empty.png"; },
+                    "calendar.grid.event.image: cannot read picture \""},
+        FailureCase{"RootNotAnObject", [](nlohmann::json& s) { s = nlohmann::json::array({1, 2}); },
+                    "the root is not a JSON object"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SkinManagerTest, ClockIsOptional) {
+    const TmoSkinManager skin = Load([](nlohmann::json& s) { s["calendar"].erase("clock"); });
+    EXPECT_EQ(skin.Calendar.Buttons.size(), 3u);
+}
+
+TEST_F(SkinManagerTest, TextRecordWithoutTextOrPositionLoadsEmptyAtOrigin) {
+    const TmoSkinManager skin = Load([](nlohmann::json& s) {
+        auto& record = s["calendar"]["textout"][0];
+        record.erase("text");
+        record["posx"] = "12"; // text where a number is expected gives the default
+        record.erase("posy");
+    });
+    const TTextRecord& record = skin.Calendar.TextOut[0];
+    EXPECT_EQ(record.Text, "");
+    EXPECT_EQ(record.Font.X, 0);
+    EXPECT_EQ(record.Font.Y, 0);
+}
+
+TEST_F(SkinManagerTest, RequiredTextAcceptsANumber) {
+    const TmoSkinManager skin = Load([](nlohmann::json& s) { s["calendar"]["textout"][0]["fontname"] = 12; });
+    EXPECT_EQ(skin.Calendar.TextOut[0].Font.Name, "12");
+}
+
+TEST_F(SkinManagerTest, FractionalNumbersRoundToTheNearestInteger) {
+    const TmoSkinManager skin = Load([](nlohmann::json& s) {
+        s["calendar"]["grid"]["left"] = 2.6;
+        s["calendar"]["textout"][0]["fontsize"] = 13.4;
+    });
+    EXPECT_EQ(skin.Calendar.Grid.Left, 3);
+    EXPECT_EQ(skin.Calendar.TextOut[0].Font.Size, 13);
+}
+
+TEST_F(SkinManagerTest, EmptyArraysLoad) {
+    const TmoSkinManager skin = Load([](nlohmann::json& s) {
+        s["calendar"]["buttons"] = nlohmann::json::array();
+        s["calendar"]["textout"] = nlohmann::json::array();
+    });
+    EXPECT_TRUE(skin.Calendar.Buttons.empty());
+    EXPECT_TRUE(skin.Calendar.TextOut.empty());
+}
+
+TEST_F(SkinManagerTest, PicturesMayLieInSubfoldersOfTheSkinFolder) {
+    const TmoSkinManager skin = Load([](nlohmann::json& s) { s["calendar"]["background"] = "pictures/tile.png"; });
+    EXPECT_EQ(skin.Calendar.Background.size(), QSize(4, 3));
+}
+
+TEST(SkinManagerFiles, MissingFileAndBrokenJsonNameTheFile) {
+    const test::TempDir folder;
+    const std::string missing = (folder.Path() / "missing.json").string();
+    EXPECT_THAT(LoadErrorOf(missing), HasSubstr("cannot open skin file \"" + missing + "\""));
+    const std::string broken = folder.Write("skin.json", "{\"skinformat\": \"1.0\",").string();
+    EXPECT_THAT(LoadErrorOf(broken), HasSubstr("skin file \"" + broken + "\" is not valid JSON"));
+}
+
+// The committed default skin is complete: every picture it names loads, at the sizes the layout was drawn for.
+TEST(DefaultSkin, LoadsWithEveryPicture) {
+    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
+    EXPECT_EQ(skin.Calendar.Background.size(), QSize(300, 420));
+    ASSERT_EQ(skin.Calendar.Buttons.size(), 4u);
+    EXPECT_EQ(skin.Calendar.Buttons[0].Normal.size(), QSize(28, 28));
+    EXPECT_EQ(skin.Calendar.Grid.MainTile.size(), QSize(skin.Calendar.Grid.CellWidth, skin.Calendar.Grid.CellHeight));
+    EXPECT_EQ(skin.Calendar.Hint.HeaderImage.height(), skin.Calendar.Hint.BodyImage.height());
+    EXPECT_FALSE(skin.TrayImage.isNull());
+    EXPECT_FALSE(skin.Notification.Image.isNull());
+}
+
+} // namespace
+} // namespace pellmara

@@ -1,0 +1,374 @@
+// Draws the pictures of the default skin "moSkin" and writes its skin.json into the folder given as the only
+// argument. The pictures hold no text, so the result does not depend on the fonts of the machine that draws them.
+//
+// The look: a dark, translucent glass card with rounded corners, light text, one blue accent for today and pressed
+// buttons, and an amber dot for days with events.
+
+#include <QColor>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 420;
+constexpr int kGridLeft = 10;
+constexpr int kGridTop = 70;
+constexpr int kCellWidth = 40;
+constexpr int kCellHeight = 31;
+constexpr int kListLeft = 10;
+constexpr int kListTop = 286;
+constexpr int kListWidth = 280;
+constexpr int kListHeight = 124;
+constexpr int kButtonSize = 28;
+constexpr int kHintBandWidth = 24;
+constexpr int kHintLineHeight = 20;
+constexpr int kHintFooterHeight = 12;
+constexpr int kPopupWidth = 320;
+constexpr int kPopupHeight = 96;
+
+const QColor kAccent(76, 141, 255);
+const QColor kAccentDark(58, 111, 224);
+const QColor kMarker(255, 181, 71);
+const QColor kText(238, 242, 250);
+const QColor kGlassTop(36, 42, 58, 212);
+const QColor kGlassBottom(22, 26, 38, 224);
+const QColor kHairline(255, 255, 255, 34);
+
+const char* const kFont = "DejaVu Sans";
+
+class Skin {
+public:
+    explicit Skin(std::filesystem::path folder)
+        : folder_(std::move(folder)) {}
+
+    // Draws a picture of the given size with draw and saves it under name; returns the name for skin.json.
+    std::string Picture(const std::string& name, QSize size, const std::function<void(QPainter&)>& draw) const {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            draw(painter);
+        }
+        const std::filesystem::path path = folder_ / name;
+        if (!image.save(QString::fromStdString(path.string()), "PNG")) {
+            throw std::runtime_error("cannot write picture \"" + path.string() + "\"");
+        }
+        return name;
+    }
+
+    void WriteDescription(const Json& skin) const {
+        const std::filesystem::path path = folder_ / "skin.json";
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << skin.dump(2) << '\n';
+        if (!file.flush()) {
+            throw std::runtime_error("cannot write \"" + path.string() + "\"");
+        }
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+QPainterPath RoundedRect(const QRectF& rect, qreal radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// The glass card behind the calendar and the popup: a vertical gradient, a soft highlight at the top and a hairline.
+void DrawGlassCard(QPainter& painter, const QRectF& rect, qreal radius) {
+    const QPainterPath card = RoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius);
+    QLinearGradient body(rect.topLeft(), rect.bottomLeft());
+    body.setColorAt(0, kGlassTop);
+    body.setColorAt(1, kGlassBottom);
+    painter.fillPath(card, body);
+    QLinearGradient highlight(rect.topLeft(), rect.topLeft() + QPointF(0, 56));
+    highlight.setColorAt(0, QColor(255, 255, 255, 20));
+    highlight.setColorAt(1, QColor(255, 255, 255, 0));
+    painter.fillPath(card, highlight);
+    painter.setPen(QPen(QColor(255, 255, 255, 46), 1));
+    painter.drawPath(card);
+}
+
+// A small desk calendar: the tray picture and the popup's emblem.
+void DrawCalendarGlyph(QPainter& painter, const QRectF& box) {
+    const qreal unit = box.width() / 64.0;
+    const auto at = [&](qreal x, qreal y, qreal w, qreal h) {
+        return QRectF(box.left() + x * unit, box.top() + y * unit, w * unit, h * unit);
+    };
+    const QRectF page = at(5, 8, 54, 52);
+    painter.fillPath(RoundedRect(page, 10 * unit), QColor(244, 246, 250));
+    QPainterPath header;
+    header.addRoundedRect(at(5, 8, 54, 18), 10 * unit, 10 * unit);
+    header.addRect(at(5, 17, 54, 9));
+    QLinearGradient accent(page.topLeft(), page.topLeft() + QPointF(0, 18 * unit));
+    accent.setColorAt(0, kAccent);
+    accent.setColorAt(1, kAccentDark);
+    painter.fillPath(header.simplified(), accent);
+    for (const qreal x : {18.0, 42.0}) {
+        painter.fillPath(RoundedRect(at(x - 3, 3, 6, 12), 3 * unit), QColor(46, 54, 74));
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const bool today = row == 1 && column == 2;
+            painter.fillPath(RoundedRect(at(11 + column * 11.5, 31 + row * 9.5, 8, 6.5), 2 * unit),
+                             today ? kAccent : QColor(178, 186, 202));
+        }
+    }
+}
+
+void DrawChevron(QPainter& painter, QPointF centre, bool left, qreal size) {
+    const qreal direction = left ? 1 : -1;
+    QPainterPath path;
+    path.moveTo(centre + QPointF(direction * size / 2, -size));
+    path.lineTo(centre + QPointF(-direction * size / 2, 0));
+    path.lineTo(centre + QPointF(direction * size / 2, size));
+    painter.drawPath(path);
+}
+
+// A strip of three button states side by side: normal, hover, pressed. A double chevron steps the year.
+std::string Button(const Skin& skin, const std::string& name, bool left, bool twice) {
+    return skin.Picture(name, QSize(3 * kButtonSize, kButtonSize), [&](QPainter& painter) {
+        const QColor backgrounds[3] = {QColor(0, 0, 0, 0), QColor(255, 255, 255, 30),
+                                       QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 210)};
+        const QColor strokes[3] = {QColor(214, 222, 236, 210), QColor(255, 255, 255), QColor(255, 255, 255)};
+        for (int state = 0; state < 3; ++state) {
+            const QPointF centre(state * kButtonSize + kButtonSize / 2.0, kButtonSize / 2.0);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(backgrounds[state]);
+            painter.drawEllipse(centre, kButtonSize / 2.0 - 1, kButtonSize / 2.0 - 1);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(strokes[state], 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            if (twice) {
+                DrawChevron(painter, centre + QPointF(-3.5, 0), left, 4.5);
+                DrawChevron(painter, centre + QPointF(3.5, 0), left, 4.5);
+            } else {
+                DrawChevron(painter, centre, left, 5.5);
+            }
+        }
+    });
+}
+
+std::string Tile(const Skin& skin, const std::string& name, const std::function<void(QPainter&, QRectF)>& draw) {
+    return skin.Picture(name, QSize(kCellWidth, kCellHeight),
+                        [&](QPainter& painter) { draw(painter, QRectF(3, 2, kCellWidth - 6, kCellHeight - 4)); });
+}
+
+// The colour as skin.json writes it: RRGGBBAA.
+std::string Rgba(const QColor& color) {
+    return QString::asprintf("%02X%02X%02X%02X", color.red(), color.green(), color.blue(), color.alpha()).toStdString();
+}
+
+Json Text(const std::string& text, int x, int y, const QColor& color, int size, const std::string& align,
+          const std::string& style) {
+    return Json{{"text", text},     {"posx", x},         {"posy", y},      {"fontcolor", Rgba(color)},
+                {"fontsize", size}, {"fontname", kFont}, {"align", align}, {"fontstyle", style}};
+}
+
+// The day number, centred in its cell.
+Json DayText(const QColor& color, const std::string& style) {
+    return Json::array({Text("", kCellWidth / 2, kCellHeight / 2, color, 13, "center", style)});
+}
+
+// A font object of "eventlist" or "notificationwindow".
+Json Font(int size, const QColor& color, int x, int y, int width, const std::string& style) {
+    Json font{{"Name", kFont}, {"fontsize", size}, {"fontcolor", Rgba(color)}, {"posx", x},
+              {"posy", y},     {"width", width},   {"fontantialias", true},    {"Align", "left"}};
+    if (!style.empty()) {
+        font["fontstyle"] = style;
+    }
+    return font;
+}
+
+// The hint is one card cut into bands: the header with the caption, a body band per line, the footer.
+Json HintSection(const Skin& skin) {
+    const int height = kHintLineHeight * 2 + kHintFooterHeight;
+    QImage card(kHintBandWidth, height, QImage::Format_ARGB32_Premultiplied);
+    card.fill(Qt::transparent);
+    {
+        QPainter painter(&card);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = RoundedRect(QRectF(0.5, 0.5, kHintBandWidth - 1, height - 1), 7);
+        painter.fillPath(shape, QColor(26, 31, 44, 246));
+        painter.save();
+        painter.setClipRect(0, 0, kHintBandWidth, kHintLineHeight);
+        painter.fillPath(shape, QColor(46, 56, 80, 246));
+        painter.restore();
+        painter.setPen(QPen(QColor(255, 255, 255, 56), 1));
+        painter.drawPath(shape);
+        painter.setPen(QPen(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 150), 1));
+        painter.drawLine(QPointF(1, kHintLineHeight - 0.5), QPointF(kHintBandWidth - 1, kHintLineHeight - 0.5));
+    }
+    const auto band = [&](const std::string& name, int top, int bandHeight) {
+        return skin.Picture(name, QSize(kHintBandWidth, bandHeight), [&](QPainter& painter) {
+            painter.drawImage(0, 0, card, 0, top, kHintBandWidth, bandHeight);
+        });
+    };
+    const auto text = [](int size, const QColor& color, const std::string& style) {
+        return Json{{"fontname", kFont},
+                    {"fontsize", size},
+                    {"fontcolor", Rgba(color)},
+                    {"fontstyle", style},
+                    {"align", "left"}};
+    };
+    return Json{{"header", {{"image", band("hintheader.png", 0, kHintLineHeight)}, {"text", text(12, kText, "bold")}}},
+                {"body",
+                 {{"image", band("hintbody.png", kHintLineHeight, kHintLineHeight)},
+                  {"text", text(11, QColor(213, 219, 230), "")}}},
+                {"footer",
+                 {{"image", band("hintfooter.png", 2 * kHintLineHeight, kHintFooterHeight)},
+                  {"text", text(11, QColor(213, 219, 230), "")}}}};
+}
+
+Json CalendarSection(const Skin& skin) {
+    Json calendar;
+    calendar["background"] = skin.Picture("background.png", QSize(kWidth, kHeight), [](QPainter& painter) {
+        DrawGlassCard(painter, QRectF(0, 0, kWidth, kHeight), 16);
+        painter.setPen(QPen(kHairline, 1));
+        painter.drawLine(QPointF(16, 66.5), QPointF(kWidth - 16, 66.5));
+        painter.drawLine(QPointF(16, 279.5), QPointF(kWidth - 16, 279.5));
+    });
+
+    const int right = kWidth - 10 - kButtonSize;
+    calendar["buttons"] = Json::array({
+        {{"text", Button(skin, "previousyear.png", true, true)}, {"left", 10}, {"top", 12}, {"action", "previousyear"}},
+        {{"text", Button(skin, "previousmonth.png", true, false)},
+         {"left", 10 + kButtonSize + 2},
+         {"top", 12},
+         {"action", "previousmonth"}},
+        {{"text", Button(skin, "nextmonth.png", false, false)},
+         {"left", right - kButtonSize - 2},
+         {"top", 12},
+         {"action", "nextmonth"}},
+        {{"text", Button(skin, "nextyear.png", false, true)}, {"left", right}, {"top", 12}, {"action", "nextyear"}},
+    });
+
+    Json textout = Json::array({Text("%MONTH% %YEAR%", kWidth / 2, 17, kText, 16, "center", "bold")});
+    for (int column = 0; column < 7; ++column) {
+        textout.push_back(Text("%" + std::to_string(column + 1) + "DW%",
+                               kGridLeft + column * kCellWidth + kCellWidth / 2, 47, QColor(141, 151, 171), 11,
+                               "center", ""));
+    }
+    textout.push_back(
+        Text("%SELECTEDDAY% %SELECTEDMONTH% %SELECTEDYEAR%", 16, 262, QColor(174, 184, 204), 12, "left", "bold"));
+    calendar["textout"] = textout;
+
+    Json grid{{"left", kGridLeft}, {"top", kGridTop}, {"width", kCellWidth}, {"height", kCellHeight}};
+    grid["maintile"] = {{"text", DayText(kText, "")}, {"tile", Tile(skin, "maintile.png", [](QPainter& p, QRectF r) {
+                                                           p.fillPath(RoundedRect(r, 8), QColor(255, 255, 255, 12));
+                                                       })}};
+    grid["weekendtile"] = {{"text", DayText(QColor(255, 138, 128), "")},
+                           {"tile", Tile(skin, "weekendtile.png", [](QPainter& p, QRectF r) {
+                                p.fillPath(RoundedRect(r, 8), QColor(255, 110, 110, 20));
+                            })}};
+    grid["currenttile"] = {{"text", DayText(QColor(255, 255, 255), "bold")},
+                           {"tile", Tile(skin, "currenttile.png", [](QPainter& p, QRectF r) {
+                                QLinearGradient fill(r.topLeft(), r.bottomLeft());
+                                fill.setColorAt(0, kAccent);
+                                fill.setColorAt(1, kAccentDark);
+                                p.fillPath(RoundedRect(r, 8), fill);
+                            })}};
+    // Drawn over the day number, so only a ring.
+    grid["selectedtile"] = {{"text", DayText(kText, "")},
+                            {"tile", Tile(skin, "selectedtile.png", [](QPainter& p, QRectF r) {
+                                 p.setPen(QPen(QColor(255, 255, 255, 215), 1.6));
+                                 p.drawPath(RoundedRect(r.adjusted(0.8, 0.8, -0.8, -0.8), 7.5));
+                             })}};
+    grid["othertile"] = {{"text", DayText(QColor(112, 121, 142), "")},
+                         {"tile", Tile(skin, "othertile.png", [](QPainter&, QRectF) {})}};
+    grid["eventbar"] = {{"backgroundfillcolor", "FFFFFF00"},
+                        {"backgroundbordercolor", "FFFFFF00"},
+                        {"defaulteventfillcolor", Rgba(kAccent)},
+                        {"defaulteventbordercolor", Rgba(kAccentDark)},
+                        {"left", 0},
+                        {"top", 0},
+                        {"width", 0},
+                        {"height", 0}};
+    grid["task"] = {{"left", 0}, {"top", 0}, {"taskimage", skin.Picture("task.png", QSize(16, 16), [](QPainter& p) {
+                                                  p.fillPath(RoundedRect(QRectF(1, 1, 14, 14), 4), kAccent);
+                                                  p.setPen(
+                                                      QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                                                  QPainterPath tick;
+                                                  tick.moveTo(4.5, 8.5);
+                                                  tick.lineTo(7, 11);
+                                                  tick.lineTo(11.5, 5.5);
+                                                  p.drawPath(tick);
+                                              })}};
+    grid["event"] = {{"image", skin.Picture("event.png", QSize(kCellWidth, kCellHeight), [](QPainter& p) {
+                          p.setPen(Qt::NoPen);
+                          p.setBrush(kMarker);
+                          p.drawEllipse(QPointF(kCellWidth / 2.0, kCellHeight - 5.5), 2.3, 2.3);
+                      })}};
+    calendar["grid"] = grid;
+
+    calendar["hint"] = HintSection(skin);
+    calendar["eventlist"] = {{"posx", kListLeft},
+                             {"posy", kListTop},
+                             {"nodeheight", 31},
+                             {"background",
+                              {{"image", skin.Picture("eventlist.png", QSize(kListWidth, kListHeight),
+                                                      [](QPainter& p) {
+                                                          const QPainterPath box = RoundedRect(
+                                                              QRectF(0.5, 0.5, kListWidth - 1, kListHeight - 1), 10);
+                                                          p.fillPath(box, QColor(255, 255, 255, 10));
+                                                          p.setPen(QPen(QColor(255, 255, 255, 26), 1));
+                                                          p.drawPath(box);
+                                                      })}}},
+                             {"datetimefont", Font(10, QColor(154, 165, 186), 16, 0, 50, "")},
+                             {"summaryfont", Font(12, kText, 72, 8, 230, "")}};
+    return calendar;
+}
+
+Json NotificationSection(const Skin& skin) {
+    return Json{{"image", skin.Picture("notification.png", QSize(kPopupWidth, kPopupHeight),
+                                       [](QPainter& painter) {
+                                           DrawGlassCard(painter, QRectF(0, 0, kPopupWidth, kPopupHeight), 14);
+                                           DrawCalendarGlyph(painter, QRectF(12, 22, 48, 48));
+                                       })},
+                {"titlefont", Font(14, kText, 72, 14, 236, "bold")},
+                {"descriptionfont", Font(12, QColor(197, 204, 217), 72, 40, 236, "")},
+                {"timefont", Font(11, QColor(127, 176, 255), 72, 68, 236, "")}};
+}
+
+Json TraySection(const Skin& skin) {
+    return Json{{"calendar", {{"image", skin.Picture("tray.png", QSize(64, 64), [](QPainter& painter) {
+                                   DrawCalendarGlyph(painter, QRectF(0, 0, 64, 64));
+                               })}}}};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: make-default-skin <skin folder>\n";
+        return 2;
+    }
+    try {
+        const std::filesystem::path folder(argv[1]);
+        std::filesystem::create_directories(folder);
+        const Skin skin(folder);
+        Json description;
+        description["skinformat"] = "1.0";
+        description["calendar"] = CalendarSection(skin);
+        description["tray"] = TraySection(skin);
+        description["notificationwindow"] = NotificationSection(skin);
+        skin.WriteDescription(description);
+    } catch (const std::exception& error) {
+        std::cerr << "make-default-skin: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
