@@ -1,0 +1,20 @@
+// The calendar-list mapping on any text, and the calendar mapping on the top level of any document.
+#include "google/googlecalendar.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        const pellmara::TmoGoogleCalendarList calendars(text);
+        const nlohmann::json document = nlohmann::json::parse(text);
+        const pellmara::TmoGoogleCalendar calendar(&document);
+        if (calendars.Count() > 0 && calendar.BackgroundColor.empty()) {
+            __builtin_trap(); // a colour always has a value
+        }
+    } catch (const nlohmann::json::exception&) {
+    }
+    return 0;
+}
