@@ -97,6 +97,8 @@ using TPopupPlacement = std::function<QPoint(QSize popupSize)>;
 class TmoNotification {
 public:
     static constexpr std::int32_t kDefaultDisplayTime = 20000;
+    // About 23 days: the program's popups stay until they are clicked.
+    static constexpr std::int32_t kProgramDisplayTime = 1999990000;
 
     TmoNotification(const TmoSkinManager& skin, TPopupPlacement placement);
     ~TmoNotification();

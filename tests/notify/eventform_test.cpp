@@ -74,6 +74,18 @@ TEST_F(EventFormTest, TeamMeetingFillsTheFieldsAndTheCaption) {
     EXPECT_EQ(window->focusWidget(), Find<QLineEdit>(*window, "edEventSummary"));
 }
 
+TEST_F(EventFormTest, TheProvidersEventTextShowsTheSameEvent) {
+    // The provider answers GetEvent with the event written back out; the window reads that text.
+    const auto window = Open(TmoGoogleEvent(kTeamMeeting).ToJson());
+    EXPECT_EQ(window->windowTitle().toStdString(), "Event [01/14/2020] Team meeting");
+    EXPECT_EQ(Find<QComboBox>(*window, "cbEndTime")->currentText().toStdString(), "11:30:00 AM");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventLocation")), "Room 4.12");
+    EXPECT_TRUE(Find<QCheckBox>(*window, "chbEventBusy")->isChecked());
+    EXPECT_FALSE(Find<QFrame>(*window, "pnlAlarm1")->isHidden());
+    EXPECT_EQ(Find<QLabel>(*window, "lblAlarm1")->text().toStdString(), "Alarm 10 minutes before the event starts. ");
+    EXPECT_EQ(window->EventUrl(), QUrl("https://www.google.com/calendar/event?eid=YWJjMTIz"));
+}
+
 TEST_F(EventFormTest, ShowingTranslatesTheCaptionsFromTheEventFormTexts) {
     const auto window = Open(kTeamMeeting);
     window->show();

@@ -97,14 +97,14 @@ protected:
 
 TEST_F(NotificationTest, StartsWithTwentySecondsAndRefusesNegativeTimes) {
     EXPECT_EQ(manager_.DisplayTime(), 20000);
-    manager_.SetDisplayTime(1999990000);
+    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
     EXPECT_EQ(manager_.DisplayTime(), 1999990000);
     EXPECT_THROW(manager_.SetDisplayTime(-1), std::invalid_argument);
     EXPECT_EQ(manager_.DisplayTime(), 1999990000);
 }
 
 TEST_F(NotificationTest, ShowsOnePopupWithTheEventTextsBesideThePanel) {
-    manager_.SetDisplayTime(1999990000);
+    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
     const TDateTime start = EncodeDateTime(2020, 1, 14, 10, 0, 0);
     ASSERT_TRUE(manager_.Show(start, R"({"summary": "Team meeting", "description": "Room 4.12"})"));
 
@@ -134,7 +134,7 @@ TEST_F(NotificationTest, AnUnreadableEventTextShowsNothingAndIsLogged) {
 }
 
 TEST_F(NotificationTest, TwoAlarmsShowTwoPopupsAtTheSamePlaceAndClickingTheTopRevealsTheOther) {
-    manager_.SetDisplayTime(1999990000);
+    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "First"})"));
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Second"})"));
     ASSERT_EQ(manager_.Popups().size(), 2u);
@@ -164,7 +164,7 @@ TEST_F(NotificationTest, ThePopupIsReleasedWhenItsDisplayTimeRunsOut) {
 
 TEST_F(NotificationTest, PopupsStillShownOrPendingGoWithTheManager) {
     auto manager = std::make_unique<TmoNotification>(skin_, [](QSize) { return kCorner; });
-    manager->SetDisplayTime(1999990000);
+    manager->SetDisplayTime(TmoNotification::kProgramDisplayTime);
     ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Shown"})"));
     ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Clicked"})"));
     Click(*manager->Popups()[1]);
