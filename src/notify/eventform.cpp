@@ -1,0 +1,276 @@
+#include "notify/eventform.h"
+
+#include "platform/formatsettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace pellmara {
+
+namespace {
+
+constexpr int kCalendarIconSize = 16;
+
+QString ToQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QLineEdit* ReadOnlyEdit(const char* name) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+// An editable combo box, as the time boxes of an edit form are, whose text cannot be changed.
+QComboBox* TimeBox(const char* name) {
+    auto* box = new QComboBox;
+    box->setObjectName(name);
+    box->setEditable(true);
+    box->lineEdit()->setReadOnly(true);
+    box->setMinimumContentsLength(12); // "10:00:00 AM" with room to spare
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return box;
+}
+
+QLabel* NamedLabel(const char* name, QWidget* buddy = nullptr) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setBuddy(buddy);
+    return label;
+}
+
+void SetTime(QComboBox* box, const TStart* moment) {
+    box->setEditText(moment != nullptr ? ToQString(TimeToStr(moment->DateTime)) : QString());
+}
+
+void SetDate(QLineEdit* edit, const TStart* moment) {
+    edit->setText(moment != nullptr ? ToQString(DateToStr(moment->Date)) : QString());
+}
+
+} // namespace
+
+std::string AlarmText(int minutes) {
+    return "Alarm " + std::to_string(minutes) + " minutes before the event starts. ";
+}
+
+std::string EventCaption(const TmoLocalization& localization, const TEvent& event) {
+    std::string caption = localization.Translate("event");
+    if (event.Start) {
+        caption += " [" + DateToStr(event.Start->DateTime) + "]";
+    }
+    return caption + " " + event.Summary;
+}
+
+TfrmEvent::TfrmEvent(const TmoLocalization& localization)
+    : QWidget(nullptr, Qt::Window)
+    , localization_(localization) {
+    setObjectName("frmEvent");
+    pgcEvent_ = new QTabWidget;
+    pgcEvent_->setObjectName("pgcEvent");
+    tbsEvent_ = BuildEventPage();
+    tbsEventAlarm_ = BuildAlarmPage();
+    pgcEvent_->addTab(tbsEvent_, QString());
+    pgcEvent_->addTab(tbsEventAlarm_, QString());
+
+    auto* buttons = new QDialogButtonBox;
+    btnCancel_ = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    btnCancel_->setObjectName("btnCancel");
+    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pgcEvent_, 1);
+    layout->addWidget(BuildCalendarStrip());
+    layout->addWidget(buttons);
+
+    resize(560, 440);
+    Translate();
+}
+
+QWidget* TfrmEvent::BuildEventPage() {
+    auto* page = new QWidget;
+    page->setObjectName("tbsEvent");
+
+    edEventSummary_ = ReadOnlyEdit("edEventSummary");
+    edEventLocation_ = ReadOnlyEdit("edEventLocation");
+    edEventStart_ = ReadOnlyEdit("edEventStart");
+    edEventEnd_ = ReadOnlyEdit("edEventEnd");
+    cbStartTime_ = TimeBox("cbStartTime");
+    cbEndTime_ = TimeBox("cbEndTime");
+    lblEventSummary_ = NamedLabel("lblEventSummary", edEventSummary_);
+    lblEventLocation_ = NamedLabel("lblEventLocation", edEventLocation_);
+    lblEventStart_ = NamedLabel("lblEventStart", edEventStart_);
+    lblEventEnd_ = NamedLabel("lblEventEnd", edEventEnd_);
+
+    chbEventAllDay_ = new QCheckBox;
+    chbEventAllDay_->setObjectName("chbEventAllDay");
+    connect(chbEventAllDay_, &QCheckBox::toggled, this, &TfrmEvent::AllDayToggled);
+    chbEventBusy_ = new QCheckBox;
+    chbEventBusy_->setObjectName("chbEventBusy");
+
+    auto* lblEventURL = NamedLabel("lblEventURL");
+    lblEventURL->setText("URL:");
+    edEventUrl_ = NamedLabel("edEventUrl");
+    edEventUrl_->setTextFormat(Qt::RichText);
+    edEventUrl_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The address itself never enters the label's markup; the click is answered from url_.
+    connect(edEventUrl_, &QLabel::linkActivated, this, &TfrmEvent::OpenLink);
+
+    memEventDescription_ = new QPlainTextEdit;
+    memEventDescription_->setObjectName("memEventDescription");
+    memEventDescription_->setReadOnly(true);
+    memEventDescription_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(lblEventSummary_, 0, 0);
+    grid->addWidget(edEventSummary_, 0, 1, 1, 3);
+    grid->addWidget(lblEventLocation_, 1, 0);
+    grid->addWidget(edEventLocation_, 1, 1, 1, 3);
+    grid->addWidget(lblEventStart_, 2, 0);
+    grid->addWidget(edEventStart_, 2, 1);
+    grid->addWidget(cbStartTime_, 2, 2);
+    grid->addWidget(chbEventAllDay_, 2, 3);
+    grid->addWidget(lblEventEnd_, 3, 0);
+    grid->addWidget(edEventEnd_, 3, 1);
+    grid->addWidget(cbEndTime_, 3, 2);
+    grid->addWidget(chbEventBusy_, 3, 3);
+    grid->addWidget(lblEventURL, 4, 0);
+    grid->addWidget(edEventUrl_, 4, 1, 1, 3);
+    grid->addWidget(memEventDescription_, 5, 0, 1, 4);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(5, 1);
+    return page;
+}
+
+QWidget* TfrmEvent::BuildAlarmPage() {
+    auto* page = new QWidget;
+    page->setObjectName("tbsEventAlarm");
+    auto* layout = new QVBoxLayout(page);
+    for (int k = 0; k < kAlarmPanelCount; ++k) {
+        const std::string number = std::to_string(k + 1);
+        auto* panel = new QFrame;
+        panel->setObjectName(ToQString("pnlAlarm" + number));
+        panel->setFrameShape(QFrame::StyledPanel);
+        auto* label = new QLabel;
+        label->setObjectName(ToQString("lblAlarm" + number));
+        auto* panelLayout = new QHBoxLayout(panel);
+        panelLayout->addWidget(label);
+        panel->hide();
+        layout->addWidget(panel);
+        pnlAlarm_[static_cast<std::size_t>(k)] = panel;
+        lblAlarm_[static_cast<std::size_t>(k)] = label;
+    }
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TfrmEvent::BuildCalendarStrip() {
+    auto* strip = new QWidget;
+    strip->setObjectName("pnlCalendar");
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QIcon icon = QIcon::fromTheme("x-office-calendar");
+    if (!icon.isNull()) {
+        auto* iconLabel = new QLabel;
+        iconLabel->setPixmap(icon.pixmap(kCalendarIconSize, kCalendarIconSize));
+        layout->addWidget(iconLabel);
+    }
+    lblCalendarID_ = NamedLabel("lblCalendarID");
+    layout->addWidget(lblCalendarID_, 1);
+    return strip;
+}
+
+void TfrmEvent::SetEvent(const std::string& calendarName, const TEvent& event) {
+    calendarName_ = calendarName;
+    edEventSummary_->setText(ToQString(event.Summary));
+    edEventLocation_->setText(ToQString(event.Location));
+    SetDate(edEventStart_, event.Start.get());
+    SetTime(cbStartTime_, event.Start.get());
+    SetDate(edEventEnd_, event.End.get());
+    SetTime(cbEndTime_, event.End.get());
+    SetLink(event.HtmlLink);
+    memEventDescription_->setPlainText(ToQString(event.Description));
+    lblCalendarID_->setText(ToQString(calendarName));
+    chbEventBusy_->setChecked(event.Transparency == "opaque");
+    ShowReminders(event.Reminders.get());
+    setWindowTitle(ToQString(EventCaption(localization_, event)));
+}
+
+void TfrmEvent::ShowReminders(const TDefaultReminders* reminders) {
+    std::size_t shown = 0;
+    if (reminders != nullptr) {
+        for (const auto& reminder : *reminders) {
+            if (shown == pnlAlarm_.size()) {
+                break;
+            }
+            lblAlarm_[shown]->setText(ToQString(AlarmText(reminder->Minutes)));
+            pnlAlarm_[shown]->setVisible(true);
+            ++shown;
+        }
+    }
+    for (std::size_t k = shown; k < pnlAlarm_.size(); ++k) {
+        pnlAlarm_[k]->setVisible(false);
+    }
+}
+
+void TfrmEvent::SetLink(const std::string& htmlLink) {
+    // Only web addresses go to the browser: the link comes from the provider's data.
+    const QUrl url(ToQString(htmlLink), QUrl::StrictMode);
+    const bool web = url.isValid() && (url.scheme() == "https" || url.scheme() == "http") && !url.host().isEmpty();
+    url_ = web ? url : QUrl();
+    edEventUrl_->setEnabled(web);
+    edEventUrl_->setToolTip(web ? url_.toDisplayString() : QString());
+    Translate();
+}
+
+void TfrmEvent::OpenLink() {
+    if (!url_.isEmpty()) {
+        QDesktopServices::openUrl(url_);
+    }
+}
+
+void TfrmEvent::AllDayToggled(bool allDay) {
+    cbStartTime_->setEnabled(!allDay);
+    cbEndTime_->setEnabled(!allDay);
+}
+
+void TfrmEvent::Translate() {
+    const TEventFormTranslate& texts = localization_.translate().EventForm;
+    lblEventSummary_->setText(ToQString(texts.lblEventSummary));
+    lblEventLocation_->setText(ToQString(texts.lblEventLocation));
+    lblEventStart_->setText(ToQString(texts.lblEventStart));
+    lblEventEnd_->setText(ToQString(texts.lblEventEnd));
+    chbEventAllDay_->setText(ToQString(texts.chbEventAllDay));
+    chbEventBusy_->setText(ToQString(texts.chbEventBusy));
+    btnCancel_->setText(ToQString(texts.btnClose));
+    pgcEvent_->setTabText(pgcEvent_->indexOf(tbsEvent_), ToQString(texts.tbsEvent));
+    pgcEvent_->setTabText(pgcEvent_->indexOf(tbsEventAlarm_), ToQString(texts.tbsEventAlarm));
+    const QString caption = ToQString(texts.edEventUrl).toHtmlEscaped();
+    // Without a web address the caption stays as plain text, so there is nothing to click.
+    edEventUrl_->setText(url_.isEmpty() ? caption : "<a href=\"#event\">" + caption + "</a>");
+}
+
+void TfrmEvent::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Translate();
+    edEventSummary_->setFocus();
+}
+
+void TfrmEvent::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    emit Closed();
+}
+
+} // namespace pellmara

@@ -1,0 +1,283 @@
+#include "fakes/recording_log.h"
+#include "google/tablerows.h"
+#include "notify/eventwindows.h"
+#include "notify/format_scope.h"
+#include "notify/url_recorder.h"
+#include "settings/settings_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+namespace {
+
+// An event text as the Google provider returns it for one event.
+const std::string kTeamMeeting = R"({
+    "kind": "calendar#event", "id": "abc123", "status": "confirmed",
+    "htmlLink": "https://www.google.com/calendar/event?eid=YWJjMTIz",
+    "summary": "Team meeting", "location": "Room 4.12",
+    "description": "Agenda:\n1. Release\n2. Holidays",
+    "start": {"dateTime": "2020-01-14T10:00:00+01:00"}, "end": {"dateTime": "2020-01-14T11:30:00+01:00"},
+    "iCalUID": "abc123@google.com", "transparency": "opaque",
+    "reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10}]}
+})";
+
+class EventFormTest : public SettingsTest {
+protected:
+    template <typename T> static T* Find(const QWidget& window, const char* name) {
+        T* child = window.findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    static std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+    std::unique_ptr<TfrmEvent> Open(const std::string& eventText) {
+        auto window = std::make_unique<TfrmEvent>(*localization_);
+        window->SetEvent("Work", *ReadEventText(eventText));
+        return window;
+    }
+
+    test::ScopedFormatSettings english_{FormatSettings::EnglishUnitedStates()};
+    std::unique_ptr<TmoSettings> settings_ = std::make_unique<TmoSettings>(Locations());
+    std::unique_ptr<TmoLocalization> localization_ = std::make_unique<TmoLocalization>(*settings_);
+};
+
+TEST_F(EventFormTest, TeamMeetingFillsTheFieldsAndTheCaption) {
+    const auto window = Open(kTeamMeeting);
+    window->show();
+
+    EXPECT_EQ(window->windowTitle().toStdString(), "Event [01/14/2020] Team meeting");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventSummary")), "Team meeting");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventLocation")), "Room 4.12");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "01/14/2020");
+    EXPECT_EQ(Find<QComboBox>(*window, "cbStartTime")->currentText().toStdString(), "10:00:00 AM");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "01/14/2020");
+    EXPECT_EQ(Find<QComboBox>(*window, "cbEndTime")->currentText().toStdString(), "11:30:00 AM");
+    EXPECT_EQ(Find<QPlainTextEdit>(*window, "memEventDescription")->toPlainText().toStdString(),
+              "Agenda:\n1. Release\n2. Holidays");
+    EXPECT_EQ(Find<QLabel>(*window, "lblCalendarID")->text().toStdString(), "Work");
+    EXPECT_TRUE(Find<QCheckBox>(*window, "chbEventBusy")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>(*window, "chbEventAllDay")->isChecked());
+    EXPECT_EQ(window->EventUrl(), QUrl("https://www.google.com/calendar/event?eid=YWJjMTIz"));
+    EXPECT_EQ(window->focusWidget(), Find<QLineEdit>(*window, "edEventSummary"));
+}
+
+TEST_F(EventFormTest, TheProvidersEventTextShowsTheSameEvent) {
+    // The provider answers GetEvent with the event written back out; the window reads that text.
+    const auto window = Open(TmoGoogleEvent(kTeamMeeting).ToJson());
+    EXPECT_EQ(window->windowTitle().toStdString(), "Event [01/14/2020] Team meeting");
+    EXPECT_EQ(Find<QComboBox>(*window, "cbEndTime")->currentText().toStdString(), "11:30:00 AM");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventLocation")), "Room 4.12");
+    EXPECT_TRUE(Find<QCheckBox>(*window, "chbEventBusy")->isChecked());
+    EXPECT_FALSE(Find<QFrame>(*window, "pnlAlarm1")->isHidden());
+    EXPECT_EQ(Find<QLabel>(*window, "lblAlarm1")->text().toStdString(), "Alarm 10 minutes before the event starts. ");
+    EXPECT_EQ(window->EventUrl(), QUrl("https://www.google.com/calendar/event?eid=YWJjMTIz"));
+}
+
+TEST_F(EventFormTest, ShowingTranslatesTheCaptionsFromTheEventFormTexts) {
+    const auto window = Open(kTeamMeeting);
+    window->show();
+    EXPECT_EQ(Find<QLabel>(*window, "lblEventSummary")->text().toStdString(), "Summary: ");
+    EXPECT_EQ(Find<QLabel>(*window, "lblEventLocation")->text().toStdString(), "Location: ");
+    EXPECT_EQ(Find<QLabel>(*window, "lblEventStart")->text().toStdString(), "Start time");
+    EXPECT_EQ(Find<QLabel>(*window, "lblEventEnd")->text().toStdString(), "End time");
+    EXPECT_EQ(Find<QCheckBox>(*window, "chbEventAllDay")->text().toStdString(), "All day event");
+    EXPECT_EQ(Find<QCheckBox>(*window, "chbEventBusy")->text().toStdString(), "Mark time as busy");
+    EXPECT_EQ(Find<QPushButton>(*window, "btnCancel")->text().toStdString(), "Close");
+    EXPECT_EQ(Find<QLabel>(*window, "lblEventURL")->text().toStdString(), "URL:");
+    const auto* pages = Find<QTabWidget>(*window, "pgcEvent");
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(0).toStdString(), "Event");
+    EXPECT_EQ(pages->tabText(1).toStdString(), "Alarm");
+
+    // A language switched while the window is hidden reaches it the next time it is shown; the caption stays.
+    window->hide();
+    Home().Write("data/locale/locale_de-de.json", R"({"id": "de-de", "translate": {"event": "Termin",
+        "EventForm": {"lblEventSummary": "Titel: ", "tbsEventAlarm": "Erinnerung", "btnClose": "Schließen",
+                      "edEventUrl": "Im Browser öffnen"}}})");
+    localization_->SetLanguage("de-de");
+    window->show();
+    EXPECT_EQ(Find<QLabel>(*window, "lblEventSummary")->text().toStdString(), "Titel: ");
+    EXPECT_EQ(Find<QLabel>(*window, "lblEventLocation")->text().toStdString(), "Location: ");
+    EXPECT_EQ(pages->tabText(1).toStdString(), "Erinnerung");
+    EXPECT_EQ(Find<QPushButton>(*window, "btnCancel")->text().toStdString(), "Schließen");
+    EXPECT_TRUE(Find<QLabel>(*window, "edEventUrl")->text().contains("Im Browser öffnen"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "Event [01/14/2020] Team meeting");
+}
+
+struct BusyRow {
+    const char* name;
+    const char* transparencyMember;
+    bool busy;
+};
+
+class BusyBoxTest : public EventFormTest, public ::testing::WithParamInterface<BusyRow> {};
+
+TEST_P(BusyBoxTest, FollowsTheTransparency) {
+    const auto window = Open(std::string(R"({"summary": "Lunch")") + GetParam().transparencyMember + "}");
+    EXPECT_EQ(Find<QCheckBox>(*window, "chbEventBusy")->isChecked(), GetParam().busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BusyBoxTest,
+                         ::testing::Values(BusyRow{"Transparent", R"(, "transparency": "transparent")", false},
+                                           BusyRow{"Opaque", R"(, "transparency": "opaque")", true},
+                                           BusyRow{"NoValue", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EventFormTest, AllDayEventShowsItsDaysAtMidnightAndTheBoxDisablesTheTimes) {
+    const auto window =
+        Open(R"({"summary": "Holiday", "start": {"date": "2020-01-15"}, "end": {"date": "2020-01-16"}})");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "01/15/2020");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "01/16/2020");
+    auto* startTime = Find<QComboBox>(*window, "cbStartTime");
+    auto* endTime = Find<QComboBox>(*window, "cbEndTime");
+    EXPECT_EQ(startTime->currentText().toStdString(), "12:00:00 AM");
+    auto* allDay = Find<QCheckBox>(*window, "chbEventAllDay");
+    EXPECT_FALSE(allDay->isChecked());
+
+    allDay->setChecked(true);
+    EXPECT_FALSE(startTime->isEnabled());
+    EXPECT_FALSE(endTime->isEnabled());
+    allDay->setChecked(false);
+    EXPECT_TRUE(startTime->isEnabled());
+    EXPECT_TRUE(endTime->isEnabled());
+}
+
+TEST_F(EventFormTest, EventWithoutTimesShowsEmptyDateFieldsAndACaptionWithoutDate) {
+    const auto window = Open(R"({"summary": "Someday"})");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "");
+    EXPECT_EQ(Find<QComboBox>(*window, "cbStartTime")->currentText().toStdString(), "");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "");
+    EXPECT_EQ(Find<QComboBox>(*window, "cbEndTime")->currentText().toStdString(), "");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Event Someday");
+}
+
+struct AlarmRow {
+    const char* name;
+    std::vector<int> minutes;
+};
+
+class AlarmPageTest : public EventFormTest, public ::testing::WithParamInterface<AlarmRow> {};
+
+TEST_P(AlarmPageTest, ShowsOnePanelPerReminderUpToFive) {
+    std::string overrides;
+    for (const int minutes : GetParam().minutes) {
+        overrides += (overrides.empty() ? "" : ",") + std::string(R"({"method": "popup", "minutes": )") +
+                     std::to_string(minutes) + "}";
+    }
+    const auto window =
+        Open(R"({"summary": "Call", "reminders": {"useDefault": false, "overrides": [)" + overrides + "]}}");
+    window->show();
+    const std::size_t shown = std::min<std::size_t>(GetParam().minutes.size(), kAlarmPanelCount);
+    for (std::size_t k = 0; k < kAlarmPanelCount; ++k) {
+        const std::string number = std::to_string(k + 1);
+        const auto* panel = Find<QFrame>(*window, ("pnlAlarm" + number).c_str());
+        const auto* label = Find<QLabel>(*window, ("lblAlarm" + number).c_str());
+        EXPECT_EQ(!panel->isHidden(), k < shown) << "panel " << number;
+        if (k < shown) {
+            EXPECT_EQ(label->text().toStdString(),
+                      "Alarm " + std::to_string(GetParam().minutes[k]) + " minutes before the event starts. ");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AlarmPageTest,
+                         ::testing::Values(AlarmRow{"None", {}}, AlarmRow{"Two", {10, 1440}},
+                                           AlarmRow{"Seven", {0, 5, 10, 15, 30, 60, 120}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EventFormTest, TheLinkOpensOnlyWebAddressesInTheBrowser) {
+    test::UrlRecorder browser;
+    QDesktopServices::setUrlHandler("https", &browser, "Open");
+    QDesktopServices::setUrlHandler("file", &browser, "Open");
+    QDesktopServices::setUrlHandler("javascript", &browser, "Open");
+
+    const auto web = Open(kTeamMeeting);
+    auto* link = Find<QLabel>(*web, "edEventUrl");
+    EXPECT_TRUE(link->isEnabled());
+    emit link->linkActivated("#event");
+    ASSERT_EQ(browser.Opened.size(), 1u);
+    EXPECT_EQ(browser.Opened[0], QUrl("https://www.google.com/calendar/event?eid=YWJjMTIz"));
+
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "not a link", ""}) {
+        const auto other = Open(std::string(R"({"summary": "x", "htmlLink": ")") + address + "\"}");
+        auto* otherLink = Find<QLabel>(*other, "edEventUrl");
+        EXPECT_FALSE(otherLink->isEnabled()) << address;
+        EXPECT_TRUE(other->EventUrl().isEmpty()) << address;
+        emit otherLink->linkActivated("#event");
+    }
+    EXPECT_EQ(browser.Opened.size(), 1u);
+
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("file");
+    QDesktopServices::unsetUrlHandler("javascript");
+}
+
+TEST_F(EventFormTest, TwoRequestsOpenTwoWindowsAndAClosedOneIsReleased) {
+    TmoEventWindows windows(*localization_);
+    TfrmEvent* first = windows.Show("Work", kTeamMeeting);
+    TfrmEvent* second = windows.Show("Work", kTeamMeeting);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(first->CalendarName(), "Work");
+    ASSERT_EQ(windows.Windows().size(), 2u);
+
+    QTest::mouseClick(Find<QPushButton>(*first, "btnCancel"), Qt::LeftButton);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(windows.Windows().size(), 2u) << "released only after the close has been handled";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(windows.Windows().size(), 1u);
+    EXPECT_EQ(windows.Windows()[0].get(), second);
+    EXPECT_TRUE(second->isVisible());
+}
+
+TEST_F(EventFormTest, ClosingWindowsLeftOpenWhenTheOwnerGoesIsSafe) {
+    auto windows = std::make_unique<TmoEventWindows>(*localization_);
+    TfrmEvent* window = windows->Show("Work", kTeamMeeting);
+    ASSERT_NE(window, nullptr);
+    window->close();
+    windows.reset();
+    QCoreApplication::processEvents();
+}
+
+struct UnreadableRow {
+    const char* name;
+    const char* text;
+};
+
+class UnreadableEventTest : public EventFormTest, public ::testing::WithParamInterface<UnreadableRow> {};
+
+TEST_P(UnreadableEventTest, OpensNoWindowAndIsLogged) {
+    test::ScopedLogCapture capture;
+    TmoEventWindows windows(*localization_);
+    EXPECT_EQ(windows.Show("Work", GetParam().text), nullptr);
+    EXPECT_TRUE(windows.Windows().empty());
+    const auto warnings = capture.Log().TextsAt("warning");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("Event details not shown: ", 0), 0u) << warnings[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnreadableEventTest,
+                         ::testing::Values(UnreadableRow{"Empty", ""}, UnreadableRow{"NotJson", "{\"summary\": "},
+                                           UnreadableRow{"Array", R"([{"summary": "x"}])"},
+                                           UnreadableRow{"Text", R"("Team meeting")"},
+                                           UnreadableRow{"BadDate", R"({"start": {"dateTime": "14.01.2020"}})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pellmara

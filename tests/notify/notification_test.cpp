@@ -1,0 +1,238 @@
+#include "fakes/recording_log.h"
+#include "google/tablerows.h"
+#include "notify/format_scope.h"
+#include "notify/notification.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace pellmara {
+namespace {
+
+const QPoint kCorner(1500, 960);
+
+struct DateRow {
+    const char* name;
+    FormatSettings settings;
+    TDateTime start;
+    const char* expected;
+};
+
+class PopupDateTest : public ::testing::TestWithParam<DateRow> {};
+
+TEST_P(PopupDateTest, WritesDayMonthNameYearAndTime) {
+    EXPECT_EQ(PopupDateText(GetParam().start, GetParam().settings), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PopupDateTest,
+                         ::testing::Values(DateRow{"RussianMorning", FormatSettings::Russian(),
+                                                   EncodeDateTime(2021, 3, 5, 9, 7, 0), "5 марта 2021 09:07"},
+                                           DateRow{"RussianEvening", FormatSettings::Russian(),
+                                                   EncodeDateTime(2021, 3, 5, 21, 7, 0), "5 марта 2021 21:07"},
+                                           DateRow{"EnglishMorning", FormatSettings::EnglishUnitedStates(),
+                                                   EncodeDateTime(2021, 3, 5, 9, 7, 0), "5 March 2021 09:07 AM"},
+                                           DateRow{"EnglishEvening", FormatSettings::EnglishUnitedStates(),
+                                                   EncodeDateTime(2021, 3, 5, 21, 7, 0), "5 March 2021 09:07 PM"},
+                                           DateRow{"EnglishMidnight", FormatSettings::EnglishUnitedStates(),
+                                                   EncodeDateTime(2021, 12, 25, 0, 0, 0), "25 December 2021 12:00 AM"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TextsRow {
+    const char* name;
+    const char* text;
+    const char* summary;
+    const char* description;
+};
+
+class PopupTextsTest : public ::testing::TestWithParam<TextsRow> {};
+
+TEST_P(PopupTextsTest, TakesSummaryAndDescriptionAsText) {
+    const TPopupTexts texts = ReadPopupTexts(GetParam().text);
+    EXPECT_EQ(texts.Summary, GetParam().summary);
+    EXPECT_EQ(texts.Description, GetParam().description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PopupTextsTest,
+    ::testing::Values(
+        TextsRow{"Both", R"({"summary": "Team meeting", "description": "Room 4"})", "Team meeting", "Room 4"},
+        TextsRow{"NoDescription", R"({"summary": "Team meeting"})", "Team meeting", ""},
+        TextsRow{"DescriptionNotText", R"({"summary": "Team meeting", "description": 4})", "Team meeting", ""},
+        TextsRow{"NoSummary", R"({"description": "Room 4"})", "", "Room 4"},
+        TextsRow{"Cyrillic", R"({"summary": "Планёрка", "description": "Зал"})", "Планёрка", "Зал"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PopupTexts, EmptyOrNonObjectTextIsRefused) {
+    for (const char* text : {"", "{", "[]", R"("Team meeting")", "null"}) {
+        EXPECT_THROW(ReadPopupTexts(text), std::invalid_argument) << text;
+    }
+}
+
+// The default skin, the popups of a manager placed at kCorner, English formats.
+class NotificationTest : public ::testing::Test {
+protected:
+    static int Visible(const TmoNotification& manager) {
+        int count = 0;
+        for (const auto& popup : manager.Popups()) {
+            count += popup->Window().isVisible() ? 1 : 0;
+        }
+        return count;
+    }
+    static void Click(TPopupForm& popup) { QTest::mouseClick(&popup.Window(), Qt::LeftButton, {}, QPoint(150, 50)); }
+
+    test::ScopedFormatSettings english_{FormatSettings::EnglishUnitedStates()};
+    TmoSkinManager skin_{PELLMARA_DEFAULT_SKIN};
+    QSize placedSize_;
+    TmoNotification manager_{skin_, [this](QSize size) {
+                                 placedSize_ = size;
+                                 return kCorner;
+                             }};
+};
+
+TEST_F(NotificationTest, StartsWithTwentySecondsAndRefusesNegativeTimes) {
+    EXPECT_EQ(manager_.DisplayTime(), 20000);
+    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    EXPECT_EQ(manager_.DisplayTime(), 1999990000);
+    EXPECT_THROW(manager_.SetDisplayTime(-1), std::invalid_argument);
+    EXPECT_EQ(manager_.DisplayTime(), 1999990000);
+}
+
+TEST_F(NotificationTest, ShowsOnePopupWithTheEventTextsBesideThePanel) {
+    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    const TDateTime start = EncodeDateTime(2020, 1, 14, 10, 0, 0);
+    ASSERT_TRUE(manager_.Show(start, R"({"summary": "Team meeting", "description": "Room 4.12"})"));
+
+    ASSERT_EQ(manager_.Popups().size(), 1u);
+    const TPopupForm& popup = *manager_.Popups()[0];
+    EXPECT_EQ(popup.Summary, "Team meeting");
+    EXPECT_EQ(popup.Description, "Room 4.12");
+    EXPECT_EQ(popup.Start, start);
+    EXPECT_EQ(popup.DisplayTime, 1999990000);
+    EXPECT_EQ(placedSize_, skin_.Notification.Image.size());
+    EXPECT_EQ(popup.Bounds(), QRect(kCorner, skin_.Notification.Image.size()));
+    EXPECT_TRUE(popup.Window().isVisible());
+    EXPECT_TRUE(popup.Window().Timer.isActive());
+    EXPECT_EQ(popup.Window().Timer.interval(), 1999990000);
+    EXPECT_EQ(popup.Window().TargetAlpha(), 255);
+}
+
+TEST_F(NotificationTest, AnUnreadableEventTextShowsNothingAndIsLogged) {
+    for (const char* text : {"", "not json", R"(["summary"])"}) {
+        test::ScopedLogCapture capture;
+        EXPECT_FALSE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), text)) << text;
+        const auto warnings = capture.Log().TextsAt("warning");
+        ASSERT_EQ(warnings.size(), 1u) << text;
+        EXPECT_EQ(warnings[0].rfind("Alarm popup not shown: ", 0), 0u) << warnings[0];
+    }
+    EXPECT_TRUE(manager_.Popups().empty());
+}
+
+TEST_F(NotificationTest, TwoAlarmsShowTwoPopupsAtTheSamePlaceAndClickingTheTopRevealsTheOther) {
+    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "First"})"));
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Second"})"));
+    ASSERT_EQ(manager_.Popups().size(), 2u);
+    TPopupForm& below = *manager_.Popups()[0];
+    TPopupForm& top = *manager_.Popups()[1];
+    EXPECT_EQ(top.Summary, "Second");
+    EXPECT_EQ(below.Bounds(), top.Bounds());
+    EXPECT_EQ(Visible(manager_), 2);
+
+    Click(top);
+    EXPECT_FALSE(top.Window().isVisible()) << "a click hides the popup at once";
+    EXPECT_TRUE(below.Window().isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(manager_.Popups().size(), 1u) << "the clicked popup is released after the click was handled";
+    EXPECT_EQ(manager_.Popups()[0]->Summary, "First");
+}
+
+TEST_F(NotificationTest, ThePopupIsReleasedWhenItsDisplayTimeRunsOut) {
+    manager_.SetDisplayTime(30);
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    ASSERT_EQ(manager_.Popups().size(), 1u);
+    const TPopupWindow* window = &manager_.Popups()[0]->Window();
+    EXPECT_TRUE(window->isVisible());
+
+    EXPECT_TRUE(QTest::qWaitFor([this] { return manager_.Popups().empty(); }, 10000));
+}
+
+TEST_F(NotificationTest, PopupsStillShownOrPendingGoWithTheManager) {
+    auto manager = std::make_unique<TmoNotification>(skin_, [](QSize) { return kCorner; });
+    manager->SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Shown"})"));
+    ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Clicked"})"));
+    Click(*manager->Popups()[1]);
+    manager.reset();
+    // The release queued by the click must not reach the destroyed manager.
+    QCoreApplication::processEvents();
+}
+
+// Whether the picture differs from the background anywhere in the rows top..top+height.
+bool BandChanged(const QImage& picture, const QImage& background, int top, int height) {
+    for (int y = std::max(top, 0); y < std::min(top + height, picture.height()); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != background.pixel(x, y)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct PictureRow {
+    const char* name;
+    TPopupTexts texts;
+    const char* date;
+};
+
+class PopupPictureTest : public ::testing::TestWithParam<PictureRow> {
+protected:
+    TmoSkinManager skin_{PELLMARA_DEFAULT_SKIN};
+};
+
+TEST_P(PopupPictureTest, EachLineIsDrawnInItsOwnBandOverTheBackground) {
+    const TNotificationSkin& notification = skin_.Notification;
+    const QImage background = notification.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage picture = BuildPopupPicture(notification, GetParam().texts, GetParam().date);
+    ASSERT_EQ(picture.size(), background.size());
+
+    // The bands of the default skin's lines do not overlap: title from 14, description from 40, date from 68.
+    const TDrawFont& title = notification.Title.Font;
+    const TDrawFont& description = notification.Description.Font;
+    const TDrawFont& time = notification.Time.Font;
+    EXPECT_EQ(BandChanged(picture, background, title.Y, description.Y - title.Y), !GetParam().texts.Summary.empty());
+    EXPECT_EQ(BandChanged(picture, background, description.Y, time.Y - description.Y),
+              !GetParam().texts.Description.empty());
+    EXPECT_EQ(BandChanged(picture, background, time.Y, picture.height() - time.Y), *GetParam().date != '\0');
+    EXPECT_FALSE(BandChanged(picture, background, 0, title.Y)) << "nothing is drawn above the title";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PopupPictureTest,
+                         ::testing::Values(PictureRow{"TitleOnly", {"Team meeting", ""}, ""},
+                                           PictureRow{"DescriptionOnly", {"", "Room 4.12"}, ""},
+                                           PictureRow{"DateOnly", {"", ""}, "14 January 2020 10:00 AM"},
+                                           PictureRow{"All", {"Team meeting", "Room 4.12"}, "14 January 2020 10:00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PopupPicture, ALongDescriptionStaysInsideItsBox) {
+    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
+    const TNotificationSkin& notification = skin.Notification;
+    const QImage background = notification.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::string longText(400, 'W');
+    const QImage picture = BuildPopupPicture(notification, {"", longText + "\nsecond line"}, "");
+    const TDrawFont& font = notification.Description.Font;
+    const QImage rightOfBox =
+        picture.copy(font.X + font.Width, 0, picture.width() - font.X - font.Width, picture.height());
+    const QImage backgroundRight = background.copy(rightOfBox.rect().translated(font.X + font.Width, 0));
+    EXPECT_EQ(rightOfBox, backgroundRight);
+    EXPECT_TRUE(BandChanged(picture, background, font.Y, kDescriptionBoxHeight));
+}
+
+} // namespace
+} // namespace pellmara
