@@ -1,9 +1,11 @@
 #include "app/corewindows.h"
 
 #include "app/application.h"
-#include "platform/log.h"
+#include "view/taskbar.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace pellmara {
 
@@ -45,6 +47,14 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop)
     Tray->OnShowCalendar = [this] { core_.ShowCalendar(); };
     Tray->OnMenuClick = [this](const QAction& item) { MenuClick(item); };
 
+    Notification = std::make_unique<TmoNotification>(*SkinManager, [](QSize size) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect bounds = screen != nullptr ? screen->geometry() : QRect(0, 0, size.width(), size.height());
+        return PlaceBesideTaskbar(GetTaskbarPosition(), bounds, size);
+    });
+    Notification->SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    EventWindows = std::make_unique<TmoEventWindows>(core.Localization());
+
     if (!desktop_.NotificationAreaAvailable()) {
         desktop_.ShowMessage(core.Localization().translate().noNotificationArea);
         // The providers are made after the windows; the calendar opens once the loop runs, with their events.
@@ -54,6 +64,8 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop)
 }
 
 TmoCoreWindows::~TmoCoreWindows() {
+    EventWindows.reset();
+    Notification.reset();
     Tray.reset();
     CalendarForm.reset();
     SkinManager.reset();
@@ -75,12 +87,14 @@ void TmoCoreWindows::ShowCalendar() {
     CalendarForm->activateWindow();
 }
 
-void TmoCoreWindows::ShowNotification(TDateTime /*occurrenceStart*/, const std::string& /*eventText*/) {
-    GetLog().Debug("reminder due; the program has no notification popups yet");
+void TmoCoreWindows::ShowNotification(TDateTime occurrenceStart, const std::string& eventText) {
+    Notification->Show(occurrenceStart, eventText);
 }
 
-void TmoCoreWindows::ShowEventDetails(const std::string& calendarName, const std::string& /*eventText*/) {
-    GetLog().Debug("event of " + calendarName + " opened; the program has no event details window yet");
+void TmoCoreWindows::ShowEventDetails(const std::string& calendarName, const std::string& eventText) {
+    if (EventWindows->Show(calendarName, eventText) != nullptr) {
+        CalendarForm->hide();
+    }
 }
 
 void TmoCoreWindows::ApplyAppearance(std::uint8_t alpha) {

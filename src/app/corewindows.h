@@ -3,6 +3,8 @@
 
 #include "app/tray.h"
 #include "core/core.h"
+#include "notify/eventwindows.h"
+#include "notify/notification.h"
 #include "view/calendarform.h"
 #include "view/skinmanager.h"
 
@@ -43,6 +45,8 @@ public:
     std::unique_ptr<TmoSkinManager> SkinManager;
     std::unique_ptr<TfrmCalendar> CalendarForm;
     std::unique_ptr<TmoTray> Tray;
+    std::unique_ptr<TmoNotification> Notification;
+    std::unique_ptr<TmoEventWindows> EventWindows;
 
 private:
     void TellAboutDamagedSettings();
