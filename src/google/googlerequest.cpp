@@ -1,0 +1,45 @@
+#include "google/googlerequest.h"
+
+#include "platform/httpclient.h"
+
+namespace pellmara {
+
+std::string WithCrLfLineEnds(const std::string& text) {
+    std::string joined;
+    joined.reserve(text.size() + text.size() / 64 + 2);
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        std::size_t lineEnd = text.find_first_of("\r\n", lineStart);
+        if (lineEnd == std::string::npos) {
+            lineEnd = text.size();
+        }
+        joined.append(text, lineStart, lineEnd - lineStart);
+        joined += "\r\n";
+        if (lineEnd < text.size() && text[lineEnd] == '\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == '\n') {
+            ++lineEnd;
+        }
+        lineStart = lineEnd + 1;
+    }
+    return joined;
+}
+
+TGoogleAnswer SendGoogleRequest(const std::string& method, const std::string& url,
+                                const std::vector<std::string>& headers, const std::string& body,
+                                const TRequestLimits& limits) {
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.headers = headers;
+    request.contentType = "application/x-www-form-urlencoded";
+    request.body = body;
+    request.connectTimeout = limits.ConnectTimeout;
+    request.timeout = limits.Timeout;
+    request.maxBodyBytes = limits.MaxAnswerBytes;
+    HttpResponse response = HttpClient().Send(request);
+    if (!response.transportOk) {
+        return {false, {}, response.resultText};
+    }
+    return {true, WithCrLfLineEnds(response.body), {}};
+}
+
+} // namespace pellmara

@@ -1,0 +1,33 @@
+#pragma once
+// One request to a Google endpoint, as the OAuth client and the Calendar API requests send it.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+// Bounds of one request, so that a server that never answers or answers without end cannot hold a thread.
+struct TRequestLimits {
+    std::chrono::milliseconds ConnectTimeout{15000};
+    std::chrono::milliseconds Timeout{120000}; // the whole request
+    std::size_t MaxAnswerBytes = 64u * 1024u * 1024u;
+};
+
+struct TGoogleAnswer {
+    bool Received = false;     // false: no HTTP answer at all (refused, time-out, TLS failure, too large)
+    std::string Text;          // the body, whatever the status, with CR LF line ends; empty without an answer
+    std::string FailureReason; // what failed when nothing was received
+};
+
+// Sends method to url with the header lines and a form body (content type "application/x-www-form-urlencoded",
+// also for a request without a body). Never throws for a transport failure: that is an answer not received.
+TGoogleAnswer SendGoogleRequest(const std::string& method, const std::string& url,
+                                const std::vector<std::string>& headers, const std::string& body,
+                                const TRequestLimits& limits);
+
+// The text read as lines and joined with CR LF line ends (a line break after every line).
+std::string WithCrLfLineEnds(const std::string& text);
+
+} // namespace pellmara

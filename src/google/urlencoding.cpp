@@ -1,0 +1,76 @@
+#include "google/urlencoding.h"
+
+#include <stdexcept>
+#include <string_view>
+
+namespace pellmara {
+namespace {
+
+bool IsUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+std::string Encode(const std::string& value, std::string_view alsoKept) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsUnreserved(byte) || alsoKept.find(c) != std::string_view::npos) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string EncodeQueryValue(const std::string& value) {
+    return Encode(value, ":/");
+}
+
+std::string EncodePathSegment(const std::string& value) {
+    return Encode(value, "");
+}
+
+std::string DecodeQueryValue(const std::string& value) {
+    std::string decoded;
+    decoded.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '+') {
+            decoded += ' ';
+        } else if (value[i] != '%') {
+            decoded += value[i];
+        } else {
+            const int high = i + 1 < value.size() ? HexValue(value[i + 1]) : -1;
+            const int low = i + 2 < value.size() ? HexValue(value[i + 2]) : -1;
+            if (high < 0 || low < 0) {
+                throw std::invalid_argument("bad percent-encoding at position " + std::to_string(i) + " of \"" +
+                                            value + "\"");
+            }
+            decoded += static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+    }
+    return decoded;
+}
+
+} // namespace pellmara

@@ -1,0 +1,281 @@
+"""A fake Google: the OAuth 2.0 consent and token endpoints and the Calendar API v3 calendar list and events.
+
+Consent (GET /o/oauth2/v2/auth) checks the query as Google does and redirects (302) to the loopback redirect URI
+with a fresh code and the state. The token endpoint (POST /token) exchanges that code once, checking the client id
+and secret, the redirect URI and the PKCE verifier against the challenge, and refreshes tokens it issued.
+
+Fault modes are chosen by the value the client sends, so one server serves a whole test suite:
+  refresh tokens  "revoked" (invalid_grant), "html" (an HTML error page), "close" (connection closed without an
+                  answer), "rotate" (the answer carries a new refresh token)
+  calendar ids    "fail-first@fake" (403 on the first page), "fail-later@fake" (500 on the second page),
+                  "html-later@fake" (an HTML page as second page), "loop@fake" (the same page token for ever),
+                  "slow@fake" (answers after --slow-seconds), "generated-<n>@fake" (n generated events),
+                  and the fixture calendars of --data (events_<name>.json for the ids in calendars.json)
+The access token "ya29.fixture" is always valid besides the ones the token endpoint issued.
+
+GET /fake/requests answers with the requests received since the last such call (method, raw target with query,
+Authorization and Content-Type header, body) and forgets them.
+"""
+
+import base64
+import hashlib
+import itertools
+import json
+import re
+import threading
+import time
+from http import HTTPStatus
+from pathlib import Path
+from urllib.parse import unquote, urlencode
+
+from fake_https import FakeServer
+
+server = FakeServer(__doc__)
+server.parser.add_argument("--client-id", default="fake-client.apps.googleusercontent.com")
+server.parser.add_argument("--client-secret", default="fake-secret")
+server.parser.add_argument("--data", required=True, help="folder with calendars.json and events_*.json")
+server.parser.add_argument("--page-size", type=int, default=1000, help="events per page at most")
+server.parser.add_argument("--slow-seconds", type=float, default=3.0)
+
+SCOPE = "https://www.googleapis.com/auth/calendar.readonly"
+LOOPBACK = re.compile(r"http://127\.0\.0\.1:\d{1,5}")
+
+lock = threading.Lock()
+counter = itertools.count(1)
+codes = {}  # code -> what the consent request asked for
+refresh_tokens = set()
+access_tokens = {"ya29.fixture"}
+requests = []
+
+
+def record(exchange):
+    with lock:
+        requests.append({
+            "method": exchange.method,
+            "target": exchange.path,
+            "authorization": exchange.headers.get("Authorization"),
+            "contentType": exchange.headers.get("Content-Type"),
+            "body": exchange.body.decode("utf-8", errors="replace"),
+        })
+
+
+def recorded(handler):
+    def wrapper(exchange):
+        record(exchange)
+        handler(exchange)
+    return wrapper
+
+
+@server.route("GET", "/fake/requests")
+def fake_requests(exchange):
+    with lock:
+        exchange.reply_json(list(requests))
+        requests.clear()
+
+
+# --- OAuth 2.0 ---
+
+def html_error(exchange, status, text):
+    page = f"<!DOCTYPE html><html><head><title>Error {int(status)}</title></head><body><p>{text}</p></body></html>"
+    exchange.reply(status, page.encode("utf-8"), "text/html; charset=utf-8")
+
+
+@server.route("GET", "/o/oauth2/v2/auth")
+@recorded
+def consent(exchange):
+    arguments = server.parse_arguments()
+    query = exchange.query
+    problems = [
+        query.get("client_id") != arguments.client_id and "client_id",
+        query.get("response_type") != "code" and "response_type",
+        query.get("scope") != SCOPE and "scope",
+        not LOOPBACK.fullmatch(query.get("redirect_uri", "")) and "redirect_uri",
+        query.get("code_challenge_method") != "S256" and "code_challenge_method",
+        not re.fullmatch(r"[A-Za-z0-9_-]{43}", query.get("code_challenge", "")) and "code_challenge",
+        not query.get("state") and "state",
+    ]
+    problems = [problem for problem in problems if problem]
+    if problems:
+        html_error(exchange, HTTPStatus.BAD_REQUEST, "Error 400: invalid_request " + " ".join(problems))
+        return
+    code = f"4/0Fake{next(counter)}-code"
+    with lock:
+        codes[code] = {"redirect_uri": query["redirect_uri"], "challenge": query["code_challenge"]}
+    target = query["redirect_uri"] + "/?" + urlencode({"state": query["state"], "code": code, "scope": SCOPE})
+    exchange.reply(HTTPStatus.FOUND, b"", "text/html", {"Location": target})
+
+
+def token_error(exchange, status, error, description):
+    exchange.reply_json({"error": error, "error_description": description}, status)
+
+
+def issue_tokens(exchange, with_refresh_token):
+    number = next(counter)
+    answer = {"access_token": f"ya29.fake-access-{number}", "expires_in": 3599, "scope": SCOPE,
+              "token_type": "Bearer"}
+    with lock:
+        access_tokens.add(answer["access_token"])
+        if with_refresh_token:
+            answer["refresh_token"] = f"1//fake-refresh-{number}"
+            refresh_tokens.add(answer["refresh_token"])
+    exchange.reply_json(answer)
+
+
+@server.route("POST", "/token")
+@recorded
+def token(exchange):
+    arguments = server.parse_arguments()
+    if exchange.headers.get("Content-Type") != "application/x-www-form-urlencoded":
+        token_error(exchange, HTTPStatus.BAD_REQUEST, "invalid_request", "form expected")
+        return
+    form = exchange.form()
+    if form.get("client_id") != arguments.client_id or form.get("client_secret") != arguments.client_secret:
+        token_error(exchange, HTTPStatus.UNAUTHORIZED, "invalid_client", "Unauthorized")
+    elif form.get("grant_type") == "authorization_code":
+        exchange_code(exchange, form)
+    elif form.get("grant_type") == "refresh_token":
+        refresh(exchange, form.get("refresh_token", ""))
+    else:
+        token_error(exchange, HTTPStatus.BAD_REQUEST, "unsupported_grant_type", "Invalid grant_type")
+
+
+def exchange_code(exchange, form):
+    with lock:
+        asked = codes.pop(form.get("code", ""), None)
+    verifier = form.get("code_verifier", "")
+    challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+    if asked is None:
+        token_error(exchange, HTTPStatus.BAD_REQUEST, "invalid_grant", "Malformed auth code.")
+    elif form.get("redirect_uri") != asked["redirect_uri"]:
+        token_error(exchange, HTTPStatus.BAD_REQUEST, "redirect_uri_mismatch", "Bad Request")
+    elif challenge != asked["challenge"]:
+        token_error(exchange, HTTPStatus.BAD_REQUEST, "invalid_grant", "Invalid code verifier.")
+    else:
+        issue_tokens(exchange, with_refresh_token=True)
+
+
+def refresh(exchange, refresh_token):
+    if refresh_token == "html":
+        html_error(exchange, HTTPStatus.BAD_GATEWAY, "Error 502 (Server Error)!!1")
+    elif refresh_token == "close":
+        exchange.close_connection = True
+    elif refresh_token == "rotate":
+        issue_tokens(exchange, with_refresh_token=True)
+    elif refresh_token in refresh_tokens:
+        issue_tokens(exchange, with_refresh_token=False)
+    else:
+        token_error(exchange, HTTPStatus.BAD_REQUEST, "invalid_grant", "Token has been expired or revoked.")
+
+
+# --- Calendar API v3 ---
+
+def api_error(exchange, status, reason, message):
+    exchange.reply_json({"error": {"errors": [{"domain": "global", "reason": reason, "message": message}],
+                                   "code": int(status), "message": message}}, status)
+
+
+def authorized(exchange):
+    header = exchange.headers.get("Authorization", "")
+    with lock:
+        valid = header.startswith("Bearer ") and header[len("Bearer "):] in access_tokens
+    if not valid:
+        api_error(exchange, HTTPStatus.UNAUTHORIZED, "authError", "Invalid Credentials")
+    return valid
+
+
+def data_file(name):
+    return json.loads((Path(server.parse_arguments().data) / name).read_text(encoding="utf-8"))
+
+
+@server.route("GET", "/calendar/v3/users/me/calendarList")
+@recorded
+def calendar_list(exchange):
+    if authorized(exchange):
+        exchange.reply_json(data_file("calendar_list.json"))
+
+
+def generated_event(number):
+    day = 1 + number % 28
+    return {
+        "kind": "calendar#event", "etag": f"\"3{number:012d}\"", "id": f"generated{number}",
+        "status": "confirmed", "htmlLink": f"https://www.google.com/calendar/event?eid=generated{number}",
+        "created": "2023-01-02T09:00:00.000Z", "updated": "2023-01-02T09:30:00.000Z",
+        "summary": f"Generated event {number}", "description": "x" * 200,
+        "creator": {"email": "user@example.com", "self": True},
+        "organizer": {"email": "user@example.com", "self": True},
+        "start": {"dateTime": f"2024-03-{day:02d}T10:00:00+01:00", "timeZone": "Europe/Berlin"},
+        "end": {"dateTime": f"2024-03-{day:02d}T11:00:00+01:00", "timeZone": "Europe/Berlin"},
+        "iCalUID": f"generated{number}@google.com", "sequence": 0,
+        "reminders": {"useDefault": True}, "eventType": "default",
+    }
+
+
+def events_document(calendar_id, items):
+    return {"kind": "calendar#events", "etag": "\"p33cbv5u0ka0fe0g\"", "summary": calendar_id,
+            "description": "", "updated": "2024-02-01T08:00:00.000Z", "timeZone": "Europe/Berlin",
+            "accessRole": "owner", "defaultReminders": [{"method": "popup", "minutes": 10}], "items": items}
+
+
+def page_token(offset):
+    return f"CkI{offset}+p/a=g"  # "+", "/" and "=" must reach the server percent-encoded
+
+
+def offset_of(token):
+    found = re.fullmatch(r"CkI(\d+)\+p/a=g", token)
+    return int(found.group(1)) if found else None
+
+
+def paged(exchange, calendar_id, count):
+    """count generated events, a page at a time, with the fault of the calendar id."""
+    arguments = server.parse_arguments()
+    token = exchange.query.get("pageToken")
+    offset = 0 if token is None else offset_of(token)
+    if offset is None:
+        api_error(exchange, HTTPStatus.BAD_REQUEST, "invalid", "Invalid page token value.")
+        return
+    if offset > 0 and calendar_id == "fail-later@fake":
+        api_error(exchange, HTTPStatus.INTERNAL_SERVER_ERROR, "backendError", "Backend Error")
+        return
+    if offset > 0 and calendar_id == "html-later@fake":
+        html_error(exchange, HTTPStatus.BAD_GATEWAY, "Error 502 (Server Error)!!1")
+        return
+    size = min(arguments.page_size, int(exchange.query.get("maxResults", "250")))
+    page = events_document(calendar_id, [generated_event(n) for n in range(offset, min(offset + size, count))])
+    if calendar_id == "loop@fake":
+        page["nextPageToken"] = page_token(size)
+    elif offset + size < count:
+        page["nextPageToken"] = page_token(offset + size)
+    else:
+        page["nextSyncToken"] = "CPDAlvWDx70CEPDAlvWDx70CGAU="
+    exchange.reply_json(page)
+
+
+@server.route("GET", r"/calendar/v3/calendars/([^/]+)/events")
+@recorded
+def events(exchange):
+    if not authorized(exchange):
+        return
+    calendar_id = unquote(exchange.match.group(1))
+    if exchange.query.get("maxResults") != "1000" or exchange.query.get("singleEvents") != "false":
+        api_error(exchange, HTTPStatus.BAD_REQUEST, "invalid", "Unexpected query.")
+        return
+    generated = re.fullmatch(r"generated-(\d+)@fake", calendar_id)
+    if calendar_id == "fail-first@fake":
+        api_error(exchange, HTTPStatus.FORBIDDEN, "forbidden", "Forbidden")
+    elif calendar_id == "slow@fake":
+        time.sleep(server.parse_arguments().slow_seconds)
+        paged(exchange, calendar_id, 1)
+    elif generated is not None:
+        paged(exchange, calendar_id, int(generated.group(1)))
+    elif calendar_id in ("fail-later@fake", "html-later@fake", "loop@fake"):
+        paged(exchange, calendar_id, 3 * server.parse_arguments().page_size)
+    else:
+        calendars = {item["id"]: item.get("fixture") for item in data_file("calendars.json")}
+        if calendars.get(calendar_id) is None:
+            api_error(exchange, HTTPStatus.NOT_FOUND, "notFound", "Not Found")
+        else:
+            exchange.reply_json(data_file(calendars[calendar_id]))
+
+
+if __name__ == "__main__":
+    server.run()
