@@ -1,0 +1,190 @@
+#include "google/googleevent.h"
+
+#include "google/isodatetime.h"
+#include "google/jsonread.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace pellmara {
+
+using namespace json_read;
+
+namespace {
+
+TDateTime Moment(const Json& holder, const char* name) {
+    return IsoTextToDateTime(Text(holder, name));
+}
+
+// "sequence" as decimal text, whether the API sends a number or a string.
+std::string SequenceText(const Json& event) {
+    const auto sequence = event.find("sequence");
+    if (sequence == event.end()) {
+        return {};
+    }
+    if (sequence->is_string()) {
+        return sequence->get<std::string>();
+    }
+    return sequence->is_number() ? sequence->dump() : std::string();
+}
+
+} // namespace
+
+TmoGoogleCreator::TmoGoogleCreator(const Json& creator) {
+    Id = Text(creator, "id");
+    Email = Text(creator, "email");
+    DisplayName = Text(creator, "displayName");
+    IsSelf = Flag(creator, "self", true);
+}
+
+TmoGoogleStart::TmoGoogleStart(const Json& start) {
+    Date = Moment(start, "date");
+    DateTime = Moment(start, "dateTime");
+    AllDay = Date != 0 && DateTime == 0;
+    if (Date == 0) {
+        Date = DateTime;
+    }
+    if (DateTime == 0) {
+        DateTime = Date;
+    }
+    TimeZone = Text(start, "timeZone");
+}
+
+TmoGoogleReccurence::TmoGoogleReccurence(const Json* recurrence) {
+    if (recurrence == nullptr) {
+        return;
+    }
+    for (const Json& line : *recurrence) {
+        if (line.is_string()) {
+            Lines.push_back(line.get<std::string>());
+        }
+    }
+}
+
+TmoGoogleAttendees::TmoGoogleAttendees(const Json& attendee) {
+    Id = Text(attendee, "id");
+    Email = Text(attendee, "email");
+    DisplayName = Text(attendee, "displayName");
+    IsOrganizer = Flag(attendee, "organizer");
+    IsSelf = Flag(attendee, "self");
+    IsResource = Flag(attendee, "resource");
+    IsOptional = Flag(attendee, "optional");
+    Comment = Text(attendee, "comment");
+}
+
+TmoGoogleSource::TmoGoogleSource(const Json& source) {
+    Url = Text(source, "url");
+    Title = Text(source, "title");
+}
+
+TmoGoogleEvent::TmoGoogleEvent(const Json& event) {
+    try {
+        Read(event);
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument("event \"" + Id + "\": " + error.what());
+    }
+}
+
+TmoGoogleEvent::TmoGoogleEvent(const std::string& text)
+    : TmoGoogleEvent(Json::parse(text)) {}
+
+void TmoGoogleEvent::Read(const Json& event) {
+    Kind = Text(event, "kind");
+    Etag = Text(event, "etag");
+    Id = Text(event, "id");
+    Status = Text(event, "status", "confirmed");
+    HtmlLink = Text(event, "htmlLink");
+    Created = Moment(event, "created");
+    Updated = Moment(event, "updated");
+    Summary = Text(event, "summary");
+    Description = Text(event, "description");
+    Location = Text(event, "location");
+    ColorId = Text(event, "colorId");
+    if (const Json* creator = Object(event, "creator")) {
+        Creator = std::make_unique<TCreator>(TmoGoogleCreator(*creator));
+    }
+    if (const Json* organizer = Object(event, "organizer")) {
+        Organizer = std::make_unique<TCreator>(TmoGoogleOrganizer(*organizer));
+    }
+    if (const Json* start = Object(event, "start")) {
+        Start = std::make_unique<TStart>(TmoGoogleStart(*start));
+    }
+    if (const Json* end = Object(event, "end")) {
+        End = std::make_unique<TStart>(TmoGoogleEnd(*end));
+    }
+    *Recurrence = TmoGoogleReccurence(Array(event, "recurrence"));
+    RecurringEventId = Text(event, "recurringEventId");
+    if (const Json* original = Object(event, "originalStartTime")) {
+        OriginalStartTime = std::make_unique<TStart>(TmoGoogleOriginalStartTime(*original));
+    }
+    Transparency = Text(event, "transparency", "opaque");
+    Visibility = Text(event, "visibility", "default");
+    ICalUID = Text(event, "iCalUID");
+    Sequence = event.is_object() ? SequenceText(event) : std::string();
+    if (const Json* attendees = Array(event, "attendees")) {
+        for (const Json& attendee : *attendees) {
+            Attendees->Add(std::make_unique<TAttendees>(TmoGoogleAttendees(attendee)));
+        }
+    }
+    AttendeesOmitted = Flag(event, "attendeesOmitted");
+    HangoutLink = Text(event, "hangoutLink");
+    AnyoneCanAddSelf = Flag(event, "anyoneCanAddSelf");
+    GuestsCanInviteOthers = Flag(event, "guestsCanInviteOthers", true);
+    GuestsCanModify = Flag(event, "guestsCanModify");
+    GuestsCanSeeOtherGuests = Flag(event, "guestsCanSeeOtherGuests", true);
+    PrivateCopy = Flag(event, "privateCopy");
+    Locked = Flag(event, "locked");
+    if (const Json* reminders = Object(event, "reminders")) {
+        Reminders = std::make_unique<TDefaultReminders>(TmoGoogleReminderList(Array(*reminders, "overrides")));
+        Reminders->UseDefault = Flag(*reminders, "useDefault", true);
+    }
+    if (const Json* source = Object(event, "source")) {
+        Source = std::make_unique<TSource>(TmoGoogleSource(*source));
+    }
+}
+
+std::string TmoGoogleEvent::ToJson() const {
+    nlohmann::ordered_json event;
+    event["kind"] = Kind;
+    event["etag"] = Etag;
+    event["id"] = Id;
+    event["status"] = Status;
+    event["htmlLink"] = HtmlLink;
+    event["created"] = DateTimeToIsoText(Created);
+    event["updated"] = DateTimeToIsoText(Updated);
+    event["summary"] = Summary;
+    if (Start) {
+        event["start"] = {{"dateTime", DateTimeToIsoText(Start->DateTime)}};
+    }
+    if (End) {
+        event["end"] = {{"dateTime", DateTimeToIsoText(End->DateTime)}};
+    }
+    event["iCalUID"] = ICalUID;
+    event["location"] = Location;
+    event["sequence"] = Sequence;
+    event["description"] = Description;
+    event["transparency"] = Transparency;
+    if (Reminders) {
+        nlohmann::ordered_json reminders = {{"useDefault", Reminders->UseDefault}};
+        if (!Reminders->UseDefault) {
+            nlohmann::ordered_json overrides = nlohmann::ordered_json::array();
+            for (const auto& reminder : *Reminders) {
+                overrides.push_back({{"method", reminder->Method}, {"minutes", reminder->Minutes}});
+            }
+            reminders["overrides"] = std::move(overrides);
+        }
+        event["reminders"] = std::move(reminders);
+    }
+    return event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+TmoGoogleEventList::TmoGoogleEventList(const std::string& document) {
+    const Json parsed = Json::parse(document);
+    if (const Json* items = Array(parsed, "items")) {
+        for (const Json& item : *items) {
+            Add(std::make_unique<TmoGoogleEvent>(item));
+        }
+    }
+}
+
+} // namespace pellmara

@@ -1,0 +1,73 @@
+#pragma once
+// The event side of the model filled from the Google Calendar API v3 events, and one event written back as JSON that
+// the same constructor reads again. Each class adds no fields to its model class; the parts are stored as the model
+// classes they fill.
+
+#include "google/googlecalendar.h"
+#include "model/event.h"
+#include "model/eventlist.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace pellmara {
+
+struct TmoGoogleCreator : TCreator {
+    explicit TmoGoogleCreator(const nlohmann::json& creator);
+};
+
+struct TmoGoogleOrganizer : TmoGoogleCreator {
+    using TmoGoogleCreator::TmoGoogleCreator;
+};
+
+// "date" (all day, 00:00 local time) and/or "dateTime" (converted to local time); either fills both.
+struct TmoGoogleStart : TStart {
+    explicit TmoGoogleStart(const nlohmann::json& start);
+};
+
+struct TmoGoogleEnd : TmoGoogleStart {
+    using TmoGoogleStart::TmoGoogleStart;
+};
+
+struct TmoGoogleOriginalStartTime : TmoGoogleStart {
+    using TmoGoogleStart::TmoGoogleStart;
+};
+
+// Every line of "recurrence" (RRULE, EXDATE, RDATE), in order; none without the array.
+struct TmoGoogleReccurence : TRecurrence {
+    explicit TmoGoogleReccurence(const nlohmann::json* recurrence);
+};
+
+struct TmoGoogleAttendees : TAttendees {
+    explicit TmoGoogleAttendees(const nlohmann::json& attendee);
+};
+
+struct TmoGoogleSource : TSource {
+    explicit TmoGoogleSource(const nlohmann::json& source);
+};
+
+class TmoGoogleEvent : public TEvent {
+public:
+    // Throws std::invalid_argument naming the event when one of its date-time texts is malformed.
+    explicit TmoGoogleEvent(const nlohmann::json& event);
+    // Reads the text of ToJson (or any one event object); throws nlohmann::json::parse_error for text that is not
+    // JSON.
+    explicit TmoGoogleEvent(const std::string& text);
+
+    // kind, etag, id, status, htmlLink, created, updated, summary, start, end, iCalUID, location, sequence,
+    // description, transparency and reminders, as compact JSON.
+    std::string ToJson() const override;
+
+private:
+    void Read(const nlohmann::json& event);
+};
+
+// The events of an events document's "items", in order. Throws nlohmann::json::parse_error for text that is not
+// JSON, and the event's error for an event that cannot be read.
+class TmoGoogleEventList : public TEventList {
+public:
+    explicit TmoGoogleEventList(const std::string& document);
+};
+
+} // namespace pellmara

@@ -1,0 +1,266 @@
+#include "google/googleevent.h"
+
+#include "google/fakegoogle.h"
+#include "google/tablerows.h"
+
+#include <gtest/gtest.h>
+
+namespace pellmara {
+namespace {
+
+using nlohmann::json;
+
+// The fixture's events; the tests run in Europe/Berlin (CET, +01:00 in winter, +02:00 in summer).
+class EventMappingTest : public ::testing::Test {
+protected:
+    const TEvent& Event(int index) const { return events_.Items(index); }
+
+    const TmoGoogleEventList events_{test::GoogleDataFile("events_primary.json")};
+};
+
+TEST_F(EventMappingTest, EventsComeInTheOrderOfTheItems) {
+    ASSERT_EQ(events_.Count(), 5);
+    EXPECT_EQ(Event(0).Summary, "Dentist");
+    EXPECT_EQ(Event(1).Summary, "Team stand-up");
+    EXPECT_EQ(Event(2).Summary, "Team stand-up (moved)");
+    EXPECT_EQ(Event(3).Id, "4m8u1t9vj2oefq6k2a3ghs5n0d_20240315T090000Z");
+    EXPECT_EQ(Event(4).Summary, "Summer holidays");
+}
+
+TEST_F(EventMappingTest, TimedEventWithReminderOverrides) {
+    const TEvent& event = Event(0);
+
+    EXPECT_EQ(event.Kind, "calendar#event");
+    EXPECT_EQ(event.Etag, "\"3421565467412000\"");
+    EXPECT_EQ(event.Id, "7kq2c5s2b3hcm0aqk9mm0j3p1v");
+    EXPECT_EQ(event.Status, "confirmed");
+    EXPECT_EQ(event.HtmlLink.rfind("https://www.google.com/calendar/event?eid=", 0), 0u);
+    EXPECT_DOUBLE_EQ(event.Created, EncodeDateTime(2024, 3, 1, 9, 15, 30));
+    EXPECT_DOUBLE_EQ(event.Updated, EncodeDateTime(2024, 3, 2, 18, 45, 33, 706));
+    EXPECT_EQ(event.Description, "Bring the insurance card");
+    EXPECT_EQ(event.Location, "Friedrichstraße 12, 10117 Berlin");
+    EXPECT_EQ(event.ColorId, "11");
+    ASSERT_NE(event.Creator, nullptr);
+    EXPECT_EQ(event.Creator->Email, "user@example.com");
+    EXPECT_TRUE(event.Creator->IsSelf);
+    ASSERT_NE(event.Start, nullptr);
+    EXPECT_DOUBLE_EQ(event.Start->DateTime, EncodeDateTime(2024, 3, 20, 9, 30, 0));
+    EXPECT_DOUBLE_EQ(event.Start->Date, event.Start->DateTime) << "a timed event's Date carries its moment";
+    EXPECT_FALSE(event.Start->AllDay);
+    EXPECT_EQ(event.Start->TimeZone, "Europe/Berlin");
+    EXPECT_DOUBLE_EQ(event.End->DateTime, EncodeDateTime(2024, 3, 20, 10, 15, 0));
+    EXPECT_TRUE(event.Recurrence->Empty());
+    EXPECT_EQ(event.OriginalStartTime, nullptr);
+    EXPECT_EQ(event.Transparency, "opaque");
+    EXPECT_EQ(event.Visibility, "default");
+    EXPECT_EQ(event.ICalUID, "7kq2c5s2b3hcm0aqk9mm0j3p1v@google.com");
+    EXPECT_EQ(event.Sequence, "2");
+    EXPECT_EQ(event.Attendees->Count(), 0);
+    ASSERT_NE(event.Reminders, nullptr);
+    EXPECT_FALSE(event.Reminders->UseDefault);
+    ASSERT_EQ(event.Reminders->Count(), 2);
+    EXPECT_EQ(event.Reminders->Items(0).Method, "popup");
+    EXPECT_EQ(event.Reminders->Items(0).Minutes, 60);
+    EXPECT_EQ(event.Reminders->Items(1).Minutes, 1440);
+    EXPECT_EQ(event.Source, nullptr);
+    EXPECT_TRUE(event.GuestsCanInviteOthers);
+    EXPECT_TRUE(event.GuestsCanSeeOtherGuests);
+}
+
+TEST_F(EventMappingTest, RepeatingEventKeepsEveryRecurrenceLineAndItsAttendees) {
+    const TEvent& event = Event(1);
+
+    EXPECT_EQ(event.Recurrence->Lines, (std::vector<std::string>{"RRULE:FREQ=WEEKLY;WKST=MO;BYDAY=MO,TU,WE,TH,FR",
+                                                                 "EXDATE;TZID=Europe/Berlin:20240401T100000"}));
+    EXPECT_TRUE(event.Creator->IsSelf) << "a creator without \"self\" is the calendar's owner";
+    EXPECT_EQ(event.Organizer->DisplayName, "Team Lead");
+    EXPECT_FALSE(event.GuestsCanInviteOthers);
+    EXPECT_EQ(event.HangoutLink, "https://meet.google.com/abc-defg-hij");
+    ASSERT_NE(event.Reminders, nullptr);
+    EXPECT_TRUE(event.Reminders->UseDefault);
+    EXPECT_EQ(event.Reminders->Count(), 0);
+    ASSERT_EQ(event.Attendees->Count(), 4);
+    const TAttendees& lead = event.Attendees->Items(0);
+    EXPECT_TRUE(lead.IsOrganizer);
+    EXPECT_FALSE(lead.IsSelf) << "an attendee without \"self\" is not the owner";
+    EXPECT_TRUE(event.Attendees->Items(1).IsSelf);
+    EXPECT_TRUE(event.Attendees->Items(2).IsResource);
+    const TAttendees& guest = event.Attendees->Items(3);
+    EXPECT_EQ(guest.Email, "guest@example.org");
+    EXPECT_TRUE(guest.IsOptional);
+    EXPECT_EQ(guest.Comment, "Mondays only");
+    EXPECT_EQ(guest.ResponseStatus, "");
+    EXPECT_EQ(guest.AdditionalGuests, 0);
+}
+
+TEST_F(EventMappingTest, ChangedAndCancelledInstances) {
+    const TEvent& moved = Event(2);
+    EXPECT_EQ(moved.RecurringEventId, "4m8u1t9vj2oefq6k2a3ghs5n0d");
+    ASSERT_NE(moved.OriginalStartTime, nullptr);
+    EXPECT_DOUBLE_EQ(moved.OriginalStartTime->DateTime, EncodeDateTime(2024, 3, 13, 10, 0, 0));
+    EXPECT_EQ(moved.ICalUID, Event(1).ICalUID);
+
+    // A cancelled instance carries only its id, the series and the original start.
+    const TEvent& cancelled = Event(3);
+    EXPECT_EQ(cancelled.Status, "cancelled");
+    EXPECT_EQ(cancelled.Start, nullptr);
+    EXPECT_EQ(cancelled.End, nullptr);
+    EXPECT_EQ(cancelled.Creator, nullptr);
+    EXPECT_EQ(cancelled.Reminders, nullptr);
+    EXPECT_DOUBLE_EQ(cancelled.Created, 0);
+    EXPECT_EQ(cancelled.Sequence, "");
+    EXPECT_EQ(cancelled.ICalUID, "");
+    EXPECT_TRUE(cancelled.Recurrence->Empty());
+    EXPECT_EQ(cancelled.Attendees->Count(), 0);
+    EXPECT_DOUBLE_EQ(cancelled.OriginalStartTime->DateTime, EncodeDateTime(2024, 3, 15, 10, 0, 0));
+}
+
+TEST_F(EventMappingTest, AllDayEventAndTheRemainingFlags) {
+    const TEvent& event = Event(4);
+
+    EXPECT_EQ(event.Status, "tentative");
+    EXPECT_TRUE(event.Start->AllDay);
+    EXPECT_DOUBLE_EQ(event.Start->Date, EncodeDate(2024, 7, 22));
+    EXPECT_DOUBLE_EQ(event.Start->DateTime, EncodeDate(2024, 7, 22));
+    EXPECT_DOUBLE_EQ(event.End->Date, EncodeDate(2024, 8, 3));
+    EXPECT_DOUBLE_EQ(event.End->DateTime, EncodeDate(2024, 8, 3));
+    EXPECT_EQ(event.Transparency, "transparent");
+    EXPECT_EQ(event.Visibility, "private");
+    EXPECT_EQ(event.Sequence, "0") << "a string sequence stays as it is";
+    ASSERT_NE(event.Reminders, nullptr);
+    EXPECT_FALSE(event.Reminders->UseDefault);
+    EXPECT_EQ(event.Reminders->Count(), 0);
+    ASSERT_NE(event.Source, nullptr);
+    EXPECT_EQ(event.Source->Title, "Booking confirmation");
+    EXPECT_EQ(event.Source->Url, "https://mail.google.com/mail?extsrc=cal&plid=ACUX6DP");
+    EXPECT_TRUE(event.AnyoneCanAddSelf);
+    EXPECT_TRUE(event.GuestsCanModify);
+    EXPECT_FALSE(event.GuestsCanSeeOtherGuests);
+    EXPECT_TRUE(event.PrivateCopy);
+    EXPECT_TRUE(event.Locked);
+    EXPECT_TRUE(event.AttendeesOmitted);
+}
+
+TEST_F(EventMappingTest, ToJsonWritesTheFixedMembersInOrder) {
+    EXPECT_EQ(Event(0).ToJson(),
+              R"({"kind":"calendar#event","etag":"\"3421565467412000\"","id":"7kq2c5s2b3hcm0aqk9mm0j3p1v",)"
+              R"("status":"confirmed","htmlLink":"https://www.google.com/calendar/event?eid=N2txMmM1czJiM2hjbTBhcWs5)"
+              R"(bW0wajNwMXYgdXNlckBleGFtcGxlLmNvbQ","created":"2024-03-01T08:15:30.000Z",)"
+              R"("updated":"2024-03-02T17:45:33.706Z","summary":"Dentist",)"
+              R"("start":{"dateTime":"2024-03-20T08:30:00.000Z"},"end":{"dateTime":"2024-03-20T09:15:00.000Z"},)"
+              R"("iCalUID":"7kq2c5s2b3hcm0aqk9mm0j3p1v@google.com","location":"Friedrichstraße 12, 10117 Berlin",)"
+              R"("sequence":"2","description":"Bring the insurance card","transparency":"opaque",)"
+              R"("reminders":{"useDefault":false,"overrides":[{"method":"popup","minutes":60},)"
+              R"({"method":"email","minutes":1440}]}})");
+    EXPECT_NE(Event(1).ToJson().find(R"("reminders":{"useDefault":true}})"), std::string::npos) << Event(1).ToJson();
+    EXPECT_EQ(json::parse(Event(3).ToJson()).count("start"), 0u);
+    EXPECT_EQ(json::parse(Event(3).ToJson()).count("reminders"), 0u);
+    EXPECT_EQ(events_.GetEventText(Event(0).ICalUID), Event(0).ToJson());
+}
+
+TEST_F(EventMappingTest, ToJsonReadsBackToTheWrittenFieldsAndDefaultsForTheRest) {
+    for (const auto& original : events_) {
+        SCOPED_TRACE(original->Id);
+        const TmoGoogleEvent copy(original->ToJson());
+
+        EXPECT_EQ(copy.Kind, original->Kind);
+        EXPECT_EQ(copy.Etag, original->Etag);
+        EXPECT_EQ(copy.Id, original->Id);
+        EXPECT_EQ(copy.Status, original->Status);
+        EXPECT_EQ(copy.HtmlLink, original->HtmlLink);
+        EXPECT_NEAR(copy.Created, original->Created, 1e-9);
+        EXPECT_NEAR(copy.Updated, original->Updated, 1e-9);
+        EXPECT_EQ(copy.Summary, original->Summary);
+        EXPECT_EQ(copy.Location, original->Location);
+        EXPECT_EQ(copy.Sequence, original->Sequence);
+        EXPECT_EQ(copy.Description, original->Description);
+        EXPECT_EQ(copy.Transparency, original->Transparency);
+        EXPECT_EQ(copy.ICalUID, original->ICalUID);
+        ASSERT_EQ(copy.Start != nullptr, original->Start != nullptr);
+        if (original->Start) {
+            EXPECT_DOUBLE_EQ(copy.Start->DateTime, original->Start->DateTime);
+            EXPECT_DOUBLE_EQ(copy.Start->Date, original->Start->DateTime);
+            EXPECT_FALSE(copy.Start->AllDay) << "an all-day event comes back as a timed one at 00:00";
+            EXPECT_DOUBLE_EQ(copy.End->DateTime, original->End->DateTime);
+        }
+        ASSERT_EQ(copy.Reminders != nullptr, original->Reminders != nullptr);
+        if (original->Reminders) {
+            EXPECT_EQ(copy.Reminders->UseDefault, original->Reminders->UseDefault);
+            ASSERT_EQ(copy.Reminders->Count(), original->Reminders->UseDefault ? 0 : original->Reminders->Count());
+            for (int i = 0; i < copy.Reminders->Count(); ++i) {
+                EXPECT_EQ(copy.Reminders->Items(i).Method, original->Reminders->Items(i).Method);
+                EXPECT_EQ(copy.Reminders->Items(i).Minutes, original->Reminders->Items(i).Minutes);
+            }
+        }
+        EXPECT_EQ(copy.Visibility, "default");
+        EXPECT_EQ(copy.ColorId, "");
+        EXPECT_EQ(copy.Creator, nullptr);
+        EXPECT_EQ(copy.Organizer, nullptr);
+        EXPECT_EQ(copy.Source, nullptr);
+        EXPECT_EQ(copy.OriginalStartTime, nullptr);
+        EXPECT_EQ(copy.Attendees->Count(), 0);
+        EXPECT_TRUE(copy.Recurrence->Empty());
+        EXPECT_EQ(copy.ToJson(), original->ToJson()) << "a second round changes nothing";
+    }
+}
+
+TEST(HolidayMappingTest, AllDayDatesStayOnTheirDay) {
+    const TmoGoogleEventList holidays(test::GoogleDataFile("events_holidays.json"));
+    ASSERT_EQ(holidays.Count(), 2);
+    EXPECT_DOUBLE_EQ(holidays.Items(0).Start->Date, EncodeDate(2024, 10, 3));
+    EXPECT_DOUBLE_EQ(holidays.Items(0).End->DateTime, EncodeDate(2024, 10, 4));
+    EXPECT_EQ(holidays.Items(0).Sequence, "0") << "a number sequence becomes its digits";
+}
+
+struct MistypedRow {
+    const char* name;
+    const char* event;
+    bool (*holds)(const TEvent&);
+};
+
+class MistypedEventTest : public ::testing::TestWithParam<MistypedRow> {};
+
+TEST_P(MistypedEventTest, CountsAsAbsent) {
+    const TmoGoogleEvent event(json::parse(GetParam().event));
+    EXPECT_TRUE(GetParam().holds(event)) << GetParam().event;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MistypedEventTest,
+    ::testing::Values(
+        MistypedRow{"StatusNumber", R"({"status": 5})", [](const TEvent& e) { return e.Status == "confirmed"; }},
+        MistypedRow{"FlagAsString", R"({"guestsCanInviteOthers": "false", "locked": "true"})",
+                    [](const TEvent& e) { return e.GuestsCanInviteOthers && !e.Locked; }},
+        MistypedRow{"StartAsString", R"({"start": "2020-01-01"})", [](const TEvent& e) { return !e.Start; }},
+        MistypedRow{"DateTimeAsNumber", R"({"start": {"dateTime": 20200101}})",
+                    [](const TEvent& e) { return e.Start && e.Start->DateTime == 0 && e.Start->Date == 0; }},
+        MistypedRow{"RecurrenceAsString", R"({"recurrence": "RRULE:FREQ=DAILY"})",
+                    [](const TEvent& e) { return e.Recurrence->Empty(); }},
+        MistypedRow{"RecurrenceLineNotText", R"({"recurrence": [1, "RRULE:FREQ=DAILY"]})",
+                    [](const TEvent& e) { return e.Recurrence->Lines == std::vector<std::string>{"RRULE:FREQ=DAILY"}; }},
+        MistypedRow{"AttendeesAsObject", R"({"attendees": {"email": "x"}})",
+                    [](const TEvent& e) { return e.Attendees->Count() == 0; }},
+        MistypedRow{"RemindersAsArray", R"({"reminders": []})", [](const TEvent& e) { return !e.Reminders; }},
+        MistypedRow{"UseDefaultAsString", R"({"reminders": {"useDefault": "false"}})",
+                    [](const TEvent& e) { return e.Reminders && e.Reminders->UseDefault; }},
+        MistypedRow{"SequenceAsBoolean", R"({"sequence": true})", [](const TEvent& e) { return e.Sequence.empty(); }},
+        MistypedRow{"CreatorSelfAsNull", R"({"creator": {"self": null}})",
+                    [](const TEvent& e) { return e.Creator && e.Creator->IsSelf; }},
+        MistypedRow{"NotAnObject", R"([1, 2])", [](const TEvent& e) { return e.Id.empty() && e.Status == "confirmed"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EventListMappingFailureTest, DocumentsWithoutEventsAndBrokenOnes) {
+    EXPECT_EQ(TmoGoogleEventList(R"({"kind": "calendar#events", "items": []})").Count(), 0);
+    EXPECT_EQ(TmoGoogleEventList(R"({"kind": "calendar#events"})").Count(), 0);
+    EXPECT_THROW(TmoGoogleEventList("<html>"), json::parse_error);
+    try {
+        TmoGoogleEventList(R"({"items": [{"id": "ok"}, {"id": "bad-one", "start": {"dateTime": "2024-02-30T10:00:00Z"}}]})");
+        FAIL() << "a malformed date-time was accepted";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_NE(std::string(error.what()).find("bad-one"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("2024-02-30T10:00:00Z"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
+} // namespace pellmara
