@@ -35,10 +35,11 @@ public:
     std::string GetEvent(const std::string& eventId) override;
     std::string GetId() override { return calendarId_; }
 
-private:
-    // Reports the due alarms of the current scheduler, then takes the fetched cache, leaving the previous one to
-    // the worker.
+    // Run by the worker's hand-over on the main thread: reports the due alarms of the current scheduler, then takes
+    // the fetched cache, leaving the previous one to the worker.
     void HandleGoogleEvent(const std::string& calendarId, TGoogleCache& cache);
+
+private:
     void HandleGoogleError(const std::string& calendarId, const std::string& text);
     void CheckAlarms();
     void ReportDueAlarms();
