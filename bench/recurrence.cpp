@@ -5,10 +5,12 @@
 #include "model/eventparser.h"
 #include "model/rrule.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellmara {
@@ -105,25 +107,87 @@ void BM_LibicalIterator(benchmark::State& state) {
 }
 BENCHMARK(BM_LibicalIterator)->ArgName("fifty_years_old")->Arg(0)->Arg(1);
 
-// 10 000 events of which 2 000 repeat, spread over two years; the messages of one 42-day calendar window.
+// A calendar as a provider holds it: 10 000 events over two years, 2 000 of them series of every rule form above in
+// three zones (some all-day, a quarter begun 30 years ago, some with an EXDATE, a moved or a cancelled instance), with
+// identifiers, titles and colours of the lengths Google sends.
+const std::vector<std::string> kTitles = {
+    "Team stand-up",
+    "1:1 with Jörg",
+    "Quarterly planning: \"Horizon\" review",
+    "Zahnarzt",
+    "Lunch",
+    "Project sync (backend & frontend)",
+    "Geburtstag Anna \xF0\x9F\x8E\x82",
+    "Gym",
+    "Release retrospective with the whole product group, room 4.12",
+    "  Call back the landlord\n",
+};
+const std::vector<std::string> kZones = {"Europe/Berlin", "America/New_York", "Asia/Tokyo"};
+constexpr int kCalendarEvents = 10000;
+constexpr int kEveryNthRepeats = 5;
+
+// 26 characters from Google's identifier alphabet, different for every number.
+std::string GoogleId(int number) {
+    constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuv";
+    std::string id;
+    auto state = static_cast<std::uint64_t>(number) * 0x9E3779B97F4A7C15ULL + 1;
+    for (int i = 0; i < 26; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        id += kAlphabet[state >> 59];
+    }
+    return id;
+}
+
+std::unique_ptr<TEvent> CalendarEvent(int number) {
+    const TDateTime start = EncodeDate(kThisYear - 1, 1, 1) + (number * 7919 % 730) + (8 + number * 3 % 11) * kOneHour +
+                            (number % 4) * 15 * kOneMinute;
+    auto event = Series("", start);
+    event->Id = GoogleId(number);
+    event->ICalUID = event->Id + "@google.com";
+    event->Status = "confirmed";
+    event->Summary = kTitles[static_cast<std::size_t>(number) % kTitles.size()];
+    event->ColorId = number % 3 == 0 ? std::to_string(1 + number % 11) : "";
+    event->End->Date = event->End->DateTime = start + (1 + number % 3) * 30 * kOneMinute;
+    event->Recurrence->Lines.clear();
+    const int series = number / kEveryNthRepeats;
+    if (number % kEveryNthRepeats != 0) {
+        if (number % 100 == 1 || number % 100 == 2) {
+            // A moved or cancelled instance of the series just before it.
+            event->RecurringEventId = GoogleId(number - number % kEveryNthRepeats);
+            event->OriginalStartTime = std::make_unique<TStart>(*event->Start);
+            event->Status = number % 100 == 1 ? "confirmed" : "cancelled";
+        }
+        return event;
+    }
+    const TDateTime seriesStart = series % 4 == 0 ? start - 365.0 * 30 : start;
+    event->Start->Date = event->Start->DateTime = seriesStart;
+    event->Start->TimeZone = event->End->TimeZone = kZones[static_cast<std::size_t>(series) % kZones.size()];
+    event->End->Date = event->End->DateTime = seriesStart + kOneHour;
+    if (series % 10 == 5) {
+        event->Start = std::make_unique<TStart>(TStart{DateOf(seriesStart), DateOf(seriesStart), "", true});
+        event->End = std::make_unique<TStart>(TStart{DateOf(seriesStart) + 1, DateOf(seriesStart) + 1, "", true});
+    }
+    event->Recurrence->Lines = {"RRULE:" + kRules[static_cast<std::size_t>(series) % kRules.size()]};
+    if (series % 7 == 0 && !event->Start->AllDay) {
+        event->Recurrence->Lines.insert(event->Recurrence->Lines.begin(),
+                                        "EXDATE;TZID=" + event->Start->TimeZone + ":20240408T090000");
+    }
+    return event;
+}
+
+// The array text of one 42-day calendar window.
 void BM_BuildMessages(benchmark::State& state) {
     TEventList events;
-    for (int i = 0; i < 10000; ++i) {
-        const TDateTime start = EncodeDate(kThisYear - 1, 1, 1) + (i * 7919 % 730) + (8 + i % 10) * kOneHour;
-        auto event =
-            Series(kRules[static_cast<std::size_t>(i) % kRules.size()], i % 5 == 0 ? start - 365.0 * (i % 50) : start);
-        if (i % 5 != 0) {
-            event->Recurrence->Lines.clear();
-        }
-        events.Add(std::move(event));
+    for (int number = 0; number < kCalendarEvents; ++number) {
+        events.Add(CalendarEvent(number));
     }
-    std::size_t messages = 0;
+    std::string text;
     for (auto _ : state) {
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        TmoEventParser(kWindowStart, kWindowEnd - 1, events).BuildMessages(array);
-        messages = array.size();
+        text = TmoEventParser(kWindowStart, kWindowEnd - 1, events).BuildMessages();
+        benchmark::DoNotOptimize(text.data());
     }
-    state.counters["messages"] = benchmark::Counter(static_cast<double>(messages));
+    state.counters["messages"] = static_cast<double>(std::count(text.begin(), text.end(), '{'));
+    state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_BuildMessages)->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,9 @@ std::int64_t ListedEquivalent(std::int64_t seconds) {
     return seconds - ((seconds - kFirstUnlistedSecond) / kCalendarCycleSeconds + 1) * kCalendarCycleSeconds;
 }
 
+// Zone offsets differ from each other by less than this, so a wall time this far inside a span is read only there.
+constexpr std::int64_t kOffsetsApart = 2 * kSecondsInDay;
+
 } // namespace
 
 TZoneRules TZoneRules::Named(const std::string& name) {
@@ -49,11 +52,16 @@ std::int64_t TZoneRules::WallToUtc(std::int64_t wallSeconds) const {
     case Source::Named:
         break;
     }
-    const date::local_seconds wall{std::chrono::seconds(ListedEquivalent(wallSeconds))};
-    const date::local_info info = zone_->get_info(wall);
+    const std::int64_t listedWall = ListedEquivalent(wallSeconds);
+    const std::int64_t guess = listedWall - lastSpan_.Offset;
+    if (guess >= lastSpan_.Begin + kOffsetsApart && guess < lastSpan_.End - kOffsetsApart) {
+        return wallSeconds - lastSpan_.Offset;
+    }
+    const date::local_info info = zone_->get_info(date::local_seconds{std::chrono::seconds(listedWall)});
     // In a gap and in a repeated hour alike, `first` holds the offset in force before the change.
-    const std::chrono::seconds offset = info.first.offset;
-    return wallSeconds - offset.count();
+    const std::int64_t offset = info.first.offset.count();
+    SpanAt(listedWall - offset);
+    return wallSeconds - offset;
 }
 
 std::int64_t TZoneRules::UtcToWall(std::int64_t utcSeconds) const {
@@ -65,8 +73,15 @@ std::int64_t TZoneRules::UtcToWall(std::int64_t utcSeconds) const {
     case Source::Named:
         break;
     }
-    const date::sys_seconds utc{std::chrono::seconds(ListedEquivalent(utcSeconds))};
-    return utcSeconds + zone_->get_info(utc).offset.count();
+    return utcSeconds + SpanAt(ListedEquivalent(utcSeconds)).Offset;
+}
+
+const TZoneRules::TOffsetSpan& TZoneRules::SpanAt(std::int64_t listedUtcSeconds) const {
+    if (listedUtcSeconds < lastSpan_.Begin || listedUtcSeconds >= lastSpan_.End) {
+        const date::sys_info info = zone_->get_info(date::sys_seconds{std::chrono::seconds(listedUtcSeconds)});
+        lastSpan_ = {info.begin.time_since_epoch().count(), info.end.time_since_epoch().count(), info.offset.count()};
+    }
+    return lastSpan_;
 }
 
 } // namespace pellmara

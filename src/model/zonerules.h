@@ -1,5 +1,6 @@
 #pragma once
-// Wall clock and UTC of one time zone: a named IANA zone, the process's local zone, or UTC itself.
+// Wall clock and UTC of one time zone: a named IANA zone, the process's local zone, or UTC itself. An object
+// remembers the offset span it last looked up, so it is not shared between threads.
 
 #include <cstdint>
 #include <string>
@@ -28,8 +29,19 @@ private:
         : source_(source)
         , zone_(zone) {}
 
+    // UTC seconds [Begin, End) with one offset, as the zone database lists them.
+    struct TOffsetSpan {
+        std::int64_t Begin = 0;
+        std::int64_t End = 0;
+        std::int64_t Offset = 0;
+    };
+
+    const TOffsetSpan& SpanAt(std::int64_t listedUtcSeconds) const;
+
     Source source_;
     const date::time_zone* zone_; // the database's own entry, alive for the whole process
+    // The occurrences of a series mostly share one span: looking it up once saves a database search per moment.
+    mutable TOffsetSpan lastSpan_;
 };
 
 } // namespace pellmara

@@ -3,6 +3,7 @@
 #include "platform/formatsettings.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace pellmara::test {
 namespace {
@@ -13,11 +14,10 @@ protected:
     EventParserTest() { SetDefaultFormatSettings(FormatSettings::EnglishUnitedStates()); }
     ~EventParserTest() override { SetDefaultFormatSettings(saved_); }
 
-    nlohmann::ordered_json Build() const {
-        nlohmann::ordered_json messages = nlohmann::ordered_json::array();
-        TmoEventParser(kFirstDay, kLastDay, events_).BuildMessages(messages);
-        return messages;
-    }
+    std::string Text() const { return TmoEventParser(kFirstDay, kLastDay, events_).BuildMessages(); }
+
+    // The array as the host reads it; a text that is not valid JSON fails the test here.
+    nlohmann::ordered_json Build() const { return nlohmann::ordered_json::parse(Text()); }
 
     // "eventdate starttime-endtime" of every message, for compact comparisons.
     std::vector<std::string> Occurrences() const {
@@ -47,10 +47,10 @@ TEST_F(EventParserTest, RangeDaysAreTheOnesTheGridShows) {
 }
 
 TEST_F(EventParserTest, NothingInRangeGivesAnEmptyArray) {
-    EXPECT_EQ(Build().dump(), "[]");
+    EXPECT_EQ(Text(), "[]");
     events_.Add(TimedEvent("old", EncodeDateTime(2019, 12, 29, 10, 0, 0), EncodeDateTime(2019, 12, 29, 11, 0, 0)));
     events_.Add(TimedEvent("later", EncodeDateTime(2020, 2, 10, 0, 0, 0), EncodeDateTime(2020, 2, 10, 1, 0, 0)));
-    EXPECT_EQ(Build().dump(), "[]");
+    EXPECT_EQ(Text(), "[]");
 }
 
 TEST_F(EventParserTest, WritesTheMembersInOrderWithRegionalFormats) {
@@ -58,8 +58,23 @@ TEST_F(EventParserTest, WritesTheMembersInOrderWithRegionalFormats) {
     event->Summary = " \t Planning\r\n";
     event->ColorId = "7";
     events_.Add(std::move(event));
-    EXPECT_EQ(Build().dump(), R"([{"eventid":"a@google.com","eventdate":"01/15/2020","starttime":"02:30:00 PM",)"
-                              R"("endtime":"03:45:10 PM","description":"Planning","colorid":"7"}])");
+    events_.Add(TimedEvent("b", EncodeDateTime(2020, 1, 16, 9, 0, 0), EncodeDateTime(2020, 1, 16, 10, 0, 0)));
+    EXPECT_EQ(Text(), R"([{"eventid":"a@google.com","eventdate":"01/15/2020","starttime":"02:30:00 PM",)"
+                      R"("endtime":"03:45:10 PM","description":"Planning","colorid":"7"},)"
+                      R"({"eventid":"b@google.com","eventdate":"01/16/2020","starttime":"09:00:00 AM",)"
+                      R"("endtime":"10:00:00 AM","description":"Event b","colorid":""}])");
+}
+
+TEST_F(EventParserTest, TextsNeedingEscapesReadBackUnchanged) {
+    auto event = TimedEvent("a", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0));
+    event->ICalUID = R"(id"with\quote@google.com)";
+    event->Summary = "Review \"Q1\"\tC:\\notes\x01 € ok\n";
+    event->ColorId = "\"";
+    events_.Add(std::move(event));
+    const auto message = Build().at(0);
+    EXPECT_EQ(message["eventid"], R"(id"with\quote@google.com)");
+    EXPECT_EQ(message["description"], "Review \"Q1\"\tC:\\notes\x01 € ok");
+    EXPECT_EQ(message["colorid"], "\"");
 }
 
 TEST_F(EventParserTest, TrimsOnlyControlsAndSpacesKeepingUtf8) {
