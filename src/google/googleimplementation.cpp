@@ -4,8 +4,6 @@
 #include "model/eventparser.h"
 #include "platform/log.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -58,9 +56,7 @@ void TGoogleImpl::Request(const std::string& firstDate, const std::string& lastD
     }
     GetLog().Debug("Request " + firstDate + " - " + lastDate);
     const TmoEventParser parser(ReadMessageDate(firstDate), ReadMessageDate(lastDate), *events_);
-    nlohmann::ordered_json messages = nlohmann::ordered_json::array();
-    parser.BuildMessages(messages);
-    core_->ReceiveEvents(calendarId_, messages.dump());
+    core_->ReceiveEvents(calendarId_, parser.BuildMessages());
 }
 
 std::string TGoogleImpl::GetEvent(const std::string& eventId) {
