@@ -35,6 +35,7 @@ TGoogleAnswer SendGoogleRequest(const std::string& method, const std::string& ur
     request.connectTimeout = limits.ConnectTimeout;
     request.timeout = limits.Timeout;
     request.maxBodyBytes = limits.MaxAnswerBytes;
+    request.shouldAbort = limits.ShouldAbort;
     HttpResponse response = HttpClient().Send(request);
     if (!response.transportOk) {
         return {false, {}, response.resultText};

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct TRequestLimits {
     std::chrono::milliseconds ConnectTimeout{15000};
     std::chrono::milliseconds Timeout{120000}; // the whole request
     std::size_t MaxAnswerBytes = 64u * 1024u * 1024u;
+    // Polled while a request runs; true abandons it promptly (an answer not received).
+    std::function<bool()> ShouldAbort;
 };
 
 struct TGoogleAnswer {

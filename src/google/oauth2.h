@@ -70,7 +70,7 @@ public:
 
     TAuthInformation Auth;
     TAccessRecord Access; // only RefreshToken is kept: the one of the last refresh
-    TRequestLimits Limits{std::chrono::milliseconds(15000), std::chrono::milliseconds(60000), 1024u * 1024u};
+    TRequestLimits Limits{std::chrono::milliseconds(15000), std::chrono::milliseconds(60000), 1024u * 1024u, {}};
 
 private:
     // Posts the form to the token endpoint and fills Response and Error.

@@ -6,10 +6,12 @@ and secret, the redirect URI and the PKCE verifier against the challenge, and re
 
 Fault modes are chosen by the value the client sends, so one server serves a whole test suite:
   refresh tokens  "revoked" (invalid_grant), "html" (an HTML error page), "close" (connection closed without an
-                  answer), "rotate" (the answer carries a new refresh token)
+                  answer), "rotate" (the answer carries a new refresh token); "lifetime-<n>" (a valid token whose
+                  access tokens live n seconds) and "no-lifetime" (a valid token answered without "expires_in")
   calendar ids    "fail-first@fake" (403 on the first page), "fail-later@fake" (500 on the second page),
                   "html-later@fake" (an HTML page as second page), "loop@fake" (the same page token for ever),
                   "slow@fake" (answers after --slow-seconds), "generated-<n>@fake" (n generated events),
+                  "once@fake" (two generated events at the first request, 500 at every later one),
                   and the fixture calendars of --data (events_<name>.json for the ids in calendars.json)
 The access token "ya29.fixture" is always valid besides the ones the token endpoint issued.
 
@@ -109,10 +111,12 @@ def token_error(exchange, status, error, description):
     exchange.reply_json({"error": error, "error_description": description}, status)
 
 
-def issue_tokens(exchange, with_refresh_token):
+def issue_tokens(exchange, with_refresh_token, lifetime=3599):
     number = next(counter)
-    answer = {"access_token": f"ya29.fake-access-{number}", "expires_in": 3599, "scope": SCOPE,
+    answer = {"access_token": f"ya29.fake-access-{number}", "expires_in": lifetime, "scope": SCOPE,
               "token_type": "Bearer"}
+    if lifetime is None:
+        del answer["expires_in"]
     with lock:
         access_tokens.add(answer["access_token"])
         if with_refresh_token:
@@ -163,6 +167,10 @@ def refresh(exchange, refresh_token):
         issue_tokens(exchange, with_refresh_token=True)
     elif refresh_token in refresh_tokens:
         issue_tokens(exchange, with_refresh_token=False)
+    elif re.fullmatch(r"lifetime-\d+", refresh_token):
+        issue_tokens(exchange, with_refresh_token=False, lifetime=int(refresh_token[len("lifetime-"):]))
+    elif refresh_token == "no-lifetime":
+        issue_tokens(exchange, with_refresh_token=False, lifetime=None)
     else:
         token_error(exchange, HTTPStatus.BAD_REQUEST, "invalid_grant", "Token has been expired or revoked.")
 
@@ -225,6 +233,9 @@ def offset_of(token):
     return int(found.group(1)) if found else None
 
 
+once_served = set()  # calendar ids whose one good answer has gone out
+
+
 def paged(exchange, calendar_id, count):
     """count generated events, a page at a time, with the fault of the calendar id."""
     arguments = server.parse_arguments()
@@ -267,6 +278,14 @@ def events(exchange):
         paged(exchange, calendar_id, 1)
     elif generated is not None:
         paged(exchange, calendar_id, int(generated.group(1)))
+    elif calendar_id == "once@fake":
+        with lock:
+            served = calendar_id in once_served
+            once_served.add(calendar_id)
+        if served:
+            api_error(exchange, HTTPStatus.INTERNAL_SERVER_ERROR, "backendError", "Backend Error")
+        else:
+            paged(exchange, calendar_id, 2)
     elif calendar_id in ("fail-later@fake", "html-later@fake", "loop@fake"):
         paged(exchange, calendar_id, 3 * server.parse_arguments().page_size)
     else:

@@ -1,0 +1,109 @@
+#include "google/googleimplementation.h"
+
+#include "core/pluginmessages.h"
+#include "model/eventparser.h"
+#include "platform/log.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace pellmara {
+
+TGoogleImpl::TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop, TGoogleAuthSource authorization)
+    : core_(std::move(core))
+    , loop_(loop)
+    , authorization_(std::move(authorization)) {
+    GetLog().Debug("Plugin Create");
+    alarmTimer_ = loop_.StartTimer(kAlarmCheckInterval, [this] { CheckAlarms(); });
+}
+
+TGoogleImpl::~TGoogleImpl() {
+    alarmTimer_.reset();
+    alarms_.reset();
+    if (worker_) {
+        worker_->Terminate();
+    }
+    events_.reset();
+    calendar_.reset();
+    GetLog().Debug("Plugin Destroy");
+}
+
+void TGoogleImpl::ApplySettings(const std::string& settings) {
+    GetLog().Debug("Settings: " + MaskSecrets(settings));
+    if (settings.empty()) {
+        return;
+    }
+    const CalendarSettingsMessage message = ReadCalendarSettingsMessage(settings);
+    calendarId_ = message.calendarid;
+    if (worker_) {
+        worker_->Terminate();
+    }
+    worker_ = std::make_shared<TGoogleThreadControl>(loop_.CreateWakeEvent());
+    // No interval of 0 minutes: the worker would hammer the server in a tight loop.
+    const auto interval = static_cast<std::uint16_t>(
+        std::clamp<std::int64_t>(message.updateinterval, 1, std::numeric_limits<std::uint16_t>::max()));
+    TGoogleThread::Start(
+        loop_, lifetime_.Token(), {message.calendarid, message.refreshcode, interval, authorization_},
+        [this](const std::string& calendarId, TGoogleCache& cache) { HandleGoogleEvent(calendarId, cache); },
+        [this](const std::string& calendarId, const std::string& text) { HandleGoogleError(calendarId, text); },
+        worker_);
+}
+
+void TGoogleImpl::Request(const std::string& firstDate, const std::string& lastDate) {
+    if (!events_) {
+        return;
+    }
+    GetLog().Debug("Request " + firstDate + " - " + lastDate);
+    const TmoEventParser parser(ReadMessageDate(firstDate), ReadMessageDate(lastDate), *events_);
+    core_->ReceiveEvents(calendarId_, parser.BuildMessages());
+}
+
+std::string TGoogleImpl::GetEvent(const std::string& eventId) {
+    return events_ ? events_->GetEventText(eventId) : std::string();
+}
+
+void TGoogleImpl::HandleGoogleEvent(const std::string& /*calendarId*/, TGoogleCache& cache) {
+    GetLog().Debug("TGoogleImpl._OnGoogleEvent: Enter");
+    // Alarms that fell due since the last check are reported by the scheduler that holds them, before it goes.
+    ReportDueAlarms();
+    if (alarms_) {
+        // The new scheduler was built a moment ago on the worker: what the old one has reported is not due again.
+        cache.Alarms->TakeDueAlarms(alarms_->ReportedThrough());
+    }
+    std::swap(calendar_, cache.Calendar);
+    GetLog().Debug("TGoogleImpl._OnGoogleEvent: 1");
+    std::swap(events_, cache.Events);
+    std::swap(alarms_, cache.Alarms);
+    GetLog().Debug("TGoogleImpl._OnGoogleEvent: 2");
+    GetLog().Debug("Событий - " + std::to_string(events_->Count()));
+    GetLog().Debug("TGoogleImpl._OnGoogleEvent: Exit");
+}
+
+void TGoogleImpl::HandleGoogleError(const std::string& calendarId, const std::string& text) {
+    GetLog().Debug("TGoogleImpl._OnGoogleError: Enter");
+    core_->ReceiveError(calendarId, text);
+}
+
+void TGoogleImpl::CheckAlarms() {
+    if (events_) {
+        ReportDueAlarms();
+    }
+}
+
+void TGoogleImpl::ReportDueAlarms() {
+    if (!alarms_) {
+        return;
+    }
+    for (const TAlarmRec& alarm : alarms_->TakeDueAlarms(loop_.Clock().Now())) {
+        core_->ReceiveAlarm(calendarId_, alarm.EventId, alarm.AlarmTime, alarm.EventStart);
+    }
+}
+
+void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop, TGoogleAuthSource authorization) {
+    registry.Register(TCalendarType::Google, [&loop, authorization](std::shared_ptr<ICoreCalendar> host) {
+        return std::make_shared<TGoogleImpl>(std::move(host), loop, authorization);
+    });
+}
+
+} // namespace pellmara

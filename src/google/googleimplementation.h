@@ -1,0 +1,64 @@
+#pragma once
+// The provider of one Google calendar. It answers the core at once from its cache, which only its worker's
+// hand-overs replace, and reports due reminders from a 20-second timer; all of it runs on the main thread.
+
+#include "core/pluginapi.h"
+#include "core/pluginregistry.h"
+#include "google/googlethread.h"
+#include "platform/mainloop.h"
+
+#include <memory>
+#include <string>
+
+namespace pellmara {
+
+class TGoogleImpl final : public ICalendarPlugin {
+public:
+    static constexpr std::chrono::milliseconds kAlarmCheckInterval{20000};
+
+    // Keeps the host until destroyed; the loop must outlive the provider and its worker, which takes its OAuth
+    // client settings from authorization.
+    TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop,
+                TGoogleAuthSource authorization = BuildWorkerAuthInformation);
+    // Stops the timer, drops the cache and signals the worker without waiting for it.
+    ~TGoogleImpl() override;
+    TGoogleImpl(const TGoogleImpl&) = delete;
+    TGoogleImpl& operator=(const TGoogleImpl&) = delete;
+
+    // Answers with ReceiveEvents before returning once a fetch has been handed over; before that, does nothing.
+    // Throws std::invalid_argument for a date text that does not convert.
+    void Request(const std::string& firstDate, const std::string& lastDate) override;
+    // Takes the calendar, refresh token and interval (17 minutes when absent, at least 1) and starts the worker; the
+    // empty text starts none. Throws std::invalid_argument for a text that is not a JSON object.
+    void ApplySettings(const std::string& settings) override;
+    std::string GetInfo() override { return "Not Implemented"; }
+    std::string GetEvent(const std::string& eventId) override;
+    std::string GetId() override { return calendarId_; }
+
+    // Run by the worker's hand-over on the main thread: reports the due alarms of the current scheduler, then takes
+    // the fetched cache, leaving the previous one to the worker.
+    void HandleGoogleEvent(const std::string& calendarId, TGoogleCache& cache);
+
+private:
+    void HandleGoogleError(const std::string& calendarId, const std::string& text);
+    void CheckAlarms();
+    void ReportDueAlarms();
+
+    std::shared_ptr<ICoreCalendar> core_;
+    IMainLoop& loop_;
+    const TGoogleAuthSource authorization_;
+    std::string calendarId_;
+    std::shared_ptr<TGoogleThreadControl> worker_;
+    std::unique_ptr<TmoGoogleEventList> events_;
+    std::unique_ptr<TmoGoogleCalendar> calendar_;
+    std::unique_ptr<ITimer> alarmTimer_;
+    std::unique_ptr<TmoAlarmEvents> alarms_;
+    ReceiverLifetime lifetime_;
+};
+
+// Registers the Google provider for Google calendars; the loop must outlive every provider it creates and their
+// workers.
+void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop,
+                            TGoogleAuthSource authorization = BuildWorkerAuthInformation);
+
+} // namespace pellmara

@@ -1,0 +1,127 @@
+#pragma once
+// The worker of one Google calendar. Each pass refreshes the access token when it is due, fetches every event of the
+// calendar when a token is held, builds the new cache from the answer and hands it to the main thread, waiting until
+// it has been taken; then it sleeps on its wake event for the update interval.
+//
+// Nothing the worker touches is freed under it: it owns its OAuth client, inquirer and pending cache, shares the
+// control block with its provider, and addresses its hand-overs to the provider's receiver token, so a hand-over
+// after the provider has gone reaches nothing. The main loop must outlive every worker (its owner keeps it until
+// the process exits).
+
+#include "google/googlecalendar.h"
+#include "google/googleevent.h"
+#include "google/oauth2.h"
+#include "model/alarmevents.h"
+#include "platform/datetime.h"
+#include "platform/mainloop.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pellmara {
+
+class TGoogleInquirer;
+
+// What a provider and its worker share; whichever lets go last frees it.
+class TGoogleThreadControl {
+public:
+    explicit TGoogleThreadControl(std::unique_ptr<IWakeEvent> wakeEvent)
+        : WakeEvent(std::move(wakeEvent)) {}
+
+    // Marks the worker terminated and wakes it, without waiting for it: it leaves after the step it is in, and a
+    // request under way is abandoned.
+    void Terminate();
+    bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
+
+    const std::unique_ptr<IWakeEvent> WakeEvent;
+
+private:
+    std::atomic<bool> terminated_{false};
+};
+
+// The cache one fetch gives: the calendar of the events document's top level, its events and their alarms.
+struct TGoogleCache {
+    std::unique_ptr<TmoGoogleEventList> Events;
+    std::unique_ptr<TmoGoogleCalendar> Calendar; // its Events points to Events
+    std::unique_ptr<TmoAlarmEvents> Alarms;      // built for Calendar
+};
+
+// The cache of an events document, its alarms as of the clock's now. Throws for a text that is not JSON and for a
+// member that does not map (a malformed date).
+TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock);
+
+// From when the token of a refresh at now must be refreshed again: two minutes before it runs out, the lifetime being
+// the whole seconds of expiresIn, or 180 seconds when that is no whole number.
+TDateTime NextRefreshAfter(TDateTime now, const std::string& expiresIn);
+
+// Where a worker takes its OAuth client settings from when it starts.
+using TGoogleAuthSource = std::function<TAuthInformation()>;
+// The build's client credentials (throws when the build has none); refreshing needs no redirect URI.
+TAuthInformation BuildWorkerAuthInformation();
+
+struct TGoogleThreadSettings {
+    std::string CalendarId;
+    std::string RefreshCode;
+    std::uint16_t UpdateInterval = 17; // minutes between passes, at least 1
+    TGoogleAuthSource Authorization = BuildWorkerAuthInformation;
+};
+
+// What a successful fetch hands over runs on the main thread with the new cache; it may take the cache's objects
+// and leave others in their place, which the worker then frees off the main thread.
+using TGoogleEventHandler = std::function<void(const std::string& calendarId, TGoogleCache& cache)>;
+// A failed refresh or fetch hands over its message, run on the main thread.
+using TGoogleErrorHandler = std::function<void(const std::string& calendarId, const std::string& text)>;
+
+class TGoogleThread {
+    struct Passkey {};
+
+public:
+    // Starts a worker on a thread of its own, which frees itself when it ends. Hand-overs go to receiver; when the
+    // worker has ended, "Terminate thread" is logged on the main thread.
+    static void Start(IMainLoop& loop, ReceiverToken receiver, TGoogleThreadSettings settings,
+                      TGoogleEventHandler onEvent, TGoogleErrorHandler onError,
+                      std::shared_ptr<TGoogleThreadControl> control);
+
+    TGoogleThread(Passkey, IMainLoop& loop, ReceiverToken receiver, TGoogleThreadSettings settings,
+                  TGoogleEventHandler onEvent, TGoogleErrorHandler onError,
+                  std::shared_ptr<TGoogleThreadControl> control);
+    TGoogleThread(const TGoogleThread&) = delete;
+    TGoogleThread& operator=(const TGoogleThread&) = delete;
+    ~TGoogleThread() = default;
+
+private:
+
+    void Execute();
+    void Passes();
+    void RefreshStep(TGoogleOAuth2& oauth, TGoogleInquirer& inquirer);
+    void FetchStep(TGoogleInquirer& inquirer);
+    void ReportError(const std::string& text);
+
+    // Hand-overs, run on the main thread while the worker waits.
+    void OnGoogleEvent();
+    void OnGoogleError();
+    // Runs the hand-over and waits for it; one that can no longer reach the provider is logged and dropped.
+    void HandOver(void (TGoogleThread::*handover)());
+
+    bool Terminated() const { return control_->Terminated(); }
+    TDateTime Now() const { return loop_.Clock().Now(); }
+
+    IMainLoop& loop_;
+    const ReceiverToken receiver_;
+    const std::shared_ptr<TGoogleThreadControl> control_; // holds WakeEvent
+    const TGoogleEventHandler EventHandler;
+    const TGoogleErrorHandler ErrorHandler;
+    const std::string CalendarId;
+    const std::uint16_t UpdateInterval;
+    const TGoogleAuthSource Authorization;
+    std::string RefreshCode; // replaced when Google rotates the refresh token
+    TAccessRecord Access;
+    TDateTime NextRefresh = 0;
+    std::string ErrorText; // read by OnGoogleError
+    TGoogleCache Cache;    // read by OnGoogleEvent
+};
+
+} // namespace pellmara

@@ -1,0 +1,102 @@
+#include "core/core.h"
+#include "google/googleimplementation.h"
+#include "provider/provider_fixture.h"
+#include "settings/settings_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace pellmara {
+namespace {
+
+using test::ManualMainLoop;
+
+// The calendar window as far as the core needs it: the month grid, and nothing drawn.
+class GridOnlyWindows final : public ICoreWindows {
+public:
+    GridOnlyWindows(TmoCore& core, const IClock& clock)
+        : grid_(core.Settings().Common(), core.Localization(), clock) {}
+    TmoMonthGrid& Grid() override { return grid_; }
+    void RepaintCalendar() override {}
+    void ShowCalendar() override {}
+    void ShowNotification(TDateTime /*start*/, const std::string& /*text*/) override {}
+    void ShowEventDetails(const std::string& /*name*/, const std::string& /*text*/) override {}
+    void ApplyAppearance(std::uint8_t /*alpha*/) override {}
+    void TranslateMenus() override {}
+    void TerminateApplication() override {}
+
+private:
+    TmoMonthGrid grid_;
+};
+
+class CoreWiringTest : public SettingsTest {
+protected:
+    // Providers hold the core: it goes once they are released and their workers have ended.
+    void TearDown() override {
+        if (!core_) {
+            return;
+        }
+        const bool hadProviders = !core_->Plugins().empty();
+        core_->Shutdown();
+        if (hadProviders) {
+            EXPECT_TRUE(RunUntilLogged("Terminate thread"));
+        }
+        const std::weak_ptr<TmoCore> released = core_;
+        core_.reset();
+        EXPECT_TRUE(released.expired()) << "a provider kept the core";
+    }
+    TmoCore& StartCore(const std::string& settingsText) {
+        WriteSettings(settingsText);
+        CoreParts parts;
+        parts.locations = Locations();
+        RegisterGoogleProvider(parts.plugins, loop_, test::FakeClientAuthorization);
+        // The core reads the loop's clock, which the loop owns.
+        parts.clock = std::shared_ptr<const IClock>(std::shared_ptr<const IClock>(), &loop_.Clock());
+        parts.makeWindows = [this](TmoCore& core) {
+            auto windows = std::make_unique<GridOnlyWindows>(core, loop_.Clock());
+            windows_ = windows.get();
+            return windows;
+        };
+        core_ = TmoCore::Create(std::move(parts));
+        return *core_;
+    }
+    bool RunUntilLogged(const std::string& text) {
+        return loop_.RunUntil([&] { return log_.Count(text) >= 1; });
+    }
+
+    test::ThreadSafeLogCapture log_;
+    GridOnlyWindows* windows_ = nullptr;
+    std::shared_ptr<TmoCore> core_;
+    ManualMainLoop loop_{EncodeDateTime(2024, 3, 5, 9, 0, 0)};
+};
+
+TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonthGrid) {
+    test::FakeGoogle::Shared();
+    TmoCore& core = StartCore(R"({"controlsettings":{"FirstDay":1},"calendars":[
+        {"type":"local","calendarid":"home.ics","calendarname":"Home"},
+        {"type":"google","calendarid":"generated-3@fake","calendarname":"Work","tokentype":"Bearer",
+         "refreshcode":"lifetime-3600","updateinterval":15}]})");
+    ASSERT_EQ(core.Plugins().size(), 1u);
+    EXPECT_EQ(core.Plugins()[0]->GetId(), "generated-3@fake");
+    // The request of LoadPlugins found no cache and sent nothing.
+    EXPECT_EQ(log_.Count("Start Load Event: generated-3@fake"), 0);
+
+    ASSERT_TRUE(RunUntilLogged("TGoogleImpl._OnGoogleEvent: Exit"));
+    core.ChangeSelectedDate();
+
+    const TmoMonthGrid& grid = windows_->Grid();
+    for (const int day : {1, 2, 3}) {
+        const TDayCell* cell = grid.CellAt(EncodeDate(2024, 3, day));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_EQ(cell->Count(), 1) << "on March " << day;
+        EXPECT_EQ(cell->Events[0].calendarid, "generated-3@fake");
+        EXPECT_EQ(cell->Events[0].eventid, "generated" + std::to_string(day - 1) + "@google.com");
+        EXPECT_NEAR(cell->Events[0].starttime, EncodeTime(10, 0, 0), kOneSecond);
+    }
+    EXPECT_EQ(grid.CellAt(EncodeDate(2024, 3, 4))->Count(), 0);
+}
+
+} // namespace
+} // namespace pellmara

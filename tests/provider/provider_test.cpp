@@ -1,0 +1,343 @@
+#include "core/pluginmessages.h"
+#include "google/googleimplementation.h"
+#include "google/tablerows.h"
+#include "provider/provider_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+namespace {
+
+using nlohmann::json;
+using test::FakeGoogle;
+using test::ManualMainLoop;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+
+using namespace std::chrono_literals;
+
+// A Tuesday; the fake's generated event n falls on day 1 + n % 28 of March 2024 at 10:00 with the calendar's default
+// reminder, a popup 10 minutes ahead.
+const TDateTime kStart = EncodeDateTime(2024, 3, 5, 9, 0, 0);
+
+constexpr const char* kHandedOver = "TGoogleImpl._OnGoogleEvent: Exit";
+
+std::string SettingsMessage(const std::string& calendarId, const std::string& refreshCode,
+                            std::optional<int> updateInterval) {
+    json message = {{"tokentype", "Bearer"}, {"refreshcode", refreshCode}, {"calendarid", calendarId}};
+    if (updateInterval) {
+        message["updateinterval"] = *updateInterval;
+    }
+    return message.dump();
+}
+
+// What the fake received since the last call, one "METHOD what" text per request.
+std::vector<std::string> TakeRequests(const FakeGoogle& google) {
+    std::vector<std::string> requests;
+    for (const json& request : google.TakeRequests()) {
+        const std::string target = request["target"];
+        const bool events = target.find("/events?") != std::string::npos;
+        requests.push_back(request["method"].get<std::string>() + (events ? " events" : " " + target));
+    }
+    return requests;
+}
+
+class ProviderTest : public ::testing::Test {
+protected:
+    void TearDown() override { Release(); }
+
+    // Starts a provider against the fake Google as the core does: created, then given its settings.
+    TGoogleImpl& Start(const std::string& settings, FakeGoogle& google = FakeGoogle::Shared()) {
+        google_ = &google;
+        TakeRequests(google);
+        provider_ = std::make_shared<TGoogleImpl>(host_, loop_, test::FakeClientAuthorization);
+        provider_->ApplySettings(settings);
+        return *provider_;
+    }
+    // Releases the provider and waits until its worker has ended, so that nothing outlives the test.
+    void Release() {
+        if (provider_) {
+            provider_.reset();
+            EXPECT_TRUE(RunUntilLogged("Terminate thread")) << "the worker did not end";
+        }
+    }
+    bool RunUntilLogged(const std::string& text, int count = 1) {
+        return manualLoop_.RunUntil([&] { return log_.Count(text) >= count; });
+    }
+    // Runs the main loop until the worker has handed over its n-th fetch and sleeps again.
+    void AwaitHandOver(int count) {
+        ASSERT_TRUE(RunUntilLogged(kHandedOver, count));
+        ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
+    }
+    void AwaitErrors(std::size_t count) {
+        ASSERT_TRUE(manualLoop_.RunUntil([&] { return host_->errors_.size() >= count; }));
+        ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
+    }
+    std::vector<std::string> Requests() const { return TakeRequests(*google_); }
+
+    test::ThreadSafeLogCapture log_;
+    ManualMainLoop manualLoop_{kStart};
+    test::WaitRecordingLoop loop_{manualLoop_};
+    std::shared_ptr<test::RecordingHost> host_ = std::make_shared<test::RecordingHost>();
+    std::shared_ptr<TGoogleImpl> provider_;
+    FakeGoogle* google_ = nullptr;
+};
+
+TEST_F(ProviderTest, AnswersRequestsFromTheCacheOnceAFetchHasBeenHandedOver) {
+    TGoogleImpl& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
+    const std::string march1 = MessageDateText(EncodeDate(2024, 2, 26));
+    const std::string april7 = MessageDateText(EncodeDate(2024, 4, 7));
+
+    // The core asks right after ApplySettings: nothing is held yet, so nothing is sent.
+    provider.Request(march1, april7);
+    EXPECT_EQ(provider.GetEvent("generated1@google.com"), "");
+    EXPECT_EQ(provider.GetId(), "generated-3@fake");
+    EXPECT_EQ(provider.GetInfo(), "Not Implemented");
+
+    AwaitHandOver(1);
+    EXPECT_TRUE(host_->events_.empty()) << "a hand-over pushed events to the host";
+    EXPECT_THAT(log_.TextsAt("debug"),
+                IsSupersetOf({"googleimplementation - TGoogleThread.OnGoogleEvent: Enter", "Событий - 3"}));
+
+    provider.Request(march1, april7);
+    ASSERT_EQ(host_->events_.size(), 1u);
+    const std::string prefix = "generated-3@fake ";
+    ASSERT_THAT(host_->events_[0], ::testing::StartsWith(prefix));
+    const json messages = json::parse(host_->events_[0].substr(prefix.size()));
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1]["eventid"], "generated1@google.com");
+    EXPECT_EQ(messages[1]["eventdate"], MessageDateText(EncodeDate(2024, 3, 2)));
+    EXPECT_EQ(messages[1]["description"], "Generated event 1");
+    EXPECT_THAT(provider.GetEvent("generated1@google.com"), HasSubstr("\"summary\":\"Generated event 1\""));
+
+    provider.Request(MessageDateText(EncodeDate(2023, 1, 1)), MessageDateText(EncodeDate(2023, 1, 31)));
+    ASSERT_EQ(host_->events_.size(), 2u);
+    EXPECT_EQ(host_->events_[1], prefix + "[]");
+}
+
+// The hand-over writes the same texts in the same order as ever, around the swap of the cache.
+TEST_F(ProviderTest, HandOverLogsItsStepsInOrder) {
+    Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
+    AwaitHandOver(1);
+    const auto debug = log_.TextsAt("debug");
+    const auto first = std::find(debug.begin(), debug.end(), "googleimplementation - TGoogleThread.OnGoogleEvent: Enter");
+    ASSERT_NE(first, debug.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + 7),
+              (std::vector<std::string>{"googleimplementation - TGoogleThread.OnGoogleEvent: Enter",
+                                        "TGoogleImpl._OnGoogleEvent: Enter", "TGoogleImpl._OnGoogleEvent: 1",
+                                        "TGoogleImpl._OnGoogleEvent: 2", "Событий - 2",
+                                        "TGoogleImpl._OnGoogleEvent: Exit",
+                                        "googleimplementation - TGoogleThread.OnGoogleEvent: Exit"}));
+}
+
+struct IntervalRow {
+    const char* name;
+    std::optional<int> updateInterval;
+    std::chrono::milliseconds expectedWait;
+};
+
+class UpdateIntervalTest : public ProviderTest, public ::testing::WithParamInterface<IntervalRow> {};
+
+// The worker sleeps the interval between passes; each pass here is one failed refresh, the cheapest whole pass.
+TEST_P(UpdateIntervalTest, PassesAreTheIntervalApart) {
+    Start(SettingsMessage("generated-1@fake", "revoked", GetParam().updateInterval));
+    AwaitErrors(1);
+    manualLoop_.Advance(GetParam().expectedWait);
+    AwaitErrors(2);
+    EXPECT_THAT(loop_.Waits(), ElementsAre(GetParam().expectedWait, GetParam().expectedWait));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, UpdateIntervalTest,
+                         ::testing::Values(IntervalRow{"Absent", std::nullopt, 17min},
+                                           IntervalRow{"ThirtyMinutes", 30, 30min},
+                                           IntervalRow{"ZeroIsOneMinute", 0, 1min},
+                                           IntervalRow{"NegativeIsOneMinute", -5, 1min}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProviderTest, AccessTokenIsRefreshedTwoMinutesBeforeItRunsOut) {
+    Start(SettingsMessage("generated-1@fake", "lifetime-3600", 29));
+    AwaitHandOver(1);
+    EXPECT_THAT(Requests(), ElementsAre("POST /token", "GET events"));
+
+    manualLoop_.Advance(29min); // 09:29: the token of 09:00 is good until 09:58
+    AwaitHandOver(2);
+    EXPECT_THAT(Requests(), ElementsAre("GET events"));
+
+    manualLoop_.Advance(29min); // 09:58
+    AwaitHandOver(3);
+    EXPECT_THAT(Requests(), ElementsAre("POST /token", "GET events"));
+}
+
+struct NextRefreshRow {
+    const char* name;
+    const char* expiresIn;
+    int secondsLater;
+};
+
+class NextRefreshTest : public ::testing::TestWithParam<NextRefreshRow> {};
+
+TEST_P(NextRefreshTest, TwoMinutesBeforeTheLifetimeEnds) {
+    const TDateTime tenOClock = EncodeDateTime(2024, 3, 5, 10, 0, 0);
+    EXPECT_NEAR(NextRefreshAfter(tenOClock, GetParam().expiresIn), tenOClock + GetParam().secondsLater * kOneSecond,
+                kOneSecond / 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifetimes, NextRefreshTest,
+                         ::testing::Values(NextRefreshRow{"OneHour", "3600", 3480},
+                                           NextRefreshRow{"AsGoogleSends", "3599", 3479},
+                                           NextRefreshRow{"AbsentCountsAs180Seconds", "", 60},
+                                           NextRefreshRow{"NoNumber", "soon", 60},
+                                           NextRefreshRow{"Fraction", "3600.5", 60},
+                                           NextRefreshRow{"TooLarge", "99999999999", 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProviderTest, RevokedTokenReportsTheWholeAnswerEveryPassAndNeverFetches) {
+    Start(SettingsMessage("generated-1@fake", "revoked", 15));
+    AwaitErrors(1);
+    manualLoop_.Advance(15min);
+    AwaitErrors(2);
+
+    const json answer = {{"error", "invalid_grant"}, {"error_description", "Token has been expired or revoked."}};
+    for (const auto& [calendarId, message] : host_->errors_) {
+        EXPECT_EQ(calendarId, "generated-1@fake");
+        EXPECT_EQ(json::parse(message), answer) << message;
+    }
+    EXPECT_THAT(Requests(), ElementsAre("POST /token", "POST /token"));
+    EXPECT_EQ(log_.Count("TGoogleImpl._OnGoogleError: Enter"), 2);
+    EXPECT_EQ(log_.Count("GENERATE ERROR TO CLIENT"), 2);
+    EXPECT_TRUE(host_->events_.empty());
+}
+
+TEST_F(ProviderTest, SettingsAreLoggedWithoutTheRefreshToken) {
+    Start(SettingsMessage("generated-1@fake", "revoked", 15));
+    const auto debug = log_.TextsAt("debug");
+    const auto settings = std::find_if(debug.begin(), debug.end(),
+                                       [](const std::string& text) { return text.starts_with("Settings: "); });
+    ASSERT_NE(settings, debug.end());
+    EXPECT_THAT(*settings, HasSubstr("generated-1@fake"));
+    EXPECT_THAT(*settings, Not(HasSubstr("revoked")));
+}
+
+TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
+    TGoogleImpl& provider = Start(SettingsMessage("once@fake", "lifetime-3600", 15));
+    AwaitHandOver(1);
+    manualLoop_.Advance(15min);
+    AwaitErrors(1);
+
+    const auto& [calendarId, message] = host_->errors_[0];
+    EXPECT_EQ(calendarId, "once@fake");
+    EXPECT_THAT(message, HasSubstr("once@fake"));
+    EXPECT_THAT(message, HasSubstr("Backend Error"));
+
+    provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
+    ASSERT_EQ(host_->events_.size(), 1u);
+    EXPECT_EQ(json::parse(host_->events_[0].substr(std::string("once@fake ").size())).size(), 2u);
+    EXPECT_THAT(provider.GetEvent("generated0@google.com"), HasSubstr("generated0"));
+
+    // The worker lives on and tries again at the next pass.
+    manualLoop_.Advance(15min);
+    AwaitErrors(2);
+}
+
+TEST_F(ProviderTest, AlarmsDueInOneTickArriveInReverseListOrder) {
+    // Events 4 and 32 both start on 5 March at 10:00; the list holds 4 first, 32 last.
+    Start(SettingsMessage("generated-33@fake", "lifetime-3600", 600));
+    AwaitHandOver(1);
+
+    manualLoop_.Advance(49min + 40s);
+    EXPECT_TRUE(host_->alarms_.empty());
+    manualLoop_.Advance(20s); // the tick of 09:50
+    ASSERT_EQ(host_->alarms_.size(), 2u);
+    EXPECT_EQ(host_->alarms_[0].eventId, "generated32@google.com");
+    EXPECT_EQ(host_->alarms_[1].eventId, "generated4@google.com");
+    for (const test::ReceivedAlarm& alarm : host_->alarms_) {
+        EXPECT_EQ(alarm.calendarId, "generated-33@fake");
+        EXPECT_NEAR(alarm.alarmTime, EncodeDateTime(2024, 3, 5, 9, 50, 0), kOneSecond / 1000);
+        EXPECT_NEAR(alarm.occurrenceStart, EncodeDateTime(2024, 3, 5, 10, 0, 0), kOneSecond / 1000);
+    }
+}
+
+// The new scheduler is built on the worker a moment before the hand-over; what the old one reported meanwhile must
+// not come again, and what falls due later must still come.
+TEST_F(ProviderTest, AlarmsAreReportedOnceAcrossAHandOver) {
+    Start(SettingsMessage("generated-33@fake", "lifetime-3600", 50));
+    AwaitHandOver(1);
+    manualLoop_.Advance(50min); // 09:50: the tick reports both alarms, and the second pass fetches
+    AwaitHandOver(2);
+    ASSERT_EQ(host_->alarms_.size(), 2u);
+
+    manualLoop_.Advance(1min);
+    EXPECT_EQ(host_->alarms_.size(), 2u) << "an alarm was reported twice";
+    manualLoop_.Advance(23h + 59min); // 09:50 on 6 March: event 5
+    ASSERT_EQ(host_->alarms_.size(), 3u);
+    EXPECT_EQ(host_->alarms_[2].eventId, "generated5@google.com");
+}
+
+TEST_F(ProviderTest, ProviderReleasedMidRequestAbandonsItAndTouchesNothing) {
+    // The fake answers "slow@fake" after a minute: the worker can only end in time by abandoning the request.
+    FakeGoogle slowGoogle({"--slow-seconds", "60"});
+    Start(SettingsMessage("slow@fake", "lifetime-3600", 15), slowGoogle);
+    ASSERT_TRUE(manualLoop_.RunUntil([&] {
+        const auto requests = Requests();
+        return std::find(requests.begin(), requests.end(), "GET events") != requests.end();
+    }));
+
+    provider_.reset();
+    ASSERT_TRUE(RunUntilLogged("Terminate thread")) << "the worker waited for the answer";
+    const auto debug = log_.TextsAt("debug");
+    const auto position = [&debug](const std::string& text) {
+        return std::find(debug.begin(), debug.end(), text) - debug.begin();
+    };
+    EXPECT_LT(position("Plugin Destroy"), position("Received Signal of End Thread"));
+    EXPECT_LT(position("Received Signal of End Thread"), position("Exit Thread slow@fake"));
+    EXPECT_LT(position("Exit Thread slow@fake"), static_cast<std::ptrdiff_t>(debug.size()));
+    EXPECT_TRUE(host_->errors_.empty());
+    EXPECT_TRUE(host_->events_.empty());
+}
+
+TEST(GoogleCacheTest, CalendarEventsAndAlarmsComeFromOneDocument) {
+    // "items" comes first: the calendar's members after it must still be read.
+    const std::string document = R"({"kind":"calendar#events","items":[
+        {"id":"a","iCalUID":"a@google.com","summary":"Standup","reminders":{"useDefault":true},
+         "start":{"dateTime":"2024-03-05T10:00:00+01:00"},"end":{"dateTime":"2024-03-05T10:15:00+01:00"}}],
+        "summary":"Work","timeZone":"Europe/Berlin","defaultReminders":[{"method":"popup","minutes":10}]})";
+    const test::SettableClock clock(kStart);
+    const TGoogleCache cache = BuildGoogleCache(document, clock);
+
+    EXPECT_EQ(cache.Calendar->Summary, "Work");
+    EXPECT_EQ(cache.Calendar->Events, cache.Events.get());
+    ASSERT_EQ(cache.Events->Count(), 1);
+    EXPECT_EQ(cache.Events->Items(0).ICalUID, "a@google.com");
+    ASSERT_EQ(cache.Alarms->AlarmList().size(), 1u);
+    EXPECT_NEAR(cache.Alarms->AlarmList()[0].AlarmTime, EncodeDateTime(2024, 3, 5, 9, 50, 0), kOneSecond / 1000);
+}
+
+struct BadDocumentRow {
+    const char* name;
+    const char* document;
+};
+
+class BadDocumentTest : public ::testing::TestWithParam<BadDocumentRow> {};
+
+TEST_P(BadDocumentTest, BuildsNothing) {
+    const test::SettableClock clock(kStart);
+    EXPECT_ANY_THROW(BuildGoogleCache(GetParam().document, clock));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, BadDocumentTest,
+    ::testing::Values(BadDocumentRow{"HtmlPage", "<html><body>Error 502</body></html>"},
+                      BadDocumentRow{"Truncated", R"({"items":[{"id":"a")"},
+                      BadDocumentRow{"MalformedDate", R"({"items":[{"id":"a","start":{"dateTime":"2024-13-45T99:00"}}]})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pellmara
