@@ -2,8 +2,11 @@
 
 #include "app/application.h"
 #include "app/program.h"
+#include "google/googleimplementation.h"
 
 int main(int argc, char** argv) {
     pellmara::TmoApplication application(argc, argv);
-    return pellmara::RunProgram(application, pellmara::TPluginRegistry{});
+    pellmara::TPluginRegistry plugins;
+    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop());
+    return pellmara::RunProgram(application, std::move(plugins));
 }

@@ -5,10 +5,12 @@
 #include "core/core.h"
 #include "core/instancelock.h"
 #include "platform/log.h"
+#include "platform/qt/qt_main_loop.h"
 
 #include <QMessageBox>
 #include <exception>
 #include <iostream>
+#include <memory>
 
 namespace pellmara {
 
@@ -29,6 +31,11 @@ int StartCore(QApplication& application, TPluginRegistry plugins, const TSingleI
 }
 
 } // namespace
+
+IMainLoop& ProgramMainLoop() {
+    static QtMainLoop* const loop = std::make_unique<QtMainLoop>().release();
+    return *loop;
+}
 
 int RunProgram(TmoApplication& application, TPluginRegistry plugins) {
     const TSingleInstanceLock lock;
