@@ -2,6 +2,7 @@
 
 #include "google/credentials.h"
 #include "google/inquirer.h"
+#include "platform/httpclient.h"
 #include "platform/log.h"
 
 #include <nlohmann/json.hpp>
@@ -77,6 +78,7 @@ void TGoogleThread::Execute() {
         // Only setting up the clients can get here (the build's credentials do not decipher): report and end.
         ReportError("the worker of " + CalendarId + " cannot start: " + error.what());
     }
+    ReleaseThreadNetworkState();
     GetLog().Debug("Exit Thread " + CalendarId);
     // Addressed to a receiver of its own: the notice touches no provider, which may be gone.
     const auto notice = std::make_shared<char>();

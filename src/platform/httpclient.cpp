@@ -1,6 +1,7 @@
 #include "platform/httpclient.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -338,5 +339,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request) const {
     InitialiseCurlOnce();
     return Transfer(request).Run();
 }
+
+void ReleaseThreadNetworkState() { OPENSSL_thread_stop(); }
 
 }  // namespace pellmara

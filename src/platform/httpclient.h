@@ -47,4 +47,8 @@ public:
     HttpResponse Send(const HttpRequest& request) const;
 };
 
+// Frees the TLS library's state of the calling thread. A worker thread calls it after its last request, so that
+// nothing of that state outlives the worker's reported end.
+void ReleaseThreadNetworkState();
+
 }  // namespace pellmara
