@@ -1,4 +1,5 @@
 #include "google/loopbackreceiver.h"
+#include "platform/filedescriptor.h"
 
 #include "google/urlencoding.h"
 #include "platform/log.h"
@@ -27,23 +28,6 @@ constexpr std::chrono::milliseconds kRequestReadTime{5000};
 [[noreturn]] void ThrowSystemError(const char* what) {
     throw std::system_error(errno, std::generic_category(), std::string("loopback receiver: ") + what);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor)
-        : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -1,4 +1,5 @@
 #include "model/recurrenceset.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,12 +7,6 @@
 namespace pellmara {
 
 namespace {
-
-std::string UpperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 struct TContentLine {
     std::string Name;
@@ -27,13 +22,13 @@ TContentLine ReadContentLine(const std::string& line) {
     if (position == std::string::npos) {
         throw TRecurrenceError("recurrence line without a value: \"" + line + "\"");
     }
-    content.Name = UpperCase(line.substr(0, position));
+    content.Name = AsciiUpperCase(line.substr(0, position));
     while (line[position] == ';') {
         const std::size_t equals = line.find('=', position);
         if (equals == std::string::npos) {
             throw TRecurrenceError("recurrence line with a bad parameter: \"" + line + "\"");
         }
-        const std::string name = UpperCase(line.substr(position + 1, equals - position - 1));
+        const std::string name = AsciiUpperCase(line.substr(position + 1, equals - position - 1));
         std::string value;
         position = equals + 1;
         if (position < line.size() && line[position] == '"') {
@@ -52,7 +47,7 @@ TContentLine ReadContentLine(const std::string& line) {
             throw TRecurrenceError("recurrence line without a value: \"" + line + "\"");
         }
         if (name == "VALUE") {
-            content.ValueType = UpperCase(value);
+            content.ValueType = AsciiUpperCase(value);
         } else if (name == "TZID") {
             content.ZoneId = value;
         }

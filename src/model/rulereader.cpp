@@ -1,4 +1,5 @@
 #include "model/rulereader.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,12 +10,6 @@
 namespace pellmara {
 
 namespace {
-
-std::string UpperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> pieces;
@@ -95,7 +90,7 @@ TRecurrenceRule ReadRecurrenceRule(const std::string& value) {
     std::map<std::string, std::string> items;
     for (const auto& piece : Split(value, ';')) {
         const std::size_t equals = piece.find('=');
-        items.emplace(UpperCase(piece.substr(0, equals)), equals == std::string::npos ? "" : piece.substr(equals + 1));
+        items.emplace(AsciiUpperCase(piece.substr(0, equals)), equals == std::string::npos ? "" : piece.substr(equals + 1));
     }
     const auto text = [&](const char* key) {
         const auto found = items.find(key);

@@ -1,4 +1,5 @@
 #include "platform/paths.h"
+#include "platform/filedescriptor.h"
 
 #include "platform/buildsettings.h"
 
@@ -59,26 +60,6 @@ fs::path XdgFolder(const char* variable, const char* homeDefault) {
     }
     return HomeFolder() / homeDefault;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor)
-        : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return descriptor_; }
-    // Closes now, so that an error of the close (a late write failure on some file systems) is seen.
-    bool Close() { return ::close(std::exchange(descriptor_, -1)) == 0; }
-
-private:
-    int descriptor_;
-};
 
 // A temporary file beside a target, removed again unless it was moved into the target's place.
 class TemporaryFileBeside {

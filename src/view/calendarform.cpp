@@ -1,4 +1,5 @@
 #include "view/calendarform.h"
+#include "platform/text.h"
 
 #include "core/core.h"
 #include "platform/formatsettings.h"
@@ -36,24 +37,6 @@ bool IsIdentifier(const std::string& text) {
         return false;
     }
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
-}
-
-std::string Lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-int HorizontalFlag(TAlignment align) {
-    switch (align) {
-    case TAlignment::Right:
-        return Qt::AlignRight;
-    case TAlignment::Center:
-        return Qt::AlignHCenter;
-    case TAlignment::Left:
-        break;
-    }
-    return Qt::AlignLeft;
 }
 
 // The box of a text whose top edge is at y and which is aligned about x.
@@ -94,7 +77,7 @@ void CheckButtonActions(const std::vector<TSkinButton>& buttons) {
         if (!IsIdentifier(button.Action)) {
             throw std::invalid_argument("skin button action \"" + button.Action + "\" is not a valid name");
         }
-        if (!seen.insert(Lowered(button.Action)).second) {
+        if (!seen.insert(AsciiLowerCase(button.Action)).second) {
             throw std::invalid_argument("skin button action \"" + button.Action + "\" is used by another button");
         }
     }

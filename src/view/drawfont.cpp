@@ -12,4 +12,16 @@ QFont MakeQFont(const TDrawFont& font) {
     return result;
 }
 
+int HorizontalFlag(TAlignment align) {
+    switch (align) {
+    case TAlignment::Right:
+        return Qt::AlignRight;
+    case TAlignment::Center:
+        return Qt::AlignHCenter;
+    case TAlignment::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
 } // namespace pellmara

@@ -13,4 +13,7 @@ inline constexpr int kDefaultFontSize = 12;
 // The face, size (text height in pixels) and style of font.
 QFont MakeQFont(const TDrawFont& font);
 
+// The Qt flag of a horizontal alignment.
+int HorizontalFlag(TAlignment align);
+
 } // namespace pellmara

@@ -24,18 +24,6 @@ QFont ListFont(const TDrawFont& font) {
     return result;
 }
 
-int HorizontalFlag(TAlignment align) {
-    switch (align) {
-    case TAlignment::Right:
-        return Qt::AlignRight;
-    case TAlignment::Center:
-        return Qt::AlignHCenter;
-    case TAlignment::Left:
-        break;
-    }
-    return Qt::AlignLeft;
-}
-
 } // namespace
 
 std::string ListTimeFormat() {

@@ -2,7 +2,7 @@
 #include "app/corewindows.h"
 #include "app/instancechannel.h"
 #include "app/tray.h"
-#include "core/fixed_clock.h"
+#include "fakes/manual_main_loop.h"
 #include "platform/paths.h"
 #include "settings/settings_fixture.h"
 
@@ -87,7 +87,7 @@ protected:
         return *item;
     }
 
-    std::shared_ptr<test::FixedClock> clock_ = std::make_shared<test::FixedClock>(kNow);
+    std::shared_ptr<test::SettableClock> clock_ = std::make_shared<test::SettableClock>(kNow);
     std::vector<std::string> messages_;
     TmoCoreWindows* windows_ = nullptr;
     std::shared_ptr<TmoCore> core_;

@@ -1,5 +1,5 @@
 #include "core/core.h"
-#include "core/fixed_clock.h"
+#include "fakes/manual_main_loop.h"
 #include "core/instancelock.h"
 #include "core/pluginmessages.h"
 #include "fakes/recording_log.h"
@@ -124,7 +124,7 @@ protected:
     }
 
     const FormatSettings previousFormats_ = DefaultFormatSettings();
-    std::shared_ptr<test::FixedClock> clock_ = std::make_shared<test::FixedClock>(EncodeDateTime(2015, 2, 10, 8, 0, 0));
+    std::shared_ptr<test::SettableClock> clock_ = std::make_shared<test::SettableClock>(EncodeDateTime(2015, 2, 10, 8, 0, 0));
     ProviderJournal providers_;
     std::vector<std::string> windowCalls_;
     FakeWindows* windows_ = nullptr;

@@ -1,4 +1,4 @@
-#include "core/fixed_clock.h"
+#include "fakes/manual_main_loop.h"
 #include "core/monthgrid.h"
 #include "settings/localization.h"
 #include "settings/settings_fixture.h"
@@ -46,7 +46,7 @@ protected:
         return {id, calendar, date, EncodeTime(9, 0, 0), EncodeTime(10, 30, 0), "Meeting " + id};
     }
 
-    test::FixedClock clock_{EncodeDateTime(2015, 2, 10, 12, 0, 0)};
+    test::SettableClock clock_{EncodeDateTime(2015, 2, 10, 12, 0, 0)};
 
 private:
     std::unique_ptr<TmoSettings> settings_;

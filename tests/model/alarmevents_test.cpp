@@ -1,21 +1,11 @@
 #include "eventfactory.h"
+#include "fakes/manual_main_loop.h"
 #include "model/alarmevents.h"
 
 #include <gtest/gtest.h>
 
 namespace pellmara::test {
 namespace {
-
-class StoppedClock : public IClock {
-public:
-    explicit StoppedClock(TDateTime now)
-        : now_(now) {}
-    TDateTime Now() const override { return now_; }
-    void Set(TDateTime now) { now_ = now; }
-
-private:
-    TDateTime now_;
-};
 
 // Now is Tuesday 14 January 2020, 09:00 local time.
 class AlarmEventsTest : public testing::Test {
@@ -47,7 +37,7 @@ protected:
     }
 
     const TDateTime kNow = At(14, 9);
-    StoppedClock clock_{kNow};
+    SettableClock clock_{kNow};
     TCalendar calendar_;
     TEventList events_;
 };

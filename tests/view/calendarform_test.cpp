@@ -1,4 +1,4 @@
-#include "core/fixed_clock.h"
+#include "fakes/manual_main_loop.h"
 #include "settings/localization.h"
 #include "settings/settings_fixture.h"
 #include "view/calendarform.h"
@@ -39,7 +39,7 @@ protected:
 
     TmoSettings settings_{Locations()};
     TmoLocalization localization_{settings_};
-    test::FixedClock clock_{kNow};
+    test::SettableClock clock_{kNow};
     TmoSkinManager skin_{PELLMARA_DEFAULT_SKIN};
     TfrmCalendar form_{skin_, settings_.Common(), localization_, clock_};
 };
