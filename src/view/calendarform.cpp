@@ -196,6 +196,8 @@ void TfrmCalendar::ApplySkin() {
     // The panel reaches past the grid by the grid's offsets; a click there selects now.
     panel1_->setGeometry(gridSkin.Left, gridSkin.Top, TmoMonthGrid::kColumns * gridSkin.CellWidth + gridSkin.Left,
                          TmoMonthGrid::kRows * gridSkin.CellHeight + gridSkin.Top);
+    // Made later, the panel would lie over the top rows of the skin's list and take their clicks.
+    eventListView_->raise();
     SetAlpha(alpha);
     FormPaint();
 }

@@ -80,7 +80,9 @@ QImage BuildHintPicture(const THintRecord& hint, const std::string& caption, con
 }
 
 TmoHintWindow::TmoHintWindow(const TmoSkinManager& skinManager)
-    : TLayeredWindow(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus)
+    // The hint opens under the pointer on a click in the event list; taking no input, it lets the list receive the
+    // second click of a double-click.
+    : TLayeredWindow(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
     , skinManager_(skinManager) {
     // Showing the hint must not take the activation from the calendar, which hides when it loses it.
     setAttribute(Qt::WA_ShowWithoutActivating);

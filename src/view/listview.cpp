@@ -127,11 +127,15 @@ void TmoListView::Render() {
     }
 }
 
+// Taking the press keeps it from the window, which would start dragging itself and, losing the activation to the
+// window manager's move, hide before the second click of a double-click.
 void TmoListView::mousePressEvent(QMouseEvent* event) {
-    QWidget::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        SetFocusedRow(RowAt(static_cast<int>(event->position().y())));
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
     }
+    SetFocusedRow(RowAt(static_cast<int>(event->position().y())));
+    event->accept();
 }
 
 void TmoListView::mouseDoubleClickEvent(QMouseEvent* event) {

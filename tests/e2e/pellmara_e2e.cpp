@@ -1,48 +1,36 @@
-// The program as it runs, with a calendar provider for Google calendars that serves one fixed event today from
-// 09:00 to 10:30, so an end-to-end run shows a marked day without any network.
+// The program as it runs, with the Google provider taking its OAuth client from PELLMARA_E2E_CLIENT_ID and
+// PELLMARA_E2E_CLIENT_SECRET, so an end-to-end run can talk to the fake Google.
 
 #include "app/application.h"
 #include "app/program.h"
-#include "core/pluginmessages.h"
-#include "platform/formatsettings.h"
+#include "google/googleimplementation.h"
+#include "google/oauth2.h"
 
-#include <nlohmann/json.hpp>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 
-namespace pellmara {
 namespace {
 
-class TodayProvider final : public ICalendarPlugin {
-public:
-    explicit TodayProvider(std::shared_ptr<ICoreCalendar> host)
-        : host_(std::move(host)) {}
-
-    void Request(const std::string& /*firstDate*/, const std::string& /*lastDate*/) override {
-        const TDateTime today = DateOf(SystemClock().Now());
-        nlohmann::json event{{"eventid", "e2e-event"},
-                             {"eventdate", MessageDateText(today)},
-                             {"starttime", TimeToStr(EncodeTime(9, 0, 0))},
-                             {"endtime", TimeToStr(EncodeTime(10, 30, 0))},
-                             {"description", "End-to-end event"}};
-        host_->ReceiveEvents(id_, nlohmann::json::array({event}).dump());
+std::string RequiredVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        throw std::runtime_error(std::string("the end-to-end build needs the environment variable ") + name);
     }
-    void ApplySettings(const std::string& settings) override { id_ = ReadCalendarSettingsMessage(settings).calendarid; }
-    std::string GetInfo() override { return "end-to-end test provider"; }
-    std::string GetEvent(const std::string& /*eventId*/) override { return {}; }
-    std::string GetId() override { return id_; }
+    return value;
+}
 
-private:
-    std::shared_ptr<ICoreCalendar> host_;
-    std::string id_;
-};
+pellmara::TAuthInformation TestClient() {
+    return {RequiredVariable("PELLMARA_E2E_CLIENT_ID"), RequiredVariable("PELLMARA_E2E_CLIENT_SECRET"), {},
+            pellmara::kCalendarReadOnlyScope};
+}
 
 } // namespace
-} // namespace pellmara
 
 int main(int argc, char** argv) {
     pellmara::TmoApplication application(argc, argv);
     pellmara::TPluginRegistry plugins;
-    plugins.Register(pellmara::TCalendarType::Google, [](std::shared_ptr<pellmara::ICoreCalendar> host) {
-        return std::make_shared<pellmara::TodayProvider>(std::move(host));
-    });
+    const pellmara::TAuthInformation client = TestClient();
+    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), [client] { return client; });
     return pellmara::RunProgram(application, std::move(plugins));
 }

@@ -12,6 +12,8 @@ Fault modes are chosen by the value the client sends, so one server serves a who
                   "html-later@fake" (an HTML page as second page), "loop@fake" (the same page token for ever),
                   "slow@fake" (answers after --slow-seconds), "generated-<n>@fake" (n generated events),
                   "once@fake" (two generated events at the first request, 500 at every later one),
+                  "today@fake" (one event starting a minute and some seconds after the request, without reminders),
+                  "today-reminder@fake" (that event with a one-minute "popup" reminder, due seconds after the request),
                   and the fixture calendars of --data (events_<name>.json for the ids in calendars.json)
 The access token "ya29.fixture" is always valid besides the ones the token endpoint issued.
 
@@ -20,6 +22,7 @@ Authorization and Content-Type header, body) and forgets them.
 """
 
 import base64
+import datetime
 import hashlib
 import itertools
 import json
@@ -218,6 +221,25 @@ def generated_event(number):
     }
 
 
+def upcoming_event(with_reminder):
+    """An event in local time whose one-minute reminder falls due a few seconds from now: a first scheduler, built
+    right after the fetch, takes only alarms still to come."""
+    start = datetime.datetime.now().astimezone().replace(microsecond=0) + datetime.timedelta(seconds=65)
+    end = start + datetime.timedelta(hours=1)
+    overrides = [{"method": "popup", "minutes": 1}] if with_reminder else []
+    return {
+        "kind": "calendar#event", "etag": "\"3000000000001\"", "id": "upcoming1", "status": "confirmed",
+        "htmlLink": "https://www.google.com/calendar/event?eid=upcoming1",
+        "created": "2023-01-02T09:00:00.000Z", "updated": "2023-01-02T09:30:00.000Z",
+        "summary": "Upcoming review", "description": "Served by the fake Google for the coming minute.",
+        "creator": {"email": "user@example.com", "self": True},
+        "organizer": {"email": "user@example.com", "self": True},
+        "start": {"dateTime": start.isoformat()}, "end": {"dateTime": end.isoformat()},
+        "iCalUID": "upcoming1@google.com", "sequence": 0,
+        "reminders": {"useDefault": False, "overrides": overrides}, "eventType": "default",
+    }
+
+
 def events_document(calendar_id, items):
     return {"kind": "calendar#events", "etag": "\"p33cbv5u0ka0fe0g\"", "summary": calendar_id,
             "description": "", "updated": "2024-02-01T08:00:00.000Z", "timeZone": "Europe/Berlin",
@@ -286,6 +308,10 @@ def events(exchange):
             api_error(exchange, HTTPStatus.INTERNAL_SERVER_ERROR, "backendError", "Backend Error")
         else:
             paged(exchange, calendar_id, 2)
+    elif calendar_id in ("today@fake", "today-reminder@fake"):
+        page = events_document(calendar_id, [upcoming_event(calendar_id == "today-reminder@fake")])
+        page["nextSyncToken"] = "CPDAlvWDx70CEPDAlvWDx70CGAU="
+        exchange.reply_json(page)
     elif calendar_id in ("fail-later@fake", "html-later@fake", "loop@fake"):
         paged(exchange, calendar_id, 3 * server.parse_arguments().page_size)
     else:

@@ -123,6 +123,14 @@ TEST_F(CalendarFormTest, DoubleClickOnAListRowOpensTheEvent) {
     EXPECT_EQ(opened, std::vector<std::string>{"work a 2024-5"});
 }
 
+TEST_F(CalendarFormTest, ClicksOnTheListsFirstRowReachTheListAboveTheGridPanel) {
+    // The grid's panel reaches past the grid into the default skin's list; the list's rows must stay clickable.
+    const TmoListView& list = form_.EventListView();
+    ASSERT_TRUE(form_.Panel1().geometry().intersects(list.geometry()));
+    const QPoint firstRow = list.geometry().topLeft() + QPoint(list.width() / 2, list.DefaultNodeHeight / 2);
+    EXPECT_EQ(form_.childAt(firstRow), &list);
+}
+
 TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayLastClicked) {
     std::vector<TDateTime> asked;
     form_.OnNewEvent = [&](std::uint16_t year, std::uint16_t month, std::uint8_t day) {

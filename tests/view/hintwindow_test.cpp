@@ -92,6 +92,8 @@ TEST_F(HintWindowTest, PopsUpAtThePositionAndHidesAfterTheInterval) {
     EXPECT_EQ(hint_.size(), hint_.Buffer.size());
     EXPECT_EQ(hint_.ShownAlpha(), 255);
     EXPECT_TRUE(hint_.HideTimerActive());
+    // Under the pointer, it must leave the list's double-click to the list.
+    EXPECT_TRUE(hint_.windowFlags().testFlag(Qt::WindowTransparentForInput));
 }
 
 TEST_F(HintWindowTest, IsHeldOnTheScreen) {

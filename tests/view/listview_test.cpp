@@ -2,6 +2,7 @@
 #include "view/listview.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,14 @@ TEST_F(ListViewTest, RowsFollowEachOtherAndTheScrollOffset) {
     list_.ScrollBy(10 * kRowHeight);
     EXPECT_EQ(list_.OffsetY(), 0);
     EXPECT_EQ(scrolls, 2);
+}
+
+TEST_F(ListViewTest, LeftPressFocusesItsRowAndIsKeptFromTheWindow) {
+    const QPointF secondRow(50, kRowHeight + kRowHeight / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, secondRow, secondRow, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list_, &press);
+    EXPECT_EQ(list_.FocusedRow(), 1);
+    EXPECT_TRUE(press.isAccepted()) << "an ignored press reaches the window, which starts moving itself";
 }
 
 TEST_F(ListViewTest, WheelScrollsByRows) {

@@ -1,0 +1,216 @@
+# Shared by the end-to-end scripts (sourced): a private X server with openbox, xcompmgr and trayer (a 32-pixel panel
+# at the bottom of a 1920x1080 screen), the fake Google over TLS, the program and the probes of its windows. Every
+# process started here ends with the script.
+
+source_dir=${PELLMARA_TEST_SOURCE_DIR:?}
+output=${E2E_OUTPUT:-$(pwd)}
+work=$(mktemp -d)
+pids=()
+readonly screen_width=1920 work_area_bottom=1048
+
+cleanup() {
+    exec 3>&- 2>/dev/null || true # the fake Google ends when its standard input closes
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work"/*.log; do
+        sed "s/^/$(basename "$log" .log): /" "$log" >&2
+    done
+    exit 1
+}
+
+# Waits up to the given seconds for a command to succeed.
+wait_seconds() {
+    local seconds=$1
+    shift
+    for _ in $(seq $((seconds * 10))); do
+        if "$@" >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_for() { wait_seconds 10 "$@"; }
+
+start_desktop() {
+    local display=
+    for number in $(seq 90 150); do
+        if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
+            display=$number
+            break
+        fi
+    done
+    [ -n "$display" ] || fail "no free display number"
+
+    Xvfb ":$display" -screen 0 ${screen_width}x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    export DISPLAY=":$display"
+    wait_for xwininfo -root || fail "Xvfb did not start"
+    openbox >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    xcompmgr >"$work/xcompmgr.log" 2>&1 &
+    pids+=($!)
+    trayer --edge bottom --align right --SetDockType true --SetPartialStrut true --widthtype request --height 32 \
+        >"$work/trayer.log" 2>&1 &
+    pids+=($!)
+    work_area_ready() { xprop -root _NET_WORKAREA | grep "= 0, 0, $screen_width, $work_area_bottom" >/dev/null; }
+    wait_seconds 20 work_area_ready || fail "the panel reserved no room: $(xprop -root _NET_WORKAREA)"
+}
+
+# Starts fake_google.py over TLS with a throw-away CA and points the program at it (token and API address, the CA,
+# the fake's OAuth client).
+start_fake_google() {
+    local certificates="$work/certificates"
+    mkdir -p "$certificates" "$work/google-data"
+    (
+        cd "$certificates"
+        local key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+        openssl req -x509 -days 1 -subj "/CN=Pellmara e2e CA" -addext basicConstraints=critical,CA:TRUE \
+            -addext keyUsage=critical,keyCertSign,cRLSign $key -keyout ca.key -out ca.pem
+        openssl req -new -subj /CN=127.0.0.1 $key -keyout server.key -out server.csr
+        printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+            >server.ext
+        openssl x509 -req -days 1 -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -extfile server.ext \
+            -out server.pem
+    ) >"$work/openssl.log" 2>&1 || fail "openssl made no certificates: $(cat "$work/openssl.log")"
+
+    mkfifo "$work/google.in"
+    python3 "$source_dir/tests/fakes/fake_google.py" --cert "$certificates/server.pem" --key "$certificates/server.key" \
+        --data "$work/google-data" <"$work/google.in" >"$work/google.port" 2>"$work/google.log" &
+    pids+=($!)
+    exec 3>"$work/google.in"
+    google_port() { grep -oE '^PORT [0-9]+' "$work/google.port" | cut -d' ' -f2; }
+    wait_for grep -q '^PORT' "$work/google.port" || fail "the fake Google did not start"
+    local address="https://127.0.0.1:$(google_port)"
+    export PELLMARA_GOOGLE_TOKEN_URL="$address/token" PELLMARA_GOOGLE_API_URL="$address" \
+        PELLMARA_CA_FILE="$certificates/ca.pem" PELLMARA_E2E_CLIENT_ID=fake-client.apps.googleusercontent.com \
+        PELLMARA_E2E_CLIENT_SECRET=fake-secret
+}
+
+# Waits until the fake Google has answered a request for events, and a moment more for the hand-over to the core.
+wait_for_fetch() {
+    events_requested() {
+        curl -sf --cacert "$PELLMARA_CA_FILE" "$PELLMARA_GOOGLE_API_URL/fake/requests" | grep -q '/events'
+    }
+    wait_for events_requested || fail "the program asked the fake Google for no events"
+    sleep 0.5
+}
+
+# Starts the program on a data folder as the first start seeds it, with one Google calendar of the fake Google (a
+# refresh token the fake accepts, stored plainly).
+start_program() {
+    local program=$1 calendar_id=$2
+    mkdir -p "$work/home" "$work/run"
+    chmod 700 "$work/run"
+    cp -r "$source_dir/data/." "$work/home/"
+    cat >"$work/home/settings.json" <<JSON
+{"controlsettings": {"FirstDay": 0, "StartWithOS": false, "Language": "en-us", "Transparency": 100},
+ "calendars": [{"type": "google", "calendarid": "$calendar_id", "calendarname": "E2E", "tokentype": "Bearer",
+                "refreshcode": "lifetime-3600", "updateinterval": 15}]}
+JSON
+    PELLMARA_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" ASAN_OPTIONS=detect_leaks=0 "$program" \
+        >"$work/pellmara.log" 2>&1 &
+    pids+=($!)
+    program_pid=$!
+}
+
+program_runs() { kill -0 "$program_pid" 2>/dev/null || fail "the program ended"; }
+
+# "<width>x<height>+<x>+<y>" (absolute) of the program's top-level windows of that size, one a line.
+windows_of_size() {
+    xwininfo -root -tree | grep -E "\"pellmara_e2e\": \(\"pellmara_e2e\".* $1\+" |
+        grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+' | sed -E 's/.*  \+/+/'
+}
+
+image_size() { identify -format '%w %h' "$source_dir/data/skin/moSkin/$1"; }
+
+# Clicks the tray icon until the calendar window (the skin's background size) exists; the icon may be listed before
+# it takes clicks. Sets calendar_left and calendar_top where the calendar belongs: on the panel at the right edge.
+open_calendar() {
+    local icon size absolute
+    icon_geometry() { xwininfo -root -tree | grep -E '"pellmara_e2e": \("pellmara_e2e"' | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+'; }
+    wait_for icon_geometry || fail "no tray icon appeared"
+    read -r size absolute <<<"$(icon_geometry | head -1)"
+    local icon_width=${size%%x*} rest=${size#*x}
+    local icon_height=${rest%%+*}
+    local icon_x icon_y
+    icon_x=$(echo "$absolute" | cut -d+ -f2)
+    icon_y=$(echo "$absolute" | cut -d+ -f3)
+    read -r calendar_width calendar_height <<<"$(image_size background.png)"
+    calendar_left=$((screen_width - calendar_width))
+    calendar_top=$((work_area_bottom - calendar_height))
+    calendar_window() { [ -n "$(windows_of_size "${calendar_width}x${calendar_height}")" ]; }
+    for _ in $(seq 10); do
+        xdotool mousemove $((icon_x + icon_width / 2)) $((icon_y + icon_height / 2)) click 1
+        sleep 1
+        if calendar_window; then
+            break
+        fi
+    done
+    calendar_window || fail "a click on the tray icon opened no calendar"
+    sleep 0.5 # the fade
+}
+
+# Saves a screenshot of the screen as the current one and, under the given name, beside the test's output.
+screenshot() {
+    import -window root "$work/shot.png"
+    cp "$work/shot.png" "$output/$1"
+}
+
+# "r g b" (0-255) of a pixel of the current screenshot.
+pixel() {
+    convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:
+}
+
+is_dark() {
+    local r g b
+    read -r r g b <<<"$(pixel "$1" "$2")"
+    [ "$r" -lt 80 ] && [ "$g" -lt 80 ] && [ "$b" -lt 90 ]
+}
+
+# Checks that the calendar lies on the panel's top edge at the screen's right edge, against the root's colour.
+check_calendar_beside_panel() {
+    local root_colour left=$calendar_left top=$calendar_top
+    root_colour=$(pixel 100 100)
+    [ "$(pixel $((left + calendar_width / 2)) $((top - 3)))" = "$root_colour" ] || fail "the calendar reaches above $top"
+    [ "$(pixel $((left - 3)) $((top + 200)))" = "$root_colour" ] || fail "the calendar reaches left of $left"
+    is_dark $((left + calendar_width / 2)) $((top + 3)) || fail "the calendar's top edge is not at $top"
+    is_dark $((left + 3)) $((top + 200)) || fail "the calendar's left edge is not at $left"
+    is_dark $((screen_width - 3)) $((top + 200)) || fail "the calendar does not reach the screen's right edge"
+    is_dark $((left + calendar_width / 2)) $((work_area_bottom - 3)) || fail "the calendar does not reach the panel"
+}
+
+# Sets today_x and today_y to the centre of today's cell in the Monday-first grid of the default skin (grid at 10, 70;
+# cells 40 x 31) and tomorrow_x to the centre of the cell right of it, wrapping round the week.
+find_today_cell() {
+    local column row
+    read -r column row < <(python3 -c '
+import datetime
+today = datetime.date.today()
+index = today.replace(day=1).weekday() + today.day - 1
+print(index % 7, index // 7)')
+    today_x=$((calendar_left + 10 + column * 40 + 20))
+    today_y=$((calendar_top + 70 + row * 31 + 15))
+    tomorrow_x=$((calendar_left + 10 + (column + 1) % 7 * 40 + 20))
+}
+
+# Checks the event marker (10 px below a cell's centre) on today's cell and none on the next day's.
+check_marker_on_today() {
+    local r g b marker_y
+    find_today_cell
+    marker_y=$((today_y + 10))
+    read -r r g b <<<"$(pixel "$today_x" "$marker_y")"
+    [ "$r" -gt 200 ] && [ "$g" -gt 130 ] && [ "$b" -lt 120 ] ||
+        fail "no marker on today's cell at $today_x,$marker_y: $r $g $b"
+    read -r r g b <<<"$(pixel "$tomorrow_x" "$marker_y")"
+    [ "$r" -lt 150 ] || fail "a marker on a day without events: $r $g $b"
+}
