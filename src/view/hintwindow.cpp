@@ -81,8 +81,10 @@ QImage BuildHintPicture(const THintRecord& hint, const std::string& caption, con
 
 TmoHintWindow::TmoHintWindow(const TmoSkinManager& skinManager)
     // The hint opens under the pointer on a click in the event list; taking no input, it lets the list receive the
-    // second click of a double-click.
-    : TLayeredWindow(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
+    // second click of a double-click. Stays-on-top is what a tooltip implies anyway: left out, X11 recreates the
+    // window when showing it and the new window loses the input transparency.
+    : TLayeredWindow(Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                     Qt::WindowTransparentForInput)
     , skinManager_(skinManager) {
     // Showing the hint must not take the activation from the calendar, which hides when it loses it.
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -125,10 +125,16 @@ JSON
 
 program_runs() { kill -0 "$program_pid" 2>/dev/null || fail "the program ended"; }
 
-# "<width>x<height>+<x>+<y>" (absolute) of the program's top-level windows of that size, one a line.
+# "+<x>+<y>" (absolute) of the program's shown windows of that size, one a line; the tree lists hidden ones too.
 windows_of_size() {
+    local id position
     xwininfo -root -tree | grep -E "\"pellmara_e2e\": \(\"pellmara_e2e\".* $1\+" |
-        grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+' | sed -E 's/.*  \+/+/'
+        sed -E 's/^ *(0x[0-9a-f]+) .*  \+([0-9]+)\+([0-9]+)$/\1 +\2+\3/' |
+        while read -r id position; do
+            if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+                echo "$position"
+            fi
+        done
 }
 
 image_size() { identify -format '%w %h' "$source_dir/data/skin/moSkin/$1"; }

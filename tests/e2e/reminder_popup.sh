@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Google provider of the program fetches, over TLS from the fake Google, an event whose popup reminder falls due
 # seconds later. Checks from the screen: the reminder popup appears beside the panel (the alarm check runs every 20
-# s) and closes on a click; the tray icon opens the calendar with today marked.
+# s) and closes on a click; the tray icon opens the calendar with today marked; a double click on the listed event
+# opens its details and hides the calendar.
 set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 
@@ -41,4 +42,14 @@ xdotool mousemove "$today_x" "$today_y" click 1
 sleep 0.5
 screenshot e2e-list.png
 program_runs
-echo "calendar with today marked; today's events listed"
+
+# The list's first row lies 301 px below the calendar's top in the default skin.
+xdotool mousemove $((calendar_left + 100)) $((calendar_top + 301)) click --repeat 2 --delay 80 1
+details_shown() { xwininfo -root -tree | grep -F '"Event [' | grep -F 'Upcoming review"'; }
+wait_for details_shown || fail "a double click on the listed event opened no details window"
+calendar_hidden() { [ -z "$(windows_of_size "${calendar_width}x${calendar_height}")" ]; }
+wait_for calendar_hidden || fail "the calendar stayed open beside the details window"
+sleep 0.5
+screenshot e2e-details.png
+program_runs
+echo "calendar with today marked; today's events listed; the event's details opened"
