@@ -51,19 +51,29 @@ start_desktop() {
     done
     [ -n "$display" ] || fail "no free display number"
 
-    Xvfb ":$display" -screen 0 ${screen_width}x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$display" -screen 0 ${screen_width}x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     export DISPLAY=":$display"
     wait_for xwininfo -root || fail "Xvfb did not start"
     openbox >"$work/openbox.log" 2>&1 &
     pids+=($!)
+    # A panel mapped before the window manager runs may never have its room reserved.
+    window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+    wait_for window_manager_runs || fail "openbox did not start"
     xcompmgr >"$work/xcompmgr.log" 2>&1 &
     pids+=($!)
-    trayer --edge bottom --align right --SetDockType true --SetPartialStrut true --widthtype request --height 32 \
-        >"$work/trayer.log" 2>&1 &
-    pids+=($!)
     work_area_ready() { xprop -root _NET_WORKAREA | grep "= 0, 0, $screen_width, $work_area_bottom" >/dev/null; }
-    wait_seconds 20 work_area_ready || fail "the panel reserved no room: $(xprop -root _NET_WORKAREA)"
+    # Now and then, on a loaded machine, trayer never maps its panel; a new one does.
+    for _ in 1 2 3; do
+        trayer --edge bottom --align right --SetDockType true --SetPartialStrut true --widthtype request --height 32 \
+            >>"$work/trayer.log" 2>&1 &
+        pids+=($!)
+        if wait_seconds 8 work_area_ready; then
+            return 0
+        fi
+        kill "${pids[-1]}"
+    done
+    fail "the panel reserved no room: $(xprop -root _NET_WORKAREA)"
 }
 
 # Starts fake_google.py over TLS with a throw-away CA and points the program at it (token and API address, the CA,
