@@ -1,75 +1,78 @@
 #include "model/recurrenceset.h"
+
 #include "platform/text.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string_view>
 
 namespace pellmara {
 
 namespace {
 
+// Views into the line it was read from.
 struct TContentLine {
-    std::string Name;
-    std::string ValueType; // VALUE parameter, upper case
-    std::string ZoneId;    // TZID parameter
-    std::string Value;
+    std::string_view Name;
+    std::string_view ValueType; // VALUE parameter
+    std::string_view ZoneId;    // TZID parameter
+    std::string_view Value;
 };
 
 // NAME *(";" PARAM "=" VALUE) ":" VALUE, where a parameter value may be quoted (and may then hold ";" or ":").
-TContentLine ReadContentLine(const std::string& line) {
+TContentLine ReadContentLine(const std::string& text) {
+    const std::string_view line = text;
     TContentLine content;
     std::size_t position = line.find_first_of(";:");
-    if (position == std::string::npos) {
-        throw TRecurrenceError("recurrence line without a value: \"" + line + "\"");
+    if (position == std::string_view::npos) {
+        throw TRecurrenceError("recurrence line without a value: \"" + text + "\"");
     }
-    content.Name = AsciiUpperCase(line.substr(0, position));
+    content.Name = line.substr(0, position);
     while (line[position] == ';') {
         const std::size_t equals = line.find('=', position);
-        if (equals == std::string::npos) {
-            throw TRecurrenceError("recurrence line with a bad parameter: \"" + line + "\"");
+        if (equals == std::string_view::npos) {
+            throw TRecurrenceError("recurrence line with a bad parameter: \"" + text + "\"");
         }
-        const std::string name = AsciiUpperCase(line.substr(position + 1, equals - position - 1));
-        std::string value;
+        const std::string_view name = line.substr(position + 1, equals - position - 1);
+        std::string_view value;
         position = equals + 1;
         if (position < line.size() && line[position] == '"') {
             const std::size_t closing = line.find('"', position + 1);
-            if (closing == std::string::npos) {
-                throw TRecurrenceError("recurrence line with an unterminated quote: \"" + line + "\"");
+            if (closing == std::string_view::npos) {
+                throw TRecurrenceError("recurrence line with an unterminated quote: \"" + text + "\"");
             }
             value = line.substr(position + 1, closing - position - 1);
             position = closing + 1;
         } else {
             const std::size_t end = line.find_first_of(";:", position);
-            value = line.substr(position, end == std::string::npos ? std::string::npos : end - position);
+            value = line.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
             position = end;
         }
         if (position >= line.size()) {
-            throw TRecurrenceError("recurrence line without a value: \"" + line + "\"");
+            throw TRecurrenceError("recurrence line without a value: \"" + text + "\"");
         }
-        if (name == "VALUE") {
-            content.ValueType = AsciiUpperCase(value);
-        } else if (name == "TZID") {
+        if (AsciiEqualIgnoringCase(name, "VALUE")) {
+            content.ValueType = value;
+        } else if (AsciiEqualIgnoringCase(name, "TZID")) {
             content.ZoneId = value;
         }
     }
     if (line[position] != ':') {
-        throw TRecurrenceError("recurrence line with a bad parameter: \"" + line + "\"");
+        throw TRecurrenceError("recurrence line with a bad parameter: \"" + text + "\"");
     }
     content.Value = line.substr(position + 1);
     return content;
 }
 
-std::vector<TZonedDate> ReadDateList(const TContentLine& content, const std::string& line) {
+void ReadDateList(const TContentLine& content, const std::string& line, std::vector<TZonedDate>& dates) {
     std::optional<TZoneRules> zone;
     if (!content.ZoneId.empty()) {
-        zone = TZoneRules::Named(content.ZoneId);
+        zone = TZoneRules::Named(std::string(content.ZoneId));
     }
-    std::vector<TZonedDate> dates;
-    std::size_t begin = 0;
-    while (begin <= content.Value.size()) {
-        const std::size_t end = std::min(content.Value.find(',', begin), content.Value.size());
-        std::string text = content.Value.substr(begin, end - begin);
-        if (content.ValueType == "PERIOD") {
+    const bool periods = AsciiEqualIgnoringCase(content.ValueType, "PERIOD");
+    std::string_view rest = content.Value;
+    while (true) {
+        const std::size_t end = rest.find(',');
+        std::string_view text = rest.substr(0, end);
+        if (periods) {
             text = text.substr(0, text.find('/')); // an occurrence starts where its period does
         }
         try {
@@ -77,9 +80,11 @@ std::vector<TZonedDate> ReadDateList(const TContentLine& content, const std::str
         } catch (const TRecurrenceError& error) {
             throw TRecurrenceError(std::string(error.what()) + " in \"" + line + "\"");
         }
-        begin = end + 1;
+        if (end == std::string_view::npos) {
+            return;
+        }
+        rest.remove_prefix(end + 1);
     }
-    return dates;
 }
 
 } // namespace
@@ -93,18 +98,16 @@ TRecurrenceSet ReadRecurrenceLines(const std::vector<std::string>& lines) {
     TRecurrenceSet set;
     for (const auto& line : lines) {
         const TContentLine content = ReadContentLine(line);
-        if (content.Name == "RRULE") {
+        if (AsciiEqualIgnoringCase(content.Name, "RRULE")) {
             try {
                 set.Rules.push_back(ReadRecurrenceRule(content.Value));
             } catch (const TRecurrenceError& error) {
                 throw TRecurrenceError(std::string(error.what()) + " in \"" + line + "\"");
             }
-        } else if (content.Name == "RDATE") {
-            auto dates = ReadDateList(content, line);
-            set.Dates.insert(set.Dates.end(), dates.begin(), dates.end());
-        } else if (content.Name == "EXDATE") {
-            auto dates = ReadDateList(content, line);
-            set.Exceptions.insert(set.Exceptions.end(), dates.begin(), dates.end());
+        } else if (AsciiEqualIgnoringCase(content.Name, "RDATE")) {
+            ReadDateList(content, line, set.Dates);
+        } else if (AsciiEqualIgnoringCase(content.Name, "EXDATE")) {
+            ReadDateList(content, line, set.Exceptions);
         }
     }
     return set;

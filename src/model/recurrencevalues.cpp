@@ -4,7 +4,7 @@ namespace pellmara {
 
 namespace {
 
-bool ReadDigits(const std::string& text, std::size_t position, std::size_t length, int& value) {
+bool ReadDigits(std::string_view text, std::size_t position, std::size_t length, int& value) {
     if (position + length > text.size()) {
         return false;
     }
@@ -52,13 +52,13 @@ TDateTime FromSeconds(std::int64_t seconds) {
     return FromUnixMilliseconds(seconds * 1000);
 }
 
-TDateValue ReadDateValue(const std::string& text) {
+TDateValue ReadDateValue(std::string_view text) {
     int year = 0;
     int month = 0;
     int day = 0;
     if (!ReadDigits(text, 0, 4, year) || !ReadDigits(text, 4, 2, month) || !ReadDigits(text, 6, 2, day) ||
         !IsValidDate(year, month, day)) {
-        throw TRecurrenceError("not a date: \"" + text + "\"");
+        throw TRecurrenceError("not a date: \"" + std::string(text) + "\"");
     }
     TDateValue value;
     value.Seconds = DayNumber(year, month, day) * kSecondsInDay;
@@ -72,7 +72,7 @@ TDateValue ReadDateValue(const std::string& text) {
     if ((text.size() != 15 && !utc) || text[8] != 'T' || !ReadDigits(text, 9, 2, hour) ||
         !ReadDigits(text, 11, 2, minute) || !ReadDigits(text, 13, 2, second) || hour > 23 || minute > 59 ||
         second > 60) {
-        throw TRecurrenceError("not a date-time: \"" + text + "\"");
+        throw TRecurrenceError("not a date-time: \"" + std::string(text) + "\"");
     }
     value.ValueKind = utc ? TDateValue::Kind::Utc : TDateValue::Kind::Floating;
     value.Seconds += hour * 3600 + minute * 60 + second;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pellmara {
 
@@ -56,6 +57,6 @@ struct TDateValue {
 };
 
 // Reads YYYYMMDD, YYYYMMDDTHHMMSS or YYYYMMDDTHHMMSSZ; throws TRecurrenceError naming the text otherwise.
-TDateValue ReadDateValue(const std::string& text);
+TDateValue ReadDateValue(std::string_view text);
 
 } // namespace pellmara

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellmara {
@@ -54,6 +55,6 @@ struct TRecurrenceRule {
 // Keys ignore letter case, values do not, and the first item with a key wins. FREQ values are compared exactly
 // in upper case. Unreadable COUNT and INTERVAL fall back to no limit and 1; INTERVAL below 1 counts as 1 and a
 // negative COUNT as no limit. Throws TRecurrenceError naming the part for a bad UNTIL, BYxxx or WKST value.
-TRecurrenceRule ReadRecurrenceRule(const std::string& value);
+TRecurrenceRule ReadRecurrenceRule(std::string_view value);
 
 } // namespace pellmara

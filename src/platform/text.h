@@ -3,10 +3,14 @@
 // ASCII letters only, whatever the locale.
 
 #include <string>
+#include <string_view>
 
 namespace pellmara {
 
 std::string AsciiUpperCase(std::string text);
 std::string AsciiLowerCase(std::string text);
 
-}  // namespace pellmara
+// Whether two texts are equal when ASCII letters are compared without their case.
+bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b);
+
+} // namespace pellmara
