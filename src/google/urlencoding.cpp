@@ -1,5 +1,7 @@
 #include "google/urlencoding.h"
 
+#include "platform/text.h"
+
 #include <stdexcept>
 #include <string_view>
 
@@ -28,19 +30,6 @@ std::string Encode(const std::string& value, std::string_view alsoKept) {
     return encoded;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::string EncodeQueryValue(const std::string& value) {
@@ -60,11 +49,11 @@ std::string DecodeQueryValue(const std::string& value) {
         } else if (value[i] != '%') {
             decoded += value[i];
         } else {
-            const int high = i + 1 < value.size() ? HexValue(value[i + 1]) : -1;
-            const int low = i + 2 < value.size() ? HexValue(value[i + 2]) : -1;
+            const int high = i + 1 < value.size() ? AsciiHexDigitValue(value[i + 1]) : -1;
+            const int low = i + 2 < value.size() ? AsciiHexDigitValue(value[i + 2]) : -1;
             if (high < 0 || low < 0) {
-                throw std::invalid_argument("bad percent-encoding at position " + std::to_string(i) + " of \"" +
-                                            value + "\"");
+                throw std::invalid_argument("bad percent-encoding at position " + std::to_string(i) + " of \"" + value +
+                                            "\"");
             }
             decoded += static_cast<char>(high * 16 + low);
             i += 2;

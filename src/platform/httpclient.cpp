@@ -1,21 +1,21 @@
 #include "platform/httpclient.h"
 
+#include "platform/text.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <curl/curl.h>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-
-#include <algorithm>
-#include <array>
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -41,12 +41,6 @@ void InitialiseCurlOnce() {
     });
 }
 
-bool EqualsIgnoringCase(std::string_view left, std::string_view right) {
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
 std::string_view Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
@@ -55,7 +49,9 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // "HTTP/1.1 404 Not Found" -> "Not Found"
 std::string ReasonPhrase(std::string_view statusLine) {
@@ -75,14 +71,13 @@ using Certificate = std::unique_ptr<X509, X509Deleter>;
 std::vector<Certificate> ReadCertificates(const std::string& file) {
     const std::unique_ptr<FILE, decltype(&std::fclose)> stream(std::fopen(file.c_str(), "rb"), &std::fclose);
     if (!stream) {
-        throw TransportFailure("cannot read the CA file " + file + ": " +
-                               std::generic_category().message(errno));
+        throw TransportFailure("cannot read the CA file " + file + ": " + std::generic_category().message(errno));
     }
     std::vector<Certificate> certificates;
     while (X509* certificate = PEM_read_X509(stream.get(), nullptr, nullptr, nullptr)) {
         certificates.emplace_back(certificate);
     }
-    ERR_clear_error();  // the read past the last certificate leaves an error behind on this thread
+    ERR_clear_error(); // the read past the last certificate leaves an error behind on this thread
     if (certificates.empty()) {
         throw TransportFailure("no PEM certificate in the CA file " + file);
     }
@@ -199,7 +194,7 @@ private:
         }
         // "Name:" without a value keeps curl from sending its own default for that header.
         AppendHeaderLine("Content-Type:" + (request_.contentType.empty() ? "" : " " + request_.contentType));
-        AppendHeaderLine("Expect:");  // no waiting for a "100 Continue" before the body goes out
+        AppendHeaderLine("Expect:"); // no waiting for a "100 Continue" before the body goes out
         Set(CURLOPT_HTTPHEADER, headerLines_.get());
     }
 
@@ -209,7 +204,7 @@ private:
             throw std::bad_alloc();
         }
         if (!headerLines_) {
-            headerLines_.reset(extended);  // the first line starts the list; later ones extend it in place
+            headerLines_.reset(extended); // the first line starts the list; later ones extend it in place
         }
     }
 
@@ -243,8 +238,7 @@ private:
         return errorText_[0] != '\0' ? errorText_.data() : curl_easy_strerror(result);
     }
 
-    template <typename Result, typename Callback>
-    Result Guarded(Result failure, Callback&& callback) noexcept {
+    template <typename Result, typename Callback> Result Guarded(Result failure, Callback&& callback) noexcept {
         try {
             return callback();
         } catch (...) {
@@ -279,7 +273,7 @@ private:
             std::string& body = transfer.answer_.body;
             if (length > transfer.request_.maxBodyBytes - body.size()) {
                 transfer.bodyTooLarge_ = true;
-                return std::size_t{0};  // anything short of length makes curl stop
+                return std::size_t{0}; // anything short of length makes curl stop
             }
             body.append(data, length);
             return length;
@@ -322,13 +316,13 @@ private:
     bool extraAuthorityRefused_ = false;
 };
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> HttpResponse::Header(const std::string& name) const {
     for (const std::string& line : headers) {
         const std::string_view view(line);
         const auto colon = view.find(':');
-        if (colon != std::string_view::npos && EqualsIgnoringCase(view.substr(0, colon), name)) {
+        if (colon != std::string_view::npos && AsciiEqualIgnoringCase(view.substr(0, colon), name)) {
             return std::string(Trimmed(view.substr(colon + 1)));
         }
     }
@@ -340,6 +334,8 @@ HttpResponse HttpClient::Send(const HttpRequest& request) const {
     return Transfer(request).Run();
 }
 
-void ReleaseThreadNetworkState() { OPENSSL_thread_stop(); }
+void ReleaseThreadNetworkState() {
+    OPENSSL_thread_stop();
+}
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -1,5 +1,7 @@
 #include "platform/log.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -165,22 +167,10 @@ bool FindFormSecret(std::string_view text, std::size_t position, SecretValue& fo
     return true;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::size_t position, std::string_view prefix) {
-    if (text.size() - position < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[position + i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // At "Bearer" followed by spaces: the credentials after it.
 bool FindBearerSecret(std::string_view text, std::size_t position, SecretValue& found) {
     constexpr std::string_view kBearer = "bearer";
-    if (!StartsWithIgnoringCase(text, position, kBearer)) {
+    if (!AsciiEqualIgnoringCase(text.substr(position, kBearer.size()), kBearer)) {
         return false;
     }
     if (position > 0 && std::isalnum(static_cast<unsigned char>(text[position - 1])) != 0) {

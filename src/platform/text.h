@@ -13,4 +13,7 @@ std::string AsciiLowerCase(std::string text);
 // Whether two texts are equal when ASCII letters are compared without their case.
 bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b);
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int AsciiHexDigitValue(char c);
+
 } // namespace pellmara

@@ -1,5 +1,7 @@
 #include "view/skinvalues.h"
 
+#include "platform/text.h"
+
 #include <QColor>
 #include <algorithm>
 #include <charconv>
@@ -28,23 +30,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::string ToLowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 std::optional<TSkinColor> ParseHexColor(std::string_view digits) {
     if (!digits.empty() && digits.front() == '#') {
         digits.remove_prefix(1);
@@ -52,14 +37,15 @@ std::optional<TSkinColor> ParseHexColor(std::string_view digits) {
     if (digits.size() != 3 && digits.size() != 4 && digits.size() != 6 && digits.size() != 8) {
         return std::nullopt;
     }
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return HexValue(c) >= 0; })) {
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return AsciiHexDigitValue(c) >= 0; })) {
         return std::nullopt;
     }
     const bool doubled = digits.size() <= 4;
     const std::size_t channels = doubled ? digits.size() : digits.size() / 2;
     int value[4] = {0, 0, 0, 255};
     for (std::size_t i = 0; i < channels; ++i) {
-        value[i] = doubled ? HexValue(digits[i]) * 17 : HexValue(digits[2 * i]) * 16 + HexValue(digits[2 * i + 1]);
+        value[i] = doubled ? AsciiHexDigitValue(digits[i]) * 17
+                           : AsciiHexDigitValue(digits[2 * i]) * 16 + AsciiHexDigitValue(digits[2 * i + 1]);
     }
     return qRgba(value[0], value[1], value[2], value[3]);
 }
@@ -164,7 +150,7 @@ std::optional<TSkinColor> ParseColorName(const std::string& name) {
 } // namespace
 
 TSkinColor ParseSkinColor(std::string_view text) {
-    const std::string lower = ToLowerAscii(Trim(text));
+    const std::string lower = AsciiLowerCase(std::string(Trim(text)));
     if (auto color = ParseHexColor(lower)) {
         return *color;
     }
