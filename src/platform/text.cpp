@@ -16,11 +16,6 @@ char AsciiLower(char c) {
 
 } // namespace
 
-std::string AsciiUpperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), AsciiUpper);
-    return text;
-}
-
 std::string AsciiLowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), AsciiLower);
     return text;

@@ -1,13 +1,12 @@
 #pragma once
-// Letter case of ASCII text: the outside formats the program reads (rule names, skin actions) ignore the case of
-// ASCII letters only, whatever the locale.
+// ASCII text: the outside formats the program reads (rule names, skin actions, HTTP headers, hex digits) ignore the
+// case of ASCII letters only, whatever the locale.
 
 #include <string>
 #include <string_view>
 
 namespace pellmara {
 
-std::string AsciiUpperCase(std::string text);
 std::string AsciiLowerCase(std::string text);
 
 // Whether two texts are equal when ASCII letters are compared without their case.
