@@ -22,6 +22,12 @@ struct TPluginSettings {
     TCalendarType type = TCalendarType::Local;
     std::string tokentype;
     std::string refreshcode; // the plain token; settings.json holds it protected
+    // The user's own OAuth client that issued the refresh token (a token works only with its client); both empty
+    // for the build's client. The secret is plain in memory; settings.json holds it protected.
+    std::string clientid;
+    std::string clientsecret;
+    // Not stored: the calendar cannot fetch until the user signs in again (its token was revoked or is unreadable).
+    bool signinneeded = false;
 };
 
 // Records are held by pointer so that a record the settings dialog holds stays put while others come and go.

@@ -138,6 +138,9 @@ void TmoSettings::LoadCalendars(const Json& calendars) {
         calendar->updateinterval =
             static_cast<std::uint16_t>(ReadInteger(element, "updateinterval", kDefaultUpdateInterval));
         calendar->type = CalendarTypeFromText(ReadText(element, "type", "local"));
+        calendar->clientid = ReadText(element, "clientid");
+        const std::string storedSecret = ReadText(element, "clientsecret");
+        calendar->clientsecret = protection_.Unprotect(storedSecret).value_or(storedSecret);
         calendars_.push_back(std::move(calendar));
     }
 }
@@ -163,6 +166,11 @@ Json TmoSettings::CalendarToJson(const TPluginSettings& calendar) const {
     object["calendarid"] = calendar.calendarid;
     object["calendarname"] = calendar.calendarname;
     object["updateinterval"] = calendar.updateinterval;
+    // Entries of the build's client carry no client members, as files of older versions do.
+    if (!calendar.clientid.empty()) {
+        object["clientid"] = calendar.clientid;
+        object["clientsecret"] = protection_.Protect(calendar.clientsecret);
+    }
     return object;
 }
 
