@@ -24,6 +24,7 @@ struct TPluginSettings {
     std::string refreshcode; // the plain token; settings.json holds it protected
     // The user's own OAuth client that issued the refresh token (a token works only with its client); both empty
     // for the build's client. The secret is plain in memory; settings.json holds it protected.
+    std::string account; // the Google account (its primary calendar's id); empty in files of older versions
     std::string clientid;
     std::string clientsecret;
     // Not stored: the calendar cannot fetch until the user signs in again (its token was revoked or is unreadable).

@@ -138,6 +138,7 @@ void TmoSettings::LoadCalendars(const Json& calendars) {
         calendar->updateinterval =
             static_cast<std::uint16_t>(ReadInteger(element, "updateinterval", kDefaultUpdateInterval));
         calendar->type = CalendarTypeFromText(ReadText(element, "type", "local"));
+        calendar->account = ReadText(element, "account");
         calendar->clientid = ReadText(element, "clientid");
         const std::string storedSecret = ReadText(element, "clientsecret");
         calendar->clientsecret = protection_.Unprotect(storedSecret).value_or(storedSecret);
@@ -167,6 +168,9 @@ Json TmoSettings::CalendarToJson(const TPluginSettings& calendar) const {
     object["calendarname"] = calendar.calendarname;
     object["updateinterval"] = calendar.updateinterval;
     // Entries of the build's client carry no client members, as files of older versions do.
+    if (!calendar.account.empty()) {
+        object["account"] = calendar.account;
+    }
     if (!calendar.clientid.empty()) {
         object["clientid"] = calendar.clientid;
         object["clientsecret"] = protection_.Protect(calendar.clientsecret);
