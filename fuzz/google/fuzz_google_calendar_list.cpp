@@ -1,5 +1,6 @@
 // The calendar-list mapping on any text, and the calendar mapping on the top level of any document.
 #include "google/googlecalendar.h"
+#include "platform/jsondepth.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap(); // a colour always has a value
         }
     } catch (const nlohmann::json::exception&) {
+    } catch (const pellmara::JsonTooDeep&) {
+        // Nesting beyond the bound is refused before anything walks it.
     }
     return 0;
 }

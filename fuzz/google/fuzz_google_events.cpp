@@ -1,5 +1,6 @@
 // The events mapping on any text: it maps, or fails with a parser or date-time error; ToJson reads back.
 #include "google/googleevent.h"
+#include "platform/jsondepth.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const nlohmann::json::exception&) {
     } catch (const std::invalid_argument&) {
+    } catch (const pellmara::JsonTooDeep&) {
+        // Nesting beyond the bound is refused before anything walks it.
     }
     return 0;
 }

@@ -31,7 +31,7 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop)
     : SkinManager(std::make_unique<TmoSkinManager>(core.Settings().SkinPath().string()))
     , core_(core)
     , desktop_(std::move(desktop)) {
-    TellAboutDamagedSettings();
+    TellAboutDamagedFiles();
 
     CalendarForm =
         std::make_unique<TfrmCalendar>(*SkinManager, core.Settings().Common(), core.Localization(), core.Clock());
@@ -71,9 +71,12 @@ TmoCoreWindows::~TmoCoreWindows() {
     SkinManager.reset();
 }
 
-void TmoCoreWindows::TellAboutDamagedSettings() {
+void TmoCoreWindows::TellAboutDamagedFiles() {
     if (const auto backup = core_.Settings().TakeDamagedSettingsNotice()) {
         desktop_.ShowMessage(Substitute(core_.Localization().translate().damagedSettings, backup->string()));
+    }
+    if (const auto keyFile = core_.Settings().TakeKeyFileNotice()) {
+        desktop_.ShowMessage(Substitute(core_.Localization().translate().keyFileUnusable, keyFile->string()));
     }
 }
 

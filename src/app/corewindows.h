@@ -49,7 +49,7 @@ public:
     std::unique_ptr<TmoEventWindows> EventWindows;
 
 private:
-    void TellAboutDamagedSettings();
+    void TellAboutDamagedFiles();
 
     TmoCore& core_;
     TDesktopServices desktop_;

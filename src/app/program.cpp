@@ -11,6 +11,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace pellmara {
 
@@ -23,7 +24,10 @@ int StartCore(QApplication& application, TPluginRegistry plugins, const TSingleI
         return std::make_unique<TmoCoreWindows>(core, TDesktopServices::Default());
     };
     std::shared_ptr<TmoCore> core = TmoCore::Create(std::move(parts));
-    const TInstanceServer server(InstanceSocketPath(lock.LockFile()), [&core] { core->ShowCalendar(); });
+    std::optional<TInstanceServer> server;
+    if (lock.InPrivateFolder()) {
+        server.emplace(InstanceSocketPath(lock.LockFile()), [&core] { core->ShowCalendar(); });
+    }
     const int exitCode = application.exec();
     core->Shutdown();
     core.reset();

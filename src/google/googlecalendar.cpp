@@ -1,6 +1,7 @@
 #include "google/googlecalendar.h"
 
 #include "google/jsonread.h"
+#include "platform/jsondepth.h"
 
 #include <memory>
 
@@ -67,6 +68,7 @@ TmoGoogleCalendar::TmoGoogleCalendar(const Json* calendar) {
 }
 
 TmoGoogleCalendarList::TmoGoogleCalendarList(const std::string& answer) {
+    RequireJsonNesting(answer, "the calendar list");
     const Json document = Json::parse(answer);
     if (const Json* items = Array(document, "items")) {
         for (const Json& item : *items) {

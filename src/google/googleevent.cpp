@@ -2,6 +2,7 @@
 
 #include "google/isodatetime.h"
 #include "google/jsonread.h"
+#include "platform/jsondepth.h"
 
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,11 @@ namespace pellmara {
 using namespace json_read;
 
 namespace {
+
+Json ParseEvent(const std::string& text) {
+    RequireJsonNesting(text, "the event");
+    return Json::parse(text);
+}
 
 TDateTime Moment(const Json& holder, const char* name) {
     return IsoTextToDateTime(Text(holder, name));
@@ -86,7 +92,7 @@ TmoGoogleEvent::TmoGoogleEvent(const Json& event) {
 }
 
 TmoGoogleEvent::TmoGoogleEvent(const std::string& text)
-    : TmoGoogleEvent(Json::parse(text)) {}
+    : TmoGoogleEvent(ParseEvent(text)) {}
 
 void TmoGoogleEvent::Read(const Json& event) {
     Kind = Text(event, "kind");
@@ -179,6 +185,7 @@ std::string TmoGoogleEvent::ToJson() const {
 }
 
 TmoGoogleEventList::TmoGoogleEventList(const std::string& document) {
+    RequireJsonNesting(document, "the events");
     const Json parsed = Json::parse(document);
     if (const Json* items = Array(parsed, "items")) {
         for (const Json& item : *items) {

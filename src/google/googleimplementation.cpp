@@ -3,9 +3,9 @@
 #include "core/pluginmessages.h"
 #include "model/eventparser.h"
 #include "platform/log.h"
+#include "settings/calendarentry.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace pellmara {
@@ -42,7 +42,7 @@ void TGoogleImpl::ApplySettings(const std::string& settings) {
     worker_ = std::make_shared<TGoogleThreadControl>(loop_.CreateWakeEvent());
     // No interval of 0 minutes: the worker would hammer the server in a tight loop.
     const auto interval = static_cast<std::uint16_t>(
-        std::clamp<std::int64_t>(message.updateinterval, 1, std::numeric_limits<std::uint16_t>::max()));
+        std::clamp<std::int64_t>(message.updateinterval, kMinUpdateInterval, kMaxUpdateInterval));
     TGoogleThread::Start(
         loop_, lifetime_.Token(), {message.calendarid, message.refreshcode, interval, authorization_},
         [this](const std::string& calendarId, TGoogleCache& cache) { HandleGoogleEvent(calendarId, cache); },

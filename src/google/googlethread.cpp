@@ -3,6 +3,7 @@
 #include "google/credentials.h"
 #include "google/inquirer.h"
 #include "platform/httpclient.h"
+#include "platform/jsondepth.h"
 #include "platform/log.h"
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,7 @@ TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock
     const auto withoutEvents = [](int depth, Json::parse_event_t event, const Json& parsed) {
         return !(depth == 1 && event == Json::parse_event_t::key && parsed == "items");
     };
+    RequireJsonNesting(eventsText, "the events of the calendar");
     const Json topLevel = Json::parse(eventsText, withoutEvents);
     TGoogleCache cache;
     cache.Calendar = std::make_unique<TmoGoogleCalendar>(&topLevel);

@@ -2,6 +2,7 @@
 
 #include "google/urlencoding.h"
 #include "platform/endpoints.h"
+#include "platform/jsondepth.h"
 #include "platform/log.h"
 
 #include <nlohmann/json.hpp>
@@ -75,6 +76,7 @@ nlohmann::ordered_json TGoogleInquirer::ParsedApiAnswer(const std::string& answe
                                  (lastFailure_.empty() ? std::string() : ": " + lastFailure_));
     }
     Document document;
+    RequireJsonNesting(answer, "the Google Calendar API's answer");
     try {
         document = Document::parse(answer);
     } catch (const Document::parse_error& error) {

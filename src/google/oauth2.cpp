@@ -2,6 +2,7 @@
 
 #include "google/urlencoding.h"
 #include "platform/endpoints.h"
+#include "platform/jsondepth.h"
 #include "platform/log.h"
 
 #include <nlohmann/json.hpp>
@@ -148,6 +149,7 @@ std::string ReadJsonMember(const std::string& name, const std::string& jsonText)
     if (jsonText.empty()) {
         return {};
     }
+    RequireJsonNesting(jsonText, "the token endpoint's answer");
     const nlohmann::json document = nlohmann::json::parse(jsonText);
     if (!document.is_object()) {
         return {};

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace pellmara {
@@ -87,15 +88,27 @@ void MakeKeyFolder(const fs::path& keyFile) {
     }
 }
 
+constexpr std::size_t kMaxKeyFileSize = 4096;
+
+// Throws std::runtime_error naming the key file when it cannot be used as it is.
 std::string ReadKey(const fs::path& keyFile) {
-    std::string key = ReadFile(keyFile);
+    std::string key = ReadRegularFile(keyFile, kMaxKeyFileSize);
+    const WipeOnExit wipe(key);
+    // Never replaced: a new key could not read any value protected with the old one.
     if (key.size() != kKeySize) {
-        OPENSSL_cleanse(key.data(), key.size());
-        // Never replaced: a new key could not read any value protected with the old one.
         throw std::runtime_error("key file " + keyFile.string() + " holds " + std::to_string(key.size()) +
                                  " bytes instead of a " + std::to_string(kKeySize) + "-byte key");
     }
-    return key;
+    struct stat status {};
+    if (::stat(keyFile.c_str(), &status) != 0) {
+        throw std::runtime_error("cannot check key file " + keyFile.string() + ": " +
+                                 std::system_category().message(errno));
+    }
+    if (status.st_uid != ::getuid() || (status.st_mode & 077) != 0) {
+        throw std::runtime_error("key file " + keyFile.string() +
+                                 " is open to other users (it must belong to this user with mode 0600)");
+    }
+    return std::string(key);
 }
 
 bool KeyFileMissing(const fs::path& keyFile) {
@@ -145,14 +158,37 @@ std::string DataProtection::Protect(const std::string& plain) const {
     return Base64Encode(std::string(1, kVersion) + nonce + ciphertext + tag);
 }
 
-std::optional<std::string> DataProtection::Unprotect(const std::string& text) const {
+bool DataProtection::LooksProtected(const std::string& text) {
     const std::optional<std::string> bytes = Base64Decode(text);
-    if (!bytes || bytes->size() < 1 + kNonceSize + kTagSize || bytes->front() != kVersion || bytes->size() > INT_MAX ||
-        KeyFileMissing(keyFile_)) {
+    return bytes && bytes->size() >= 1 + kNonceSize + kTagSize && bytes->front() == kVersion &&
+           bytes->size() <= INT_MAX;
+}
+
+std::string DataProtection::KeyFileFault() const {
+    if (KeyFileMissing(keyFile_)) {
+        return {};
+    }
+    try {
+        std::string key = ReadKey(keyFile_);
+        OPENSSL_cleanse(key.data(), key.size());
+        return {};
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+}
+
+std::optional<std::string> DataProtection::Unprotect(const std::string& text) const {
+    if (!LooksProtected(text) || KeyFileMissing(keyFile_)) {
         return std::nullopt;
     }
-    std::string key = ReadKey(keyFile_);
+    std::string key;
+    try {
+        key = ReadKey(keyFile_);
+    } catch (const std::runtime_error&) {
+        return std::nullopt; // told by KeyFileFault
+    }
     const WipeOnExit wipeKey(key);
+    const std::optional<std::string> bytes = Base64Decode(text);
     const std::string nonce = bytes->substr(1, kNonceSize);
     const std::string ciphertext = bytes->substr(1 + kNonceSize, bytes->size() - 1 - kNonceSize - kTagSize);
     std::string tag = bytes->substr(bytes->size() - kTagSize);

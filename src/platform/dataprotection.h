@@ -14,12 +14,19 @@ public:
     // keyFile defaults to UserDataHome()/pellmara/secret.key.
     explicit DataProtection(std::optional<std::filesystem::path> keyFile = {});
 
-    // Throws std::runtime_error naming the key file when it cannot be made or read.
+    // Throws std::runtime_error naming the key file when it cannot be made or is unusable (see KeyFileFault). An
+    // existing key file is never replaced: values protected with it would be lost.
     std::string Protect(const std::string& plain) const;
-    // The plain text, or nothing ("not protected") when the text is not a valid protected value under this key:
-    // malformed, truncated, of another version or tampered, or there is no key file yet. A caller may then take the
-    // text as plain. A key file that exists but cannot be read or is no key throws std::runtime_error naming it.
+    // Whether text has the form of a protected value (Base64 of the version byte, a nonce and a tag at least), as
+    // opposed to a plain secret kept by files of older versions.
+    static bool LooksProtected(const std::string& text);
+    // The plain text, or nothing when the text is not a protected value that deciphers under this key: malformed,
+    // truncated, of another version, tampered or protected under another key, or the key file is missing or
+    // unusable (KeyFileFault then says why).
     std::optional<std::string> Unprotect(const std::string& text) const;
+    // Why the key file that exists cannot be used: not a regular file, unreadable, of the wrong size, or open to
+    // other users (a key others can read protects nothing). Empty when it is usable or absent.
+    std::string KeyFileFault() const;
 
     const std::filesystem::path& KeyFile() const { return keyFile_; }
 

@@ -3,8 +3,10 @@
 
 #include "platform/buildsettings.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -75,8 +77,8 @@ public:
     TemporaryFileBeside(const TemporaryFileBeside&) = delete;
     TemporaryFileBeside& operator=(const TemporaryFileBeside&) = delete;
 
-    // Writes all of content, takes the permissions of the file it will replace and flushes it to the disk.
-    void Write(const std::string& content) {
+    // Writes all of content, takes the permissions asked for and flushes it to the disk.
+    void Write(const std::string& content, FileAccess access = FileAccess::Private) {
         std::size_t written = 0;
         while (written < content.size()) {
             const ssize_t result = ::write(file_.Get(), content.data() + written, content.size() - written);
@@ -88,8 +90,10 @@ public:
             }
             written += static_cast<std::size_t>(result);
         }
+        // The temporary file is made 0600, which is what a private file keeps.
         struct stat old {};
-        if (::stat(target_.c_str(), &old) == 0 && ::fchmod(file_.Get(), old.st_mode & 07777) != 0) {
+        if (access == FileAccess::KeepExisting && ::stat(target_.c_str(), &old) == 0 &&
+            ::fchmod(file_.Get(), old.st_mode & 07777) != 0) {
             throw FileError("cannot keep the permissions of", target_, errno);
         }
         if (::fsync(file_.Get()) != 0) {
@@ -194,7 +198,40 @@ fs::path ProgramPath() {
     return path;
 }
 
-void CopyFolderTree(const fs::path& source, const fs::path& destination) {
+void CreatePrivateFolder(const fs::path& folder) {
+    std::error_code error;
+    if (folder.has_parent_path()) {
+        fs::create_directories(folder.parent_path(), error);
+    }
+    if (!error && ::mkdir(folder.c_str(), 0700) != 0) {
+        const int cause = errno;
+        if (cause != EEXIST || !fs::is_directory(folder, error)) {
+            error = std::error_code(cause == EEXIST ? ENOTDIR : cause, std::system_category());
+        }
+    }
+    if (error) {
+        throw FileError("cannot create folder", folder, error);
+    }
+}
+
+namespace {
+
+void CopyFileIfMissing(const fs::path& source, const fs::path& target) {
+    std::error_code error;
+    const fs::file_status present = fs::symlink_status(target, error);
+    if (fs::is_directory(present)) {
+        throw std::runtime_error("cannot copy " + source.string() + " to " + target.string() + ": a folder is there");
+    }
+    // Anything else under the name (the user's own file, a link) is theirs and stays.
+    if (present.type() != fs::file_type::not_found) {
+        return;
+    }
+    CreateFileAtomically(target, ReadFile(source));
+}
+
+} // namespace
+
+void CopyMissingFiles(const fs::path& source, const fs::path& destination, const fs::path& last) {
     std::error_code error;
     const fs::file_status status = fs::status(source, error);
     if (status.type() == fs::file_type::not_found) {
@@ -206,27 +243,28 @@ void CopyFolderTree(const fs::path& source, const fs::path& destination) {
     if (!fs::is_directory(status)) {
         throw std::runtime_error("cannot copy folder " + source.string() + ": not a folder");
     }
-    fs::create_directories(destination, error);
-    if (error) {
-        throw FileError("cannot create folder", destination, error);
-    }
-    for (fs::directory_iterator entry(source, error), end; entry != end; entry.increment(error)) {
-        const fs::path target = destination / entry->path().filename();
+    CreatePrivateFolder(destination);
+    std::vector<fs::path> files; // relative to source
+    for (fs::recursive_directory_iterator entry(source, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path relative = entry->path().lexically_relative(source);
         if (entry->is_directory(error)) {
-            CopyFolderTree(entry->path(), target);
-        } else if (!fs::copy_file(entry->path(), target, fs::copy_options::overwrite_existing, error)) {
-            throw std::runtime_error("cannot copy " + entry->path().string() + " to " + target.string() + ": " +
-                                     error.message());
+            CreatePrivateFolder(destination / relative);
+        } else {
+            files.push_back(relative);
         }
     }
     if (error) {
         throw FileError("cannot list folder", source, error);
     }
+    std::stable_partition(files.begin(), files.end(), [&](const fs::path& file) { return file != last; });
+    for (const fs::path& file : files) {
+        CopyFileIfMissing(source / file, destination / file);
+    }
 }
 
-void WriteFileAtomically(const fs::path& path, const std::string& content) {
+void WriteFileAtomically(const fs::path& path, const std::string& content, FileAccess access) {
     TemporaryFileBeside file(path);
-    file.Write(content);
+    file.Write(content, access);
     file.MoveOverTarget();
 }
 
@@ -234,6 +272,11 @@ bool CreateFileAtomically(const fs::path& path, const std::string& content) {
     TemporaryFileBeside file(path);
     file.Write(content);
     return file.LinkAsNewTarget();
+}
+
+bool IsMissing(const fs::path& path) {
+    std::error_code error;
+    return fs::status(path, error).type() == fs::file_type::not_found;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -253,6 +296,46 @@ std::string ReadFile(const fs::path& path) {
         }
         if (count == 0) {
             return content;
+        }
+        content.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+std::string ReadRegularFile(const fs::path& path, std::size_t maxBytes) {
+    // Non-blocking, so that opening a FIFO with no writer returns at once instead of waiting for one.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Get() < 0) {
+        throw FileError("cannot open", path, errno);
+    }
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) {
+        throw FileError("cannot read", path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw FileRefused("cannot read " + path.string() + ": not a regular file");
+    }
+    const auto tooLarge = [&] {
+        return FileRefused("cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
+        throw tooLarge();
+    }
+    // The size is checked again while reading: a file may grow, and some report no size at all.
+    std::string content;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw FileError("cannot read", path, errno);
+        }
+        if (count == 0) {
+            return content;
+        }
+        if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
+            throw tooLarge();
         }
         content.append(buffer.data(), static_cast<std::size_t>(count));
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Where the program keeps and finds its files.
 
+#include <cstddef>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace pellmara {
@@ -25,19 +27,47 @@ std::filesystem::path UserConfigHome();
 // The full path of the running program file.
 std::filesystem::path ProgramPath();
 
-// Copies every entry of source (hidden files and sub-folders too) into destination, replacing files of the same
-// name. Nothing happens when source does not exist. Throws std::runtime_error naming the file that failed.
-void CopyFolderTree(const std::filesystem::path& source, const std::filesystem::path& destination);
+// Copies every file of source's tree (hidden files and sub-folders too) that destination lacks; files destination
+// has are never touched. Each file appears under its name only whole and flushed to the disk, and the file named
+// last (relative to source) is copied after all others, so its presence tells a finished copy, and an interrupted
+// copy is completed by the next call. New folders and files are private (0700, 0600). Nothing happens when source
+// does not exist. Throws std::runtime_error naming the file that failed.
+void CopyMissingFiles(const std::filesystem::path& source, const std::filesystem::path& destination,
+                      const std::filesystem::path& last = {});
+
+// Makes folder and its missing parents; the folder itself, when made here, is private (0700).
+// Throws std::runtime_error naming the folder.
+void CreatePrivateFolder(const std::filesystem::path& folder);
+
+enum class FileAccess {
+    KeepExisting, // a replaced file keeps its permissions; a new one is private
+    Private,      // always 0600
+};
 
 // Writes content to path through a temporary file beside it that is flushed and renamed over the target, so the
-// target is either the old or the new content. A replaced file keeps its permissions; a new one is private (0600).
-// Throws std::runtime_error naming the file.
-void WriteFileAtomically(const std::filesystem::path& path, const std::string& content);
+// target is either the old or the new content. Throws std::runtime_error naming the file.
+void WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
+                         FileAccess access = FileAccess::KeepExisting);
 
 // Like WriteFileAtomically, but never replaces a file: returns false, leaving it as it is, when path exists.
 bool CreateFileAtomically(const std::filesystem::path& path, const std::string& content);
 
+// Whether nothing is found under path (a dangling link counts as missing). A path that cannot be checked (a loop
+// of links, a folder without access) is not missing: reading it then reports why.
+bool IsMissing(const std::filesystem::path& path);
+
 // Reads a whole file; throws std::runtime_error naming the file when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+// A file that is no regular file or is larger than its reader allows.
+class FileRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a whole regular file (a symlink is followed) of at most maxBytes. The file is opened without blocking and
+// checked before reading, so a FIFO, a device or a folder is refused rather than waited on or read without end:
+// throws FileRefused naming the file then; other failures throw std::runtime_error naming it.
+std::string ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 }  // namespace pellmara

@@ -8,6 +8,10 @@
 
 namespace pellmara {
 
+// Minutes between two refreshes: at least one, so a provider never asks in a tight loop, and at most a day.
+constexpr std::uint16_t kMinUpdateInterval = 1;
+constexpr std::uint16_t kMaxUpdateInterval = 1440;
+
 enum class TCalendarType : std::uint8_t { Local = 0, Google = 1 };
 
 // "google" is Google; every other text, the empty one and other letter cases included, is local.
@@ -29,6 +33,11 @@ struct TPluginSettings {
     std::string clientsecret;
     // Not stored: the calendar cannot fetch until the user signs in again (its token was revoked or is unreadable).
     bool signinneeded = false;
+    // What settings.json held for a secret that could not be deciphered (its key file is gone, another or
+    // unusable); the secret itself stays empty, so it is never sent anywhere. A save writes the text back as it
+    // was, so the secret reads again once its key is back, unless a new secret was set meanwhile.
+    std::string unreadablerefreshcode;
+    std::string unreadableclientsecret;
 };
 
 // Records are held by pointer so that a record the settings dialog holds stays put while others come and go.

@@ -105,7 +105,7 @@ void TmoLocalization::SetLanguage(const std::string& code) {
         return;
     }
     const std::filesystem::path file = settings_.LocaleFolder() / ("locale_" + code + ".json");
-    if (!std::filesystem::exists(file)) {
+    if (IsMissing(file)) {
         if (code != kEnglishCode) {
             GetLog().Warning("locale file " + file.string() + " is missing; the texts stay as they are");
             return;
@@ -114,7 +114,13 @@ void TmoLocalization::SetLanguage(const std::string& code) {
         std::filesystem::create_directories(file.parent_path(), error); // a failure shows in the write below
         WriteFileAtomically(file, ToLocaleJson(kEnglishCode, "English", "1", TTranslate{}).dump(2) + "\n");
     }
-    const Json locale = Json::parse(ReadFile(file), nullptr, false);
+    Json locale;
+    try {
+        locale = Json::parse(ReadLocaleFile(file), nullptr, false);
+    } catch (const std::runtime_error& error) {
+        GetLog().Error(std::string(error.what()) + "; the texts stay as they are");
+        return;
+    }
     if (!locale.is_object()) {
         GetLog().Error("locale file " + file.string() + " is not a valid JSON object; the texts stay as they are");
         return;

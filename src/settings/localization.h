@@ -65,6 +65,9 @@ class TmoSettings;
     X(noNotificationArea, "This desktop has no notification area, so Pellmara shows its calendar in a window.")       \
     X(damagedSettings,                                                                                                 \
       "The settings file could not be read. It was kept as %s, and Pellmara starts with default settings.")           \
+    X(keyFileUnusable,                                                                                                 \
+      "The key file %s that protects the Google sign-ins is damaged or open to other users, so those calendars are "   \
+      "paused. Give the file mode 0600, or remove it and sign in to the calendars again.")                             \
     X(newVersion, "New Version")                                                                                       \
     X(rdgCalendarType, "Calendar Type")                                                                                \
     X(mo, "MO")                                                                                                        \

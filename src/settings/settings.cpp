@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "platform/datetime.h"
+#include "platform/jsondepth.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/version.h"
@@ -17,7 +18,11 @@ namespace {
 constexpr std::uint64_t kDefaultFirstDay = 0;
 constexpr bool kDefaultStartWithOS = true;
 constexpr std::uint64_t kDefaultTransparency = 100;
-constexpr std::uint64_t kDefaultUpdateInterval = 15;
+constexpr std::int64_t kDefaultUpdateInterval = 15;
+
+// Far above any real file; a bound so that a file that is no settings file cannot fill the memory.
+constexpr std::size_t kMaxSettingsFileSize = 16 * 1024 * 1024;
+constexpr std::size_t kMaxLocaleFileSize = 1024 * 1024;
 
 // Built-in values when no settings.json was loaded.
 constexpr const char* kBuiltInLanguage = "en-us";
@@ -71,6 +76,16 @@ SettingsLocations SettingsLocations::Default() {
     return {DataFolder(), SeedFolder(), ProgramPath(), std::nullopt, std::nullopt};
 }
 
+std::string ReadLocaleFile(const std::filesystem::path& file) {
+    std::string text = ReadRegularFile(file, kMaxLocaleFileSize);
+    RequireJsonNesting(text, "locale file " + file.string());
+    return text;
+}
+
+std::optional<std::filesystem::path> TmoSettings::TakeKeyFileNotice() {
+    return std::exchange(keyFileFault_, std::nullopt);
+}
+
 TmoSettings::TmoSettings(SettingsLocations locations)
     : folder_(std::move(locations.folder))
     , skinPath_(folder_ / "skin" / "moSkin" / "skin.json")
@@ -96,27 +111,37 @@ std::optional<std::filesystem::path> TmoSettings::TakeDamagedSettingsNotice() {
 }
 
 void TmoSettings::SeedDataFolder(const std::filesystem::path& seedFolder) const {
-    if (std::filesystem::exists(SettingsFile())) {
-        return;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(folder_, error);
-    if (error) {
-        throw std::runtime_error("cannot create the data folder " + folder_.string() + ": " + error.message());
-    }
-    CopyFolderTree(seedFolder, folder_);
+    // Every start completes what an interrupted first start (killed, or a full disk) left out; settings.json comes
+    // last, and nothing the data folder has is replaced.
+    CreatePrivateFolder(folder_);
+    CopyMissingFiles(seedFolder, folder_, SettingsFile().filename());
 }
 
 void TmoSettings::LoadSettings() {
-    if (!std::filesystem::exists(SettingsFile())) {
+    if (IsMissing(SettingsFile())) {
         return;
     }
-    Json document = Json::parse(ReadFile(SettingsFile()), nullptr, false);
+    Json document;
+    try {
+        const std::string text = ReadRegularFile(SettingsFile(), kMaxSettingsFileSize);
+        RequireJsonNesting(text, "the text");
+        document = Json::parse(text, nullptr, false);
+    } catch (const FileRefused& error) {
+        SetAsideDamagedFile(error.what());
+        return;
+    } catch (const JsonTooDeep& error) {
+        SetAsideDamagedFile(error.what());
+        return;
+    }
     if (const std::string fault = DocumentFault(document); !fault.empty()) {
         SetAsideDamagedFile(fault);
         return;
     }
     document_ = std::move(document);
+    // It holds the sign-ins; older versions left it readable by everyone.
+    std::error_code ignored;
+    std::filesystem::permissions(SettingsFile(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
 
     const Json& controls = document_->at("controlsettings");
     common_.SetFirstDay(static_cast<std::uint8_t>(ReadInteger(controls, "FirstDay", kDefaultFirstDay)));
@@ -126,24 +151,60 @@ void TmoSettings::LoadSettings() {
     LoadCalendars(document_->at("calendars"));
 }
 
+std::optional<std::string> TmoSettings::ReadSecret(const std::string& stored) const {
+    // Files written before secrets were protected hold them plainly; those are taken as they are.
+    if (!DataProtection::LooksProtected(stored)) {
+        return stored;
+    }
+    return protection_.Unprotect(stored);
+}
+
+void TmoSettings::CheckUnreadableSecrets() {
+    bool unreadable = false;
+    for (const auto& calendar : calendars_) {
+        if (!calendar->unreadablerefreshcode.empty() || !calendar->unreadableclientsecret.empty()) {
+            unreadable = true;
+            GetLog().Warning("the sign-in of calendar \"" + calendar->calendarname + "\" (" + calendar->calendarid +
+                             ") cannot be deciphered with key file " + protection_.KeyFile().string() +
+                             "; the calendar waits until the user signs in again");
+        }
+    }
+    if (!unreadable) {
+        return;
+    }
+    if (const std::string fault = protection_.KeyFileFault(); !fault.empty()) {
+        GetLog().Error(fault);
+        keyFileFault_ = protection_.KeyFile();
+    }
+}
+
 void TmoSettings::LoadCalendars(const Json& calendars) {
     for (const Json& element : calendars) {
         auto calendar = std::make_unique<TPluginSettings>();
         calendar->tokentype = ReadText(element, "tokentype");
         const std::string storedToken = ReadText(element, "refreshcode");
-        // Files written before tokens were protected hold them plainly; those are taken as they are.
-        calendar->refreshcode = protection_.Unprotect(storedToken).value_or(storedToken);
+        if (auto token = ReadSecret(storedToken)) {
+            calendar->refreshcode = std::move(*token);
+        } else {
+            calendar->unreadablerefreshcode = storedToken;
+        }
         calendar->calendarid = ReadText(element, "calendarid");
         calendar->calendarname = ReadText(element, "calendarname");
-        calendar->updateinterval =
-            static_cast<std::uint16_t>(ReadInteger(element, "updateinterval", kDefaultUpdateInterval));
+        calendar->updateinterval = static_cast<std::uint16_t>(ReadClampedInteger(
+            element, "updateinterval", kDefaultUpdateInterval, kMinUpdateInterval, kMaxUpdateInterval));
         calendar->type = CalendarTypeFromText(ReadText(element, "type", "local"));
         calendar->account = ReadText(element, "account");
         calendar->clientid = ReadText(element, "clientid");
         const std::string storedSecret = ReadText(element, "clientsecret");
-        calendar->clientsecret = protection_.Unprotect(storedSecret).value_or(storedSecret);
+        if (auto secret = ReadSecret(storedSecret)) {
+            calendar->clientsecret = std::move(*secret);
+        } else {
+            calendar->unreadableclientsecret = storedSecret;
+        }
+        calendar->signinneeded = !calendar->unreadablerefreshcode.empty() || !calendar->unreadableclientsecret.empty();
         calendars_.push_back(std::move(calendar));
     }
+    CheckUnreadableSecrets();
 }
 
 void TmoSettings::SetAsideDamagedFile(const std::string& fault) {
@@ -159,11 +220,19 @@ void TmoSettings::SetAsideDamagedFile(const std::string& fault) {
                    backup.string() + ", starting with the built-in settings");
 }
 
+std::string TmoSettings::SecretForFile(const std::string& secret, const std::string& unreadable) const {
+    if (!secret.empty()) {
+        return protection_.Protect(secret);
+    }
+    // No secret to hide (a local calendar): no key is needed, so an unusable key file cannot stop the save.
+    return unreadable;
+}
+
 Json TmoSettings::CalendarToJson(const TPluginSettings& calendar) const {
     Json object = Json::object();
     object["type"] = CalendarTypeToText(calendar.type);
     object["tokentype"] = calendar.tokentype;
-    object["refreshcode"] = protection_.Protect(calendar.refreshcode);
+    object["refreshcode"] = SecretForFile(calendar.refreshcode, calendar.unreadablerefreshcode);
     object["calendarid"] = calendar.calendarid;
     object["calendarname"] = calendar.calendarname;
     object["updateinterval"] = calendar.updateinterval;
@@ -173,7 +242,7 @@ Json TmoSettings::CalendarToJson(const TPluginSettings& calendar) const {
     }
     if (!calendar.clientid.empty()) {
         object["clientid"] = calendar.clientid;
-        object["clientsecret"] = protection_.Protect(calendar.clientsecret);
+        object["clientsecret"] = SecretForFile(calendar.clientsecret, calendar.unreadableclientsecret);
     }
     return object;
 }
@@ -199,12 +268,9 @@ void TmoSettings::SaveSettings() {
     document_->erase("calendars");
     (*document_)["calendars"] = std::move(calendars);
 
-    std::error_code error;
-    std::filesystem::create_directories(folder_, error);
-    if (error) {
-        throw std::runtime_error("cannot create the data folder " + folder_.string() + ": " + error.message());
-    }
-    WriteFileAtomically(SettingsFile(), document_->dump(2) + "\n");
+    CreatePrivateFolder(folder_);
+    // It holds the sign-ins: private, whatever an older version or the user set.
+    WriteFileAtomically(SettingsFile(), document_->dump(2) + "\n", FileAccess::Private);
 }
 
 void TmoSettings::ScanLanguages() {
@@ -217,13 +283,20 @@ void TmoSettings::ScanLanguages() {
     for (const auto& entry : std::filesystem::directory_iterator(LocaleFolder(), error)) {
         const std::string name = entry.path().filename().string();
         const bool matches = name.size() >= 12 && name.starts_with("locale_") && name.ends_with(".json");
-        if (matches && !entry.is_directory()) {
+        std::error_code unknown; // a file that cannot be checked is listed; reading it then says why
+        if (matches && !entry.is_directory(unknown)) {
             files.push_back(entry.path());
         }
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-        const Json locale = Json::parse(ReadFile(file), nullptr, false);
+        Json locale;
+        try {
+            locale = Json::parse(ReadLocaleFile(file), nullptr, false);
+        } catch (const std::runtime_error& error) {
+            GetLog().Warning(std::string(error.what()) + "; not offered as a language");
+            continue;
+        }
         if (locale.is_discarded()) {
             GetLog().Error("locale file " + file.string() + " is not valid JSON; not offered as a language");
             continue;

@@ -29,9 +29,10 @@ struct SettingsLocations {
 
 class TmoSettings {
 public:
-    // Seeds the data folder if it has no settings.json, then loads it. A settings.json that is not valid JSON or
-    // lacks "controlsettings" or "calendars" is moved aside (see DamagedSettingsBackup) and the built-in values apply.
-    // Throws std::runtime_error when seeding or reading fails.
+    // Copies the seed files the data folder lacks, then loads settings.json. A settings.json that is not valid JSON or
+    // lacks "controlsettings" or "calendars", or is no regular file, too large or nested too deeply, is moved aside
+    // (see DamagedSettingsBackup) and the built-in values apply. Throws std::runtime_error when seeding or reading
+    // fails.
     explicit TmoSettings(SettingsLocations locations = SettingsLocations::Default());
 
     const std::filesystem::path& Folder() const { return folder_; }
@@ -54,8 +55,14 @@ public:
     // The same, but only the first time it is asked, so the user is told once.
     std::optional<std::filesystem::path> TakeDamagedSettingsNotice();
 
+    // The key file, once, when it exists but cannot be used (damaged, or open to other users): the calendars whose
+    // secrets it protects are marked signinneeded, and the user is to be told.
+    std::optional<std::filesystem::path> TakeKeyFileNotice();
+
     // Writes the options and the calendars into the document (starting from an empty one when none was loaded) and
-    // replaces settings.json atomically. Throws std::runtime_error when the file cannot be written.
+    // replaces settings.json atomically, private to the user. A secret that could not be deciphered at load is
+    // written back as it was read. Throws std::runtime_error when the file cannot be written or a secret cannot be
+    // protected (the key file is unusable; it is never replaced).
     void SaveSettings();
     // Lists the languages of the locale folder's locale_*.json files, in file name order.
     void ScanLanguages();
@@ -71,6 +78,10 @@ private:
     void LoadSettings();
     void LoadCalendars(const Json& calendars);
     void SetAsideDamagedFile(const std::string& fault);
+    // The secret of a stored value, or nothing when it is protected but does not decipher.
+    std::optional<std::string> ReadSecret(const std::string& stored) const;
+    void CheckUnreadableSecrets();
+    std::string SecretForFile(const std::string& secret, const std::string& unreadable) const;
     Json CalendarToJson(const TPluginSettings& calendar) const;
 
     std::filesystem::path folder_;
@@ -82,6 +93,10 @@ private:
     DataProtection protection_;
     std::optional<std::filesystem::path> damagedBackup_;
     bool damagedNoticeTaken_ = false;
+    std::optional<std::filesystem::path> keyFileFault_;
 };
+
+// Reads a locale file for parsing: a regular file of bounded size and nesting. Throws std::runtime_error naming it.
+std::string ReadLocaleFile(const std::filesystem::path& file);
 
 } // namespace pellmara

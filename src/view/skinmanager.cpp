@@ -1,9 +1,10 @@
 #include "view/skinmanager.h"
 
+#include "platform/jsondepth.h"
+#include "platform/paths.h"
+
 #include <QImageReader>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace pellmara {
 
@@ -17,24 +18,20 @@ std::string FolderOf(const std::string& fileName) {
     return folder.back() == '/' ? folder : folder + "/";
 }
 
-std::string ReadSkinFile(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) {
-        throw SkinError("cannot open skin file \"" + fileName + "\"");
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        throw SkinError("cannot read skin file \"" + fileName + "\"");
-    }
-    return content.str();
-}
+// Far above any real skin description; a bound so that a file that is none cannot fill the memory.
+constexpr std::size_t kMaxSkinFileSize = 4 * 1024 * 1024;
 
 nlohmann::json ParseSkinFile(const std::string& fileName) {
     try {
-        return nlohmann::json::parse(ReadSkinFile(fileName));
+        const std::string text = ReadRegularFile(fileName, kMaxSkinFileSize);
+        RequireJsonNesting(text, "skin file \"" + fileName + "\"");
+        return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& error) {
         throw SkinError("skin file \"" + fileName + "\" is not valid JSON: " + error.what());
+    } catch (const JsonTooDeep& error) {
+        throw SkinError(error.what());
+    } catch (const std::runtime_error& error) {
+        throw SkinError("cannot open skin file \"" + fileName + "\": " + error.what());
     }
 }
 

@@ -5,9 +5,12 @@
 #include "fakes/recording_log.h"
 #include "settings/settings_fixture.h"
 
+#include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -303,11 +306,22 @@ TEST_F(CoreTest, CloseApplicationShutsDownThenTerminates) {
               (std::vector<std::string>{"Close Application", "Done"}));
 }
 
+// A runtime folder as the system makes it: the user's own, closed to others.
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder() { std::filesystem::permissions(dir_.Path(), std::filesystem::perms::owner_all); }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+
+private:
+    test::TempDir dir_{"pellmara-runtime"};
+};
+
 TEST(SingleInstanceLock, ASecondStartIsDetected) {
-    const test::TempDir runtime("pellmara-runtime");
+    const PrivateRuntimeFolder runtime;
     {
         const TSingleInstanceLock first(runtime.Path());
         EXPECT_TRUE(first.IsFirstInstance());
+        EXPECT_TRUE(first.InPrivateFolder());
         EXPECT_EQ(first.LockFile(), runtime.Path() / "PellmaraAppMutex.lock");
         const TSingleInstanceLock second(runtime.Path());
         EXPECT_FALSE(second.IsFirstInstance());
@@ -317,12 +331,93 @@ TEST(SingleInstanceLock, ASecondStartIsDetected) {
 }
 
 TEST(SingleInstanceLock, UsesTheRuntimeFolder) {
-    const test::TempDir runtime("pellmara-runtime");
+    const PrivateRuntimeFolder runtime;
     const test::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path().c_str());
     const TSingleInstanceLock lock;
     EXPECT_EQ(lock.LockFile(), runtime.Path() / "PellmaraAppMutex.lock");
     EXPECT_TRUE(lock.IsFirstInstance());
+    EXPECT_TRUE(lock.InPrivateFolder());
 }
+
+TEST(SingleInstanceLock, WithoutRuntimeFolderMakesAPrivateFolderInTheTemporaryFolder) {
+    const test::TempDir shared("pellmara-tmp");
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const test::ScopedEnv temp("TEMP", shared.Path().c_str());
+    const std::filesystem::path folder = shared.Path() / ("pellmara-" + std::to_string(getuid()));
+    {
+        const TSingleInstanceLock lock;
+        EXPECT_EQ(lock.LockFile(), folder / "PellmaraAppMutex.lock");
+        EXPECT_TRUE(lock.InPrivateFolder());
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    }
+    const TSingleInstanceLock again;
+    EXPECT_TRUE(again.InPrivateFolder()) << "the folder of an earlier run is taken again";
+}
+
+// Folders another user could have made or may enter: refused, nothing is locked or listened on there.
+struct SquattedFolderRow {
+    const char* name;
+    std::function<std::filesystem::path(const test::TempDir&)> make; // the folder the lock is asked to use
+    const char* fault;
+};
+
+void PrintTo(const SquattedFolderRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SquattedLockFolder : public testing::TestWithParam<SquattedFolderRow> {};
+
+TEST_P(SquattedLockFolder, IsRefusedAndSaidSo) {
+    const test::TempDir shared("pellmara-tmp");
+    const std::filesystem::path folder = GetParam().make(shared);
+    const test::ScopedLogCapture capture;
+    const TSingleInstanceLock lock(folder);
+    EXPECT_FALSE(lock.InPrivateFolder());
+    EXPECT_TRUE(lock.IsFirstInstance());
+    EXPECT_FALSE(std::filesystem::exists(lock.LockFile()));
+    ASSERT_EQ(capture.Log().TextsAt("error").size(), 1u);
+    EXPECT_THAT(capture.Log().TextsAt("error")[0],
+                testing::AllOf(testing::HasSubstr(folder.string()), testing::HasSubstr(GetParam().fault)));
+}
+
+std::filesystem::path FolderWithMode(const test::TempDir& shared, std::filesystem::perms mode) {
+    const std::filesystem::path folder = shared.Path() / "pellmara-1000";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, mode);
+    return folder;
+}
+
+const SquattedFolderRow kSquattedFolders[] = {
+    {"OpenToEveryone", [](const test::TempDir& shared) { return FolderWithMode(shared, std::filesystem::perms::all); },
+     "other users may enter it"},
+    {"OpenToTheGroup",
+     [](const test::TempDir& shared) {
+         return FolderWithMode(shared, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec);
+     },
+     "other users may enter it"},
+    {"LinkToAPrivateFolder",
+     [](const test::TempDir& shared) {
+         const std::filesystem::path target = FolderWithMode(shared, std::filesystem::perms::owner_all);
+         std::filesystem::create_directory_symlink(target, shared.Path() / "link");
+         return shared.Path() / "link";
+     },
+     "not a folder"},
+    {"AFile", [](const test::TempDir& shared) { return shared.Write("pellmara-1000", "x"); }, "not a folder"},
+    {"OfAnotherUser",
+     [](const test::TempDir& shared) {
+         const std::filesystem::path folder = FolderWithMode(shared, std::filesystem::perms::owner_all);
+         // Only root can give a folder away; for anyone else, a folder root owns is another user's.
+         const std::filesystem::path other = getuid() == 0 ? folder : std::filesystem::path("/root");
+         if (getuid() == 0 && chown(folder.c_str(), 65534, 65534) != 0) {
+             ADD_FAILURE() << "cannot give the folder away";
+         }
+         return other;
+     },
+     "belongs to user id"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SquattedLockFolder, testing::ValuesIn(kSquattedFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pellmara

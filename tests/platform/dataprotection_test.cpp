@@ -3,9 +3,11 @@
 #include "platform/encoding.h"
 #include "platform/paths.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace pellmara {
 namespace {
@@ -134,16 +136,78 @@ TEST_F(DataProtectionTest, WithoutKeyFileNothingDecryptsAndNoKeyIsMade) {
     EXPECT_FALSE(fs::exists(keyFile_));
 }
 
-TEST_F(DataProtectionTest, KeyFileOfTheWrongSizeIsAnErrorAndStaysAsItIs) {
-    const std::string protectedText = DataProtection(dir_.Path() / "other.key").Protect("token");
-    for (const std::string& content : {std::string(), std::string("short"), std::string(33, 'k')}) {
-        dir_.Write("keys/secret.key", content);
-        EXPECT_THAT([&] { protection_.Protect("token"); },
-                    testing::ThrowsMessage<std::runtime_error>(HasSubstr(keyFile_.string())));
-        EXPECT_THAT([&] { protection_.Unprotect(protectedText); },
-                    testing::ThrowsMessage<std::runtime_error>(HasSubstr(keyFile_.string())));
+// A key file that exists but cannot be used: nothing deciphers, nothing is protected, and the file stays as it is.
+struct KeyFaultCase {
+    const char* name;
+    std::function<void(const TempDir&, const fs::path&)> spoil;
+    const char* fault;
+};
+
+void PrintTo(const KeyFaultCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class KeyFileFaultTest : public DataProtectionTest, public testing::WithParamInterface<KeyFaultCase> {};
+
+TEST_P(KeyFileFaultTest, DisablesTheKeyAndKeepsTheFile) {
+    const std::string protectedText = protection_.Protect("token");
+    ASSERT_EQ(protection_.KeyFileFault(), "");
+    GetParam().spoil(dir_, keyFile_);
+    const auto status = fs::symlink_status(keyFile_);
+    const std::string content = fs::is_regular_file(status) ? ReadFile(keyFile_) : std::string();
+
+    EXPECT_EQ(protection_.Unprotect(protectedText), std::nullopt);
+    EXPECT_THAT(protection_.KeyFileFault(), testing::AllOf(HasSubstr(keyFile_.string()), HasSubstr(GetParam().fault)));
+    EXPECT_THAT([&] { protection_.Protect("token"); },
+                testing::ThrowsMessage<std::runtime_error>(HasSubstr(keyFile_.string())));
+    EXPECT_EQ(fs::symlink_status(keyFile_).type(), status.type());
+    EXPECT_EQ(fs::symlink_status(keyFile_).permissions(), status.permissions());
+    if (fs::is_regular_file(status)) {
         EXPECT_EQ(ReadFile(keyFile_), content);
     }
+}
+
+void Rewrite(const fs::path& keyFile, const std::string& content) {
+    fs::remove(keyFile);
+    ASSERT_TRUE(CreateFileAtomically(keyFile, content));
+}
+
+const KeyFaultCase kKeyFaults[] = {
+    {"Empty", [](const TempDir&, const fs::path& key) { Rewrite(key, ""); }, "holds 0 bytes"},
+    {"Short", [](const TempDir&, const fs::path& key) { Rewrite(key, "short"); }, "holds 5 bytes"},
+    {"OneByteLong", [](const TempDir&, const fs::path& key) { Rewrite(key, std::string(33, 'k')); }, "holds 33"},
+    {"Huge", [](const TempDir&, const fs::path& key) { Rewrite(key, std::string(100000, 'k')); }, "larger than"},
+    {"ReadableByOthers",
+     [](const TempDir&, const fs::path& key) { fs::permissions(key, fs::perms::others_read, fs::perm_options::add); },
+     "open to other users"},
+    {"ReadableByTheGroup",
+     [](const TempDir&, const fs::path& key) { fs::permissions(key, fs::perms::group_read, fs::perm_options::add); },
+     "open to other users"},
+    {"Fifo",
+     [](const TempDir&, const fs::path& key) {
+         fs::remove(key);
+         mkfifo(key.c_str(), 0600);
+     },
+     "not a regular file"},
+    {"LinkToDevZero",
+     [](const TempDir&, const fs::path& key) {
+         fs::remove(key);
+         fs::create_symlink("/dev/zero", key);
+     },
+     "not a regular file"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeyFileFaultTest, testing::ValuesIn(kKeyFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataProtectionTest, OnlyTheShapeOfAProtectedValueMakesItLookProtected) {
+    EXPECT_TRUE(DataProtection::LooksProtected(protection_.Protect("token")));
+    EXPECT_TRUE(DataProtection::LooksProtected(Base64Encode("\x01" + std::string(kNonceSize + kTagSize, 'x'))));
+    for (const std::string text : {"", "1//0gLlq-Vr_kxHxCgYIARAAGBASNwF-L9IrrYz0Qb2V4b6dRvXQDj7rj0TfwT3jS1ChAuTBaOZ7o",
+                                   "ya29.a0AfH6SMBx", "not base64 at all!", "AQ=="}) {
+        EXPECT_FALSE(DataProtection::LooksProtected(text)) << text;
+    }
+    EXPECT_FALSE(DataProtection::LooksProtected(Base64Encode("\x02" + std::string(kNonceSize + kTagSize, 'x'))));
 }
 
 TEST(DataProtection, KeyFolderThatCannotBeMadeNamesTheKeyFile) {

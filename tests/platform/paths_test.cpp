@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pellmara {
@@ -108,7 +109,7 @@ TEST_F(CopyFolderTreeTest, CopiesFilesHiddenFilesAndSubFolders) {
     dir_.Write("seed/locale/locale_en.json", "{}");
     fs::create_directories(source_ / "empty");
 
-    CopyFolderTree(source_, destination_);
+    CopyMissingFiles(source_, destination_);
 
     EXPECT_EQ(ReadFile(destination_ / "settings.json"), "{}");
     EXPECT_EQ(ReadFile(destination_ / ".hidden"), "secret place");
@@ -118,25 +119,55 @@ TEST_F(CopyFolderTreeTest, CopiesFilesHiddenFilesAndSubFolders) {
     EXPECT_TRUE(fs::is_directory(destination_ / "empty"));
 }
 
-TEST_F(CopyFolderTreeTest, ReplacesFilesOfTheSameNameAndKeepsOthers) {
-    dir_.Write("seed/settings.json", "new");
-    dir_.Write("data/settings.json", "old, and longer than the new one");
+TEST_F(CopyFolderTreeTest, KeepsEveryFileTheDestinationHasAndAddsTheMissingOnes) {
+    dir_.Write("seed/settings.json", "seed settings");
+    dir_.Write("seed/locale/locale_en-us.json", "seed locale");
+    dir_.Write("seed/skin/skin.json", "seed skin");
+    dir_.Write("data/settings.json", "the user's settings");
+    dir_.Write("data/locale/locale_en-us.json", "the user's locale");
     dir_.Write("data/mine.txt", "mine");
+    fs::create_symlink("/nonexistent", destination_ / "skin.json");
 
-    CopyFolderTree(source_, destination_);
+    CopyMissingFiles(source_, destination_, "settings.json");
 
-    EXPECT_EQ(ReadFile(destination_ / "settings.json"), "new");
+    EXPECT_EQ(ReadFile(destination_ / "settings.json"), "the user's settings");
+    EXPECT_EQ(ReadFile(destination_ / "locale/locale_en-us.json"), "the user's locale");
     EXPECT_EQ(ReadFile(destination_ / "mine.txt"), "mine");
+    EXPECT_EQ(ReadFile(destination_ / "skin/skin.json"), "seed skin");
+    EXPECT_TRUE(fs::is_symlink(destination_ / "skin.json"));
+}
+
+TEST_F(CopyFolderTreeTest, NewFilesAndFoldersArePrivate) {
+    dir_.Write("seed/skin/moSkin/skin.json", "{}");
+    CopyMissingFiles(source_, destination_);
+    for (const fs::path& folder : {destination_, destination_ / "skin", destination_ / "skin/moSkin"}) {
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+    }
+    EXPECT_EQ(fs::status(destination_ / "skin/moSkin/skin.json").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(CopyFolderTreeTest, TheFileNamedLastIsNotCopiedWhenAnEarlierOneFails) {
+    dir_.Write("seed/settings.json", "{}");
+    dir_.Write("seed/zzz/skin.json", "{}");
+    fs::create_directories(destination_ / "zzz/skin.json");
+    EXPECT_THROW(CopyMissingFiles(source_, destination_, "settings.json"), std::runtime_error);
+    EXPECT_FALSE(fs::exists(destination_ / "settings.json")) << "its presence would mark the copy as finished";
+
+    fs::remove(destination_ / "zzz/skin.json");
+    CopyMissingFiles(source_, destination_, "settings.json");
+    EXPECT_EQ(ReadFile(destination_ / "zzz/skin.json"), "{}");
+    EXPECT_EQ(ReadFile(destination_ / "settings.json"), "{}");
 }
 
 TEST_F(CopyFolderTreeTest, AbsentSourceCopiesNothing) {
-    EXPECT_NO_THROW(CopyFolderTree(source_, destination_));
+    EXPECT_NO_THROW(CopyMissingFiles(source_, destination_));
     EXPECT_FALSE(fs::exists(destination_));
 }
 
 TEST_F(CopyFolderTreeTest, SourceThatIsAFileIsAnError) {
     dir_.Write("seed", "not a folder");
-    EXPECT_THROW(CopyFolderTree(source_, destination_), std::runtime_error);
+    EXPECT_THROW(CopyMissingFiles(source_, destination_), std::runtime_error);
 }
 
 // Each row blocks the copy with something that stops root as well as anyone else.
@@ -159,7 +190,7 @@ TEST_P(CopyFolderTreeFailure, NamesTheFile) {
     dir.Write("seed/skin/skin.json", "{}");
     GetParam().obstruct(dir);
     try {
-        CopyFolderTree(dir.Path() / "seed", dir.Path() / GetParam().destination);
+        CopyMissingFiles(dir.Path() / "seed", dir.Path() / GetParam().destination);
         FAIL() << "the copy should have failed";
     } catch (const std::runtime_error& error) {
         EXPECT_THAT(error.what(), HasSubstr((dir.Path() / GetParam().namedInError).string()));
@@ -283,6 +314,90 @@ TEST(ReadFile, ReadsAllBytesOfALargeFile) {
         content[i] = static_cast<char>(i * 7);
     }
     EXPECT_EQ(ReadFile(dir.Write("big.bin", content)), content);
+}
+
+TEST(WriteFileAtomically, PrivateAccessTightensAReplacedFile) {
+    const TempDir dir;
+    const fs::path path = dir.Write("settings.json", "old");
+    fs::permissions(path,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    WriteFileAtomically(path, "new", FileAccess::Private);
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(CreatePrivateFolder, MakesParentsAndTheFolder0700AndAcceptsAnExistingOne) {
+    const TempDir dir;
+    const fs::path folder = dir.Path() / "a" / "pellmara";
+    CreatePrivateFolder(folder);
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    EXPECT_NO_THROW(CreatePrivateFolder(folder));
+    dir.Write("file", "x");
+    EXPECT_THAT([&] { CreatePrivateFolder(dir.Path() / "file"); },
+                testing::ThrowsMessage<std::runtime_error>(HasSubstr((dir.Path() / "file").string())));
+}
+
+// --- Reading files of unknown kind ---
+
+struct OddFileCase {
+    const char* name;
+    std::function<fs::path(const TempDir&)> make;
+    bool refused; // FileRefused, else another std::runtime_error
+};
+
+void PrintTo(const OddFileCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ReadRegularFileRefuses : public testing::TestWithParam<OddFileCase> {};
+
+TEST_P(ReadRegularFileRefuses, WithoutBlockingOrReadingWithoutEnd) {
+    const TempDir dir;
+    const fs::path path = GetParam().make(dir);
+    try {
+        ReadRegularFile(path, 1024);
+        FAIL() << "the read should have been refused";
+    } catch (const FileRefused& error) {
+        EXPECT_TRUE(GetParam().refused) << error.what();
+        EXPECT_THAT(error.what(), HasSubstr(path.string()));
+    } catch (const std::runtime_error& error) {
+        EXPECT_FALSE(GetParam().refused) << error.what();
+        EXPECT_THAT(error.what(), HasSubstr(path.string()));
+    }
+}
+
+fs::path Link(const TempDir& dir, const fs::path& target) {
+    const fs::path link = dir.Path() / "link.json";
+    fs::create_symlink(target, link);
+    return link;
+}
+
+const OddFileCase kOddFiles[] = {
+    {"Fifo",
+     [](const TempDir& dir) {
+         const fs::path fifo = dir.Path() / "fifo.json";
+         mkfifo(fifo.c_str(), 0600);
+         return fifo;
+     },
+     true},
+    {"LinkToDevZero", [](const TempDir& dir) { return Link(dir, "/dev/zero"); }, true},
+    {"LinkToDevNull", [](const TempDir& dir) { return Link(dir, "/dev/null"); }, true},
+    {"Folder", [](const TempDir& dir) { return dir.Path(); }, true},
+    {"LargerThanTheBound", [](const TempDir& dir) { return dir.Write("big.json", std::string(1025, ' ')); }, true},
+    {"ProcFileThatReportsNoSize", [](const TempDir&) { return fs::path("/proc/self/maps"); }, true},
+    {"DanglingLink", [](const TempDir& dir) { return Link(dir, dir.Path() / "missing"); }, false},
+    {"Missing", [](const TempDir& dir) { return dir.Path() / "missing.json"; }, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReadRegularFileRefuses, testing::ValuesIn(kOddFiles),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ReadRegularFile, ReadsARegularFileUpToTheBoundAlsoThroughALink) {
+    const TempDir dir;
+    const std::string content(1024, 'x');
+    const fs::path file = dir.Write("settings.json", content);
+    EXPECT_EQ(ReadRegularFile(file, 1024), content);
+    EXPECT_EQ(ReadRegularFile(Link(dir, file), 1024), content);
 }
 
 TEST(ReadFile, UnreadableFileNamesIt) {

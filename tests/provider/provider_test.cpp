@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, UpdateIntervalTest,
                          ::testing::Values(IntervalRow{"Absent", std::nullopt, 17min},
                                            IntervalRow{"ThirtyMinutes", 30, 30min},
                                            IntervalRow{"ZeroIsOneMinute", 0, 1min},
-                                           IntervalRow{"NegativeIsOneMinute", -5, 1min}),
+                                           IntervalRow{"NegativeIsOneMinute", -5, 1min},
+                                           IntervalRow{"MoreThanADayIsADay", 65535, 1440min}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProviderTest, AccessTokenIsRefreshedTwoMinutesBeforeItRunsOut) {
@@ -322,7 +323,7 @@ TEST(GoogleCacheTest, CalendarEventsAndAlarmsComeFromOneDocument) {
 
 struct BadDocumentRow {
     const char* name;
-    const char* document;
+    std::string document;
 };
 
 class BadDocumentTest : public ::testing::TestWithParam<BadDocumentRow> {};
@@ -336,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, BadDocumentTest,
     ::testing::Values(BadDocumentRow{"HtmlPage", "<html><body>Error 502</body></html>"},
                       BadDocumentRow{"Truncated", R"({"items":[{"id":"a")"},
-                      BadDocumentRow{"MalformedDate", R"({"items":[{"id":"a","start":{"dateTime":"2024-13-45T99:00"}}]})"}),
+                      BadDocumentRow{"MalformedDate", R"({"items":[{"id":"a","start":{"dateTime":"2024-13-45T99:00"}}]})"},
+                      BadDocumentRow{"NestedTooDeeply",
+                                     R"({"items":[],"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

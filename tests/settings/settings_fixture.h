@@ -13,7 +13,7 @@ namespace pellmara {
 
 // A data folder, a seed folder, an autostart folder and a key file, all in one temporary folder.
 class SettingsTest : public ::testing::Test {
-protected:
+public:
     SettingsLocations Locations(const std::filesystem::path& programPath = "/opt/pellmara/bin/pellmara") const {
         return {Data(), Seed(), programPath, Home().Path() / "autostart", KeyFile()};
     }

@@ -29,9 +29,11 @@ TEST_F(SettingsTest, SaveKeepsUnknownMembersInPlaceAndWritesCalendarsLast) {
     const std::string plainTokens[] = {"1//plain-refresh-token", ""};
     for (std::size_t i = 0; i < 2; ++i) {
         Json& token = saved["calendars"][i]["refreshcode"];
-        // The token is stored protected: never in the clear, and it reads back under the key.
-        EXPECT_EQ(protection.Unprotect(token.get<std::string>()), plainTokens[i]) << "calendar " << i;
-        if (!plainTokens[i].empty()) {
+        // A token is stored protected: never in the clear, and it reads back under the key. No token needs no key.
+        if (plainTokens[i].empty()) {
+            EXPECT_EQ(token, "") << "calendar " << i;
+        } else {
+            EXPECT_EQ(protection.Unprotect(token.get<std::string>()), plainTokens[i]) << "calendar " << i;
             EXPECT_EQ(ReadSettings().find(plainTokens[i]), std::string::npos);
         }
         token = "@PROTECTED@";
@@ -125,8 +127,15 @@ const ReadCase kReadCases[] = {
      R"({"type":"google","updateinterval":60})", 1, false, "ru-ru", 40, 60, TCalendarType::Google},
     {"WrongTypesReadAsAbsent", R"({"FirstDay":"1","StartWithOS":1,"Language":7,"Transparency":40.5})",
      R"({"type":1,"updateinterval":"60"})", 0, true, "", 100, 15, TCalendarType::Local},
-    {"UpdateIntervalWrapsAt65536", "{}", R"({"updateinterval":65537})", 0, true, "", 100, 1, TCalendarType::Local},
-    {"NegativeUpdateIntervalWraps", "{}", R"({"updateinterval":-1})", 0, true, "", 100, 65535, TCalendarType::Local},
+    {"UpdateIntervalAboveADayIsADay", "{}", R"({"updateinterval":65537})", 0, true, "", 100, 1440,
+     TCalendarType::Local},
+    {"UpdateIntervalOfADayAndAMinuteIsADay", "{}", R"({"updateinterval":1441})", 0, true, "", 100, 1440,
+     TCalendarType::Local},
+    {"HugeUpdateIntervalIsADay", "{}", R"({"updateinterval":18446744073709551615})", 0, true, "", 100, 1440,
+     TCalendarType::Local},
+    {"NegativeUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":-1})", 0, true, "", 100, 1, TCalendarType::Local},
+    {"ZeroUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":0})", 0, true, "", 100, 1, TCalendarType::Local},
+    {"UpdateIntervalOfADayStays", "{}", R"({"updateinterval":1440})", 0, true, "", 100, 1440, TCalendarType::Local},
     {"ByteOptionsWrapAt256", R"({"FirstDay":257,"Transparency":356})", "{}", 1, true, "", 100, 15,
      TCalendarType::Local},
     {"TypeInOtherCaseIsLocal", "{}", R"({"type":"Google"})", 0, true, "", 100, 15, TCalendarType::Local},
@@ -148,13 +157,35 @@ TEST_F(SettingsTest, SeedingCopiesTheWholeTreeAndLoadsTheCopy) {
     EXPECT_EQ(ReadFile(Data() / "skin" / "moSkin" / ".hidden"), "dot file");
 }
 
-TEST_F(SettingsTest, NothingIsSeededWhenSettingsExist) {
+TEST_F(SettingsTest, SeedingAddsOnlyWhatTheDataFolderLacks) {
+    // As an interrupted first start of an older version left it: settings.json there, the rest partly missing.
     WriteSettings(R"({"controlsettings":{"Language":"en-us"},"calendars":[]})");
+    Home().Write("data/locale/locale_en-us.json", R"({"id":"mine"})");
     Home().Write("seed/settings.json", R"({"controlsettings":{"Language":"ru-ru"},"calendars":[]})");
+    Home().Write("seed/locale/locale_en-us.json", R"({"id":"en-us"})");
     Home().Write("seed/locale/locale_ru-ru.json", "{}");
+    Home().Write("seed/skin/moSkin/skin.json", "{}");
     const TmoSettings settings(Locations());
     EXPECT_EQ(settings.Common().Language(), "en-us");
-    EXPECT_FALSE(fs::exists(Data() / "locale"));
+    EXPECT_EQ(ReadFile(Data() / "locale" / "locale_en-us.json"), R"({"id":"mine"})");
+    EXPECT_EQ(ReadFile(Data() / "locale" / "locale_ru-ru.json"), "{}");
+    EXPECT_EQ(ReadFile(Data() / "skin" / "moSkin" / "skin.json"), "{}");
+}
+
+TEST_F(SettingsTest, DataFolderAndSettingsFileArePrivate) {
+    Home().Write("seed/settings.json", R"({"controlsettings":{},"calendars":[]})");
+    TmoSettings settings(Locations());
+    EXPECT_EQ(fs::status(Data()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(Data() / "settings.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // A file an older version left readable by everyone is made private by the next start, and by a save.
+    const auto openToAll = fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(Data() / "settings.json", openToAll, fs::perm_options::add);
+    const TmoSettings next(Locations());
+    EXPECT_EQ(fs::status(Data() / "settings.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(Data() / "settings.json", openToAll, fs::perm_options::add);
+    settings.SaveSettings();
+    EXPECT_EQ(fs::status(Data() / "settings.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 struct DamagedCase {

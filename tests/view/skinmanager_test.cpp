@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace pellmara {
 namespace {
@@ -372,6 +373,50 @@ TEST(SkinManagerFiles, MissingFileAndBrokenJsonNameTheFile) {
     const std::string broken = folder.Write("skin.json", "{\"skinformat\": \"1.0\",").string();
     EXPECT_THAT(LoadErrorOf(broken), HasSubstr("skin file \"" + broken + "\" is not valid JSON"));
 }
+
+// skin.json that is no usable file: refused with an error naming it, without blocking or reading without end.
+struct OddSkinFileRow {
+    const char* name;
+    std::function<std::filesystem::path(const test::TempDir&)> make;
+    const char* error;
+};
+
+void PrintTo(const OddSkinFileRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class OddSkinFile : public testing::TestWithParam<OddSkinFileRow> {};
+
+TEST_P(OddSkinFile, IsRefused) {
+    const test::TempDir folder;
+    const std::string file = GetParam().make(folder).string();
+    EXPECT_THAT(LoadErrorOf(file), testing::AllOf(HasSubstr(file), HasSubstr(GetParam().error)));
+}
+
+const OddSkinFileRow kOddSkinFiles[] = {
+    {"Fifo",
+     [](const test::TempDir& folder) {
+         const std::filesystem::path fifo = folder.Path() / "skin.json";
+         mkfifo(fifo.c_str(), 0600);
+         return fifo;
+     },
+     "not a regular file"},
+    {"LinkToDevZero",
+     [](const test::TempDir& folder) {
+         std::filesystem::create_symlink("/dev/zero", folder.Path() / "skin.json");
+         return folder.Path() / "skin.json";
+     },
+     "not a regular file"},
+    {"NestedTooDeeply",
+     [](const test::TempDir& folder) {
+         return folder.Write("skin.json", R"({"skinformat":"1.0","calendar":)" + std::string(100000, '[') +
+                                              std::string(100000, ']') + "}");
+     },
+     "nests arrays and objects more than 256 levels deep"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, OddSkinFile, testing::ValuesIn(kOddSkinFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The committed default skin is complete: every picture it names loads, at the sizes the layout was drawn for.
 TEST(DefaultSkin, LoadsWithEveryPicture) {
