@@ -216,6 +216,9 @@ void CreatePrivateFolder(const fs::path& folder) {
 
 namespace {
 
+// Far above any picture or text the program ships; a bound so that an odd file in the source cannot fill the memory.
+constexpr std::size_t kMaxCopiedFileSize = 64 * 1024 * 1024;
+
 void CopyFileIfMissing(const fs::path& source, const fs::path& target) {
     std::error_code error;
     const fs::file_status present = fs::symlink_status(target, error);
@@ -226,7 +229,7 @@ void CopyFileIfMissing(const fs::path& source, const fs::path& target) {
     if (present.type() != fs::file_type::not_found) {
         return;
     }
-    CreateFileAtomically(target, ReadFile(source));
+    CreateFileAtomically(target, ReadRegularFile(source, kMaxCopiedFileSize));
 }
 
 } // namespace

@@ -202,6 +202,8 @@ const CopyFailureCase kCopyFailures[] = {
      "data", "seed/settings.json"},
     {"FileWhereASubFolderGoes", [](const TempDir& dir) { dir.Write("data/skin", "a file"); }, "data", "data/skin"},
     {"DestinationBelowAFile", [](const TempDir& dir) { dir.Write("file", "a file"); }, "file/data", "file/data"},
+    {"FifoInTheSourceIsRefusedNotWaitedOn",
+     [](const TempDir& dir) { mkfifo((dir.Path() / "seed/skin/pipe").c_str(), 0600); }, "data", "seed/skin/pipe"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, CopyFolderTreeFailure, testing::ValuesIn(kCopyFailures),
