@@ -3,6 +3,7 @@
 #include "app/instancechannel.h"
 #include "app/tray.h"
 #include "fakes/manual_main_loop.h"
+#include "platform/encoding.h"
 #include "platform/paths.h"
 #include "settings/settings_fixture.h"
 
@@ -151,6 +152,19 @@ TEST_F(CoreWindowsTest, DamagedSettingsAreReportedOnceWithTheFileKept) {
     ASSERT_TRUE(backup.has_value());
     EXPECT_NE(messages_[0].find(backup->string()), std::string::npos) << messages_[0];
     EXPECT_FALSE(core_->Settings().TakeDamagedSettingsNotice().has_value());
+}
+
+TEST_F(CoreWindowsTest, AnUnusableKeyFileIsReportedOnceAndTheProgramRuns) {
+    Home().Write("keys/secret.key", std::string(31, 'k'));
+    fs::permissions(KeyFile(), fs::perms::owner_read | fs::perms::owner_write);
+    const std::string protectedToken = Base64Encode("\x01" + std::string(40, 'x'));
+    Start(R"({"controlsettings":{},"calendars":[{"type":"google","calendarid":"a@b","refreshcode":")" +
+          protectedToken + R"("}]})");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(KeyFile().string()), std::string::npos) << messages_[0];
+    EXPECT_TRUE(core_->Settings().Calendars()[0]->signinneeded);
+    EXPECT_EQ(core_->Settings().Calendars()[0]->refreshcode, "");
+    EXPECT_NE(windows_->CalendarForm, nullptr);
 }
 
 TEST_F(CoreWindowsTest, WithoutNotificationAreaTheUserIsToldAndTheCalendarShows) {
