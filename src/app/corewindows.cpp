@@ -112,6 +112,28 @@ void TmoCoreWindows::TerminateApplication() {
     QCoreApplication::exit(0);
 }
 
+void TmoCoreWindows::SignInNeeded(const std::string& calendarName) {
+    const TTranslate& texts = core_.Localization().translate();
+    const std::string text = Substitute(texts.signInAgain, calendarName);
+    if (!desktop_.NotificationAreaAvailable()) {
+        desktop_.ShowMessage(text);
+        return;
+    }
+    Tray->SetBalloonTitle(texts.signInNeeded);
+    Tray->SetBalloonText(text);
+    Tray->SetBalloonKind(QSystemTrayIcon::Warning);
+    Tray->ShowBalloon();
+}
+
+void TmoCoreWindows::SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) {
+    std::string names;
+    for (const std::string& name : calendarNames) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    Tray->SetToolTip(names.empty() ? std::string()
+                                   : Substitute(core_.Localization().translate().signInNeededTip, names));
+}
+
 void TmoCoreWindows::MenuClick(const QAction& item) {
     switch (TmoTray::TagOf(item)) {
     case TMenuTag::Exit:

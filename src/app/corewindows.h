@@ -40,6 +40,9 @@ public:
     void ApplyAppearance(std::uint8_t alpha) override;
     void TranslateMenus() override;
     void TerminateApplication() override;
+    // A tray balloon, or a message where there is no notification area.
+    void SignInNeeded(const std::string& calendarName) override;
+    void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override;
 
     // A tray menu item was chosen.
     void MenuClick(const QAction& item);

@@ -59,7 +59,11 @@ void TGoogleImpl::ApplySettings(const std::string& settings) {
         std::clamp<std::int64_t>(message.updateinterval, 1, std::numeric_limits<std::uint16_t>::max()));
     TGoogleThread::Start(
         loop_, lifetime_.Token(),
-        {message.calendarid, message.refreshcode, interval, CalendarClient(message, authorization_)},
+        {message.calendarid, message.refreshcode, interval, CalendarClient(message, authorization_),
+         [this](const std::string& calendarId) { core_->ReceiveStatus(calendarId, std::string(kSignInNeededStatus)); },
+         [this](const std::string& calendarId, const std::string& refreshToken) {
+             core_->ReceiveRefreshToken(calendarId, refreshToken);
+         }},
         [this](const std::string& calendarId, TGoogleCache& cache) { HandleGoogleEvent(calendarId, cache); },
         [this](const std::string& calendarId, const std::string& text) { HandleGoogleError(calendarId, text); },
         worker_);

@@ -65,6 +65,9 @@ class TmoSettings;
     X(noNotificationArea, "This desktop has no notification area, so Pellmara shows its calendar in a window.")       \
     X(damagedSettings,                                                                                                 \
       "The settings file could not be read. It was kept as %s, and Pellmara starts with default settings.")           \
+    X(signInNeeded, "Sign-in needed")                                                                                  \
+    X(signInAgain, "Sign in again to %s")                                                                              \
+    X(signInNeededTip, "Pellmara: sign in again to %s")                                                                \
     X(newVersion, "New Version")                                                                                       \
     X(rdgCalendarType, "Calendar Type")                                                                                \
     X(mo, "MO")                                                                                                        \

@@ -161,5 +161,19 @@ TEST_F(CoreWindowsTest, WithoutNotificationAreaTheUserIsToldAndTheCalendarShows)
     windows_->CalendarForm->hide();
 }
 
+TEST_F(CoreWindowsTest, CalendarsWaitingForASignInAreNamedInTheTrayAndToldWithoutANotificationArea) {
+    Start(kSettings, false);
+    messages_.clear();
+
+    windows_->SignInNeeded("Work");
+    windows_->SetSignInNeededCalendars({"Work", "Family"});
+
+    EXPECT_EQ(messages_, std::vector<std::string>{"Sign in again to Work"});
+    EXPECT_EQ(windows_->Tray->TrayIcon().toolTip().toStdString(), "Pellmara: sign in again to Work, Family");
+    windows_->SetSignInNeededCalendars({});
+    EXPECT_EQ(windows_->Tray->TrayIcon().toolTip().toStdString(), "Pellmara");
+    windows_->CalendarForm->hide();
+}
+
 } // namespace
 } // namespace pellmara
