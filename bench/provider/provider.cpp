@@ -43,6 +43,7 @@ public:
                       TDateTime /*occurrenceStart*/) override {}
     void ReceiveStatus(const std::string& /*calendarId*/, const std::string& /*status*/) override {}
     void ReceiveError(const std::string& /*calendarId*/, const std::string& /*message*/) override {}
+    void ReceiveRefreshToken(const std::string& /*calendarId*/, const std::string& /*refreshToken*/) override {}
 };
 
 std::string LocalDateTimeText(TDateTime moment) {

@@ -27,8 +27,9 @@ TDesktopServices TDesktopServices::Default() {
             [] { return QSystemTrayIcon::isSystemTrayAvailable(); }};
 }
 
-TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop)
+TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient)
     : SkinManager(std::make_unique<TmoSkinManager>(core.Settings().SkinPath().string()))
+    , BuildClient(std::move(buildClient))
     , core_(core)
     , desktop_(std::move(desktop)) {
     TellAboutDamagedFiles();
@@ -112,6 +113,28 @@ void TmoCoreWindows::TranslateMenus() {
 void TmoCoreWindows::TerminateApplication() {
     // quit() would ask every window to close first, and the calendar refuses.
     QCoreApplication::exit(0);
+}
+
+void TmoCoreWindows::SignInNeeded(const std::string& calendarName) {
+    const TTranslate& texts = core_.Localization().translate();
+    const std::string text = Substitute(texts.signInAgain, calendarName);
+    if (!desktop_.NotificationAreaAvailable()) {
+        desktop_.ShowMessage(text);
+        return;
+    }
+    Tray->SetBalloonTitle(texts.signInNeeded);
+    Tray->SetBalloonText(text);
+    Tray->SetBalloonKind(QSystemTrayIcon::Warning);
+    Tray->ShowBalloon();
+}
+
+void TmoCoreWindows::SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) {
+    std::string names;
+    for (const std::string& name : calendarNames) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    Tray->SetToolTip(names.empty() ? std::string()
+                                   : Substitute(core_.Localization().translate().signInNeededTip, names));
 }
 
 void TmoCoreWindows::MenuClick(const QAction& item) {

@@ -3,6 +3,7 @@
 
 #include "app/tray.h"
 #include "core/core.h"
+#include "google/googlethread.h"
 #include "notify/eventwindows.h"
 #include "notify/notification.h"
 #include "view/calendarform.h"
@@ -27,7 +28,8 @@ class TmoCoreWindows final : public ICoreWindows {
 public:
     // Loads the skin, makes the calendar window and the tray, and tells the user when the settings file was set
     // aside or there is no notification area (the calendar is then shown at once).
-    TmoCoreWindows(TmoCore& core, TDesktopServices desktop);
+    // buildClient is the OAuth client the providers were registered with, for signing new calendars in.
+    TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient);
     ~TmoCoreWindows() override;
 
     TmoMonthGrid& Grid() override { return CalendarForm->Grid(); }
@@ -38,6 +40,9 @@ public:
     void ApplyAppearance(std::uint8_t alpha) override;
     void TranslateMenus() override;
     void TerminateApplication() override;
+    // A tray balloon, or a message where there is no notification area.
+    void SignInNeeded(const std::string& calendarName) override;
+    void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override;
 
     // A tray menu item was chosen.
     void MenuClick(const QAction& item);
@@ -47,6 +52,7 @@ public:
     std::unique_ptr<TmoTray> Tray;
     std::unique_ptr<TmoNotification> Notification;
     std::unique_ptr<TmoEventWindows> EventWindows;
+    const TGoogleAuthSource BuildClient;
 
 private:
     void TellAboutDamagedFiles();

@@ -36,7 +36,7 @@ TmoTray::TmoTray(const TmoSkinManager& skinManager, const TmoLocalization& local
     TranslateMenu();
     trayIcon_->setContextMenu(popupMenu_.get());
     trayIcon_->setIcon(QIcon(QPixmap::fromImage(skinManager.TrayImage)));
-    trayIcon_->setToolTip("Pellmara");
+    SetToolTip({});
     trayIcon_->setVisible(true);
 }
 
@@ -67,6 +67,10 @@ void TmoTray::TranslateMenu() {
             item->setText(QString::fromStdString(localization_.Translate(item->objectName().toStdString())));
         }
     }
+}
+
+void TmoTray::SetToolTip(const std::string& text) {
+    trayIcon_->setToolTip(text.empty() ? QStringLiteral("Pellmara") : QString::fromStdString(text));
 }
 
 void TmoTray::ShowBalloon() {

@@ -9,6 +9,36 @@
 
 namespace pellmara {
 
+// The host one provider sees: it forwards to the core and names the provider's own settings entry, so that two
+// entries of one calendar id (one calendar seen through two accounts) are told apart.
+class TmoCore::CalendarHost final : public ICoreCalendar {
+public:
+    CalendarHost(std::shared_ptr<TmoCore> core, const TPluginSettings* entry)
+        : core_(std::move(core))
+        , entry_(entry) {}
+
+    void ReceiveEvents(const std::string& calendarId, const std::string& events) override {
+        core_->ReceiveEvents(calendarId, events);
+    }
+    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime alarmTime,
+                      TDateTime occurrenceStart) override {
+        core_->ReceiveAlarm(calendarId, eventId, alarmTime, occurrenceStart);
+    }
+    void ReceiveStatus(const std::string& calendarId, const std::string& status) override {
+        core_->ApplyStatus(core_->LiveEntry(entry_, calendarId), calendarId, status);
+    }
+    void ReceiveError(const std::string& calendarId, const std::string& message) override {
+        core_->ReceiveError(calendarId, message);
+    }
+    void ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) override {
+        core_->ReplaceRefreshToken(core_->LiveEntry(entry_, calendarId), calendarId, refreshToken);
+    }
+
+private:
+    const std::shared_ptr<TmoCore> core_;
+    const TPluginSettings* const entry_;
+};
+
 std::shared_ptr<TmoCore> TmoCore::Create(CoreParts parts) {
     if (!parts.makeWindows) {
         throw std::invalid_argument("the core needs a maker of its windows");
@@ -44,13 +74,94 @@ void TmoCore::LoadPlugins() {
     GetLog().Info("End Clear");
     for (const auto& calendar : settings_->Calendars()) {
         GetLog().Info(calendar->calendarid);
-        auto plugin = registry_.Create(calendar->type, shared_from_this());
+        if (calendar->signinneeded) {
+            continue; // its token would only be refused again
+        }
+        auto plugin =
+            registry_.Create(calendar->type, std::make_shared<CalendarHost>(shared_from_this(), calendar.get()));
         if (!plugin) {
             continue;
         }
         plugin->ApplySettings(BuildCalendarSettingsMessage(*calendar));
         RequestShownDays(*plugin);
         plugins_.push_back(std::move(plugin));
+    }
+    AnnounceSignInsNeeded();
+}
+
+TPluginSettings* TmoCore::LiveEntry(const TPluginSettings* entry, const std::string& calendarId) const {
+    for (const auto& calendar : settings_->Calendars()) {
+        if (calendar.get() == entry && calendar->calendarid == calendarId) {
+            return calendar.get();
+        }
+    }
+    return nullptr;
+}
+
+TPluginSettings* TmoCore::OnlyEntryWithId(const std::string& calendarId) const {
+    TPluginSettings* found = nullptr;
+    for (const auto& calendar : settings_->Calendars()) {
+        if (calendar->calendarid == calendarId) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = calendar.get();
+        }
+    }
+    return found;
+}
+
+void TmoCore::ApplyStatus(TPluginSettings* entry, const std::string& calendarId, const std::string& status) {
+    if (status != kSignInNeededStatus) {
+        return;
+    }
+    GetLog().Info(calendarId + " waits for a new sign-in");
+    if (entry == nullptr) {
+        GetLog().Warning("no single calendar entry of " + calendarId + " to mark for a new sign-in");
+        return;
+    }
+    entry->signinneeded = true;
+    AnnounceSignInsNeeded();
+}
+
+void TmoCore::ReplaceRefreshToken(TPluginSettings* entry, const std::string& calendarId,
+                                  const std::string& refreshToken) {
+    if (entry == nullptr || refreshToken.empty()) {
+        GetLog().Warning("no single calendar entry of " + calendarId + " to take its renewed refresh token");
+        return;
+    }
+    entry->refreshcode = refreshToken;
+    try {
+        settings_->SaveSettings();
+        GetLog().Info("the renewed refresh token of " + calendarId + " is saved");
+    } catch (const std::exception& error) {
+        // The calendar goes on with the new token; the next save writes it.
+        GetLog().Error("cannot save the renewed refresh token of " + calendarId + ": " + error.what());
+    }
+}
+
+void TmoCore::AnnounceSignInsNeeded() {
+    std::set<const TPluginSettings*> waiting;
+    std::vector<std::string> names;
+    std::vector<std::string> newlyWaiting;
+    for (const auto& calendar : settings_->Calendars()) {
+        if (!calendar->signinneeded) {
+            continue;
+        }
+        waiting.insert(calendar.get());
+        names.push_back(calendar->calendarname.empty() ? calendar->calendarid : calendar->calendarname);
+        if (!announcedSignIns_.contains(calendar.get())) {
+            newlyWaiting.push_back(names.back());
+        }
+    }
+    if (waiting == announcedSignIns_) {
+        return;
+    }
+    // An entry signed in again, or removed, is announced anew should it wait again.
+    announcedSignIns_ = std::move(waiting);
+    windows_->SetSignInNeededCalendars(names);
+    for (const std::string& name : newlyWaiting) {
+        windows_->SignInNeeded(name);
     }
 }
 
@@ -82,10 +193,16 @@ void TmoCore::ReceiveAlarm(const std::string& calendarId, const std::string& eve
     windows_->ShowNotification(occurrenceStart, plugin->GetEvent(eventId));
 }
 
-void TmoCore::ReceiveStatus(const std::string& /*calendarId*/, const std::string& /*status*/) {}
+void TmoCore::ReceiveStatus(const std::string& calendarId, const std::string& status) {
+    ApplyStatus(OnlyEntryWithId(calendarId), calendarId, status);
+}
 
 void TmoCore::ReceiveError(const std::string& calendarId, const std::string& message) {
     GetLog().Error(calendarId + ": " + message);
+}
+
+void TmoCore::ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) {
+    ReplaceRefreshToken(OnlyEntryWithId(calendarId), calendarId, refreshToken);
 }
 
 void TmoCore::Shutdown() {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ public:
     virtual void TranslateMenus() = 0;
     // Ends the GUI event loop.
     virtual void TerminateApplication() = 0;
+    // Tells the user once that the calendar fetches nothing until they sign in again.
+    virtual void SignInNeeded(const std::string& calendarName) = 0;
+    // The calendars waiting for a new sign-in, named where the program shows its state (the tray's tip).
+    virtual void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) = 0;
 };
 
 struct CoreParts {
@@ -76,17 +81,20 @@ public:
     const std::vector<std::shared_ptr<ICalendarPlugin>>& Plugins() const { return plugins_; }
 
     // Releases every provider, then creates one per calendar of a registered type, hands it its settings and asks
-    // it for the shown days.
+    // it for the shown days. A calendar waiting for a new sign-in gets none; the user is told of it once.
     void LoadPlugins();
     // The first provider whose GetId equals the identifier exactly; nullptr when there is none.
     std::shared_ptr<ICalendarPlugin> FindPlugin(const std::string& calendarId) const;
 
-    // ICoreCalendar. ReceiveEvents throws std::invalid_argument when the text is not a JSON array.
+    // ICoreCalendar. ReceiveEvents throws std::invalid_argument when the text is not a JSON array. Each provider is
+    // given a host of its own that names its settings entry; called on the core itself, ReceiveStatus and
+    // ReceiveRefreshToken act on the one entry with that calendar id and on none when several share it.
     void ReceiveEvents(const std::string& calendarId, const std::string& events) override;
     void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime alarmTime,
                       TDateTime occurrenceStart) override;
     void ReceiveStatus(const std::string& calendarId, const std::string& status) override;
     void ReceiveError(const std::string& calendarId, const std::string& message) override;
+    void ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) override;
 
     // ICoreShutdown.
     void Shutdown() override;
@@ -107,7 +115,17 @@ public:
     static std::uint8_t TransparencyToAlpha(std::uint8_t transparency);
 
 private:
+    class CalendarHost;
+
     void RequestShownDays(ICalendarPlugin& plugin);
+    // The entry still in the settings with that id; nullptr once it has been removed.
+    TPluginSettings* LiveEntry(const TPluginSettings* entry, const std::string& calendarId) const;
+    // The one entry with that id; nullptr when there is none or several.
+    TPluginSettings* OnlyEntryWithId(const std::string& calendarId) const;
+    void ApplyStatus(TPluginSettings* entry, const std::string& calendarId, const std::string& status);
+    void ReplaceRefreshToken(TPluginSettings* entry, const std::string& calendarId, const std::string& refreshToken);
+    // Tells the windows about the entries waiting for a new sign-in; each once while it waits.
+    void AnnounceSignInsNeeded();
 
     std::shared_ptr<const IClock> clock_;
     TPluginRegistry registry_;
@@ -115,6 +133,7 @@ private:
     std::unique_ptr<TmoLocalization> localization_;
     std::unique_ptr<ICoreWindows> windows_;
     std::vector<std::shared_ptr<ICalendarPlugin>> plugins_;
+    std::set<const TPluginSettings*> announcedSignIns_;
 };
 
 } // namespace pellmara

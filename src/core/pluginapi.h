@@ -10,6 +10,10 @@
 
 namespace pellmara {
 
+// The status of a calendar whose authorization was revoked or ran out: its provider fetches nothing more until the
+// user signs in again.
+inline constexpr std::string_view kSignInNeededStatus = "signin-needed";
+
 // The host side, implemented by the core.
 class ICoreCalendar {
 public:
@@ -21,9 +25,12 @@ public:
     // A reminder of the event has fallen due.
     virtual void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime alarmTime,
                               TDateTime occurrenceStart) = 0;
+    // A fixed status text of the calendar (kSignInNeededStatus).
     virtual void ReceiveStatus(const std::string& calendarId, const std::string& status) = 0;
     // The provider's background work failed.
     virtual void ReceiveError(const std::string& calendarId, const std::string& message) = 0;
+    // The calendar's refresh token was replaced by the server; the stored one may stop working.
+    virtual void ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) = 0;
 };
 
 // The provider side, one object per configured calendar.

@@ -63,6 +63,8 @@ TGoogleThread::TGoogleThread(Passkey, IMainLoop& loop, ReceiverToken receiver, T
     , CalendarId(std::move(settings.CalendarId))
     , UpdateInterval(settings.UpdateInterval)
     , Authorization(std::move(settings.Authorization))
+    , SignInNeededHandler(std::move(settings.SignInNeededHandler))
+    , RefreshTokenHandler(std::move(settings.RefreshTokenHandler))
     , RefreshCode(std::move(settings.RefreshCode)) {}
 
 void TGoogleThread::Start(IMainLoop& loop, ReceiverToken receiver, TGoogleThreadSettings settings,
@@ -96,12 +98,12 @@ void TGoogleThread::Passes() {
     const std::chrono::milliseconds interval = std::chrono::minutes(UpdateInterval);
 
     NextRefresh = Now();
-    while (!Terminated()) {
+    while (!Terminated() && !signInNeeded_) {
         RefreshStep(oauth, inquirer);
         if (!inquirer.AccessToken.empty() && !Terminated()) {
             FetchStep(inquirer);
         }
-        if (!Terminated()) {
+        if (!Terminated() && !signInNeeded_) {
             control_->WakeEvent->WaitFor(interval);
         }
     }
@@ -114,14 +116,24 @@ void TGoogleThread::RefreshStep(TGoogleOAuth2& oauth, TGoogleInquirer& inquirer)
     }
     try {
         oauth.RefreshAccessToken(Access, RefreshCode);
-        if (!Access.RefreshToken.empty()) {
+        if (!Access.RefreshToken.empty() && Access.RefreshToken != RefreshCode) {
+            // The old token may stop working: the new one must reach the settings before the program could end.
             RefreshCode = Access.RefreshToken;
+            HandOver(&TGoogleThread::OnRefreshToken);
         }
         inquirer.AccessToken = Access.AccessToken;
         inquirer.TokenType = Access.TokenType;
         // Without an answer there is no token: the next pass refreshes again.
         if (!Access.AccessToken.empty()) {
             NextRefresh = NextRefreshAfter(now, Access.ExpiresIn);
+        }
+    } catch (const EAuthException& error) {
+        inquirer.AccessToken.clear();
+        ReportError(error.what());
+        // Asking again with a revoked or expired token can never succeed; only a new sign-in helps.
+        if (Access.Error == "invalid_grant") {
+            signInNeeded_ = true;
+            HandOver(&TGoogleThread::OnSignInNeeded);
         }
     } catch (const std::exception& error) {
         inquirer.AccessToken.clear();
@@ -160,6 +172,18 @@ void TGoogleThread::OnGoogleEvent() {
         EventHandler(CalendarId, Cache);
     }
     GetLog().Debug("googleimplementation - TGoogleThread.OnGoogleEvent: Exit");
+}
+
+void TGoogleThread::OnSignInNeeded() {
+    if (SignInNeededHandler) {
+        SignInNeededHandler(CalendarId);
+    }
+}
+
+void TGoogleThread::OnRefreshToken() {
+    if (RefreshTokenHandler) {
+        RefreshTokenHandler(CalendarId, RefreshCode);
+    }
 }
 
 void TGoogleThread::OnGoogleError() {

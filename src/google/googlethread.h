@@ -67,6 +67,10 @@ struct TGoogleThreadSettings {
     std::string RefreshCode;
     std::uint16_t UpdateInterval = 17; // minutes between passes, at least 1
     TGoogleAuthSource Authorization = BuildWorkerAuthInformation;
+    // Hand-overs run on the main thread: the token endpoint refused the refresh token for good ("invalid_grant":
+    // revoked or expired), after which the worker ends; and Google sent a new refresh token in place of the old.
+    std::function<void(const std::string& calendarId)> SignInNeededHandler;
+    std::function<void(const std::string& calendarId, const std::string& refreshToken)> RefreshTokenHandler;
 };
 
 // What a successful fetch hands over runs on the main thread with the new cache; it may take the cache's objects
@@ -103,6 +107,8 @@ private:
     // Hand-overs, run on the main thread while the worker waits.
     void OnGoogleEvent();
     void OnGoogleError();
+    void OnSignInNeeded();
+    void OnRefreshToken();
     // Runs the hand-over and waits for it; one that can no longer reach the provider is logged and dropped.
     void HandOver(void (TGoogleThread::*handover)());
 
@@ -117,7 +123,10 @@ private:
     const std::string CalendarId;
     const std::uint16_t UpdateInterval;
     const TGoogleAuthSource Authorization;
-    std::string RefreshCode; // replaced when Google rotates the refresh token
+    const std::function<void(const std::string&)> SignInNeededHandler;
+    const std::function<void(const std::string&, const std::string&)> RefreshTokenHandler;
+    std::string RefreshCode;    // replaced when Google rotates the refresh token (read by OnRefreshToken)
+    bool signInNeeded_ = false; // the refresh token was refused for good: no more passes
     TAccessRecord Access;
     TDateTime NextRefresh = 0;
     std::string ErrorText; // read by OnGoogleError

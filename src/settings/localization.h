@@ -68,6 +68,9 @@ class TmoSettings;
     X(keyFileUnusable,                                                                                                 \
       "The key file %s that protects the Google sign-ins is damaged or open to other users, so those calendars are "   \
       "paused. Give the file mode 0600, or remove it and sign in to the calendars again.")                             \
+    X(signInNeeded, "Sign-in needed")                                                                                  \
+    X(signInAgain, "Sign in again to %s")                                                                              \
+    X(signInNeededTip, "Pellmara: sign in again to %s")                                                                \
     X(newVersion, "New Version")                                                                                       \
     X(rdgCalendarType, "Calendar Type")                                                                                \
     X(mo, "MO")                                                                                                        \

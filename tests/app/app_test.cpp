@@ -71,7 +71,7 @@ protected:
         parts.makeWindows = [this, trayAvailable](TmoCore& core) {
             TDesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },
                                      [trayAvailable] { return trayAvailable; }};
-            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop));
+            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop), BuildWorkerAuthInformation);
             windows_ = windows.get();
             return windows;
         };
@@ -172,6 +172,20 @@ TEST_F(CoreWindowsTest, WithoutNotificationAreaTheUserIsToldAndTheCalendarShows)
     EXPECT_EQ(messages_, std::vector<std::string>{core_->Localization().translate().noNotificationArea});
     ProcessEventsUntil([this] { return windows_->CalendarForm->isVisible(); });
     EXPECT_TRUE(windows_->CalendarForm->isVisible());
+    windows_->CalendarForm->hide();
+}
+
+TEST_F(CoreWindowsTest, CalendarsWaitingForASignInAreNamedInTheTrayAndToldWithoutANotificationArea) {
+    Start(kSettings, false);
+    messages_.clear();
+
+    windows_->SignInNeeded("Work");
+    windows_->SetSignInNeededCalendars({"Work", "Family"});
+
+    EXPECT_EQ(messages_, std::vector<std::string>{"Sign in again to Work"});
+    EXPECT_EQ(windows_->Tray->TrayIcon().toolTip().toStdString(), "Pellmara: sign in again to Work, Family");
+    windows_->SetSignInNeededCalendars({});
+    EXPECT_EQ(windows_->Tray->TrayIcon().toolTip().toStdString(), "Pellmara");
     windows_->CalendarForm->hide();
 }
 

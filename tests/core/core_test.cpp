@@ -1,7 +1,7 @@
 #include "core/core.h"
-#include "fakes/manual_main_loop.h"
 #include "core/instancelock.h"
 #include "core/pluginmessages.h"
+#include "fakes/manual_main_loop.h"
 #include "fakes/recording_log.h"
 #include "settings/settings_fixture.h"
 
@@ -73,6 +73,14 @@ public:
     void ApplyAppearance(std::uint8_t alpha) override { journal_.push_back("Appearance " + std::to_string(alpha)); }
     void TranslateMenus() override { journal_.push_back("TranslateMenus " + grid_.ExpandMacros("%MONTH%")); }
     void TerminateApplication() override { journal_.push_back("Terminate"); }
+    void SignInNeeded(const std::string& calendarName) override { journal_.push_back("SignInNeeded " + calendarName); }
+    void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override {
+        std::string names;
+        for (const std::string& name : calendarNames) {
+            names += " " + name;
+        }
+        journal_.push_back("Waiting" + names);
+    }
 
 private:
     TmoMonthGrid grid_;
@@ -127,7 +135,8 @@ protected:
     }
 
     const FormatSettings previousFormats_ = DefaultFormatSettings();
-    std::shared_ptr<test::SettableClock> clock_ = std::make_shared<test::SettableClock>(EncodeDateTime(2015, 2, 10, 8, 0, 0));
+    std::shared_ptr<test::SettableClock> clock_ =
+        std::make_shared<test::SettableClock>(EncodeDateTime(2015, 2, 10, 8, 0, 0));
     ProviderJournal providers_;
     std::vector<std::string> windowCalls_;
     FakeWindows* windows_ = nullptr;
@@ -418,6 +427,39 @@ const SquattedFolderRow kSquattedFolders[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, SquattedLockFolder, testing::ValuesIn(kSquattedFolders),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CoreTest, ACalendarWaitingForANewSignInGetsNoProviderAndIsAnnouncedOnceWhileItWaits) {
+    TmoCore& core = Start(kTwoCalendars);
+    TPluginSettings& work = *core.Settings().Calendars()[1];
+    work.signinneeded = true;
+    windowCalls_.clear();
+
+    core.LoadPlugins();
+    core.LoadPlugins();
+    EXPECT_EQ(providers_.alive, 0);
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Waiting Work", "SignInNeeded Work"}));
+
+    work.signinneeded = false; // signed in again
+    windowCalls_.clear();
+    core.LoadPlugins();
+    EXPECT_EQ(providers_.alive, 1);
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Repaint", "Waiting"}));
+}
+
+// Without the provider's own host the core cannot tell two entries of one id apart, so it changes neither.
+TEST_F(CoreTest, AStatusOrTokenForAnIdOfSeveralEntriesChangesNone) {
+    TmoCore& core = Start(R"({"calendars":[
+        {"type":"google","calendarid":"work@example.com","calendarname":"Work","refreshcode":"1//a"},
+        {"type":"google","calendarid":"work@example.com","calendarname":"Work too","refreshcode":"1//b"}]})");
+
+    core.ReceiveStatus("work@example.com", std::string(kSignInNeededStatus));
+    core.ReceiveRefreshToken("work@example.com", "1//new");
+
+    for (const auto& calendar : core.Settings().Calendars()) {
+        EXPECT_FALSE(calendar->signinneeded) << calendar->calendarname;
+        EXPECT_NE(calendar->refreshcode, "1//new") << calendar->calendarname;
+    }
+}
 
 } // namespace
 } // namespace pellmara

@@ -4,7 +4,6 @@
 #include "settings/settings_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -26,6 +25,13 @@ public:
     void ApplyAppearance(std::uint8_t /*alpha*/) override {}
     void TranslateMenus() override {}
     void TerminateApplication() override {}
+    void SignInNeeded(const std::string& calendarName) override { signInsNeeded_.push_back(calendarName); }
+    void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override {
+        waitingCalendars_ = calendarNames;
+    }
+
+    std::vector<std::string> signInsNeeded_;
+    std::vector<std::string> waitingCalendars_;
 
 private:
     TmoMonthGrid grid_;
@@ -96,6 +102,54 @@ TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonth
         EXPECT_NEAR(cell->Events[0].starttime, EncodeTime(10, 0, 0), kOneSecond);
     }
     EXPECT_EQ(grid.CellAt(EncodeDate(2024, 3, 4))->Count(), 0);
+}
+
+// One calendar id in two entries (two accounts): only the entry whose token was revoked waits for a new sign-in.
+TEST_F(CoreWiringTest, ARevokedTokenMarksItsOwnEntryTellsTheUserOnceAndStopsAskingGoogle) {
+    const test::FakeGoogle& google = test::FakeGoogle::Shared();
+    TmoCore& core = StartCore(R"({"controlsettings":{},"calendars":[
+        {"type":"google","calendarid":"generated-1@fake","calendarname":"Work","refreshcode":"revoked"},
+        {"type":"google","calendarid":"generated-1@fake","calendarname":"Other account","refreshcode":"lifetime-3600"}]})");
+    ASSERT_TRUE(loop_.RunUntil([&] { return !windows_->signInsNeeded_.empty(); }));
+    ASSERT_TRUE(RunUntilLogged("TGoogleImpl._OnGoogleEvent: Exit"));
+    google.TakeRequests();
+
+    loop_.Advance(std::chrono::minutes(60));
+    ASSERT_TRUE(loop_.RunUntil([&] { return log_.Count("TGoogleImpl._OnGoogleEvent: Exit") >= 2; }));
+    core.SettingsApplied();
+
+    const auto& calendars = core.Settings().Calendars();
+    EXPECT_TRUE(calendars[0]->signinneeded);
+    EXPECT_EQ(calendars[0]->refreshcode, "revoked");
+    EXPECT_FALSE(calendars[1]->signinneeded);
+    EXPECT_EQ(windows_->signInsNeeded_, std::vector<std::string>{"Work"});
+    EXPECT_EQ(windows_->waitingCalendars_, std::vector<std::string>{"Work"});
+    ASSERT_EQ(core.Plugins().size(), 1u) << "the waiting calendar got a provider again";
+    for (const auto& request : google.TakeRequests()) {
+        EXPECT_EQ(request["body"].get<std::string>().find("refresh_token=revoked"), std::string::npos);
+    }
+    // The ended worker of the revoked entry, the one SettingsApplied replaced and the current one.
+    core.Shutdown();
+    EXPECT_TRUE(loop_.RunUntil([&] { return log_.Count("Terminate thread") >= 3; }));
+}
+
+TEST_F(CoreWiringTest, ARotatedRefreshTokenIsSavedProtectedAtOnce) {
+    test::FakeGoogle::Shared();
+    TmoCore& core = StartCore(R"({"controlsettings":{},"calendars":[
+        {"type":"google","calendarid":"generated-1@fake","calendarname":"Work","refreshcode":"rotate"}]})");
+    ASSERT_TRUE(RunUntilLogged("the renewed refresh token of generated-1@fake is saved"));
+
+    const std::string rotated = core.Settings().Calendars()[0]->refreshcode;
+    ASSERT_TRUE(rotated.starts_with("1//fake-refresh-")) << rotated;
+    const std::string file = ReadSettings();
+    EXPECT_EQ(file.find(rotated), std::string::npos) << "the token is stored in the clear";
+    EXPECT_EQ(file.find("\"rotate\""), std::string::npos) << "the old token is still stored";
+    const TmoSettings reloaded(Locations());
+    ASSERT_EQ(reloaded.Calendars().size(), 1u);
+    EXPECT_EQ(reloaded.Calendars()[0]->refreshcode, rotated);
+    for (const test::LogLine& line : log_.Lines()) {
+        EXPECT_EQ(line.text.find(rotated), std::string::npos) << line.text;
+    }
 }
 
 } // namespace

@@ -89,11 +89,15 @@ public:
     void ReceiveError(const std::string& calendarId, const std::string& message) override {
         errors_.push_back({calendarId, message});
     }
+    void ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) override {
+        refreshTokens_.push_back(calendarId + " " + refreshToken);
+    }
 
     std::vector<std::string> events_;
     std::vector<ReceivedAlarm> alarms_;
     std::vector<std::string> statuses_;
     std::vector<std::pair<std::string, std::string>> errors_;
+    std::vector<std::string> refreshTokens_;
 };
 
 // The OAuth client the fake Google accepts.

@@ -1,6 +1,7 @@
 #include "core/pluginmessages.h"
 #include "google/googleimplementation.h"
 #include "google/tablerows.h"
+#include "google/urlencoding.h"
 #include "provider/provider_fixture.h"
 
 #include <gmock/gmock.h>
@@ -148,7 +149,7 @@ class UpdateIntervalTest : public ProviderTest, public ::testing::WithParamInter
 
 // The worker sleeps the interval between passes; each pass here is one failed refresh, the cheapest whole pass.
 TEST_P(UpdateIntervalTest, PassesAreTheIntervalApart) {
-    Start(SettingsMessage("generated-1@fake", "revoked", GetParam().updateInterval));
+    Start(SettingsMessage("generated-1@fake", "html", GetParam().updateInterval));
     AwaitErrors(1);
     manualLoop_.Advance(GetParam().expectedWait);
     AwaitErrors(2);
@@ -200,21 +201,63 @@ INSTANTIATE_TEST_SUITE_P(Lifetimes, NextRefreshTest,
                                            NextRefreshRow{"TooLarge", "99999999999", 60}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProviderTest, RevokedTokenReportsTheWholeAnswerEveryPassAndNeverFetches) {
+// Asking again with a revoked token cannot succeed: it is reported once, with the token endpoint's whole answer,
+// the calendar waits for a new sign-in and its worker ends.
+TEST_F(ProviderTest, RevokedTokenIsReportedOnceAndTheWorkerStopsForANewSignIn) {
     Start(SettingsMessage("generated-1@fake", "revoked", 15));
+    ASSERT_TRUE(manualLoop_.RunUntil([&] { return !host_->statuses_.empty(); }));
+    ASSERT_TRUE(RunUntilLogged("Terminate thread"));
+    manualLoop_.Advance(60min);
+    manualLoop_.RunPending();
+
+    EXPECT_THAT(host_->statuses_, ElementsAre("generated-1@fake signin-needed"));
+    const json answer = {{"error", "invalid_grant"}, {"error_description", "Token has been expired or revoked."}};
+    ASSERT_EQ(host_->errors_.size(), 1u);
+    EXPECT_EQ(host_->errors_[0].first, "generated-1@fake");
+    EXPECT_EQ(json::parse(host_->errors_[0].second), answer) << host_->errors_[0].second;
+    EXPECT_THAT(Requests(), ElementsAre("POST /token"));
+    EXPECT_TRUE(host_->events_.empty());
+}
+
+// Other refusals may pass: the worker keeps trying every pass and never asks for a new sign-in.
+TEST_F(ProviderTest, AFailedRefreshThatIsNoRefusalIsTriedAgainEveryPass) {
+    Start(SettingsMessage("generated-1@fake", "html", 15));
     AwaitErrors(1);
     manualLoop_.Advance(15min);
     AwaitErrors(2);
 
-    const json answer = {{"error", "invalid_grant"}, {"error_description", "Token has been expired or revoked."}};
-    for (const auto& [calendarId, message] : host_->errors_) {
-        EXPECT_EQ(calendarId, "generated-1@fake");
-        EXPECT_EQ(json::parse(message), answer) << message;
-    }
     EXPECT_THAT(Requests(), ElementsAre("POST /token", "POST /token"));
-    EXPECT_EQ(log_.Count("TGoogleImpl._OnGoogleError: Enter"), 2);
     EXPECT_EQ(log_.Count("GENERATE ERROR TO CLIENT"), 2);
-    EXPECT_TRUE(host_->events_.empty());
+    EXPECT_TRUE(host_->statuses_.empty());
+}
+
+TEST_F(ProviderTest, ARotatedRefreshTokenReachesTheHostAndIsUsedFromThenOn) {
+    Start(SettingsMessage("generated-1@fake", "rotate", 15));
+    AwaitHandOver(1);
+    ASSERT_EQ(host_->refreshTokens_.size(), 1u);
+    const std::string prefix = "generated-1@fake ";
+    ASSERT_THAT(host_->refreshTokens_[0], ::testing::StartsWith(prefix + "1//fake-refresh-"));
+    const std::string rotated = host_->refreshTokens_[0].substr(prefix.size());
+    google_->TakeRequests();
+
+    // Pass by pass until the access token runs out (after an hour) and is refreshed.
+    json refresh;
+    for (int pass = 2; pass <= 6 && refresh.is_null(); ++pass) {
+        manualLoop_.Advance(15min);
+        AwaitHandOver(pass);
+        for (const json& request : google_->TakeRequests()) {
+            if (request["target"] == "/token") {
+                refresh = request;
+            }
+        }
+    }
+
+    ASSERT_FALSE(refresh.is_null()) << "no refresh within the token's lifetime";
+    EXPECT_THAT(refresh["body"].get<std::string>(), HasSubstr("refresh_token=" + EncodeQueryValue(rotated) + "&"));
+    EXPECT_EQ(host_->refreshTokens_.size(), 1u) << "a token that did not change was reported";
+    for (const std::string& text : log_.TextsAt("debug")) {
+        EXPECT_THAT(text, Not(HasSubstr(rotated)));
+    }
 }
 
 TEST_F(ProviderTest, SettingsAreLoggedWithoutTheRefreshToken) {
@@ -225,6 +268,24 @@ TEST_F(ProviderTest, SettingsAreLoggedWithoutTheRefreshToken) {
     ASSERT_NE(settings, debug.end());
     EXPECT_THAT(*settings, HasSubstr("generated-1@fake"));
     EXPECT_THAT(*settings, Not(HasSubstr("revoked")));
+}
+
+TEST_F(ProviderTest, ACalendarWithItsOwnClientRefreshesWithItAndKeepsItsSecretOutOfTheLog) {
+    // The fake knows this client besides the build's; its secret is the same.
+    const std::string ownClient = std::string("list-fails.") + test::kFakeClientId;
+    json settings = json::parse(SettingsMessage("generated-1@fake", "lifetime-3600", 15));
+    settings["clientid"] = ownClient;
+    settings["clientsecret"] = test::kFakeClientSecret;
+    Start(settings.dump());
+    AwaitHandOver(1);
+
+    const json requests = google_->TakeRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0]["target"], "/token");
+    EXPECT_THAT(requests[0]["body"].get<std::string>(), HasSubstr("client_id=" + ownClient + "&"));
+    for (const std::string& text : log_.TextsAt("debug")) {
+        EXPECT_THAT(text, Not(HasSubstr(test::kFakeClientSecret)));
+    }
 }
 
 TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {

@@ -9,6 +9,10 @@
 namespace pellmara {
 namespace {
 
+#define PELLMARA_COUNT_TEXT(name, english) +1
+constexpr std::size_t kBuiltInTextCount = 0 PELLMARA_TRANSLATE_TEXTS(PELLMARA_COUNT_TEXT);
+#undef PELLMARA_COUNT_TEXT
+
 namespace fs = std::filesystem;
 
 const fs::path kSeedData = PELLMARA_SEED_DATA_DIR;
@@ -34,7 +38,7 @@ TEST_F(LocalizationTest, FirstStartWritesTheEnglishFileAsShipped) {
     EXPECT_EQ(file["id"], "en-us");
     EXPECT_EQ(file["languagename"], "English");
     EXPECT_EQ(file["version"], "1");
-    EXPECT_EQ(file["translate"].size(), 64u) << "63 texts and the event form";
+    EXPECT_EQ(file["translate"].size(), kBuiltInTextCount + 1) << "every built-in text and the event form";
     EXPECT_EQ(file["translate"]["EventForm"].size(), 10u);
     EXPECT_EQ(file["translate"]["february"], "FEBRARY");
     EXPECT_EQ(file["translate"]["version"], "Version: ");
