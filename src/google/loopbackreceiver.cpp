@@ -113,9 +113,11 @@ std::optional<std::map<std::string, std::string>> RootQuery(const std::string& t
 
 } // namespace
 
-TLoopbackReceiver::TLoopbackReceiver(std::string expectedState, std::chrono::milliseconds timeout, Handler handler)
+TLoopbackReceiver::TLoopbackReceiver(std::string expectedState, std::chrono::milliseconds timeout, Handler handler,
+                                     MismatchHandler onStateMismatch)
     : expectedState_(std::move(expectedState))
     , handler_(std::move(handler))
+    , onStateMismatch_(std::move(onStateMismatch))
     , deadline_(std::chrono::steady_clock::now() + timeout) {
     if (expectedState_.empty()) {
         throw std::invalid_argument("loopback receiver: an empty state would accept any redirect");
@@ -222,12 +224,15 @@ bool TLoopbackReceiver::Serve(int connection, std::chrono::steady_clock::time_po
         return false;
     }
     const auto state = fields->find("state");
-    if (state == fields->end() || state->second != expectedState_) {
-        Answer(connection, 400, "Bad Request", "This authorization does not belong to this window. Please start again.");
-        return false;
-    }
     const auto code = fields->find("code");
     const auto error = fields->find("error");
+    if (state == fields->end() || state->second != expectedState_) {
+        Answer(connection, 400, "Bad Request", "This authorization does not belong to this window. Please start again.");
+        if ((code != fields->end() || error != fields->end()) && onStateMismatch_) {
+            onStateMismatch_();
+        }
+        return false;
+    }
     if (code != fields->end() && !code->second.empty()) {
         Answer(connection, 200, "OK", "Pellmara has received the authorization. You may close this window.");
         Finish({TAuthorizationRedirect::Outcome::Code, code->second, {}});

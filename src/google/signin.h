@@ -24,7 +24,7 @@ enum class TSignInFailure {
     None,             // signed in: Access and Calendars hold the result
     BrowserNotOpened, // the consent page could not be opened; the user may paste a code instead
     ConsentDenied,    // the user or Google refused on the consent page (ServerError: Google's code)
-    StateMismatch,    // a redirect came back for another sign-in
+    StateMismatch,    // a redirect came back for another sign-in (reported once; the session keeps waiting)
     ExchangeFailed,   // the token endpoint refused the code or did not answer (ServerError: its code)
     ListFailed,       // the calendar list could not be fetched (ServerError: the API's code or HTTP status)
     TimedOut,         // no redirect and no pasted code in time
@@ -32,9 +32,9 @@ enum class TSignInFailure {
 
 struct TSignInResult {
     TSignInFailure Failure = TSignInFailure::None;
-    std::string ServerError; // the error code the server sent, when one came
-    TAccessRecord Access;    // on success: RefreshToken and TokenType of the exchange
-    std::string Account;     // on success: the id of the account's primary calendar (its address)
+    std::string ServerError;                      // the error code the server sent, when one came
+    TAccessRecord Access;                         // on success: RefreshToken and TokenType of the exchange
+    std::string Account;                          // on success: the id of the account's primary calendar (its address)
     std::vector<TGoogleCalendarChoice> Calendars; // on success, in the order of the answer
 };
 
@@ -48,8 +48,10 @@ public:
 
     // Starts at once: listens on a loopback port, opens the consent URL of client (its RedirectUri is replaced by the
     // receiver's) through openUrl and waits for the redirect or SubmitCode, then exchanges the code and fetches the
-    // calendar list. done runs exactly once on the loop's main thread, never after the destructor has returned;
-    // a BrowserNotOpened result is reported at once but the session keeps waiting for a pasted code.
+    // calendar list. done runs on the loop's main thread, never after the destructor has returned (done may destroy
+    // the sign-in). It runs exactly once with the final result; besides, a BrowserNotOpened result is reported at once
+    // and a StateMismatch when the first redirect of another sign-in is refused, and the session keeps waiting for
+    // the right redirect or a pasted code after either.
     // Throws std::system_error when no loopback socket can be opened.
     TGoogleSignIn(IMainLoop& loop, TAuthInformation client, TUrlOpener openUrl, DoneHandler done,
                   std::chrono::milliseconds timeout = kDefaultTimeout);

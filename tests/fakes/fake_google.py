@@ -5,6 +5,9 @@ with a fresh code and the state. The token endpoint (POST /token) exchanges that
 and secret, the redirect URI and the PKCE verifier against the challenge, and refreshes tokens it issued.
 
 Fault modes are chosen by the value the client sends, so one server serves a whole test suite:
+  client ids      "list-fails.<--client-id>" (same secret; the access tokens issued to it get a 500 from the
+                  calendar list)
+  codes           "slow-code" (answered invalid_grant after --slow-seconds)
   refresh tokens  "revoked" (invalid_grant), "html" (an HTML error page), "close" (connection closed without an
                   answer), "rotate" (the answer carries a new refresh token); "lifetime-<n>" (a valid token whose
                   access tokens live n seconds) and "no-lifetime" (a valid token answered without "expires_in")
@@ -50,6 +53,18 @@ counter = itertools.count(1)
 codes = {}  # code -> what the consent request asked for
 refresh_tokens = set()
 access_tokens = {"ya29.fixture"}
+list_failing_tokens = set()
+LIST_FAILS = "list-fails."
+
+
+def client_mode(client_id):
+    """"" for the fake's own client, "list-fails" for its list-failing variant, None for any other client."""
+    own = server.parse_arguments().client_id
+    if client_id == own:
+        return ""
+    if client_id == LIST_FAILS + own:
+        return "list-fails"
+    return None
 requests = []
 
 
@@ -91,7 +106,7 @@ def consent(exchange):
     arguments = server.parse_arguments()
     query = exchange.query
     problems = [
-        query.get("client_id") != arguments.client_id and "client_id",
+        client_mode(query.get("client_id")) is None and "client_id",
         query.get("response_type") != "code" and "response_type",
         query.get("scope") != SCOPE and "scope",
         not LOOPBACK.fullmatch(query.get("redirect_uri", "")) and "redirect_uri",
@@ -105,7 +120,8 @@ def consent(exchange):
         return
     code = f"4/0Fake{next(counter)}-code"
     with lock:
-        codes[code] = {"redirect_uri": query["redirect_uri"], "challenge": query["code_challenge"]}
+        codes[code] = {"redirect_uri": query["redirect_uri"], "challenge": query["code_challenge"],
+                       "mode": client_mode(query["client_id"])}
     target = query["redirect_uri"] + "/?" + urlencode({"state": query["state"], "code": code, "scope": SCOPE})
     exchange.reply(HTTPStatus.FOUND, b"", "text/html", {"Location": target})
 
@@ -114,7 +130,7 @@ def token_error(exchange, status, error, description):
     exchange.reply_json({"error": error, "error_description": description}, status)
 
 
-def issue_tokens(exchange, with_refresh_token, lifetime=3599):
+def issue_tokens(exchange, with_refresh_token, lifetime=3599, list_fails=False):
     number = next(counter)
     answer = {"access_token": f"ya29.fake-access-{number}", "expires_in": lifetime, "scope": SCOPE,
               "token_type": "Bearer"}
@@ -122,6 +138,8 @@ def issue_tokens(exchange, with_refresh_token, lifetime=3599):
         del answer["expires_in"]
     with lock:
         access_tokens.add(answer["access_token"])
+        if list_fails:
+            list_failing_tokens.add(answer["access_token"])
         if with_refresh_token:
             answer["refresh_token"] = f"1//fake-refresh-{number}"
             refresh_tokens.add(answer["refresh_token"])
@@ -136,7 +154,7 @@ def token(exchange):
         token_error(exchange, HTTPStatus.BAD_REQUEST, "invalid_request", "form expected")
         return
     form = exchange.form()
-    if form.get("client_id") != arguments.client_id or form.get("client_secret") != arguments.client_secret:
+    if client_mode(form.get("client_id")) is None or form.get("client_secret") != arguments.client_secret:
         token_error(exchange, HTTPStatus.UNAUTHORIZED, "invalid_client", "Unauthorized")
     elif form.get("grant_type") == "authorization_code":
         exchange_code(exchange, form)
@@ -147,6 +165,8 @@ def token(exchange):
 
 
 def exchange_code(exchange, form):
+    if form.get("code") == "slow-code":
+        time.sleep(server.parse_arguments().slow_seconds)
     with lock:
         asked = codes.pop(form.get("code", ""), None)
     verifier = form.get("code_verifier", "")
@@ -158,7 +178,7 @@ def exchange_code(exchange, form):
     elif challenge != asked["challenge"]:
         token_error(exchange, HTTPStatus.BAD_REQUEST, "invalid_grant", "Invalid code verifier.")
     else:
-        issue_tokens(exchange, with_refresh_token=True)
+        issue_tokens(exchange, with_refresh_token=True, list_fails=asked["mode"] == "list-fails")
 
 
 def refresh(exchange, refresh_token):
@@ -201,7 +221,13 @@ def data_file(name):
 @server.route("GET", "/calendar/v3/users/me/calendarList")
 @recorded
 def calendar_list(exchange):
-    if authorized(exchange):
+    if not authorized(exchange):
+        return
+    with lock:
+        fails = exchange.headers.get("Authorization", "")[len("Bearer "):] in list_failing_tokens
+    if fails:
+        api_error(exchange, HTTPStatus.INTERNAL_SERVER_ERROR, "backendError", "Backend Error")
+    else:
         exchange.reply_json(data_file("calendar_list.json"))
 
 

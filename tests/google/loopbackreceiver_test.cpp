@@ -24,7 +24,7 @@ protected:
             if (++calls_ == 1) {
                 result_.set_value(got);
             }
-        });
+        }, [this] { ++mismatches_; });
     }
 
     HttpResponse Get(const std::string& target, const std::string& method = "GET") const {
@@ -43,6 +43,7 @@ protected:
 
     std::promise<TAuthorizationRedirect> result_;
     std::atomic<int> calls_{0};
+    std::atomic<int> mismatches_{0};
     std::unique_ptr<TLoopbackReceiver> receiver_;
 };
 
@@ -84,6 +85,7 @@ TEST_F(ReceiverTest, RefusesEveryOtherRequestAndKeepsWaiting) {
         EXPECT_EQ(answer.status, refused.status) << refused.method << " " << refused.target;
     }
     EXPECT_EQ(calls_, 0);
+    EXPECT_EQ(mismatches_, 2) << "a code without the right state is told to the owner";
 
     ASSERT_EQ(Get("/?" + state + "&code=real").status, 200);
     EXPECT_EQ(Result().Code, "real");
