@@ -87,6 +87,8 @@ class TmoSettings;
     X(signInNeeded, "%s (sign-in needed)")                                                                             \
     X(deleteCalendarCaption, "Delete Calendar")                                                                        \
     X(deleteCalendarQuestion, "Do you really want to delete the calendar\n\"%s\"?")                                    \
+    X(btnYes, "Yes")                                                                                                   \
+    X(btnNo, "No")                                                                                                     \
     X(saveSettingsFailed, "The settings could not be saved: %s")                                                       \
     X(btnOpenURL, "Sign in with Google…")                                                                              \
     X(btnCancelSignIn, "Cancel Sign-in")                                                                               \
@@ -132,6 +134,9 @@ struct TTranslate {
 };
 
 #undef PELLMARA_DECLARE_TEXT
+
+// The text with its first "%s" replaced by the value; the locale texts mark their one value so.
+std::string FormatText(std::string pattern, const std::string& value);
 
 class TmoLocalization {
 public:

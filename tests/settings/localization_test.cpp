@@ -34,7 +34,7 @@ TEST_F(LocalizationTest, FirstStartWritesTheEnglishFileAsShipped) {
     EXPECT_EQ(file["id"], "en-us");
     EXPECT_EQ(file["languagename"], "English");
     EXPECT_EQ(file["version"], "1");
-    EXPECT_EQ(file["translate"].size(), 90u) << "89 texts and the event form";
+    EXPECT_EQ(file["translate"].size(), 92u) << "91 texts and the event form";
     EXPECT_EQ(file["translate"]["EventForm"].size(), 10u);
     EXPECT_EQ(file["translate"]["february"], "FEBRARY");
     EXPECT_EQ(file["translate"]["version"], "Version: ");
