@@ -94,6 +94,7 @@ void TfraGoogle::BuildControls() {
     auto* signInRow = new QHBoxLayout;
     btnOpenURL_ = new QPushButton(this);
     btnOpenURL_->setObjectName("btnOpenURL");
+    btnOpenURL_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     pbSignIn_ = new QProgressBar(this);
     pbSignIn_->setObjectName("pbSignIn");
     pbSignIn_->setRange(0, 0); // busy, without a known end
@@ -103,6 +104,7 @@ void TfraGoogle::BuildControls() {
     signInRow->addWidget(btnOpenURL_);
     signInRow->addWidget(pbSignIn_, 1);
     signInRow->addWidget(btnCancelSignIn_);
+    signInRow->addStretch(0); // keeps the sign-in button at its size on the left while nothing runs
     layout->addLayout(signInRow);
 
     lblSignInMessage_ = WrappingLabel(this);
@@ -220,6 +222,8 @@ void TfraGoogle::StartSignIn() {
         consentUrl_ = url;
         return services_.OpenUrl && services_.OpenUrl(url);
     };
+    sessionClient_ = *client;
+    ShowMessage(localization_.Translate("signInWaiting"), false);
     try {
         session_ =
             services_.StartSignIn(client->Client, open, [this](const TSignInResult& result) { SignInDone(result); });
@@ -227,8 +231,6 @@ void TfraGoogle::StartSignIn() {
         ShowMessage(UiText(localization_, "signInStartFailed", error.what()).toStdString(), true);
         return;
     }
-    sessionClient_ = *client;
-    ShowMessage(localization_.Translate("signInWaiting"), false);
     UpdateControls();
     if (OnChanged) {
         OnChanged();

@@ -73,7 +73,6 @@ void TfrmSettings::BuildControls() {
     vtSettings_ = new QListWidget(this);
     vtSettings_->setObjectName("vtSettings");
     vtSettings_->setFixedWidth(180);
-    vtSettings_->setIconSize(QSize(0, 0));
     PageControl1_ = new QStackedWidget(this);
     PageControl1_->setObjectName("PageControl1");
     PageControl1_->addWidget(BuildGeneralPage());
@@ -202,6 +201,8 @@ QWidget* TfrmSettings::BuildCalendarsPage() {
     auto* calendars = new QHBoxLayout(gpCalendars_);
     vtCalendarList_ = new QListWidget(gpCalendars_);
     vtCalendarList_->setObjectName("vtCalendarList");
+    vtCalendarList_->setIconSize(QSize(16, 16));
+    vtCalendarList_->setSpacing(2);
     auto* buttons = new QVBoxLayout;
     btnAdd_ = new QPushButton(gpCalendars_);
     btnAdd_->setObjectName("btnAdd");

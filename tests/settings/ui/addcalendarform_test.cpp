@@ -6,12 +6,12 @@
 #include "settings/ui/signinstarter.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace pellmara {
