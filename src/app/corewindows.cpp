@@ -18,8 +18,9 @@ TDesktopServices TDesktopServices::Default() {
             [] { return QSystemTrayIcon::isSystemTrayAvailable(); }};
 }
 
-TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop)
+TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient)
     : SkinManager(std::make_unique<TmoSkinManager>(core.Settings().SkinPath().string()))
+    , BuildClient(std::move(buildClient))
     , core_(core)
     , desktop_(std::move(desktop)) {
     TellAboutDamagedSettings();

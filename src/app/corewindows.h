@@ -3,6 +3,7 @@
 
 #include "app/tray.h"
 #include "core/core.h"
+#include "google/googlethread.h"
 #include "notify/eventwindows.h"
 #include "notify/notification.h"
 #include "settings/ui/settingsform.h"
@@ -28,7 +29,8 @@ class TmoCoreWindows final : public ICoreWindows {
 public:
     // Loads the skin, makes the calendar window and the tray, and tells the user when the settings file was set
     // aside or there is no notification area (the calendar is then shown at once).
-    TmoCoreWindows(TmoCore& core, TDesktopServices desktop);
+    // buildClient is the OAuth client the providers were registered with, for signing new calendars in.
+    TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient);
     ~TmoCoreWindows() override;
 
     TmoMonthGrid& Grid() override { return CalendarForm->Grid(); }
@@ -45,8 +47,6 @@ public:
     // Opens the options window (made on first use), or brings it to the front when it is open.
     void ShowSettings();
 
-    // The build's own Google client for new sign-ins; empty when the build has none.
-    std::function<TAuthInformation()> BuildClient;
     // How the options window signs in with Google; the program's real sign-in unless replaced before first use.
     TGooglePageServices GoogleServices;
 
@@ -56,6 +56,7 @@ public:
     std::unique_ptr<TmoNotification> Notification;
     std::unique_ptr<TmoEventWindows> EventWindows;
     std::unique_ptr<TfrmSettings> SettingsForm;
+    const TGoogleAuthSource BuildClient;
 
 private:
     void TellAboutDamagedSettings();

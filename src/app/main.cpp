@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
     pellmara::TmoApplication application(argc, argv);
     pellmara::TPluginRegistry plugins;
-    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop());
-    return pellmara::RunProgram(application, std::move(plugins));
+    const pellmara::TGoogleAuthSource buildClient = pellmara::BuildWorkerAuthInformation;
+    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), buildClient);
+    return pellmara::RunProgram(application, std::move(plugins), buildClient);
 }

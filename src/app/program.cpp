@@ -16,11 +16,12 @@ namespace pellmara {
 
 namespace {
 
-int StartCore(QApplication& application, TPluginRegistry plugins, const TSingleInstanceLock& lock) {
+int StartCore(QApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient,
+              const TSingleInstanceLock& lock) {
     CoreParts parts;
     parts.plugins = std::move(plugins);
-    parts.makeWindows = [](TmoCore& core) {
-        return std::make_unique<TmoCoreWindows>(core, TDesktopServices::Default());
+    parts.makeWindows = [buildClient = std::move(buildClient)](TmoCore& core) {
+        return std::make_unique<TmoCoreWindows>(core, TDesktopServices::Default(), buildClient);
     };
     std::shared_ptr<TmoCore> core = TmoCore::Create(std::move(parts));
     const TInstanceServer server(InstanceSocketPath(lock.LockFile()), [&core] { core->ShowCalendar(); });
@@ -37,7 +38,7 @@ IMainLoop& ProgramMainLoop() {
     return *loop;
 }
 
-int RunProgram(TmoApplication& application, TPluginRegistry plugins) {
+int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient) {
     const TSingleInstanceLock lock;
     if (!lock.IsFirstInstance()) {
         if (AskFirstInstanceToShow(InstanceSocketPath(lock.LockFile()))) {
@@ -47,7 +48,7 @@ int RunProgram(TmoApplication& application, TPluginRegistry plugins) {
         return 1;
     }
     try {
-        return StartCore(application, std::move(plugins), lock);
+        return StartCore(application, std::move(plugins), std::move(buildClient), lock);
     } catch (const std::exception& error) {
         GetLog().Error(error.what());
         QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));

@@ -27,6 +27,10 @@ std::string BuildCalendarSettingsMessage(const TPluginSettings& calendar) {
     message["refreshcode"] = calendar.refreshcode;
     message["calendarid"] = calendar.calendarid;
     message["updateinterval"] = calendar.updateinterval;
+    if (!calendar.clientid.empty()) {
+        message["clientid"] = calendar.clientid;
+        message["clientsecret"] = calendar.clientsecret;
+    }
     return message.dump();
 }
 
@@ -36,8 +40,12 @@ CalendarSettingsMessage ReadCalendarSettingsMessage(const std::string& text) {
     if (!message.is_object()) {
         throw std::invalid_argument("calendar settings message is not a JSON object");
     }
-    return {ReadText(message, "tokentype"), ReadText(message, "refreshcode"), ReadText(message, "calendarid"),
-            static_cast<std::int64_t>(ReadInteger(message, "updateinterval", kProviderDefaultInterval))};
+    return {ReadText(message, "tokentype"),
+            ReadText(message, "refreshcode"),
+            ReadText(message, "calendarid"),
+            static_cast<std::int64_t>(ReadInteger(message, "updateinterval", kProviderDefaultInterval)),
+            ReadText(message, "clientid"),
+            ReadText(message, "clientsecret")};
 }
 
 std::string MessageDateText(TDateTime date, const FormatSettings& formats) {

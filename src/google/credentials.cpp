@@ -55,4 +55,13 @@ TAuthInformation BuildAuthInformation(const std::string& redirectUri) {
             redirectUri, kCalendarReadOnlyScope};
 }
 
+bool BuildHasGoogleClient() {
+    try {
+        const TAuthInformation client = BuildAuthInformation({});
+        return !client.ClientId.empty() && !client.ClientSecret.empty();
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
 } // namespace pellmara

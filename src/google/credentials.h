@@ -20,4 +20,8 @@ std::string EncipherCredential(const std::string& key, const std::string& plainT
 // URI and the read-only calendar scope.
 TAuthInformation BuildAuthInformation(const std::string& redirectUri);
 
+// Whether this build carries a Google client whose credentials decipher; without one every Google calendar needs
+// the user's own client.
+bool BuildHasGoogleClient();
+
 } // namespace pellmara

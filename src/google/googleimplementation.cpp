@@ -9,6 +9,20 @@
 #include <utility>
 
 namespace pellmara {
+namespace {
+
+// A refresh token works only with the client that issued it: a calendar signed in with the user's own client keeps
+// using that one.
+TGoogleAuthSource CalendarClient(const CalendarSettingsMessage& message, const TGoogleAuthSource& buildClient) {
+    if (message.clientid.empty()) {
+        return buildClient;
+    }
+    return [client = TAuthInformation{message.clientid, message.clientsecret, {}, kCalendarReadOnlyScope}] {
+        return client;
+    };
+}
+
+} // namespace
 
 TGoogleImpl::TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop, TGoogleAuthSource authorization)
     : core_(std::move(core))
@@ -44,7 +58,8 @@ void TGoogleImpl::ApplySettings(const std::string& settings) {
     const auto interval = static_cast<std::uint16_t>(
         std::clamp<std::int64_t>(message.updateinterval, 1, std::numeric_limits<std::uint16_t>::max()));
     TGoogleThread::Start(
-        loop_, lifetime_.Token(), {message.calendarid, message.refreshcode, interval, authorization_},
+        loop_, lifetime_.Token(),
+        {message.calendarid, message.refreshcode, interval, CalendarClient(message, authorization_)},
         [this](const std::string& calendarId, TGoogleCache& cache) { HandleGoogleEvent(calendarId, cache); },
         [this](const std::string& calendarId, const std::string& text) { HandleGoogleError(calendarId, text); },
         worker_);

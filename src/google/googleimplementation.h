@@ -28,8 +28,8 @@ public:
     // Answers with ReceiveEvents before returning once a fetch has been handed over; before that, does nothing.
     // Throws std::invalid_argument for a date text that does not convert.
     void Request(const std::string& firstDate, const std::string& lastDate) override;
-    // Takes the calendar, refresh token and interval (17 minutes when absent, at least 1) and starts the worker; the
-    // empty text starts none. Throws std::invalid_argument for a text that is not a JSON object.
+    // Takes the calendar, refresh token, interval (17 minutes when absent, at least 1) and the calendar's own OAuth
+    // client, if it has one, and starts the worker; the empty text starts none. Throws std::invalid_argument for a text that is not a JSON object.
     void ApplySettings(const std::string& settings) override;
     std::string GetInfo() override { return "Not Implemented"; }
     std::string GetEvent(const std::string& eventId) override;

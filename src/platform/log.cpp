@@ -81,8 +81,8 @@ void TmoLogDevelopment::Write(const char* level, const std::string& text) {
 namespace {
 
 constexpr std::string_view kMask = "***";
-constexpr std::array<std::string_view, 6> kSecretNames = {"refresh_token", "access_token",  "client_secret",
-                                                          "code",          "code_verifier", "refreshcode"};
+constexpr std::array<std::string_view, 7> kSecretNames = {"refresh_token", "access_token", "client_secret", "code",
+                                                          "code_verifier", "refreshcode",  "clientsecret"};
 
 // The position of the terminator when a secret's name starts at position and is followed by it, else npos.
 std::size_t SecretNameEnd(std::string_view text, std::size_t position, char terminator) {

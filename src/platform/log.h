@@ -36,7 +36,7 @@ private:
 };
 
 // Masks the values of credential-bearing members and parameters (refresh_token, access_token, client_secret,
-// code, code_verifier, refreshcode, Authorization: Bearer) in JSON, form and header texts.
+// code, code_verifier, refreshcode, clientsecret, Authorization: Bearer) in JSON, form and header texts.
 std::string MaskSecrets(const std::string& text);
 
 // The single log object; the class is chosen at build time.

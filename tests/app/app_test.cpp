@@ -70,7 +70,7 @@ protected:
         parts.makeWindows = [this, trayAvailable](TmoCore& core) {
             TDesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },
                                      [trayAvailable] { return trayAvailable; }};
-            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop));
+            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop), BuildWorkerAuthInformation);
             windows_ = windows.get();
             return windows;
         };

@@ -26,6 +26,22 @@ TEST(CalendarSettingsMessage, IsWrittenInOrderAndReadBack) {
     EXPECT_EQ(message.refreshcode, "1//token");
     EXPECT_EQ(message.calendarid, "work@example.com");
     EXPECT_EQ(message.updateinterval, 30);
+    EXPECT_EQ(message.clientid, "");
+    EXPECT_EQ(message.clientsecret, "");
+}
+
+TEST(CalendarSettingsMessage, CarriesTheCalendarsOwnClient) {
+    TPluginSettings calendar;
+    calendar.calendarid = "work@example.com";
+    calendar.refreshcode = "1//token";
+    calendar.clientid = "own.apps.googleusercontent.com";
+    calendar.clientsecret = "GOCSPX-own";
+    const std::string text = BuildCalendarSettingsMessage(calendar);
+    EXPECT_EQ(text, R"({"tokentype":"","refreshcode":"1//token","calendarid":"work@example.com",)"
+                    R"("updateinterval":15,"clientid":"own.apps.googleusercontent.com","clientsecret":"GOCSPX-own"})");
+    const CalendarSettingsMessage message = ReadCalendarSettingsMessage(text);
+    EXPECT_EQ(message.clientid, "own.apps.googleusercontent.com");
+    EXPECT_EQ(message.clientsecret, "GOCSPX-own");
 }
 
 TEST(CalendarSettingsMessage, MissingMembersReadAsProviderDefaults) {

@@ -1,7 +1,6 @@
 #include "google/credentials.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace pellmara {
@@ -33,6 +32,17 @@ TEST(CredentialsTest, WrongKeyOrDamagedTextFailsClearly) {
     EXPECT_THROW(DecipherCredential("another key", cipher), std::invalid_argument);
     EXPECT_THROW(DecipherCredential(kKey, cipher.substr(0, 8)), std::invalid_argument);
     EXPECT_THROW(DecipherCredential(kKey, ""), std::invalid_argument);
+}
+
+// Whatever this build was configured with, the answer agrees with what the client credentials give.
+TEST(CredentialsTest, TheBuildHasAClientExactlyWhenItsCredentialsDecipher) {
+    if (BuildHasGoogleClient()) {
+        const TAuthInformation client = BuildAuthInformation({});
+        EXPECT_NE(client.ClientId, "");
+        EXPECT_NE(client.ClientSecret, "");
+    } else {
+        EXPECT_THROW(BuildAuthInformation({}), std::invalid_argument);
+    }
 }
 
 } // namespace

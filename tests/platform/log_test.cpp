@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"JsonWithoutSpaces", R"({"client_secret":"GOCSPX-s3cr3t","client_id":"id.apps"})",
                  R"({"client_secret":"***","client_id":"id.apps"})"},
         MaskCase{"JsonSpacesAroundColon", R"({"refreshcode" :  "1//0gX"})", R"({"refreshcode" :  "***"})"},
+        MaskCase{"CalendarSettingsMessage", R"({"refreshcode":"1//0gX","clientid":"id.apps","clientsecret":"s3"})",
+                 R"({"refreshcode":"***","clientid":"id.apps","clientsecret":"***"})"},
         MaskCase{"JsonEscapedQuoteInValue", R"({"code": "a\"b\\", "state": "s"})", R"({"code": "***", "state": "s"})"},
         MaskCase{"JsonNumericCodeKept", R"({"error": {"code": 401, "message": "Invalid Credentials"}})",
                  R"({"error": {"code": 401, "message": "Invalid Credentials"}})"},

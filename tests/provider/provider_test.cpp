@@ -226,6 +226,24 @@ TEST_F(ProviderTest, SettingsAreLoggedWithoutTheRefreshToken) {
     EXPECT_THAT(*settings, Not(HasSubstr("revoked")));
 }
 
+TEST_F(ProviderTest, ACalendarWithItsOwnClientRefreshesWithItAndKeepsItsSecretOutOfTheLog) {
+    // The fake knows this client besides the build's; its secret is the same.
+    const std::string ownClient = std::string("list-fails.") + test::kFakeClientId;
+    json settings = json::parse(SettingsMessage("generated-1@fake", "lifetime-3600", 15));
+    settings["clientid"] = ownClient;
+    settings["clientsecret"] = test::kFakeClientSecret;
+    Start(settings.dump());
+    AwaitHandOver(1);
+
+    const json requests = google_->TakeRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0]["target"], "/token");
+    EXPECT_THAT(requests[0]["body"].get<std::string>(), HasSubstr("client_id=" + ownClient + "&"));
+    for (const std::string& text : log_.TextsAt("debug")) {
+        EXPECT_THAT(text, Not(HasSubstr(test::kFakeClientSecret)));
+    }
+}
+
 TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
     TGoogleImpl& provider = Start(SettingsMessage("once@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
