@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace pellmara {
 namespace {
@@ -151,6 +152,11 @@ struct FailureCase {
     const char* message;
     bool stillWaiting;
 };
+
+// Shown by name in failure messages.
+std::ostream& operator<<(std::ostream& out, const FailureCase& row) {
+    return out << row.name;
+}
 
 class SignInFailureTest : public AddCalendarTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -1,6 +1,7 @@
 #include "settings/ui/googleclientfile.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
 
 namespace pellmara {
@@ -19,6 +20,11 @@ struct RefusedCase {
     const char* text;
     const char* reason;
 };
+
+// Shown by name in failure messages.
+std::ostream& operator<<(std::ostream& out, const RefusedCase& row) {
+    return out << row.name;
+}
 
 class GoogleClientFileRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace pellmara {
 namespace {
@@ -76,6 +77,11 @@ struct CloseCase {
     bool committed;
     int result;
 };
+
+// Shown by name in failure messages.
+std::ostream& operator<<(std::ostream& out, const CloseCase& row) {
+    return out << row.name;
+}
 
 class SettingsFormCloseTest : public SettingsFormTest, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -148,6 +154,11 @@ struct LanguageCase {
     const char* code;
     int selected;
 };
+
+// Shown by name in failure messages.
+std::ostream& operator<<(std::ostream& out, const LanguageCase& row) {
+    return out << row.name;
+}
 
 class SettingsFormLanguageTest : public SettingsFormTest, public ::testing::WithParamInterface<LanguageCase> {};
 
