@@ -259,6 +259,7 @@ void TfrmSettings::ShowSettings() {
     show();
     raise();
     activateWindow();
+    vtSettings_->setFocus();
 }
 
 void TfrmSettings::LoadValues() {
