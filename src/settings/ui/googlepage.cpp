@@ -409,7 +409,6 @@ void TfraGoogle::RenewEntry(TPluginSettings& entry) const {
 
 void TfraGoogle::ShowMessage(const std::string& text, bool error) {
     lblSignInMessage_->setText(QString::fromStdString(text));
-    lblSignInMessage_->setProperty("error", error);
     lblSignInMessage_->setStyleSheet(error ? "color: #b3261e;" : QString());
     lblSignInMessage_->setVisible(!text.empty());
 }
