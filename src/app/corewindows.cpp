@@ -1,26 +1,17 @@
 #include "app/corewindows.h"
 
 #include "app/application.h"
+#include "app/program.h"
+#include "platform/qt/openurl.h"
+#include "settings/ui/signinstarter.h"
 #include "view/taskbar.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace pellmara {
-
-namespace {
-
-// The locale texts carry one "%s" where the value goes.
-std::string Substitute(std::string pattern, const std::string& value) {
-    const auto at = pattern.find("%s");
-    if (at != std::string::npos) {
-        pattern.replace(at, 2, value);
-    }
-    return pattern;
-}
-
-} // namespace
 
 TDesktopServices TDesktopServices::Default() {
     return {[](const std::string& text) { pellmara::ShowMessage(text, false); },
@@ -55,6 +46,13 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
     });
     Notification->SetDisplayTime(TmoNotification::kProgramDisplayTime);
     EventWindows = std::make_unique<TmoEventWindows>(core.Localization());
+    GoogleServices.StartSignIn = GoogleSignInStarter(ProgramMainLoop());
+    GoogleServices.OpenUrl = OpenUrlInBrowser;
+    GoogleServices.ChooseClientFile = [this] {
+        return QFileDialog::getOpenFileName(SettingsForm.get(), {}, {},
+                                            QString::fromStdString(core_.Localization().Translate("clientFileFilter")))
+            .toStdString();
+    };
 
     if (!desktop_.NotificationAreaAvailable()) {
         desktop_.ShowMessage(core.Localization().translate().noNotificationArea);
@@ -65,6 +63,7 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
 }
 
 TmoCoreWindows::~TmoCoreWindows() {
+    SettingsForm.reset();
     EventWindows.reset();
     Notification.reset();
     Tray.reset();
@@ -74,7 +73,7 @@ TmoCoreWindows::~TmoCoreWindows() {
 
 void TmoCoreWindows::TellAboutDamagedFiles() {
     if (const auto backup = core_.Settings().TakeDamagedSettingsNotice()) {
-        desktop_.ShowMessage(Substitute(core_.Localization().translate().damagedSettings, backup->string()));
+        desktop_.ShowMessage(FormatText(core_.Localization().translate().damagedSettings, backup->string()));
     }
     if (const auto keyFile = core_.Settings().TakeKeyFileNotice()) {
         desktop_.ShowMessage(Substitute(core_.Localization().translate().keyFileUnusable, keyFile->string()));
@@ -145,10 +144,24 @@ void TmoCoreWindows::MenuClick(const QAction& item) {
     case TMenuTag::Calendar:
         core_.ShowCalendar();
         break;
+    case TMenuTag::Options:
+        ShowSettings();
+        break;
     default:
-        // Options, updates and About arrive with their windows.
+        // Updates and About arrive with their windows.
         break;
     }
+}
+
+void TmoCoreWindows::ShowSettings() {
+    if (!SettingsForm) {
+        TGooglePageServices services = GoogleServices;
+        services.BuildClient = BuildClient;
+        SettingsForm = std::make_unique<TfrmSettings>(core_.Settings(), core_.Localization(), std::move(services));
+        // OK and Cancel alike: the core re-applies opacity, skin, language and providers from the settings.
+        SettingsForm->OnApply = [this](int) { core_.SettingsApplied(); };
+    }
+    SettingsForm->ShowSettings();
 }
 
 } // namespace pellmara

@@ -6,6 +6,7 @@
 #include "google/googlethread.h"
 #include "notify/eventwindows.h"
 #include "notify/notification.h"
+#include "settings/ui/settingsform.h"
 #include "view/calendarform.h"
 #include "view/skinmanager.h"
 
@@ -46,12 +47,18 @@ public:
 
     // A tray menu item was chosen.
     void MenuClick(const QAction& item);
+    // Opens the options window (made on first use), or brings it to the front when it is open.
+    void ShowSettings();
+
+    // How the options window signs in with Google; the program's real sign-in unless replaced before first use.
+    TGooglePageServices GoogleServices;
 
     std::unique_ptr<TmoSkinManager> SkinManager;
     std::unique_ptr<TfrmCalendar> CalendarForm;
     std::unique_ptr<TmoTray> Tray;
     std::unique_ptr<TmoNotification> Notification;
     std::unique_ptr<TmoEventWindows> EventWindows;
+    std::unique_ptr<TfrmSettings> SettingsForm;
     const TGoogleAuthSource BuildClient;
 
 private:

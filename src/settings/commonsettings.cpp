@@ -16,8 +16,10 @@ void TCommonSettins::SetLanguage(const std::string& value) {
 }
 
 void TCommonSettins::SetStartWithOS(bool value) {
-    // The autostart entry is not part of the edit: it changes now and stays even if the edit is rolled back.
-    SetAutostart(value);
+    // Inside an edit the entry waits for Commit: a rolled-back edit must not leave the desktop changed.
+    if (!inTransaction_) {
+        SetAutostart(value);
+    }
     Target().startWithOS = value;
 }
 
@@ -35,8 +37,12 @@ void TCommonSettins::Commit() {
     if (!inTransaction_) {
         return;
     }
+    const bool autostartChanged = pending_.startWithOS != committed_.startWithOS;
     committed_ = pending_;
     inTransaction_ = false;
+    if (autostartChanged) {
+        SetAutostart(committed_.startWithOS);
+    }
 }
 
 void TCommonSettins::Rollback() {

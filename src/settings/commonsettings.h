@@ -1,7 +1,7 @@
 #pragma once
 // The four user options and their edit transaction: while an edit is open the setters change pending copies that
-// Commit makes current and Rollback drops. Start-with-the-system is applied to the desktop's autostart at once, in
-// or out of an edit.
+// Commit makes current and Rollback drops. Start-with-the-system reaches the desktop's autostart when it becomes
+// current: at once outside an edit, at Commit inside one, so a cancelled edit leaves the autostart entry alone.
 
 #include "platform/autostart.h"
 
@@ -22,12 +22,13 @@ public:
 
     void SetFirstDay(std::uint8_t value);
     void SetLanguage(const std::string& value);
-    // Applies the value to the autostart entry first (its result is not looked at), then stores it.
+    // Outside an edit the value is applied to the autostart entry at once (its result is not looked at).
     void SetStartWithOS(bool value);
     void SetTransparency(std::uint8_t value);
 
     // Starts an edit from the committed values, dropping whatever an unfinished edit left.
     void BeginTransaction();
+    // Makes the pending values current; a changed start-with-the-system is applied to the autostart entry.
     void Commit();
     void Rollback();
 

@@ -77,6 +77,14 @@ void ApplyTexts(const Json& object, const std::vector<TextField<Texts>>& fields,
 
 } // namespace
 
+std::string FormatText(std::string pattern, const std::string& value) {
+    const auto at = pattern.find("%s");
+    if (at != std::string::npos) {
+        pattern.replace(at, 2, value);
+    }
+    return pattern;
+}
+
 TmoLocalization::TmoLocalization(TmoSettings& settings)
     : settings_(settings) {
     SetLanguage(settings_.Common().Language());

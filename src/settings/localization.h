@@ -62,9 +62,9 @@ class TmoSettings;
     X(mnuAbout, "About")                                                                                               \
     X(mnuExit, "Exit")                                                                                                 \
     X(mnuCalendar, "Calendar")                                                                                         \
-    X(noNotificationArea, "This desktop has no notification area, so Pellmara shows its calendar in a window.")       \
+    X(noNotificationArea, "This desktop has no notification area, so Pellmara shows its calendar in a window.")        \
     X(damagedSettings,                                                                                                 \
-      "The settings file could not be read. It was kept as %s, and Pellmara starts with default settings.")           \
+      "The settings file could not be read. It was kept as %s, and Pellmara starts with default settings.")            \
     X(keyFileUnusable,                                                                                                 \
       "The key file %s that protects the Google sign-ins is damaged or open to other users, so those calendars are "   \
       "paused. Give the file mode 0600, or remove it and sign in to the calendars again.")                             \
@@ -89,6 +89,38 @@ class TmoSettings;
     X(lblCalendarName, "Calendar Display Name")                                                                        \
     X(addCalendarCaption, "Add New Calendar")                                                                          \
     X(btnReady, "Ready")                                                                                               \
+    X(btnSignInAgain, "Sign In Again")                                                                                 \
+    X(signInNeededRow, "%s (sign-in needed)")                                                                          \
+    X(deleteCalendarCaption, "Delete Calendar")                                                                        \
+    X(deleteCalendarQuestion, "Do you really want to delete the calendar\n\"%s\"?")                                    \
+    X(btnYes, "Yes")                                                                                                   \
+    X(btnNo, "No")                                                                                                     \
+    X(saveSettingsFailed, "The settings could not be saved: %s")                                                       \
+    X(btnOpenURL, "Sign in with Google…")                                                                              \
+    X(btnCancelSignIn, "Cancel Sign-in")                                                                               \
+    X(signInWaiting, "Waiting for you to sign in with Google in the browser…")                                         \
+    X(signInBrowserNotOpened,                                                                                          \
+      "The browser could not be opened. Open this address in a browser, then paste the code that Google shows:")       \
+    X(signInConsentDenied, "Google did not grant access (%s).")                                                        \
+    X(signInStateMismatch, "The browser answered for another sign-in. Please sign in again.")                          \
+    X(signInExchangeFailed, "Google did not accept the sign-in (%s).")                                                 \
+    X(signInListFailed, "The list of calendars could not be fetched (%s).")                                            \
+    X(signInTimedOut, "The sign-in took too long. Please try again.")                                                  \
+    X(signInNoAnswer, "no answer from the server")                                                                     \
+    X(signInStartFailed, "The sign-in could not start: %s")                                                            \
+    X(signedInAs, "Signed in as %s.")                                                                                  \
+    X(signInOtherAccount, "This account has no calendar \"%s\". Sign in with the account that holds it.")              \
+    X(calendarAlreadyAdded, "The calendar \"%s\" of this account is already in your list.")                            \
+    X(gpGoogleClient, "Google Client")                                                                                 \
+    X(lblClientId, "Client ID")                                                                                        \
+    X(lblClientSecret, "Client secret")                                                                                \
+    X(btnImportClient, "Import client_secret.json…")                                                                   \
+    X(clientFileFilter, "Google client files (*.json)")                                                                \
+    X(clientFileInvalid, "This is not the client file of a Google desktop application (it needs \"installed\" with "   \
+                         "\"client_id\" and \"client_secret\"): %s")                                                   \
+    X(clientNeeded, "This copy of Pellmara has no Google client of its own. Enter the client ID and secret of your "   \
+                    "own Google client, or import its client_secret.json.")                                            \
+    X(clientOptional, "Leave empty to use Pellmara's own client.")                                                     \
     X(version, "Version: ")                                                                                            \
     X(smallDescription, "Calendar Viewer")                                                                             \
     X(updateNow, "Update Now?")                                                                                        \
@@ -108,6 +140,9 @@ struct TTranslate {
 };
 
 #undef PELLMARA_DECLARE_TEXT
+
+// The text with its first "%s" replaced by the value; the locale texts mark their one value so.
+std::string FormatText(std::string pattern, const std::string& value);
 
 class TmoLocalization {
 public:

@@ -316,8 +316,19 @@ void TmoSettings::BeginEdit() {
 }
 
 void TmoSettings::CommitEdit() {
+    // All or nothing: when the file cannot be written the edit stays open as it was, so the user can retry or
+    // cancel without the options (or the autostart entry) having changed behind the dialog.
+    const TCommonSettins before = common_;
     common_.Commit();
-    SaveSettings();
+    try {
+        SaveSettings();
+    } catch (...) {
+        if (common_.StartWithOS() != before.StartWithOS()) {
+            common_.SetAutostart(before.StartWithOS());
+        }
+        common_ = before;
+        throw;
+    }
 }
 
 void TmoSettings::CancelEdit() {

@@ -70,7 +70,8 @@ public:
     std::string GetCalendarName(const std::string& calendarId) const;
 
     void BeginEdit();
-    void CommitEdit(); // commits and saves
+    // Commits and saves; when saving throws, the edit is left open and unchanged.
+    void CommitEdit();
     void CancelEdit();
 
 private:

@@ -7,6 +7,8 @@
 #include "platform/paths.h"
 #include "settings/settings_fixture.h"
 
+#include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -137,6 +139,23 @@ TEST_F(CoreWindowsTest, CalendarItemAndIconClickShowTheCalendar) {
     windows_->Tray->OnShowCalendar();
     EXPECT_TRUE(windows_->CalendarForm->isVisible());
     windows_->CalendarForm->hide();
+}
+
+TEST_F(CoreWindowsTest, OptionsOpensOneSettingsWindowAndItsOkReappliesTheSettings) {
+    Start(kSettings);
+    Item("mnuOptions").trigger();
+    TfrmSettings* const form = windows_->SettingsForm.get();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle().toStdString(), "Options");
+    form->findChild<QSlider*>("tbTrNormal")->setValue(50);
+    Item("mnuOptions").trigger(); // a second click raises the same window, edit and all
+    EXPECT_EQ(windows_->SettingsForm.get(), form);
+    EXPECT_EQ(form->findChild<QSlider*>("tbTrNormal")->value(), 50);
+
+    form->findChild<QPushButton*>("btnOk")->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(windows_->CalendarForm->TargetAlpha(), 127) << "the core applied the new opacity";
 }
 
 TEST_F(CoreWindowsTest, ExitEndsTheEventLoop) {

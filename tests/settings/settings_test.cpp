@@ -255,7 +255,7 @@ TEST_F(SettingsTest, EditsGoToThePendingValuesUntilCommitted) {
     EXPECT_EQ(common.Language(), "en-us");
     EXPECT_EQ(common.Transparency(), 50);
     EXPECT_FALSE(common.StartWithOS());
-    EXPECT_TRUE(fs::exists(AutostartEntry())) << "the autostart entry is not part of the edit";
+    EXPECT_FALSE(fs::exists(AutostartEntry())) << "the autostart entry waits for the commit";
 
     settings.CancelEdit();
     EXPECT_FALSE(common.InTransaction());
@@ -263,20 +263,44 @@ TEST_F(SettingsTest, EditsGoToThePendingValuesUntilCommitted) {
     EXPECT_EQ(common.Language(), "en-us");
     EXPECT_EQ(common.Transparency(), 50);
     EXPECT_FALSE(common.StartWithOS());
-    EXPECT_TRUE(fs::exists(AutostartEntry())) << "a rollback leaves the autostart entry as it is";
+    EXPECT_FALSE(fs::exists(AutostartEntry())) << "a cancelled edit leaves the desktop unchanged";
     EXPECT_FALSE(fs::exists(Data() / "settings.json")) << "cancelling does not save";
 
     settings.BeginEdit();
     common.SetLanguage("ru-ru");
     settings.BeginEdit(); // starts over from the committed values
     common.SetTransparency(80);
+    common.SetStartWithOS(true);
     settings.CommitEdit();
     EXPECT_EQ(common.Language(), "en-us");
     EXPECT_EQ(common.Transparency(), 80);
+    EXPECT_TRUE(common.StartWithOS());
+    EXPECT_EQ(ReadAutostartProgram(ReadFile(AutostartEntry())), fs::path("/opt/pellmara/bin/pellmara"))
+        << "the commit applies the autostart entry";
     EXPECT_EQ(Json::parse(ReadSettings())["controlsettings"]["Transparency"], 80) << "committing saves";
 
     common.Commit(); // no edit open: the stale pending copy must not overwrite anything
     EXPECT_EQ(common.Transparency(), 80);
+}
+
+TEST_F(SettingsTest, FailingSaveLeavesTheEditOpenAndTheDesktopUnchanged) {
+    TmoSettings settings(Locations());
+    TCommonSettins& common = settings.Common();
+    // A folder where settings.json belongs: the atomic replace cannot put a file there.
+    fs::create_directories(Data() / "settings.json");
+    settings.BeginEdit();
+    common.SetTransparency(30);
+    common.SetStartWithOS(true);
+    EXPECT_THROW(settings.CommitEdit(), std::runtime_error);
+    EXPECT_TRUE(common.InTransaction()) << "the user can retry or cancel";
+    EXPECT_EQ(common.Transparency(), 50);
+    EXPECT_FALSE(common.StartWithOS());
+    EXPECT_FALSE(fs::exists(AutostartEntry()));
+
+    fs::remove(Data() / "settings.json");
+    settings.CommitEdit(); // the retry commits what was edited
+    EXPECT_EQ(common.Transparency(), 30);
+    EXPECT_TRUE(fs::exists(AutostartEntry()));
 }
 
 TEST_F(SettingsTest, RemovedCalendarStaysRemovedAfterCancel) {

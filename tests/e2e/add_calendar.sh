@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Adds a Google calendar the way a user does, on a data folder as the first start seeds it: tray menu Options,
+# Calendars, Add, Next, "Sign in with Google" (the browser is a script that follows the fake Google's consent redirect
+# back to the program), Ready, OK. Then a click on the tray icon shows the new calendar's event today.
+set -euo pipefail
+source "$(dirname "$0")/desktop.sh"
+
+# Where the controls lie in their windows (window-relative pixels of the default size and font).
+readonly settings_calendars_row="100 53" settings_add="639 50" settings_ok="568 502"
+readonly wizard_next="502 497" wizard_sign_in="83 50" wizard_ready="502 497"
+
+# The id of the shown window of that title, waiting for it to appear.
+window_named() {
+    local title=$1 id=
+    find_window() { id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1) && [ -n "$id" ]; }
+    wait_for find_window || fail "no window \"$title\" appeared"
+    echo "$id"
+}
+
+click_in() {
+    local window=$1 x=$2 y=$3
+    xdotool mousemove --window "$window" "$x" "$y" click 1
+    sleep 0.5
+}
+
+start_desktop
+start_fake_google
+export PELLMARA_GOOGLE_AUTH_URL="$PELLMARA_GOOGLE_API_URL/o/oauth2/v2/auth"
+# The account has one calendar, whose event the fake puts a minute after each request.
+cat >"$work/google-data/calendar_list.json" <<'JSON'
+{"kind": "calendar#calendarList",
+ "items": [{"kind": "calendar#calendarListEntry", "id": "today@fake", "summary": "E2E account", "primary": true,
+            "accessRole": "owner"}]}
+JSON
+# The browser: fetches the consent page and follows its redirect to the program's loopback address.
+cat >"$work/browser.sh" <<SCRIPT
+#!/bin/sh
+exec curl -sS -L --max-redirs 2 --cacert "$PELLMARA_CA_FILE" -o /dev/null "\$1" >>"$work/browser.log" 2>&1
+SCRIPT
+chmod +x "$work/browser.sh"
+export BROWSER="$work/browser.sh"
+
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/run"
+cp -r "$source_dir/data/." "$work/home/"
+PELLMARA_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" ASAN_OPTIONS=detect_leaks=0 "$1" >"$work/pellmara.log" 2>&1 &
+pids+=($!)
+program_pid=$!
+
+# The tray menu: Calendar, Options, ...
+icon_centre() {
+    xwininfo -root -tree | grep -E '"pellmara_e2e": \("pellmara_e2e"' |
+        grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+' | head -1 |
+        sed -E 's/^([0-9]+)x([0-9]+).*  \+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' |
+        while read -r w h x y; do echo "$((x + w / 2)) $((y + h / 2))"; done
+}
+wait_for icon_centre || fail "no tray icon appeared"
+settings_open() { xdotool search --onlyvisible --name '^Options$' >/dev/null 2>&1; }
+for _ in $(seq 10); do
+    read -r icon_x icon_y <<<"$(icon_centre)"
+    xdotool mousemove "$icon_x" "$icon_y" click 3
+    sleep 1
+    xdotool key Down Down Return
+    if wait_seconds 3 settings_open; then
+        break
+    fi
+done
+settings=$(window_named Options)
+click_in "$settings" $settings_calendars_row
+click_in "$settings" $settings_add
+wizard=$(window_named "Add New Calendar")
+click_in "$wizard" $wizard_next
+click_in "$wizard" $wizard_sign_in
+signed_in() { curl -sf --cacert "$PELLMARA_CA_FILE" "$PELLMARA_GOOGLE_API_URL/fake/requests" | grep -q calendarList; }
+wait_for signed_in || fail "the sign-in fetched no calendar list; browser: $(cat "$work/browser.log" 2>/dev/null)"
+sleep 1
+screenshot e2e-add-calendar-wizard.png
+click_in "$wizard" $wizard_ready
+click_in "$settings" $settings_ok
+grep -q '"calendarid": "today@fake"' "$work/home/settings.json" || fail "settings.json holds no new calendar"
+grep -q '"calendarname": "E2E account"' "$work/home/settings.json" || fail "the calendar has not the account's title"
+
+wait_for_fetch
+open_calendar
+screenshot e2e-add-calendar.png
+program_runs
+check_marker_on_today
+echo "calendar added through the wizard; its event marks today"

@@ -1,0 +1,304 @@
+#include "google/fakegoogle.h"
+#include "platform/httpclient.h"
+#include "platform/qt/qt_main_loop.h"
+#include "settings/ui/addcalendarform.h"
+#include "settings/ui/settings_ui_fixture.h"
+#include "settings/ui/signinstarter.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace pellmara {
+namespace {
+
+using test::Find;
+using test::SignedIn;
+
+const std::vector<TGoogleCalendarChoice> kAccountCalendars = {
+    {"me@x", "me@x", true}, {"family@group", "Family", false}, {"holidays@group", "Holidays", false}};
+
+class AddCalendarTest : public test::SettingsUiTest {
+protected:
+    void Open(bool withBuildClient = true) {
+        WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
+        Load();
+        wizard_ = std::make_unique<TfrmAddCalendar>(Localization(), Services(withBuildClient), calendars_);
+        wizard_->StartAdding();
+        wizard_->show();
+    }
+    TfrmAddCalendar& Wizard() { return *wizard_; }
+    template <typename Widget> Widget& Control(const char* name) { return Find<Widget>(*wizard_, name); }
+    void Click(const char* button) { Control<QPushButton>(button).click(); }
+    bool Enabled(const char* button) { return Control<QPushButton>(button).isEnabled(); }
+    QListWidget& CalendarList() { return Control<QListWidget>("lstCalendars"); }
+    void Tick(int row, bool ticked) { CalendarList().item(row)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked); }
+    void SignInAs(const std::string& account) {
+        Click("btnNext");
+        Click("btnOpenURL");
+        SignIns().Last().Done(SignedIn(account, kAccountCalendars));
+    }
+    std::string Message() { return Control<QLabel>("lblSignInMessage").text().toStdString(); }
+
+    TPlugnsList calendars_;
+
+private:
+    std::unique_ptr<TfrmAddCalendar> wizard_;
+};
+
+TEST_F(AddCalendarTest, KindPageOffersOnlyGoogle) {
+    Open();
+    EXPECT_EQ(Wizard().Page(), 0);
+    EXPECT_EQ(Wizard().windowTitle().toStdString(), "Add New Calendar");
+    EXPECT_TRUE(Control<QRadioButton>("googleCalendar").isChecked());
+    EXPECT_FALSE(Control<QRadioButton>("localCalendar").isEnabled());
+    EXPECT_FALSE(Control<QRadioButton>("calDavCalendar").isEnabled());
+    EXPECT_FALSE(Enabled("btnBack"));
+    EXPECT_FALSE(Control<QPushButton>("btnReady").isVisibleTo(&Wizard()));
+}
+
+TEST_F(AddCalendarTest, ReadyOnlyWithASignInAndATickedCalendar) {
+    Open();
+    Click("btnNext");
+    EXPECT_EQ(Wizard().Page(), 1);
+    EXPECT_FALSE(Enabled("btnReady"));
+    EXPECT_FALSE(Control<QLineEdit>("edGoogleResponse").isEnabled()) << "no sign-in waits for a code yet";
+
+    Click("btnOpenURL");
+    EXPECT_EQ(opened_.size(), 1u) << "the consent page went to the browser";
+    EXPECT_TRUE(Wizard().GooglePage()->IsBusy());
+    EXPECT_FALSE(Enabled("btnOpenURL"));
+    EXPECT_TRUE(Control<QPushButton>("btnCancelSignIn").isVisibleTo(&Wizard()));
+    EXPECT_EQ(SignIns().Last().Client.ClientId, test::BuildTestClient().ClientId);
+
+    SignIns().Last().Done(SignedIn("me@x", kAccountCalendars));
+    EXPECT_FALSE(Wizard().GooglePage()->IsBusy());
+    EXPECT_TRUE(SignIns().Last().Abandoned) << "a finished session is released";
+    EXPECT_EQ(CalendarList().count(), 3);
+    EXPECT_EQ(CalendarList().item(0)->checkState(), Qt::Checked) << "the first is ticked";
+    EXPECT_EQ(Message(), "Signed in as me@x.");
+    EXPECT_TRUE(Enabled("btnReady"));
+    Tick(0, false);
+    EXPECT_FALSE(Enabled("btnReady"));
+    Tick(2, true);
+    EXPECT_TRUE(Enabled("btnReady"));
+
+    Click("btnBack");
+    Click("btnNext");
+    EXPECT_FALSE(Enabled("btnReady")) << "the Google page starts afresh";
+    EXPECT_EQ(CalendarList().count(), 0);
+}
+
+TEST_F(AddCalendarTest, EveryTickedCalendarBecomesAnEntry) {
+    Open();
+    SignInAs("me@x");
+    Tick(1, true);
+    // The second row gets a name of the user's; the first keeps an empty one.
+    CalendarList().setCurrentRow(0);
+    Control<QLineEdit>("edCalendarDisplayName").clear();
+    CalendarList().setCurrentRow(1);
+    auto& name = Control<QLineEdit>("edCalendarDisplayName");
+    EXPECT_EQ(name.text().toStdString(), "Family");
+    name.selectAll();
+    name.setText(QString());
+    name.insert("Our family");
+    CalendarList().setCurrentRow(0);
+    name.selectAll();
+    name.del();
+    Click("btnReady");
+
+    EXPECT_EQ(Wizard().result(), QDialog::Accepted);
+    ASSERT_EQ(calendars_.size(), 2u);
+    const TPluginSettings& first = *calendars_[0];
+    EXPECT_EQ(first.calendarid, "me@x");
+    EXPECT_EQ(first.calendarname, "me@x") << "an empty name takes the calendar's title";
+    EXPECT_EQ(first.type, TCalendarType::Google);
+    EXPECT_EQ(first.updateinterval, 15);
+    EXPECT_EQ(first.tokentype, "Bearer");
+    EXPECT_EQ(first.refreshcode, "1//refresh-me@x");
+    EXPECT_EQ(first.account, "me@x");
+    EXPECT_TRUE(first.clientid.empty()) << "the build's client is not stored";
+    EXPECT_TRUE(first.clientsecret.empty());
+    EXPECT_EQ(calendars_[1]->calendarid, "family@group");
+    EXPECT_EQ(calendars_[1]->calendarname, "Our family");
+}
+
+TEST_F(AddCalendarTest, CalendarOfTheSameAccountIsRefusedOnce) {
+    Open();
+    calendars_.push_back(std::make_unique<TPluginSettings>(TPluginSettings{
+        .calendarname = "Mine", .calendarid = "me@x", .type = TCalendarType::Google, .account = "me@x"}));
+    SignInAs("me@x");
+    Click("btnReady");
+    EXPECT_TRUE(Wizard().isVisible()) << "the user can untick it";
+    EXPECT_EQ(Message(), "The calendar \"me@x\" of this account is already in your list.");
+    EXPECT_EQ(calendars_.size(), 1u);
+
+    Click("btnBack");
+    SignInAs("other@y"); // the same calendar id seen from another account is another entry
+    Click("btnReady");
+    EXPECT_EQ(calendars_.size(), 2u);
+}
+
+struct FailureCase {
+    const char* name;
+    TSignInFailure failure;
+    const char* serverError;
+    const char* message;
+    bool stillWaiting;
+};
+
+// Shown by name in failure messages.
+std::ostream& operator<<(std::ostream& out, const FailureCase& row) {
+    return out << row.name;
+}
+
+class SignInFailureTest : public AddCalendarTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SignInFailureTest, ShowsAReadableMessageAndKeepsThePage) {
+    Open();
+    Click("btnNext");
+    Click("btnOpenURL");
+    TSignInResult failed;
+    failed.Failure = GetParam().failure;
+    failed.ServerError = GetParam().serverError;
+    SignIns().Last().Done(failed);
+    EXPECT_EQ(Message(), GetParam().message);
+    EXPECT_EQ(Wizard().GooglePage()->IsBusy(), GetParam().stillWaiting);
+    EXPECT_FALSE(Enabled("btnReady"));
+    EXPECT_EQ(Enabled("btnOpenURL"), !GetParam().stillWaiting) << "the user can try again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SignInFailureTest,
+    ::testing::Values(
+        FailureCase{"ConsentDenied", TSignInFailure::ConsentDenied, "access_denied",
+                    "Google did not grant access (access_denied).", false},
+        FailureCase{"ExchangeFailed", TSignInFailure::ExchangeFailed, "invalid_grant",
+                    "Google did not accept the sign-in (invalid_grant).", false},
+        FailureCase{"ExchangeWithoutAnswer", TSignInFailure::ExchangeFailed, "",
+                    "Google did not accept the sign-in (no answer from the server).", false},
+        FailureCase{"ListFailed", TSignInFailure::ListFailed, "403",
+                    "The list of calendars could not be fetched (403).", false},
+        FailureCase{"TimedOut", TSignInFailure::TimedOut, "", "The sign-in took too long. Please try again.", false},
+        FailureCase{"StateMismatch", TSignInFailure::StateMismatch, "",
+                    "The browser answered for another sign-in. Please sign in again.", true},
+        FailureCase{"BrowserNotOpened", TSignInFailure::BrowserNotOpened, "",
+                    "The browser could not be opened. Open this address in a browser, then paste the code that "
+                    "Google shows:",
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AddCalendarTest, WithoutBrowserTheAddressIsShownAndTheCodeCanBePasted) {
+    Open();
+    Click("btnNext");
+    Click("btnOpenURL");
+    TSignInResult noBrowser;
+    noBrowser.Failure = TSignInFailure::BrowserNotOpened;
+    SignIns().Last().Done(noBrowser);
+    EXPECT_EQ(Control<QLineEdit>("edConsentUrl").text().toStdString(), opened_.at(0));
+    Control<QLineEdit>("edGoogleResponse").setText("  4/0code \n");
+    Click("btnGoogleAuth");
+    EXPECT_EQ(SignIns().Last().Codes, std::vector<std::string>{"  4/0code \n"}) << "the session trims it";
+}
+
+TEST_F(AddCalendarTest, CancelSignInAbandonsTheSessionAndClosingTheWizardToo) {
+    Open();
+    Click("btnNext");
+    Click("btnOpenURL");
+    Click("btnCancelSignIn");
+    EXPECT_TRUE(SignIns().Last().Abandoned);
+    EXPECT_FALSE(Wizard().GooglePage()->IsBusy());
+    EXPECT_TRUE(Enabled("btnOpenURL"));
+
+    Click("btnOpenURL");
+    Click("btnCancel");
+    EXPECT_TRUE(SignIns().Last().Abandoned);
+    EXPECT_TRUE(calendars_.empty());
+}
+
+TEST_F(AddCalendarTest, OwnClientIsUsedAndStoredWithTheEntries) {
+    Open(false);
+    Click("btnNext");
+    EXPECT_TRUE(Control<QWidget>("gpGoogleClient").isVisibleTo(&Wizard())) << "open when the build has no client";
+    EXPECT_FALSE(Enabled("btnOpenURL")) << "no client to sign in with";
+    chosenClientFile_ = (Home().Path() / "web.json").string();
+    Home().Write("web.json", R"({"web":{"client_id":"w","client_secret":"s"}})");
+    Click("btnImportClient");
+    EXPECT_NE(Message().find("This is not the client file of a Google desktop application"), std::string::npos);
+    EXPECT_FALSE(Enabled("btnOpenURL"));
+
+    chosenClientFile_ = (Home().Path() / "client_secret.json").string();
+    Home().Write("client_secret.json", R"({"installed":{"client_id":"mine.apps","client_secret":"my-secret"}})");
+    Click("btnImportClient");
+    ASSERT_TRUE(Enabled("btnOpenURL"));
+    Click("btnOpenURL");
+    EXPECT_EQ(SignIns().Last().Client.ClientId, "mine.apps");
+    EXPECT_EQ(SignIns().Last().Client.ClientSecret, "my-secret");
+    SignIns().Last().Done(SignedIn("me@x", kAccountCalendars));
+    Click("btnReady");
+    ASSERT_EQ(calendars_.size(), 1u);
+    EXPECT_EQ(calendars_[0]->clientid, "mine.apps");
+    EXPECT_EQ(calendars_[0]->clientsecret, "my-secret");
+}
+
+TEST_F(AddCalendarTest, SignInAgainRefusesAnAccountWithoutTheCalendar) {
+    WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
+    Load();
+    TPluginSettings entry{.calendarname = "Family", .calendarid = "family@group", .refreshcode = "old"};
+    entry.signinneeded = true;
+    TfrmAddCalendar wizard(Localization(), Services(), calendars_);
+    wizard.StartRenewing(entry);
+    EXPECT_EQ(wizard.windowTitle().toStdString(), "Sign In Again");
+    EXPECT_FALSE(Find<QPushButton>(wizard, "btnBack").isVisibleTo(&wizard));
+    Find<QPushButton>(wizard, "btnOpenURL").click();
+    SignIns().Last().Done(SignedIn("other@y", {{"other@y", "other@y", true}}));
+    EXPECT_FALSE(Find<QPushButton>(wizard, "btnReady").isEnabled());
+    EXPECT_EQ(Find<QLabel>(wizard, "lblSignInMessage").text().toStdString(),
+              "This account has no calendar \"family@group\". Sign in with the account that holds it.");
+    EXPECT_EQ(entry.refreshcode, "old");
+}
+
+// The whole sign-in through the real session, the fake Google and a browser that follows the redirect.
+TEST_F(AddCalendarTest, SignsInAgainstTheFakeGoogle) {
+    test::FakeGoogle& google = test::FakeGoogle::Shared();
+    WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
+    Load();
+    QtMainLoop loop;
+    TGooglePageServices services;
+    services.StartSignIn = GoogleSignInStarter(loop);
+    services.BuildClient = [] { return TAuthInformation{test::kFakeClientId, test::kFakeClientSecret, {}, {}}; };
+    services.OpenUrl = [](const std::string& url) {
+        HttpRequest consent;
+        consent.url = url;
+        const HttpResponse redirect = HttpClient().Send(consent);
+        HttpRequest back;
+        back.url = redirect.Header("Location").value_or("");
+        return redirect.status == 302 && HttpClient().Send(back).status == 200;
+    };
+    TfrmAddCalendar wizard(Localization(), services, calendars_);
+    wizard.StartAdding();
+    Find<QPushButton>(wizard, "btnNext").click();
+    Find<QPushButton>(wizard, "btnOpenURL").click();
+    for (int i = 0; i < 3000 && wizard.GooglePage()->IsBusy(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(Find<QPushButton>(wizard, "btnReady").isEnabled())
+        << Find<QLabel>(wizard, "lblSignInMessage").text().toStdString();
+    Find<QPushButton>(wizard, "btnReady").click();
+    ASSERT_EQ(calendars_.size(), 1u);
+    EXPECT_EQ(calendars_[0]->calendarid, "user@example.com");
+    EXPECT_EQ(calendars_[0]->account, "user@example.com");
+    EXPECT_TRUE(calendars_[0]->refreshcode.starts_with("1//fake-refresh-"));
+    const auto requests = google.TakeRequests();
+    EXPECT_FALSE(requests.empty());
+}
+
+} // namespace
+} // namespace pellmara

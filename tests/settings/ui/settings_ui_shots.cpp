@@ -1,0 +1,105 @@
+// Renders the options window and the add-calendar wizard in English and Russian to PNG files, for review:
+//   settings_ui_shots <output folder>
+// Runs on a temporary data folder with the shipped locale files and two calendars, one of them needing a sign-in.
+
+#include "fakes/temp_dir.h"
+#include "platform/paths.h"
+#include "settings/localization.h"
+#include "settings/settings.h"
+#include "settings/ui/addcalendarform.h"
+#include "settings/ui/settingsform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace pellmara {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Save(QWidget& window, const fs::path& file) {
+    QCoreApplication::processEvents();
+    if (!window.grab().save(QString::fromStdString(file.string()))) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    std::cout << file.string() << "\n";
+}
+
+void RenderLanguage(const std::string& code, const std::string& suffix, const fs::path& output) {
+    const test::TempDir home("pellmara-shots");
+    for (const char* language : {"en-us", "ru-ru"}) {
+        const std::string name = std::string("locale_") + language + ".json";
+        home.Write("data/locale/" + name, ReadFile(fs::path(PELLMARA_SEED_DATA_DIR) / "locale" / name));
+    }
+    home.Write("data/settings.json", R"({"controlsettings":{"FirstDay":0,"StartWithOS":true,"Language":")" + code +
+                                         R"(","Transparency":80},"calendars":[)"
+                                         R"({"type":"google","calendarid":"me@example.com","calendarname":"Work"},)"
+                                         R"({"type":"google","calendarid":"family@group","calendarname":"Family"}]})");
+    TmoSettings settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara", home.Path() / "autostart",
+                          home.Path() / "key"});
+    TmoLocalization localization(settings);
+    settings.Calendars()[1]->signinneeded = true;
+
+    TGooglePageServices services;
+    services.StartSignIn = [](const TAuthInformation&, const TUrlOpener&, TGoogleSignIn::DoneHandler done) {
+        TSignInResult result;
+        result.Account = "me@example.com";
+        result.Access.RefreshToken = "r";
+        result.Calendars = {{"me@example.com", "me@example.com", true},
+                            {"family@group", "Family", false},
+                            {"de.german#holiday@group.v.calendar.google.com", "Holidays in Germany", false}};
+        done(result);
+        return std::unique_ptr<ISignInSession>();
+    };
+    services.OpenUrl = [](const std::string&) { return true; };
+    services.BuildClient = [] { return TAuthInformation{"build.apps.googleusercontent.com", "s", {}, {}}; };
+
+    TfrmSettings form(settings, localization, services);
+    form.ShowSettings();
+    Save(form, output / ("settings-general-" + suffix + ".png"));
+    form.findChild<QListWidget*>("vtSettings")->setCurrentRow(1);
+    form.findChild<QListWidget*>("vtCalendarList")->setCurrentRow(1);
+    Save(form, output / ("settings-calendars-" + suffix + ".png"));
+
+    TPlugnsList calendars;
+    TfrmAddCalendar wizard(localization, services, calendars);
+    wizard.StartAdding();
+    wizard.show();
+    Save(wizard, output / ("wizard-kind-" + suffix + ".png"));
+    wizard.findChild<QPushButton*>("btnNext")->click();
+    Save(wizard, output / ("wizard-google-before-" + suffix + ".png"));
+    wizard.findChild<QPushButton*>("btnOpenURL")->click();
+    Save(wizard, output / ("wizard-google-" + suffix + ".png"));
+    wizard.reject();
+
+    TfrmAddCalendar noClient(localization, {services.StartSignIn, services.OpenUrl, {}, {}}, calendars);
+    noClient.StartAdding();
+    noClient.show();
+    noClient.findChild<QPushButton*>("btnNext")->click();
+    Save(noClient, output / ("wizard-google-own-client-" + suffix + ".png"));
+    form.reject();
+}
+
+} // namespace
+} // namespace pellmara
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: settings_ui_shots <output folder>\n";
+        return 2;
+    }
+    QApplication application(argc, argv);
+    try {
+        pellmara::RenderLanguage("en-us", "en", argv[1]);
+        pellmara::RenderLanguage("ru-ru", "ru", argv[1]);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
