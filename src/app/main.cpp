@@ -7,6 +7,6 @@
 int main(int argc, char** argv) {
     pellmara::TmoApplication application(argc, argv);
     pellmara::TPluginRegistry plugins;
-    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop());
+    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads());
     return pellmara::RunProgram(application, std::move(plugins));
 }

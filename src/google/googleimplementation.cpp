@@ -10,9 +10,11 @@
 
 namespace pellmara {
 
-TGoogleImpl::TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop, TGoogleAuthSource authorization)
+TGoogleImpl::TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop, TWorkerThreads& threads,
+                         TGoogleAuthSource authorization)
     : core_(std::move(core))
     , loop_(loop)
+    , threads_(threads)
     , authorization_(std::move(authorization)) {
     GetLog().Debug("Plugin Create");
     alarmTimer_ = loop_.StartTimer(kAlarmCheckInterval, [this] { CheckAlarms(); });
@@ -44,7 +46,7 @@ void TGoogleImpl::ApplySettings(const std::string& settings) {
     const auto interval = static_cast<std::uint16_t>(
         std::clamp<std::int64_t>(message.updateinterval, 1, std::numeric_limits<std::uint16_t>::max()));
     TGoogleThread::Start(
-        loop_, lifetime_.Token(), {message.calendarid, message.refreshcode, interval, authorization_},
+        threads_, loop_, lifetime_.Token(), {message.calendarid, message.refreshcode, interval, authorization_},
         [this](const std::string& calendarId, TGoogleCache& cache) { HandleGoogleEvent(calendarId, cache); },
         [this](const std::string& calendarId, const std::string& text) { HandleGoogleError(calendarId, text); },
         worker_);
@@ -100,9 +102,10 @@ void TGoogleImpl::ReportDueAlarms() {
     }
 }
 
-void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop, TGoogleAuthSource authorization) {
-    registry.Register(TCalendarType::Google, [&loop, authorization](std::shared_ptr<ICoreCalendar> host) {
-        return std::make_shared<TGoogleImpl>(std::move(host), loop, authorization);
+void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop, TWorkerThreads& threads,
+                            TGoogleAuthSource authorization) {
+    registry.Register(TCalendarType::Google, [&loop, &threads, authorization](std::shared_ptr<ICoreCalendar> host) {
+        return std::make_shared<TGoogleImpl>(std::move(host), loop, threads, authorization);
     });
 }
 

@@ -21,7 +21,9 @@ std::string RequiredVariable(const char* name) {
 }
 
 pellmara::TAuthInformation TestClient() {
-    return {RequiredVariable("PELLMARA_E2E_CLIENT_ID"), RequiredVariable("PELLMARA_E2E_CLIENT_SECRET"), {},
+    return {RequiredVariable("PELLMARA_E2E_CLIENT_ID"),
+            RequiredVariable("PELLMARA_E2E_CLIENT_SECRET"),
+            {},
             pellmara::kCalendarReadOnlyScope};
 }
 
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     pellmara::TmoApplication application(argc, argv);
     pellmara::TPluginRegistry plugins;
     const pellmara::TAuthInformation client = TestClient();
-    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), [client] { return client; });
+    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads(),
+                                     [client] { return client; });
     return pellmara::RunProgram(application, std::move(plugins));
 }
