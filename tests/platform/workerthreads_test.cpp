@@ -42,9 +42,9 @@ TEST(WorkerThreadsTest, WhatTheBodyHoldsGoesOnItsOwnThreadBeforeItCountsAsEnded)
     std::thread::id ranOn;
     {
         TWorkerThreads threads;
-        auto witness = std::make_shared<Witness>(&destroyedOn);
-        threads.Start([witness, &ranOn] { ranOn = std::this_thread::get_id(); });
-        witness.reset();
+        threads.Start([witness = std::make_shared<Witness>(&destroyedOn), &ranOn] {
+            ranOn = std::this_thread::get_id();
+        });
         ASSERT_TRUE(threads.JoinAll(10s));
         EXPECT_NE(destroyedOn, std::thread::id()) << "the body's state outlived the joined thread";
     }
