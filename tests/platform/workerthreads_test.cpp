@@ -25,7 +25,10 @@ TEST(WorkerThreadsTest, JoinAllGivesUpOnARunningWorkerAndKeepsItOwned) {
     threads.Start(held.Body());
     threads.Start([] {});
 
-    EXPECT_FALSE(threads.JoinAll(20ms));
+    // Each bounded join gives up on the held worker; the short one is joined once it has ended.
+    for (int attempt = 0; attempt < 500 && threads.Count() > 1; ++attempt) {
+        ASSERT_FALSE(threads.JoinAll(20ms));
+    }
     EXPECT_EQ(threads.Count(), 1u) << "the ended worker was not joined, or the running one was dropped";
 
     held.release.set_value();
