@@ -10,6 +10,7 @@ Fault modes are chosen by the value the client sends, so one server serves a who
                   access tokens live n seconds) and "no-lifetime" (a valid token answered without "expires_in")
   calendar ids    "fail-first@fake" (403 on the first page), "fail-later@fake" (500 on the second page),
                   "html-later@fake" (an HTML page as second page), "loop@fake" (the same page token for ever),
+                  "endless@fake" (empty pages, each with a new page token, for ever),
                   "slow@fake" (answers after --slow-seconds), "generated-<n>@fake" (n generated events),
                   "once@fake" (two generated events at the first request, 500 at every later one),
                   "today@fake" (one event starting a minute and some seconds after the request, without reminders),
@@ -276,6 +277,8 @@ def paged(exchange, calendar_id, count):
     page = events_document(calendar_id, [generated_event(n) for n in range(offset, min(offset + size, count))])
     if calendar_id == "loop@fake":
         page["nextPageToken"] = page_token(size)
+    elif calendar_id == "endless@fake":
+        page["nextPageToken"] = page_token(offset + size)
     elif offset + size < count:
         page["nextPageToken"] = page_token(offset + size)
     else:
@@ -312,6 +315,8 @@ def events(exchange):
         page = events_document(calendar_id, [upcoming_event(calendar_id == "today-reminder@fake")])
         page["nextSyncToken"] = "CPDAlvWDx70CEPDAlvWDx70CGAU="
         exchange.reply_json(page)
+    elif calendar_id == "endless@fake":
+        paged(exchange, calendar_id, 0)
     elif calendar_id in ("fail-later@fake", "html-later@fake", "loop@fake"):
         paged(exchange, calendar_id, 3 * server.parse_arguments().page_size)
     else:
