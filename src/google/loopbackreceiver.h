@@ -2,11 +2,14 @@
 // Receives the authorization redirect of the consent page on http://127.0.0.1:<port>: the one request to "/" that
 // carries "code" (or "error") with the expected "state". It answers the browser with a short page, hands the result
 // to its owner and stops listening. Any other request, and a wrong state, is refused and it keeps waiting. It stops
-// by itself after a time-out and when it is destroyed.
+// by itself after a time-out and when it is destroyed. Connections are served side by side, so local connections
+// that send nothing cannot hold the browser's redirect back.
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace pellmara {
@@ -22,13 +25,31 @@ struct TAuthorizationRedirect {
     std::string Error;
 };
 
+// What one request to the receiver gets: the answer's status, reason and page text, and the redirect it carries when
+// it is the awaited one.
+struct TLoopbackAnswer {
+    int Status = 400;
+    std::string Reason;
+    std::string Message;
+    std::optional<TAuthorizationRedirect> Redirect; // Code or Error
+};
+
+// Reads a request's head (its request line and header lines) as the receiver does.
+TLoopbackAnswer AnswerLoopbackRequest(std::string_view head, const std::string& expectedState);
+
 class TLoopbackReceiver {
 public:
     // Called once on the receiver's own thread, never after the destructor has returned. It must not wait for the
     // thread that destroys the receiver (post the result instead).
     using Handler = std::function<void(const TAuthorizationRedirect&)>;
 
-    // Listens on 127.0.0.1 on a free port; throws std::system_error when no socket can be opened.
+    // The most connections served at once; a further one drops the oldest.
+    static constexpr std::size_t kMaxConnections = 16;
+    // A browser sends its request at once; a connection that stalls longer is dropped.
+    static constexpr std::chrono::seconds kRequestReadTime{5};
+
+    // Listens on 127.0.0.1 on a free port; throws std::system_error when no socket can be opened. Any timeout is
+    // taken, the longest ones meaning "until destroyed".
     TLoopbackReceiver(std::string expectedState, std::chrono::milliseconds timeout, Handler handler);
     ~TLoopbackReceiver(); // stops listening and waits for the thread
     TLoopbackReceiver(const TLoopbackReceiver&) = delete;
@@ -40,8 +61,6 @@ public:
 
 private:
     void Run();
-    // Reads one request and answers it; true when it was the awaited redirect.
-    bool Serve(int connection, std::chrono::steady_clock::time_point deadline);
     void Finish(const TAuthorizationRedirect& redirect);
 
     std::string expectedState_;
