@@ -41,7 +41,7 @@ TQuitOnSignals::TQuitOnSignals() {
         char drained[64];
         while (::read(readEnd_, drained, sizeof drained) > 0) {
         }
-        QCoreApplication::quit();
+        QCoreApplication::exit(0); // as the Exit item does: quit() left the program running
     });
     struct sigaction action {};
     action.sa_handler = WriteQuitRequest;

@@ -11,7 +11,8 @@ Fault modes are chosen by the value the client sends, so one server serves a who
   calendar ids    "fail-first@fake" (403 on the first page), "fail-later@fake" (500 on the second page),
                   "html-later@fake" (an HTML page as second page), "loop@fake" (the same page token for ever),
                   "endless@fake" (empty pages, each with a new page token, for ever),
-                  "slow@fake" (answers after --slow-seconds), "generated-<n>@fake" (n generated events),
+                  "slow@fake" (answers after --slow-seconds), "stall@fake" (starts an answer, then sends nothing more
+                  for --stall-seconds), "generated-<n>@fake" (n generated events),
                   "once@fake" (two generated events at the first request, 500 at every later one),
                   "today@fake" (one event starting a minute and some seconds after the request, without reminders),
                   "today-reminder@fake" (that event with a one-minute "popup" reminder, due seconds after the request),
@@ -42,6 +43,7 @@ server.parser.add_argument("--client-secret", default="fake-secret")
 server.parser.add_argument("--data", required=True, help="folder with calendars.json and events_*.json")
 server.parser.add_argument("--page-size", type=int, default=1000, help="events per page at most")
 server.parser.add_argument("--slow-seconds", type=float, default=3.0)
+server.parser.add_argument("--stall-seconds", type=float, default=600.0)
 
 SCOPE = "https://www.googleapis.com/auth/calendar.readonly"
 LOOPBACK = re.compile(r"http://127\.0\.0\.1:\d{1,5}")
@@ -286,6 +288,17 @@ def paged(exchange, calendar_id, count):
     exchange.reply_json(page)
 
 
+def stall(exchange):
+    """The head and the first bytes of a large answer, then nothing: a transfer under way that does not progress."""
+    exchange.send_response(HTTPStatus.OK)
+    exchange.send_header("Content-Type", "application/json; charset=utf-8")
+    exchange.send_header("Content-Length", "1000000")
+    exchange.end_headers()
+    exchange.wfile.write(b'{"kind": "calendar#events", "items": [')
+    exchange.wfile.flush()
+    time.sleep(server.parse_arguments().stall_seconds)
+
+
 @server.route("GET", r"/calendar/v3/calendars/([^/]+)/events")
 @recorded
 def events(exchange):
@@ -301,6 +314,8 @@ def events(exchange):
     elif calendar_id == "slow@fake":
         time.sleep(server.parse_arguments().slow_seconds)
         paged(exchange, calendar_id, 1)
+    elif calendar_id == "stall@fake":
+        stall(exchange)
     elif generated is not None:
         paged(exchange, calendar_id, int(generated.group(1)))
     elif calendar_id == "once@fake":
