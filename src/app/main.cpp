@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     pellmara::TmoApplication application(argc, argv);
     pellmara::TPluginRegistry plugins;
     const pellmara::TGoogleAuthSource buildClient = pellmara::BuildWorkerAuthInformation;
-    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), buildClient);
+    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads(),
+                                     buildClient);
     return pellmara::RunProgram(application, std::move(plugins), buildClient);
 }

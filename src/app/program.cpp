@@ -2,16 +2,20 @@
 
 #include "app/corewindows.h"
 #include "app/instancechannel.h"
+#include "app/quitsignals.h"
 #include "core/core.h"
 #include "core/instancelock.h"
 #include "platform/log.h"
 #include "platform/qt/qt_main_loop.h"
 
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace pellmara {
 
@@ -35,11 +39,34 @@ int StartCore(QApplication& application, TPluginRegistry plugins, TGoogleAuthSou
     return exitCode;
 }
 
+QtMainLoop& ProgramQtMainLoop() {
+    // Never destroyed: it must be made and destroyed on the GUI thread while the application object exists.
+    static QtMainLoop* const loop = std::make_unique<QtMainLoop>().release();
+    return *loop;
+}
+
+// The providers have been released and asked their workers to stop, and no worker can wait for the main thread any
+// more; a worker inside a transfer abandons it within about a second.
+void JoinWorkersOrLeave(int exitCode) {
+    ProgramQtMainLoop().Stop();
+    TWorkerThreads& workers = ProgramWorkerThreads();
+    if (!workers.JoinAll(kWorkerStopTime)) {
+        GetLog().Error(std::to_string(workers.Count()) + " worker threads did not stop within " +
+                       std::to_string(kWorkerStopTime.count()) + " s; leaving without cleaning up");
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+}
+
 } // namespace
 
 IMainLoop& ProgramMainLoop() {
-    static QtMainLoop* const loop = std::make_unique<QtMainLoop>().release();
-    return *loop;
+    return ProgramQtMainLoop();
+}
+
+TWorkerThreads& ProgramWorkerThreads() {
+    static TWorkerThreads workers;
+    return workers;
 }
 
 int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient) {
@@ -51,13 +78,16 @@ int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuth
         std::cerr << "Pellmara is already running but does not answer.\n";
         return 1;
     }
+    const TQuitOnSignals quitOnSignals;
+    int exitCode = 1;
     try {
-        return StartCore(application, std::move(plugins), std::move(buildClient), lock);
+        exitCode = StartCore(application, std::move(plugins), std::move(buildClient), lock);
     } catch (const std::exception& error) {
         GetLog().Error(error.what());
         QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));
-        return 1;
     }
+    JoinWorkersOrLeave(exitCode);
+    return exitCode;
 }
 
 } // namespace pellmara

@@ -3,6 +3,7 @@
 #include "google/isodatetime.h"
 #include "google/jsonread.h"
 #include "platform/jsondepth.h"
+#include "platform/log.h"
 
 #include <memory>
 #include <stdexcept>
@@ -189,7 +190,12 @@ TmoGoogleEventList::TmoGoogleEventList(const std::string& document) {
     const Json parsed = Json::parse(document);
     if (const Json* items = Array(parsed, "items")) {
         for (const Json& item : *items) {
-            Add(std::make_unique<TmoGoogleEvent>(item));
+            // One event that cannot be read must not cost the calendar all the others.
+            try {
+                Add(std::make_unique<TmoGoogleEvent>(item));
+            } catch (const std::invalid_argument& error) {
+                GetLog().Warning(std::string(error.what()) + ": event left out");
+            }
         }
     }
 }

@@ -64,7 +64,7 @@ private:
 };
 
 // The events of an events document's "items", in order. Throws nlohmann::json::parse_error for text that is not
-// JSON, and the event's error for an event that cannot be read.
+// JSON; an event that cannot be read (a malformed date-time) is left out with a warning in the log.
 class TmoGoogleEventList : public TEventList {
 public:
     explicit TmoGoogleEventList(const std::string& document);

@@ -24,9 +24,11 @@ TGoogleAuthSource CalendarClient(const CalendarSettingsMessage& message, const T
 
 } // namespace
 
-TGoogleImpl::TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop, TGoogleAuthSource authorization)
+TGoogleImpl::TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop, TWorkerThreads& threads,
+                         TGoogleAuthSource authorization)
     : core_(std::move(core))
     , loop_(loop)
+    , threads_(threads)
     , authorization_(std::move(authorization)) {
     GetLog().Debug("Plugin Create");
     alarmTimer_ = loop_.StartTimer(kAlarmCheckInterval, [this] { CheckAlarms(); });
@@ -58,7 +60,7 @@ void TGoogleImpl::ApplySettings(const std::string& settings) {
     const auto interval = static_cast<std::uint16_t>(
         std::clamp<std::int64_t>(message.updateinterval, kMinUpdateInterval, kMaxUpdateInterval));
     TGoogleThread::Start(
-        loop_, lifetime_.Token(),
+        threads_, loop_, lifetime_.Token(),
         {message.calendarid, message.refreshcode, interval, CalendarClient(message, authorization_),
          [this](const std::string& calendarId) { core_->ReceiveStatus(calendarId, std::string(kSignInNeededStatus)); },
          [this](const std::string& calendarId, const std::string& refreshToken) {
@@ -119,9 +121,10 @@ void TGoogleImpl::ReportDueAlarms() {
     }
 }
 
-void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop, TGoogleAuthSource authorization) {
-    registry.Register(TCalendarType::Google, [&loop, authorization](std::shared_ptr<ICoreCalendar> host) {
-        return std::make_shared<TGoogleImpl>(std::move(host), loop, authorization);
+void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop, TWorkerThreads& threads,
+                            TGoogleAuthSource authorization) {
+    registry.Register(TCalendarType::Google, [&loop, &threads, authorization](std::shared_ptr<ICoreCalendar> host) {
+        return std::make_shared<TGoogleImpl>(std::move(host), loop, threads, authorization);
     });
 }
 

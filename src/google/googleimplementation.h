@@ -16,9 +16,9 @@ class TGoogleImpl final : public ICalendarPlugin {
 public:
     static constexpr std::chrono::milliseconds kAlarmCheckInterval{20000};
 
-    // Keeps the host until destroyed; the loop must outlive the provider and its worker, which takes its OAuth
-    // client settings from authorization.
-    TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop,
+    // Keeps the host until destroyed; its worker runs on a thread that threads owns and takes its OAuth client
+    // settings from authorization. The loop must outlive the provider and its worker.
+    TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop, TWorkerThreads& threads,
                 TGoogleAuthSource authorization = BuildWorkerAuthInformation);
     // Stops the timer, drops the cache and signals the worker without waiting for it.
     ~TGoogleImpl() override;
@@ -48,6 +48,7 @@ private:
 
     std::shared_ptr<ICoreCalendar> core_;
     IMainLoop& loop_;
+    TWorkerThreads& threads_;
     const TGoogleAuthSource authorization_;
     std::string calendarId_;
     std::shared_ptr<TGoogleThreadControl> worker_;
@@ -58,9 +59,9 @@ private:
     ReceiverLifetime lifetime_;
 };
 
-// Registers the Google provider for Google calendars; the loop must outlive every provider it creates and their
-// workers.
-void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop,
+// Registers the Google provider for Google calendars; the loop and threads must outlive every provider it creates,
+// and threads owns their workers.
+void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop, TWorkerThreads& threads,
                             TGoogleAuthSource authorization = BuildWorkerAuthInformation);
 
 } // namespace pellmara

@@ -10,7 +10,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <thread>
 #include <utility>
 
 namespace pellmara {
@@ -67,12 +66,12 @@ TGoogleThread::TGoogleThread(Passkey, IMainLoop& loop, ReceiverToken receiver, T
     , RefreshTokenHandler(std::move(settings.RefreshTokenHandler))
     , RefreshCode(std::move(settings.RefreshCode)) {}
 
-void TGoogleThread::Start(IMainLoop& loop, ReceiverToken receiver, TGoogleThreadSettings settings,
-                          TGoogleEventHandler onEvent, TGoogleErrorHandler onError,
+void TGoogleThread::Start(TWorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver,
+                          TGoogleThreadSettings settings, TGoogleEventHandler onEvent, TGoogleErrorHandler onError,
                           std::shared_ptr<TGoogleThreadControl> control) {
     auto worker = std::make_unique<TGoogleThread>(Passkey{}, loop, std::move(receiver), std::move(settings),
                                                   std::move(onEvent), std::move(onError), std::move(control));
-    std::thread([worker = std::move(worker)] { worker->Execute(); }).detach();
+    threads.Start([worker = std::shared_ptr<TGoogleThread>(std::move(worker))] { worker->Execute(); });
 }
 
 void TGoogleThread::Execute() {

@@ -5,8 +5,8 @@
 //
 // Nothing the worker touches is freed under it: it owns its OAuth client, inquirer and pending cache, shares the
 // control block with its provider, and addresses its hand-overs to the provider's receiver token, so a hand-over
-// after the provider has gone reaches nothing. The main loop must outlive every worker (its owner keeps it until
-// the process exits).
+// after the provider has gone reaches nothing. The thread is owned by a TWorkerThreads, which joins it; the main loop
+// must outlive it and refuse hand-overs before the owner joins at exit.
 
 #include "google/googlecalendar.h"
 #include "google/googleevent.h"
@@ -14,6 +14,7 @@
 #include "model/alarmevents.h"
 #include "platform/datetime.h"
 #include "platform/mainloop.h"
+#include "platform/workerthreads.h"
 
 #include <atomic>
 #include <cstdint>
@@ -83,9 +84,9 @@ class TGoogleThread {
     struct Passkey {};
 
 public:
-    // Starts a worker on a thread of its own, which frees itself when it ends. Hand-overs go to receiver; when the
-    // worker has ended, "Terminate thread" is logged on the main thread.
-    static void Start(IMainLoop& loop, ReceiverToken receiver, TGoogleThreadSettings settings,
+    // Starts a worker on a thread that threads owns; the worker is freed on that thread when it ends. Hand-overs go to
+    // receiver; when the worker has ended, "Terminate thread" is logged on the main thread.
+    static void Start(TWorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver, TGoogleThreadSettings settings,
                       TGoogleEventHandler onEvent, TGoogleErrorHandler onError,
                       std::shared_ptr<TGoogleThreadControl> control);
 

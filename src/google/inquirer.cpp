@@ -5,9 +5,9 @@
 #include "platform/jsondepth.h"
 #include "platform/log.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 
@@ -60,8 +60,13 @@ std::string TGoogleInquirer::AuthorizationLine() const {
 
 std::string TGoogleInquirer::SendRequest(const std::string& method, const std::string& url,
                                          const std::vector<std::string>& headers) {
+    return SendRequest(method, url, headers, Limits);
+}
+
+std::string TGoogleInquirer::SendRequest(const std::string& method, const std::string& url,
+                                         const std::vector<std::string>& headers, const TRequestLimits& limits) {
     GetLog().Debug(method + " " + url);
-    TGoogleAnswer answer = SendGoogleRequest(method, url, headers, {}, Limits);
+    TGoogleAnswer answer = SendGoogleRequest(method, url, headers, {}, limits);
     lastFailure_ = answer.Received ? std::string() : answer.FailureReason;
     return std::move(answer.Text);
 }
@@ -97,9 +102,19 @@ std::string TGoogleInquirer::GetCalendarList() {
 }
 
 std::string TGoogleInquirer::GetEvents(const std::string& calendarId) {
-    // Each page is checked, parsed and released before the next is asked for, so memory follows the events.
+    // Each page is checked, parsed and released before the next is asked for, so memory follows the events; a page
+    // may only fill what the earlier ones left of the bound.
+    std::size_t received = 0;
     const auto page = [&](const std::string& token) {
-        Document document = ParsedApiAnswer(SendRequest("GET", EventsUrl(calendarId, token), {AuthorizationLine()}));
+        if (received >= MaxEventsBytes) {
+            throw std::runtime_error("the events of " + calendarId + " run to more than " +
+                                     std::to_string(MaxEventsBytes) + " bytes");
+        }
+        TRequestLimits limits = Limits;
+        limits.MaxAnswerBytes = std::min(Limits.MaxAnswerBytes, MaxEventsBytes - received);
+        const std::string answer = SendRequest("GET", EventsUrl(calendarId, token), {AuthorizationLine()}, limits);
+        received += answer.size();
+        Document document = ParsedApiAnswer(answer);
         if (!document.is_object()) {
             throw std::runtime_error("the events of " + calendarId + " are no JSON object");
         }
@@ -114,9 +129,9 @@ std::string TGoogleInquirer::GetEvents(const std::string& calendarId) {
         if (!asked.insert(token).second) {
             throw std::runtime_error("the events of " + calendarId + " name the page \"" + token + "\" twice");
         }
-        if (static_cast<int>(asked.size()) >= kMaxPages) {
-            throw std::runtime_error("the events of " + calendarId + " run to more than " +
-                                     std::to_string(kMaxPages) + " pages");
+        if (static_cast<int>(asked.size()) >= MaxPages) {
+            throw std::runtime_error("the events of " + calendarId + " run to more than " + std::to_string(MaxPages) +
+                                     " pages");
         }
         Document next = page(token);
         Document::array_t& nextItems = ItemsOf(next, calendarId);

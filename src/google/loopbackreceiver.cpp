@@ -1,105 +1,107 @@
 #include "google/loopbackreceiver.h"
-#include "platform/filedescriptor.h"
 
 #include "google/urlencoding.h"
+#include "platform/filedescriptor.h"
 #include "platform/log.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <list>
+#include <map>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <map>
-#include <optional>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace pellmara {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t kMaxRequestBytes = 16 * 1024;
-// A browser sends its request at once; a connection that stalls longer is dropped so it cannot hold the receiver.
-constexpr std::chrono::milliseconds kRequestReadTime{5000};
+// How long the listener rests after accept failed for want of descriptors or memory: the connection stays queued,
+// so polling at once again would spin.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 [[noreturn]] void ThrowSystemError(const char* what) {
     throw std::system_error(errno, std::generic_category(), std::string("loopback receiver: ") + what);
 }
 
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-}
-
-// Waits until the descriptor is readable, the wake pipe is written to, or the deadline passes.
-enum class Readiness { Readable, Woken, TimedOut };
-
-Readiness WaitReadable(int descriptor, int wake, std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-        pollfd watched[2] = {{descriptor, POLLIN, 0}, {wake, POLLIN, 0}};
-        const int ready = ::poll(watched, 2, MillisecondsUntil(deadline));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready < 0) {
-            ThrowSystemError("poll");
-        }
-        if (watched[1].revents != 0) {
-            return Readiness::Woken;
-        }
-        if (watched[0].revents != 0) {
-            return Readiness::Readable;
-        }
-        if (MillisecondsUntil(deadline) == 0) {
-            return Readiness::TimedOut;
-        }
+// Now plus timeout, the longest ones meaning "never" instead of wrapping into the past.
+Clock::time_point DeadlineAfter(std::chrono::milliseconds timeout) {
+    const Clock::time_point now = Clock::now();
+    if (timeout.count() <= 0) {
+        return now;
     }
+    if (timeout >= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now)) {
+        return Clock::time_point::max();
+    }
+    return now + timeout;
 }
 
+// The milliseconds poll waits to reach until, within what its int can hold.
+int PollTimeout(Clock::time_point until) {
+    const Clock::time_point now = Clock::now();
+    if (until <= now) {
+        return 0;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX));
+}
+
+// Sends what the socket takes at once; the answer is a short page, and a browser that does not read it is dropped.
 void SendAll(int connection, const std::string& data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
-        const ssize_t written = ::send(connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        const ssize_t written = ::send(connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            return; // the browser went away; nothing to tell it any more
+            return; // the browser went away or does not read; nothing to tell it any more
         }
         sent += static_cast<std::size_t>(written);
     }
 }
 
-void Answer(int connection, int status, const char* reason, const std::string& message) {
-    const std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Pellmara</title></head><body><p>" +
-                             message + "</p></body></html>";
-    SendAll(connection, "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                            "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                            std::to_string(page.size()) +
-                            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + page);
+void SendAnswer(int connection, const TLoopbackAnswer& answer) {
+    const std::string page =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Pellmara</title></head><body><p>" + answer.Message +
+        "</p></body></html>";
+    SendAll(connection,
+            "HTTP/1.1 " + std::to_string(answer.Status) + " " + answer.Reason +
+                "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(page.size()) +
+                "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + page);
 }
 
 // The query fields of a request target "/?a=1&b=2"; nothing when the target is not "/" with a query, or when a
 // value is badly encoded.
-std::optional<std::map<std::string, std::string>> RootQuery(const std::string& target) {
-    if (target.rfind("/?", 0) != 0) {
+std::optional<std::map<std::string, std::string>> RootQuery(std::string_view target) {
+    if (target.substr(0, 2) != "/?") {
         return std::nullopt;
     }
     std::map<std::string, std::string> fields;
     std::size_t start = 2;
     while (start <= target.size()) {
         std::size_t end = target.find('&', start);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             end = target.size();
         }
-        const std::string field = target.substr(start, end - start);
+        const std::string_view field = target.substr(start, end - start);
         const std::size_t equals = field.find('=');
         try {
-            const std::string name = DecodeQueryValue(field.substr(0, equals));
-            std::string value = equals == std::string::npos ? std::string() : DecodeQueryValue(field.substr(equals + 1));
+            const std::string name = DecodeQueryValue(std::string(field.substr(0, equals)));
+            std::string value = equals == std::string_view::npos
+                                    ? std::string()
+                                    : DecodeQueryValue(std::string(field.substr(equals + 1)));
             if (!fields.emplace(name, std::move(value)).second) {
                 return std::nullopt; // a repeated field is ambiguous
             }
@@ -113,12 +115,43 @@ std::optional<std::map<std::string, std::string>> RootQuery(const std::string& t
 
 } // namespace
 
+TLoopbackAnswer AnswerLoopbackRequest(std::string_view head, const std::string& expectedState) {
+    // "GET <target> HTTP/1.1"
+    const std::string_view requestLine = head.substr(0, head.find("\r\n"));
+    const std::size_t targetStart = requestLine.find(' ');
+    const std::size_t targetEnd = requestLine.rfind(' ');
+    if (requestLine.substr(0, 4) != "GET " || targetEnd <= targetStart) {
+        return {405, "Method Not Allowed", "This address only receives an authorization.", std::nullopt};
+    }
+    const auto fields = RootQuery(requestLine.substr(targetStart + 1, targetEnd - targetStart - 1));
+    if (!fields) {
+        return {404, "Not Found", "This address only receives an authorization.", std::nullopt};
+    }
+    const auto state = fields->find("state");
+    const auto code = fields->find("code");
+    const auto error = fields->find("error");
+    if (state == fields->end() || state->second != expectedState) {
+        const bool redirect = code != fields->end() || error != fields->end();
+        return {400, "Bad Request", "This authorization does not belong to this window. Please start again.",
+                std::nullopt, redirect};
+    }
+    if (code != fields->end() && !code->second.empty()) {
+        return {200, "OK", "Pellmara has received the authorization. You may close this window.",
+                TAuthorizationRedirect{TAuthorizationRedirect::Outcome::Code, code->second, {}}};
+    }
+    if (error != fields->end() && !error->second.empty()) {
+        return {200, "OK", "Pellmara was not authorized. You may close this window.",
+                TAuthorizationRedirect{TAuthorizationRedirect::Outcome::Error, {}, error->second}};
+    }
+    return {400, "Bad Request", "The authorization carries no code.", std::nullopt};
+}
+
 TLoopbackReceiver::TLoopbackReceiver(std::string expectedState, std::chrono::milliseconds timeout, Handler handler,
                                      MismatchHandler onStateMismatch)
     : expectedState_(std::move(expectedState))
     , handler_(std::move(handler))
     , onStateMismatch_(std::move(onStateMismatch))
-    , deadline_(std::chrono::steady_clock::now() + timeout) {
+    , deadline_(DeadlineAfter(timeout)) {
     if (expectedState_.empty()) {
         throw std::invalid_argument("loopback receiver: an empty state would accept any redirect");
     }
@@ -139,7 +172,7 @@ TLoopbackReceiver::TLoopbackReceiver(std::string expectedState, std::chrono::mil
         address.sin_port = 0;
         socklen_t length = sizeof address;
         if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 8) != 0 ||
+            ::listen(listener_, static_cast<int>(kMaxConnections)) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             ThrowSystemError("listening on 127.0.0.1");
         }
@@ -170,81 +203,146 @@ std::string TLoopbackReceiver::RedirectUri() const {
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
+namespace {
+
+// The connections being read, the oldest first, each dropped when it has not sent its request in time.
+class PendingConnections {
+public:
+    struct Connection {
+        Connection(int socket, Clock::time_point dropAt)
+            : Socket(socket)
+            , DropAt(dropAt) {}
+        FileDescriptor Socket;
+        std::string Head;
+        Clock::time_point DropAt;
+    };
+
+    void Add(int socket) {
+        if (open_.size() == TLoopbackReceiver::kMaxConnections) {
+            open_.pop_front();
+        }
+        open_.emplace_back(socket, Clock::now() + TLoopbackReceiver::kRequestReadTime);
+    }
+    void DropExpired() {
+        const Clock::time_point now = Clock::now();
+        std::erase_if(open_, [now](const Connection& connection) { return connection.DropAt <= now; });
+    }
+    Clock::time_point NextDrop(Clock::time_point later) const {
+        for (const Connection& connection : open_) {
+            later = std::min(later, connection.DropAt);
+        }
+        return later;
+    }
+    std::list<Connection>& All() { return open_; }
+
+private:
+    std::list<Connection> open_;
+};
+
+// Takes one waiting connection; false when the listener must rest (no descriptors or memory left).
+bool AcceptConnection(int listener, PendingConnections& connections) {
+    const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (socket >= 0) {
+        connections.Add(socket);
+        return true;
+    }
+    switch (errno) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+        GetLog().Warning(std::string("loopback receiver cannot take a connection now: ") + std::strerror(errno));
+        return false;
+    case EBADF:
+    case EINVAL:
+    case ENOTSOCK:
+    case EOPNOTSUPP:
+    case EFAULT:
+        ThrowSystemError("accept");
+    default:
+        return true; // the client gave up between poll and accept, or a network error of that one connection
+    }
+}
+
+// Reads what a connection has sent; its answer once the request's head is complete.
+std::optional<TLoopbackAnswer> ReadRequest(PendingConnections::Connection& connection, const std::string& expectedState,
+                                           bool& drop) {
+    char buffer[4096];
+    const ssize_t received = ::recv(connection.Socket.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return std::nullopt;
+    }
+    if (received <= 0) {
+        drop = true;
+        return std::nullopt;
+    }
+    connection.Head.append(buffer, static_cast<std::size_t>(received));
+    const std::size_t end = connection.Head.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        drop = connection.Head.size() > kMaxRequestBytes;
+        return std::nullopt;
+    }
+    drop = true;
+    return AnswerLoopbackRequest(std::string_view(connection.Head).substr(0, end), expectedState);
+}
+
+} // namespace
+
 void TLoopbackReceiver::Run() {
+    PendingConnections connections;
+    Clock::time_point listenerRestsUntil{};
     try {
         for (;;) {
-            const Readiness readiness = WaitReadable(listener_, wakeRead_, deadline_);
-            if (readiness == Readiness::Woken) {
-                return;
-            }
-            if (readiness == Readiness::TimedOut) {
+            connections.DropExpired();
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline_) {
                 Finish({TAuthorizationRedirect::Outcome::TimedOut, {}, {}});
                 return;
             }
-            const FileDescriptor connection(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
-            if (connection.Get() < 0) {
-                continue; // the client gave up between poll and accept
+            const bool listening = now >= listenerRestsUntil;
+            std::vector<pollfd> watched{{wakeRead_, POLLIN, 0}, {listening ? listener_ : -1, POLLIN, 0}};
+            for (const auto& connection : connections.All()) {
+                watched.push_back({connection.Socket.Get(), POLLIN, 0});
             }
-            if (Serve(connection.Get(), std::min(deadline_, std::chrono::steady_clock::now() + kRequestReadTime))) {
+            const Clock::time_point wakeAt =
+                connections.NextDrop(listening ? deadline_ : std::min(deadline_, listenerRestsUntil));
+            if (::poll(watched.data(), watched.size(), PollTimeout(wakeAt)) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                ThrowSystemError("poll");
+            }
+            if (watched[0].revents != 0) {
                 return;
+            }
+            auto& open = connections.All();
+            std::size_t index = 2;
+            for (auto connection = open.begin(); connection != open.end(); ++index) {
+                if (watched[index].revents == 0) {
+                    ++connection;
+                    continue;
+                }
+                bool drop = false;
+                const std::optional<TLoopbackAnswer> answer = ReadRequest(*connection, expectedState_, drop);
+                if (answer) {
+                    SendAnswer(connection->Socket.Get(), *answer);
+                    if (answer->StateMismatch && onStateMismatch_) {
+                        onStateMismatch_();
+                    }
+                    if (answer->Redirect) {
+                        Finish(*answer->Redirect);
+                        return;
+                    }
+                }
+                connection = drop ? open.erase(connection) : std::next(connection);
+            }
+            if (watched[1].revents != 0 && !AcceptConnection(listener_, connections)) {
+                listenerRestsUntil = Clock::now() + kAcceptPause;
             }
         }
     } catch (const std::exception& error) {
         GetLog().Error(std::string("loopback receiver stopped: ") + error.what());
     }
-}
-
-bool TLoopbackReceiver::Serve(int connection, std::chrono::steady_clock::time_point deadline) {
-    std::string request;
-    while (request.find("\r\n\r\n") == std::string::npos) {
-        if (request.size() > kMaxRequestBytes || WaitReadable(connection, wakeRead_, deadline) != Readiness::Readable) {
-            return false;
-        }
-        char buffer[4096];
-        const ssize_t received = ::recv(connection, buffer, sizeof buffer, 0);
-        if (received < 0 && errno == EINTR) {
-            continue;
-        }
-        if (received <= 0) {
-            return false;
-        }
-        request.append(buffer, static_cast<std::size_t>(received));
-    }
-    // "GET <target> HTTP/1.1"
-    const std::string requestLine = request.substr(0, request.find("\r\n"));
-    const std::size_t targetStart = requestLine.find(' ');
-    const std::size_t targetEnd = requestLine.rfind(' ');
-    if (requestLine.rfind("GET ", 0) != 0 || targetEnd <= targetStart) {
-        Answer(connection, 405, "Method Not Allowed", "This address only receives an authorization.");
-        return false;
-    }
-    const auto fields = RootQuery(requestLine.substr(targetStart + 1, targetEnd - targetStart - 1));
-    if (!fields) {
-        Answer(connection, 404, "Not Found", "This address only receives an authorization.");
-        return false;
-    }
-    const auto state = fields->find("state");
-    const auto code = fields->find("code");
-    const auto error = fields->find("error");
-    if (state == fields->end() || state->second != expectedState_) {
-        Answer(connection, 400, "Bad Request", "This authorization does not belong to this window. Please start again.");
-        if ((code != fields->end() || error != fields->end()) && onStateMismatch_) {
-            onStateMismatch_();
-        }
-        return false;
-    }
-    if (code != fields->end() && !code->second.empty()) {
-        Answer(connection, 200, "OK", "Pellmara has received the authorization. You may close this window.");
-        Finish({TAuthorizationRedirect::Outcome::Code, code->second, {}});
-        return true;
-    }
-    if (error != fields->end() && !error->second.empty()) {
-        Answer(connection, 200, "OK", "Pellmara was not authorized. You may close this window.");
-        Finish({TAuthorizationRedirect::Outcome::Error, {}, error->second});
-        return true;
-    }
-    Answer(connection, 400, "Bad Request", "The authorization carries no code.");
-    return false;
 }
 
 void TLoopbackReceiver::Finish(const TAuthorizationRedirect& redirect) {

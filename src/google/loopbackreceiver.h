@@ -3,11 +3,14 @@
 // carries "code" (or "error") with the expected "state". It answers the browser with a short page, hands the result
 // to its owner and stops listening. Any other request, and a wrong state, is refused and it keeps waiting, so a stray
 // or forged request can neither end nor take over the sign-in; a redirect refused for its state is told to the owner.
-// It stops by itself after a time-out and when it is destroyed.
+// It stops by itself after a time-out and when it is destroyed. Connections are served side by side, so local
+// connections that send nothing cannot hold the browser's redirect back.
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace pellmara {
@@ -23,6 +26,19 @@ struct TAuthorizationRedirect {
     std::string Error;
 };
 
+// What one request to the receiver gets: the answer's status, reason and page text, and the redirect it carries when
+// it is the awaited one.
+struct TLoopbackAnswer {
+    int Status = 400;
+    std::string Reason;
+    std::string Message;
+    std::optional<TAuthorizationRedirect> Redirect; // Code or Error
+    bool StateMismatch = false;                     // a code or an error for another sign-in (or none)
+};
+
+// Reads a request's head (its request line and header lines) as the receiver does.
+TLoopbackAnswer AnswerLoopbackRequest(std::string_view head, const std::string& expectedState);
+
 class TLoopbackReceiver {
 public:
     // Called once on the receiver's own thread, never after the destructor has returned. It must not wait for the
@@ -32,7 +48,13 @@ public:
     // another; the same rules as for Handler apply.
     using MismatchHandler = std::function<void()>;
 
-    // Listens on 127.0.0.1 on a free port; throws std::system_error when no socket can be opened.
+    // The most connections served at once; a further one drops the oldest.
+    static constexpr std::size_t kMaxConnections = 16;
+    // A browser sends its request at once; a connection that stalls longer is dropped.
+    static constexpr std::chrono::seconds kRequestReadTime{5};
+
+    // Listens on 127.0.0.1 on a free port; throws std::system_error when no socket can be opened. Any timeout is
+    // taken, the longest ones meaning "until destroyed".
     TLoopbackReceiver(std::string expectedState, std::chrono::milliseconds timeout, Handler handler,
                       MismatchHandler onStateMismatch = {});
     ~TLoopbackReceiver(); // stops listening and waits for the thread
@@ -45,8 +67,6 @@ public:
 
 private:
     void Run();
-    // Reads one request and answers it; true when it was the awaited redirect.
-    bool Serve(int connection, std::chrono::steady_clock::time_point deadline);
     void Finish(const TAuthorizationRedirect& redirect);
 
     std::string expectedState_;

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     pellmara::TPluginRegistry plugins;
     const pellmara::TAuthInformation client = TestClient();
     const pellmara::TGoogleAuthSource buildClient = [client] { return client; };
-    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), buildClient);
+    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads(),
+                                     buildClient);
     return pellmara::RunProgram(application, std::move(plugins), buildClient);
 }

@@ -13,7 +13,9 @@ Fault modes are chosen by the value the client sends, so one server serves a who
                   access tokens live n seconds) and "no-lifetime" (a valid token answered without "expires_in")
   calendar ids    "fail-first@fake" (403 on the first page), "fail-later@fake" (500 on the second page),
                   "html-later@fake" (an HTML page as second page), "loop@fake" (the same page token for ever),
-                  "slow@fake" (answers after --slow-seconds), "generated-<n>@fake" (n generated events),
+                  "endless@fake" (empty pages, each with a new page token, for ever),
+                  "slow@fake" (answers after --slow-seconds), "stall@fake" (starts an answer, then sends nothing more
+                  for --stall-seconds), "generated-<n>@fake" (n generated events),
                   "once@fake" (two generated events at the first request, 500 at every later one),
                   "today@fake" (one event starting a minute and some seconds after the request, without reminders),
                   "today-reminder@fake" (that event with a one-minute "popup" reminder, due seconds after the request),
@@ -44,6 +46,7 @@ server.parser.add_argument("--client-secret", default="fake-secret")
 server.parser.add_argument("--data", required=True, help="folder with calendars.json and events_*.json")
 server.parser.add_argument("--page-size", type=int, default=1000, help="events per page at most")
 server.parser.add_argument("--slow-seconds", type=float, default=3.0)
+server.parser.add_argument("--stall-seconds", type=float, default=600.0)
 
 SCOPE = "https://www.googleapis.com/auth/calendar.readonly"
 LOOPBACK = re.compile(r"http://127\.0\.0\.1:\d{1,5}")
@@ -302,11 +305,24 @@ def paged(exchange, calendar_id, count):
     page = events_document(calendar_id, [generated_event(n) for n in range(offset, min(offset + size, count))])
     if calendar_id == "loop@fake":
         page["nextPageToken"] = page_token(size)
+    elif calendar_id == "endless@fake":
+        page["nextPageToken"] = page_token(offset + size)
     elif offset + size < count:
         page["nextPageToken"] = page_token(offset + size)
     else:
         page["nextSyncToken"] = "CPDAlvWDx70CEPDAlvWDx70CGAU="
     exchange.reply_json(page)
+
+
+def stall(exchange):
+    """The head and the first bytes of a large answer, then nothing: a transfer under way that does not progress."""
+    exchange.send_response(HTTPStatus.OK)
+    exchange.send_header("Content-Type", "application/json; charset=utf-8")
+    exchange.send_header("Content-Length", "1000000")
+    exchange.end_headers()
+    exchange.wfile.write(b'{"kind": "calendar#events", "items": [')
+    exchange.wfile.flush()
+    time.sleep(server.parse_arguments().stall_seconds)
 
 
 @server.route("GET", r"/calendar/v3/calendars/([^/]+)/events")
@@ -324,6 +340,8 @@ def events(exchange):
     elif calendar_id == "slow@fake":
         time.sleep(server.parse_arguments().slow_seconds)
         paged(exchange, calendar_id, 1)
+    elif calendar_id == "stall@fake":
+        stall(exchange)
     elif generated is not None:
         paged(exchange, calendar_id, int(generated.group(1)))
     elif calendar_id == "once@fake":
@@ -338,6 +356,8 @@ def events(exchange):
         page = events_document(calendar_id, [upcoming_event(calendar_id == "today-reminder@fake")])
         page["nextSyncToken"] = "CPDAlvWDx70CEPDAlvWDx70CGAU="
         exchange.reply_json(page)
+    elif calendar_id == "endless@fake":
+        paged(exchange, calendar_id, 0)
     elif calendar_id in ("fail-later@fake", "html-later@fake", "loop@fake"):
         paged(exchange, calendar_id, 3 * server.parse_arguments().page_size)
     else:

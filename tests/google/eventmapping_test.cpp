@@ -1,6 +1,6 @@
-#include "google/googleevent.h"
-
+#include "fakes/recording_log.h"
 #include "google/fakegoogle.h"
+#include "google/googleevent.h"
 #include "google/tablerows.h"
 
 #include <gtest/gtest.h>
@@ -236,8 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TEvent& e) { return e.Start && e.Start->DateTime == 0 && e.Start->Date == 0; }},
         MistypedRow{"RecurrenceAsString", R"({"recurrence": "RRULE:FREQ=DAILY"})",
                     [](const TEvent& e) { return e.Recurrence->Empty(); }},
-        MistypedRow{"RecurrenceLineNotText", R"({"recurrence": [1, "RRULE:FREQ=DAILY"]})",
-                    [](const TEvent& e) { return e.Recurrence->Lines == std::vector<std::string>{"RRULE:FREQ=DAILY"}; }},
+        MistypedRow{
+            "RecurrenceLineNotText", R"({"recurrence": [1, "RRULE:FREQ=DAILY"]})",
+            [](const TEvent& e) { return e.Recurrence->Lines == std::vector<std::string>{"RRULE:FREQ=DAILY"}; }},
         MistypedRow{"AttendeesAsObject", R"({"attendees": {"email": "x"}})",
                     [](const TEvent& e) { return e.Attendees->Count() == 0; }},
         MistypedRow{"RemindersAsArray", R"({"reminders": []})", [](const TEvent& e) { return !e.Reminders; }},
@@ -246,21 +247,49 @@ INSTANTIATE_TEST_SUITE_P(
         MistypedRow{"SequenceAsBoolean", R"({"sequence": true})", [](const TEvent& e) { return e.Sequence.empty(); }},
         MistypedRow{"CreatorSelfAsNull", R"({"creator": {"self": null}})",
                     [](const TEvent& e) { return e.Creator && e.Creator->IsSelf; }},
-        MistypedRow{"NotAnObject", R"([1, 2])", [](const TEvent& e) { return e.Id.empty() && e.Status == "confirmed"; }}),
+        MistypedRow{"NotAnObject", R"([1, 2])",
+                    [](const TEvent& e) { return e.Id.empty() && e.Status == "confirmed"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EventListMappingFailureTest, DocumentsWithoutEventsAndBrokenOnes) {
     EXPECT_EQ(TmoGoogleEventList(R"({"kind": "calendar#events", "items": []})").Count(), 0);
     EXPECT_EQ(TmoGoogleEventList(R"({"kind": "calendar#events"})").Count(), 0);
     EXPECT_THROW(TmoGoogleEventList("<html>"), json::parse_error);
-    try {
-        TmoGoogleEventList(R"({"items": [{"id": "ok"}, {"id": "bad-one", "start": {"dateTime": "2024-02-30T10:00:00Z"}}]})");
-        FAIL() << "a malformed date-time was accepted";
-    } catch (const std::invalid_argument& error) {
-        EXPECT_NE(std::string(error.what()).find("bad-one"), std::string::npos) << error.what();
-        EXPECT_NE(std::string(error.what()).find("2024-02-30T10:00:00Z"), std::string::npos) << error.what();
-    }
 }
+
+struct UnreadableEventRow {
+    const char* name;
+    const char* badEvent;
+    const char* badText;
+};
+
+class UnreadableEventTest : public ::testing::TestWithParam<UnreadableEventRow> {};
+
+TEST_P(UnreadableEventTest, IsLeftOutWithAWarningAndTheOthersStay) {
+    const test::ScopedLogCapture log;
+    const TmoGoogleEventList events(std::string(R"({"items": [{"id": "first"}, )") + GetParam().badEvent +
+                                    R"(, {"id": "last"}]})");
+
+    ASSERT_EQ(events.Count(), 2);
+    EXPECT_EQ(events.Items(0).Id, "first");
+    EXPECT_EQ(events.Items(1).Id, "last");
+    const std::vector<std::string> warnings = log.Log().TextsAt("warning");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("\"bad-one\""), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(GetParam().badText), std::string::npos) << warnings[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnreadableEventTest,
+    ::testing::Values(
+        UnreadableEventRow{"NoSuchDay", R"({"id": "bad-one", "start": {"dateTime": "2024-02-30T10:00:00Z"}})",
+                           "2024-02-30T10:00:00Z"},
+        UnreadableEventRow{"AllNines", R"({"id": "bad-one", "start": {"dateTime": "9999-99-99T99:99:99Z"}})",
+                           "9999-99-99T99:99:99Z"},
+        UnreadableEventRow{"BadUpdated", R"({"id": "bad-one", "updated": "yesterday"})", "yesterday"},
+        UnreadableEventRow{"BadOriginalStart", R"({"id": "bad-one", "originalStartTime": {"date": "2024-13-01"}})",
+                           "2024-13-01"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pellmara

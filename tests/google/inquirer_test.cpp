@@ -1,15 +1,12 @@
-#include "google/inquirer.h"
-
 #include "google/fakegoogle.h"
+#include "google/inquirer.h"
 #include "google/loopbackreceiver.h"
 #include "google/oauth2.h"
+#include "google/tablerows.h"
 #include "platform/httpclient.h"
 
-#include "google/tablerows.h"
-
-#include <gtest/gtest.h>
-
 #include <future>
+#include <gtest/gtest.h>
 
 namespace pellmara {
 namespace {
@@ -118,6 +115,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, GoogleInquirerLaterPageTest,
                          ::testing::Values(LaterPageRow{"ApiError", "fail-later@fake", "backendError"},
                                            LaterPageRow{"HtmlPage", "html-later@fake", "other than JSON"},
                                            LaterPageRow{"RepeatedPageToken", "loop@fake", "twice"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GoogleInquirerTest, EndlessPagingStopsAtThePageBound) {
+    inquirer_.MaxPages = 5;
+    EXPECT_NE(EventsError("endless@fake").find("5 pages"), std::string::npos);
+    EXPECT_EQ(RequestedTargets().size(), 5u);
+}
+
+// 2200 events come in three pages (1000, 1000 and 200 events); every page alone fits the per-answer bound.
+struct TotalBoundRow {
+    const char* name;
+    double firstPages; // the bound, in sizes of the first page
+    std::size_t requests;
+};
+
+class GoogleInquirerTotalBoundTest : public GoogleInquirerTest, public ::testing::WithParamInterface<TotalBoundRow> {};
+
+TEST_P(GoogleInquirerTotalBoundTest, PagesTogetherStayWithinTheBound) {
+    const std::string firstPage = inquirer_.SendRequest(
+        "GET",
+        google_.BaseUrl() + "/calendar/v3/calendars/generated-2200%40fake/events?maxResults=1000&singleEvents=false",
+        {"Authorization: Bearer " + std::string(test::kFixtureAccessToken)});
+    ASSERT_GT(firstPage.size(), 100000u);
+    RequestedTargets();
+    inquirer_.MaxEventsBytes = static_cast<std::size_t>(GetParam().firstPages * static_cast<double>(firstPage.size()));
+
+    const std::string message = EventsError("generated-2200@fake");
+
+    EXPECT_NE(message.find("larger than"), std::string::npos) << message;
+    EXPECT_EQ(RequestedTargets().size(), GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GoogleInquirerTotalBoundTest,
+                         ::testing::Values(TotalBoundRow{"FirstPageOverTheBound", 0.5, 1},
+                                           TotalBoundRow{"SecondPageOverWhatIsLeft", 1.5, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GoogleInquirerTest, WrongTokenIsAnApiError) {

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -92,6 +93,25 @@ TEST_F(QtMainLoopTest, HandOversAfterTheEventLoopEndedReturnAtOnceWithoutRunning
     EXPECT_FALSE(workerResult);
     EXPECT_FALSE(loop.RunAndWait(receiver.Token(), [&] { ran = true; }));
     loop.Post(receiver.Token(), [&] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
+
+// The main thread joins its workers outside the event loop: stopping the loop must release a worker that waits for a
+// hand-over, or the join would never end.
+TEST_F(QtMainLoopTest, StopReleasesAWaitingHandOverWithoutAnEventLoopAndRefusesLaterOnes) {
+    bool ran = false;
+    std::promise<bool> firstResult;
+    std::thread worker([&] {
+        firstResult.set_value(loop.RunAndWait(receiver.Token(), [&] { ran = true; }));
+        EXPECT_FALSE(loop.RunAndWait(receiver.Token(), [&] { ran = true; }));
+    });
+    std::future<bool> first = firstResult.get_future();
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "the hand-over did not wait for the main thread";
+    loop.Stop();
+    worker.join();
+    EXPECT_FALSE(first.get());
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
 }

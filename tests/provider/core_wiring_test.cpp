@@ -39,6 +39,9 @@ private:
 
 class CoreWiringTest : public SettingsTest {
 protected:
+    // A worker still waiting for a hand-over is released, so that the threads can be joined.
+    ~CoreWiringTest() override { loop_.Stop(); }
+
     // Providers hold the core: it goes once they are released and their workers have ended.
     void TearDown() override {
         if (!core_) {
@@ -57,7 +60,7 @@ protected:
         WriteSettings(settingsText);
         CoreParts parts;
         parts.locations = Locations();
-        RegisterGoogleProvider(parts.plugins, loop_, test::FakeClientAuthorization);
+        RegisterGoogleProvider(parts.plugins, loop_, threads_, test::FakeClientAuthorization);
         // The core reads the loop's clock, which the loop owns.
         parts.clock = std::shared_ptr<const IClock>(std::shared_ptr<const IClock>(), &loop_.Clock());
         parts.makeWindows = [this](TmoCore& core) {
@@ -76,6 +79,7 @@ protected:
     GridOnlyWindows* windows_ = nullptr;
     std::shared_ptr<TmoCore> core_;
     ManualMainLoop loop_{EncodeDateTime(2024, 3, 5, 9, 0, 0)};
+    TWorkerThreads threads_; // joined before the loop goes
 };
 
 TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonthGrid) {

@@ -53,13 +53,16 @@ std::vector<std::string> TakeRequests(const FakeGoogle& google) {
 
 class ProviderTest : public ::testing::Test {
 protected:
+    // A worker still waiting for a hand-over is released, so that the threads can be joined.
+    ~ProviderTest() override { manualLoop_.Stop(); }
+
     void TearDown() override { Release(); }
 
     // Starts a provider against the fake Google as the core does: created, then given its settings.
     TGoogleImpl& Start(const std::string& settings, FakeGoogle& google = FakeGoogle::Shared()) {
         google_ = &google;
         TakeRequests(google);
-        provider_ = std::make_shared<TGoogleImpl>(host_, loop_, test::FakeClientAuthorization);
+        provider_ = std::make_shared<TGoogleImpl>(host_, loop_, threads_, test::FakeClientAuthorization);
         provider_->ApplySettings(settings);
         return *provider_;
     }
@@ -90,6 +93,7 @@ protected:
     std::shared_ptr<test::RecordingHost> host_ = std::make_shared<test::RecordingHost>();
     std::shared_ptr<TGoogleImpl> provider_;
     FakeGoogle* google_ = nullptr;
+    TWorkerThreads threads_; // joined before the loop goes
 };
 
 TEST_F(ProviderTest, AnswersRequestsFromTheCacheOnceAFetchHasBeenHandedOver) {

@@ -42,11 +42,15 @@ QtMainLoop::QtMainLoop() {
     QCoreApplication& application = RequireGuiThread();
     context_ = std::make_unique<QObject>();
     queue_ = std::make_shared<HandOverQueue>([this] { ScheduleRunPending(); });
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, context_.get(), [this] { queue_->Close(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, context_.get(), [this] { Stop(); });
 }
 
 QtMainLoop::~QtMainLoop() {
     // Closed before the context goes: no worker schedules onto it afterwards, and its pending calls die with it.
+    Stop();
+}
+
+void QtMainLoop::Stop() {
     queue_->Close();
 }
 

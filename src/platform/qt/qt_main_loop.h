@@ -22,6 +22,9 @@ public:
     QtMainLoop(const QtMainLoop&) = delete;
     QtMainLoop& operator=(const QtMainLoop&) = delete;
 
+    // Stops the loop now, as quitting does: waiting and later hand-overs return false.
+    void Stop();
+
     bool RunAndWait(const ReceiverToken& receiver, std::function<void()> task) override;
     void Post(const ReceiverToken& receiver, std::function<void()> task) override;
     std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
