@@ -76,7 +76,7 @@ void TmoCoreWindows::TellAboutDamagedFiles() {
         desktop_.ShowMessage(FormatText(core_.Localization().translate().damagedSettings, backup->string()));
     }
     if (const auto keyFile = core_.Settings().TakeKeyFileNotice()) {
-        desktop_.ShowMessage(Substitute(core_.Localization().translate().keyFileUnusable, keyFile->string()));
+        desktop_.ShowMessage(FormatText(core_.Localization().translate().keyFileUnusable, keyFile->string()));
     }
 }
 
@@ -116,7 +116,7 @@ void TmoCoreWindows::TerminateApplication() {
 
 void TmoCoreWindows::SignInNeeded(const std::string& calendarName) {
     const TTranslate& texts = core_.Localization().translate();
-    const std::string text = Substitute(texts.signInAgain, calendarName);
+    const std::string text = FormatText(texts.signInAgain, calendarName);
     if (!desktop_.NotificationAreaAvailable()) {
         desktop_.ShowMessage(text);
         return;
@@ -133,7 +133,7 @@ void TmoCoreWindows::SetSignInNeededCalendars(const std::vector<std::string>& ca
         names += (names.empty() ? "" : ", ") + name;
     }
     Tray->SetToolTip(names.empty() ? std::string()
-                                   : Substitute(core_.Localization().translate().signInNeededTip, names));
+                                   : FormatText(core_.Localization().translate().signInNeededTip, names));
 }
 
 void TmoCoreWindows::MenuClick(const QAction& item) {
