@@ -386,6 +386,16 @@ TEST(GoogleCacheTest, CalendarEventsAndAlarmsComeFromOneDocument) {
     EXPECT_NEAR(cache.Alarms->AlarmList()[0].AlarmTime, EncodeDateTime(2024, 3, 5, 9, 50, 0), kOneSecond / 1000);
 }
 
+TEST(GoogleCacheTest, AnEventWithAnUnreadableDateIsLeftOutAndTheRestBuilds) {
+    const test::SettableClock clock(kStart);
+    const TGoogleCache cache = BuildGoogleCache(
+        R"({"summary":"Work","items":[{"id":"a","iCalUID":"a@google.com","start":{"dateTime":"2024-13-45T99:00"}},)"
+        R"({"id":"b","iCalUID":"b@google.com","start":{"dateTime":"2024-03-05T10:00:00+01:00"}}]})",
+        clock);
+    ASSERT_EQ(cache.Events->Count(), 1);
+    EXPECT_EQ(cache.Events->Items(0).ICalUID, "b@google.com");
+}
+
 struct BadDocumentRow {
     const char* name;
     std::string document;
@@ -402,7 +412,6 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, BadDocumentTest,
     ::testing::Values(BadDocumentRow{"HtmlPage", "<html><body>Error 502</body></html>"},
                       BadDocumentRow{"Truncated", R"({"items":[{"id":"a")"},
-                      BadDocumentRow{"MalformedDate", R"({"items":[{"id":"a","start":{"dateTime":"2024-13-45T99:00"}}]})"},
                       BadDocumentRow{"NestedTooDeeply",
                                      R"({"items":[],"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"}),
     [](const auto& info) { return std::string(info.param.name); });
