@@ -1,7 +1,7 @@
 #include "platform/paths.h"
-#include "platform/filedescriptor.h"
 
 #include "platform/buildsettings.h"
+#include "platform/filedescriptor.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <pwd.h>
 #include <stdexcept>
@@ -282,11 +283,15 @@ bool IsMissing(const fs::path& path) {
     return fs::status(path, error).type() == fs::file_type::not_found;
 }
 
-std::string ReadFile(const fs::path& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        throw FileError("cannot open", path, errno);
-    }
+namespace {
+
+FileRefused TooLarge(const fs::path& path, std::size_t maxBytes) {
+    return FileRefused("cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) + " bytes");
+}
+
+// Reads the rest of an open file; more than maxBytes throws FileRefused, checked while reading since a file may grow
+// and some report no size at all.
+std::string ReadToEnd(const FileDescriptor& file, const fs::path& path, std::size_t maxBytes) {
     std::string content;
     std::array<char, 65536> buffer{};
     for (;;) {
@@ -300,8 +305,21 @@ std::string ReadFile(const fs::path& path) {
         if (count == 0) {
             return content;
         }
+        if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
+            throw TooLarge(path, maxBytes);
+        }
         content.append(buffer.data(), static_cast<std::size_t>(count));
     }
+}
+
+} // namespace
+
+std::string ReadFile(const fs::path& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        throw FileError("cannot open", path, errno);
+    }
+    return ReadToEnd(file, path, std::numeric_limits<std::size_t>::max());
 }
 
 std::string ReadRegularFile(const fs::path& path, std::size_t maxBytes) {
@@ -317,31 +335,10 @@ std::string ReadRegularFile(const fs::path& path, std::size_t maxBytes) {
     if (!S_ISREG(status.st_mode)) {
         throw FileRefused("cannot read " + path.string() + ": not a regular file");
     }
-    const auto tooLarge = [&] {
-        return FileRefused("cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) + " bytes");
-    };
     if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
-        throw tooLarge();
+        throw TooLarge(path, maxBytes);
     }
-    // The size is checked again while reading: a file may grow, and some report no size at all.
-    std::string content;
-    std::array<char, 65536> buffer{};
-    for (;;) {
-        const ssize_t count = ::read(file.Get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            throw FileError("cannot read", path, errno);
-        }
-        if (count == 0) {
-            return content;
-        }
-        if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
-            throw tooLarge();
-        }
-        content.append(buffer.data(), static_cast<std::size_t>(count));
-    }
+    return ReadToEnd(file, path, maxBytes);
 }
 
 } // namespace pellmara
