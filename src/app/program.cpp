@@ -58,6 +58,15 @@ void JoinWorkersOrLeave(int exitCode) {
     }
 }
 
+// Qt ends the process with exit() when the display connection breaks (the session ended, the X server died), past
+// the joining above. Workers nobody asked to stop would then hold the owner's destructor for as long as they sleep.
+void LeaveAtOnceWhileWorkersRun() {
+    if (ProgramWorkerThreads().Count() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
 } // namespace
 
 IMainLoop& ProgramMainLoop() {
@@ -79,6 +88,10 @@ int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuth
         return 1;
     }
     const TQuitOnSignals quitOnSignals;
+    static const bool leaveRegistered = std::atexit(LeaveAtOnceWhileWorkersRun) == 0;
+    if (!leaveRegistered) {
+        GetLog().Warning("cannot register the exit handler for running workers");
+    }
     int exitCode = 1;
     try {
         exitCode = StartCore(application, std::move(plugins), std::move(buildClient), lock);

@@ -134,6 +134,19 @@ JSON
 }
 
 program_runs() { kill -0 "$program_pid" 2>/dev/null || fail "the program ended"; }
+# Gone or a zombie: a child that ended stays listed until the script waits for it.
+program_ended() {
+    case "$(ps -o stat= -p "$program_pid")" in
+    "" | Z*) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# Ends the X server under the program, as the end of a session does; the program must end too.
+end_display() {
+    kill "${pids[0]}"
+    wait_for program_ended || fail "the program outlived its display"
+}
 
 # "+<x>+<y>" (absolute) of the program's shown windows of that size, one a line; the tree lists hidden ones too.
 windows_of_size() {
