@@ -19,16 +19,15 @@ TCalendarType CalendarTypeFromText(const std::string& text);
 std::string CalendarTypeToText(TCalendarType type);
 
 struct TPluginSettings {
-    std::string librarypath; // set by the add-calendar wizard; never stored or read
     std::string calendarname;
     std::string calendarid;            // also the key by which the core finds the calendar's provider
     std::uint16_t updateinterval = 15; // minutes between two refreshes
     TCalendarType type = TCalendarType::Local;
     std::string tokentype;
     std::string refreshcode; // the plain token; settings.json holds it protected
+    std::string account; // the Google account (its primary calendar's id); empty in files of older versions
     // The user's own OAuth client that issued the refresh token (a token works only with its client); both empty
     // for the build's client. The secret is plain in memory; settings.json holds it protected.
-    std::string account; // the Google account (its primary calendar's id); empty in files of older versions
     std::string clientid;
     std::string clientsecret;
     // Not stored: the calendar cannot fetch until the user signs in again (its token was revoked or is unreadable).

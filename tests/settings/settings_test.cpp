@@ -71,7 +71,6 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
     EXPECT_EQ(calendar.type, TCalendarType::Google);
     EXPECT_EQ(calendar.tokentype, "Bearer");
     EXPECT_EQ(calendar.refreshcode, "1//0g-secret");
-    EXPECT_EQ(calendar.librarypath, "");
     EXPECT_EQ(ReadSettings().find("1//0g-secret"), std::string::npos);
 }
 
