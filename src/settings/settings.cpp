@@ -178,16 +178,19 @@ void TmoSettings::CheckUnreadableSecrets() {
     }
 }
 
+void TmoSettings::ReadStoredSecret(const std::string& stored, std::string& plain, std::string& unreadable) const {
+    if (auto secret = ReadSecret(stored)) {
+        plain = std::move(*secret);
+    } else {
+        unreadable = stored;
+    }
+}
+
 void TmoSettings::LoadCalendars(const Json& calendars) {
     for (const Json& element : calendars) {
         auto calendar = std::make_unique<TPluginSettings>();
         calendar->tokentype = ReadText(element, "tokentype");
-        const std::string storedToken = ReadText(element, "refreshcode");
-        if (auto token = ReadSecret(storedToken)) {
-            calendar->refreshcode = std::move(*token);
-        } else {
-            calendar->unreadablerefreshcode = storedToken;
-        }
+        ReadStoredSecret(ReadText(element, "refreshcode"), calendar->refreshcode, calendar->unreadablerefreshcode);
         calendar->calendarid = ReadText(element, "calendarid");
         calendar->calendarname = ReadText(element, "calendarname");
         calendar->updateinterval = static_cast<std::uint16_t>(ReadClampedInteger(
@@ -195,12 +198,7 @@ void TmoSettings::LoadCalendars(const Json& calendars) {
         calendar->type = CalendarTypeFromText(ReadText(element, "type", "local"));
         calendar->account = ReadText(element, "account");
         calendar->clientid = ReadText(element, "clientid");
-        const std::string storedSecret = ReadText(element, "clientsecret");
-        if (auto secret = ReadSecret(storedSecret)) {
-            calendar->clientsecret = std::move(*secret);
-        } else {
-            calendar->unreadableclientsecret = storedSecret;
-        }
+        ReadStoredSecret(ReadText(element, "clientsecret"), calendar->clientsecret, calendar->unreadableclientsecret);
         calendar->signinneeded = !calendar->unreadablerefreshcode.empty() || !calendar->unreadableclientsecret.empty();
         calendars_.push_back(std::move(calendar));
     }

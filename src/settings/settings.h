@@ -78,6 +78,8 @@ private:
     void SeedDataFolder(const std::filesystem::path& seedFolder) const;
     void LoadSettings();
     void LoadCalendars(const Json& calendars);
+    // The plain secret of a stored text, or, when it does not decipher, the text kept as it was for the next save.
+    void ReadStoredSecret(const std::string& stored, std::string& plain, std::string& unreadable) const;
     void SetAsideDamagedFile(const std::string& fault);
     // The secret of a stored value, or nothing when it is protected but does not decipher.
     std::optional<std::string> ReadSecret(const std::string& stored) const;
