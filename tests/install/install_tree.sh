@@ -47,6 +47,11 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
 newest_release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -1 | cut -d'"' -f2)
 [ "$newest_release" = "$version" ] || fail "the newest release in the metadata is $newest_release, the program is $version"
 
+# Help and version answer without a display, naming the program as it was started.
+help=$(DISPLAY= WAYLAND_DISPLAY= "$prefix/bin/pellmara" --help) || fail "--help failed"
+grep -qF "Usage: $prefix/bin/pellmara [options]" <<<"$help" || fail "--help says: $help"
+[ "$(DISPLAY= WAYLAND_DISPLAY= "$prefix/bin/pellmara" --version)" = "Pellmara $version" ] || fail "--version is wrong"
+
 # Moved elsewhere, as a package or an unpacked archive is: the program still seeds its data folder from the share/
 # folder beside its bin/ (a file found only there proves which seed was copied).
 echo installed >"$share/pellmara/installed-seed"
