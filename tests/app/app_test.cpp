@@ -177,8 +177,8 @@ TEST_F(CoreWindowsTest, AnUnusableKeyFileIsReportedOnceAndTheProgramRuns) {
     Home().Write("keys/secret.key", std::string(31, 'k'));
     fs::permissions(KeyFile(), fs::perms::owner_read | fs::perms::owner_write);
     const std::string protectedToken = Base64Encode("\x01" + std::string(40, 'x'));
-    Start(R"({"controlsettings":{},"calendars":[{"type":"google","calendarid":"a@b","refreshcode":")" + protectedToken +
-          R"("}]})");
+    Start(R"({"controlsettings":{},"calendars":[{"type":"google","calendarid":"a@b","refreshcode":")" +
+          protectedToken + R"("}]})");
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find(KeyFile().string()), std::string::npos) << messages_[0];
     EXPECT_TRUE(core_->Settings().Calendars()[0]->signinneeded);
