@@ -52,9 +52,9 @@ help=$(DISPLAY= WAYLAND_DISPLAY= "$prefix/bin/pellmara" --help) || fail "--help 
 grep -qF "Usage: $prefix/bin/pellmara [options]" <<<"$help" || fail "--help says: $help"
 [ "$(DISPLAY= WAYLAND_DISPLAY= "$prefix/bin/pellmara" --version)" = "Pellmara $version" ] || fail "--version is wrong"
 
-# On a Wayland session the program asks for Qt's xcb platform (XWayland) before it starts, and logs it (the test build
-# logs to standard error). The display
-# named here does not exist, so Qt's xcb plugin says it cannot connect to it, and the program ends.
+# On a Wayland session the program asks for Qt's xcb platform (XWayland) before it starts, and logs it (the test
+# build logs to standard error). The display named here does not exist, so Qt's xcb plugin says it cannot connect to
+# it, and the program ends.
 wayland_log=$(env -u QT_QPA_PLATFORM WAYLAND_DISPLAY=wayland-pellmara-test DISPLAY=:4095 XDG_SESSION_TYPE=wayland \
     PELLMARA_HOME="$work/wayland-home" ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/pellmara" 2>&1 || true)
 grep -q "running through XWayland on DISPLAY=:4095" <<<"$wayland_log" || fail "no XWayland choice logged: $wayland_log"
