@@ -16,3 +16,6 @@ set(PELLMARA_UPDATE_PLATFORM "${_default_platform_key}" CACHE STRING "Update man
 set(PELLMARA_PUBLISHER_PUBLIC_KEY "" CACHE STRING "PEM file of the publisher's public key for update signatures")
 
 set(PELLMARA_FILE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+
+# The reverse-DNS name of the desktop entry, the icon and the AppStream component.
+set(PELLMARA_APPLICATION_ID "org.pellmara.Pellmara")

@@ -163,12 +163,17 @@ fs::path DataFolder() {
 }
 
 fs::path SeedFolder() {
+    return SeedFolderFor(ProgramPath());
+}
+
+fs::path SeedFolderFor(const fs::path& programPath) {
     if (auto programData = Environment("PROGRAMDATA")) {
         return fs::path(*programData) / "Pellmara";
     }
+    const fs::path installed = (programPath.parent_path() / build::kInstalledDataFromProgram).lexically_normal();
     std::error_code ignored;
-    if (fs::is_directory(build::kInstalledDataFolder, ignored)) {
-        return build::kInstalledDataFolder;
+    if (fs::is_directory(installed, ignored)) {
+        return installed;
     }
     return build::kSourceDataFolder;
 }

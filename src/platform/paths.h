@@ -12,8 +12,11 @@ namespace pellmara {
 std::filesystem::path DataFolder();
 
 // Copied into the data folder at the first start: $PROGRAMDATA/Pellmara when PROGRAMDATA is set, else the installed
-// share/pellmara folder when it exists, else the source tree's data folder (a build run in place).
+// share/pellmara folder beside the running program's bin/ when it exists, else the source tree's data folder (a build
+// run in place).
 std::filesystem::path SeedFolder();
+// The same for a program at programPath.
+std::filesystem::path SeedFolderFor(const std::filesystem::path& programPath);
 
 // TEMP, else TMP, else TMPDIR, else /tmp.
 std::filesystem::path TempFolder();
@@ -70,4 +73,4 @@ public:
 // throws FileRefused naming the file then; other failures throw std::runtime_error naming it.
 std::string ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 
-}  // namespace pellmara
+} // namespace pellmara

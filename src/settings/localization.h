@@ -123,6 +123,7 @@ class TmoSettings;
     X(clientOptional, "Leave empty to use Pellmara's own client.")                                                     \
     X(version, "Version: ")                                                                                            \
     X(smallDescription, "Calendar Viewer")                                                                             \
+    X(unknownArgument, "Unknown argument: %s")                                                                         \
     X(updateNow, "Update Now?")                                                                                        \
     X(btnUpdate, "Update")                                                                                             \
     X(btnClose, "Close")                                                                                               \

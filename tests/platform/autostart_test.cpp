@@ -2,6 +2,7 @@
 #include "platform/autostart.h"
 #include "platform/paths.h"
 
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -117,6 +118,26 @@ const ProgramPathCase kProgramPaths[] = {
     {"NewlineAndTab", "/opt/a\nb\tc/pellmara", R"(Exec="/opt/a\nb\tc/pellmara")"},
     {"NonAscii", "/home/анна/Календарь/pellmara", "Exec=/home/анна/Календарь/pellmara"},
 };
+
+// What a desktop makes of the entry: GLib's launcher, which GNOME, Xfce and Cinnamon start autostart entries with,
+// runs the program at that path (placed under a temporary folder), which records the path it was started as.
+TEST_P(AutostartProgramPath, IsStartedByGlibAsWritten) {
+    if (GetParam().program.find('%') != std::string::npos) {
+        GTEST_SKIP() << "GLib looks the program up before it decodes %%, so it starts no program with % in its path";
+    }
+    const TempDir dir;
+    const fs::path program = dir.Path() / fs::path(GetParam().program).relative_path();
+    const fs::path started = dir.Path() / "started";
+    fs::create_directories(program.parent_path());
+    WriteFileAtomically(program, "#!/bin/sh\nprintf %s \"$0\" >'" + started.string() + "'\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const Autostart autostart(program, dir.Path() / "autostart");
+    ASSERT_TRUE(autostart.Enable());
+    const std::string launch = "/usr/bin/python3 '" + std::string(std::getenv("PELLMARA_TEST_SOURCE_DIR")) +
+                               "/tests/platform/glib_launch.py' '" + autostart.EntryPath().string() + "'";
+    ASSERT_EQ(std::system(launch.c_str()), 0) << ReadFile(autostart.EntryPath());
+    EXPECT_EQ(ReadFile(started), program.string());
+}
 
 INSTANTIATE_TEST_SUITE_P(Autostart, AutostartProgramPath, testing::ValuesIn(kProgramPaths),
                          [](const auto& info) { return info.param.name; });

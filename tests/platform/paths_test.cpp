@@ -77,11 +77,28 @@ const FolderCase kFolderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Paths, FolderFromEnvironment, testing::ValuesIn(kFolderCases),
                          [](const auto& info) { return info.param.name; });
 
-TEST(SeedFolder, WithoutProgramDataIsTheInstalledFolderElseTheSourceData) {
+// An installed tree is found beside the program's own folder, wherever the tree was installed or moved to.
+TEST(SeedFolder, WithoutProgramDataIsTheShareFolderBesideTheProgramElseTheSourceData) {
     const ScopedEnv programData("PROGRAMDATA", "");
-    const fs::path expected =
-        fs::is_directory(build::kInstalledDataFolder) ? build::kInstalledDataFolder : build::kSourceDataFolder;
-    EXPECT_EQ(SeedFolder(), expected);
+    const TempDir prefix;
+    const fs::path program = prefix.Path() / "bin" / "pellmara";
+    EXPECT_EQ(SeedFolderFor(program), fs::path(build::kSourceDataFolder));
+    prefix.Write("share/pellmara/settings.json", "{}");
+    EXPECT_EQ(SeedFolderFor(program), prefix.Path() / "share" / "pellmara");
+    EXPECT_EQ(SeedFolderFor(prefix.Path() / "lib" / "pellmara"), prefix.Path() / "share" / "pellmara");
+    EXPECT_EQ(SeedFolderFor(prefix.Path() / "pellmara"), fs::path(build::kSourceDataFolder)) << "no bin/ to go up from";
+}
+
+TEST(SeedFolder, ProgramDataComesBeforeAnInstalledTree) {
+    const TempDir prefix;
+    prefix.Write("share/pellmara/settings.json", "{}");
+    const ScopedEnv programData("PROGRAMDATA", "/pd");
+    EXPECT_EQ(SeedFolderFor(prefix.Path() / "bin" / "pellmara"), "/pd/Pellmara");
+}
+
+TEST(SeedFolder, OfTheRunningTestProgramIsTheSourceData) {
+    const ScopedEnv programData("PROGRAMDATA", "");
+    EXPECT_EQ(SeedFolder(), fs::path(build::kSourceDataFolder));
 }
 
 TEST(ProgramPath, IsTheRunningTestProgram) {

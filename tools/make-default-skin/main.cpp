@@ -4,6 +4,8 @@
 // The look: a dark, translucent glass card with rounded corners, light text, one blue accent for today and pressed
 // buttons, and an amber dot for days with events.
 
+#include "calendarglyph.h"
+
 #include <QColor>
 #include <QImage>
 #include <QLinearGradient>
@@ -19,6 +21,7 @@
 
 namespace {
 
+using pellmara::tools::DrawCalendarGlyph;
 using Json = nlohmann::ordered_json;
 
 constexpr int kWidth = 300;
@@ -101,33 +104,6 @@ void DrawGlassCard(QPainter& painter, const QRectF& rect, qreal radius) {
     painter.fillPath(card, highlight);
     painter.setPen(QPen(QColor(255, 255, 255, 46), 1));
     painter.drawPath(card);
-}
-
-// A small desk calendar: the tray picture and the popup's emblem.
-void DrawCalendarGlyph(QPainter& painter, const QRectF& box) {
-    const qreal unit = box.width() / 64.0;
-    const auto at = [&](qreal x, qreal y, qreal w, qreal h) {
-        return QRectF(box.left() + x * unit, box.top() + y * unit, w * unit, h * unit);
-    };
-    const QRectF page = at(5, 8, 54, 52);
-    painter.fillPath(RoundedRect(page, 10 * unit), QColor(244, 246, 250));
-    QPainterPath header;
-    header.addRoundedRect(at(5, 8, 54, 18), 10 * unit, 10 * unit);
-    header.addRect(at(5, 17, 54, 9));
-    QLinearGradient accent(page.topLeft(), page.topLeft() + QPointF(0, 18 * unit));
-    accent.setColorAt(0, kAccent);
-    accent.setColorAt(1, kAccentDark);
-    painter.fillPath(header.simplified(), accent);
-    for (const qreal x : {18.0, 42.0}) {
-        painter.fillPath(RoundedRect(at(x - 3, 3, 6, 12), 3 * unit), QColor(46, 54, 74));
-    }
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            const bool today = row == 1 && column == 2;
-            painter.fillPath(RoundedRect(at(11 + column * 11.5, 31 + row * 9.5, 8, 6.5), 2 * unit),
-                             today ? kAccent : QColor(178, 186, 202));
-        }
-    }
 }
 
 void DrawChevron(QPainter& painter, QPointF centre, bool left, qreal size) {

@@ -1,0 +1,72 @@
+#include "app/commandline.h"
+
+#include "platform/version.h"
+#include "settings/localization.h"
+
+#include <cstdlib>
+
+namespace pellmara {
+
+namespace {
+
+// Added by QCommandLineParser::addHelpOption beside --help.
+const QString kHelpAll = QStringLiteral("help-all");
+
+} // namespace
+
+TCommandLine::TCommandLine()
+    : help_(parser_.addHelpOption())
+    , version_(parser_.addVersionOption()) {
+    parser_.setApplicationDescription(QString::fromStdString(TTranslate().smallDescription));
+}
+
+TCommandLineRequest TCommandLine::Parse(const QStringList& arguments) {
+    arguments_ = arguments;
+    if (!arguments.isEmpty()) {
+        programName_ = arguments.front();
+    }
+    const bool parsed = parser_.parse(arguments);
+    if (parser_.isSet(kHelpAll)) {
+        return {TCommandLineRequest::Kind::ShowQtHelp, {}};
+    }
+    if (parser_.isSet(help_)) {
+        return {TCommandLineRequest::Kind::ShowHelp, {}};
+    }
+    if (parser_.isSet(version_)) {
+        return {TCommandLineRequest::Kind::ShowVersion, {}};
+    }
+    if (!parsed) {
+        return {TCommandLineRequest::Kind::Refuse, parser_.errorText().toStdString()};
+    }
+    if (!parser_.positionalArguments().isEmpty()) {
+        return {TCommandLineRequest::Kind::Refuse,
+                FormatText(TTranslate().unknownArgument, parser_.positionalArguments().front().toStdString())};
+    }
+    return {};
+}
+
+std::string TCommandLine::HelpText() const {
+    // Without an application object Qt cannot know the program's name.
+    QString text = parser_.helpText();
+    text.replace(QStringLiteral("<executable_name>"), programName_);
+    return text.toStdString();
+}
+
+void TCommandLine::ShowHelpWithQtOptions() {
+    parser_.process(arguments_);
+    std::exit(EXIT_SUCCESS); // not reached: process shows the help and ends the process
+}
+
+std::string TCommandLine::VersionText() const {
+    return std::string("Pellmara ") + kFileVersion + "\n";
+}
+
+QStringList ProcessArguments(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+} // namespace pellmara

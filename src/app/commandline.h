@@ -1,0 +1,48 @@
+#pragma once
+// The program's command line. The options are declared in one place, so a new one is a line there and a field of
+// TCommandLineRequest.
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+#include <string>
+
+namespace pellmara {
+
+struct TCommandLineRequest {
+    enum class Kind {
+        Run,         // start the program
+        ShowHelp,    // print HelpText and end
+        ShowVersion, // print VersionText and end
+        ShowQtHelp,  // ShowHelpWithQtOptions, once the application object exists
+        Refuse,      // print error and end with a failure
+    };
+    Kind kind = Kind::Run;
+    std::string error;
+};
+
+class TCommandLine {
+public:
+    TCommandLine();
+
+    // Reads the arguments, the program name first. Help and version win over anything else on the line, so they
+    // are answered even before the application object has taken the options of its own (-platform, -display).
+    TCommandLineRequest Parse(const QStringList& arguments);
+
+    std::string HelpText() const;
+    std::string VersionText() const;
+    // Prints the help with the options of the application object and ends the process, as Qt does.
+    [[noreturn]] void ShowHelpWithQtOptions();
+
+private:
+    QCommandLineParser parser_;
+    QCommandLineOption help_;
+    QCommandLineOption version_;
+    QString programName_ = QStringLiteral("pellmara");
+    QStringList arguments_;
+};
+
+// The arguments as the process got them, decoded from the locale's encoding.
+QStringList ProcessArguments(int argc, const char* const* argv);
+
+} // namespace pellmara

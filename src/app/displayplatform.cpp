@@ -1,0 +1,49 @@
+#include "app/displayplatform.h"
+
+#include "platform/log.h"
+
+#include <cstdlib>
+
+namespace pellmara {
+
+namespace {
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+} // namespace
+
+TDisplayPlatformChoice ChooseDisplayPlatform(const TSessionDisplays& session) {
+    if (!session.waylandDisplay || session.qtPlatform) {
+        return TDisplayPlatformChoice::QtDefault;
+    }
+    return session.x11Display ? TDisplayPlatformChoice::XWayland : TDisplayPlatformChoice::WaylandWithoutX;
+}
+
+void AskForDisplayPlatform() {
+    const TSessionDisplays session{Variable("WAYLAND_DISPLAY"), Variable("DISPLAY"), Variable("QT_QPA_PLATFORM")};
+    switch (ChooseDisplayPlatform(session)) {
+    case TDisplayPlatformChoice::QtDefault:
+        break;
+    case TDisplayPlatformChoice::XWayland:
+        if (::setenv("QT_QPA_PLATFORM", "xcb", 1) != 0) {
+            GetLog().Warning("cannot set QT_QPA_PLATFORM=xcb; Qt chooses the display platform");
+            break;
+        }
+        GetLog().Info("Wayland session (WAYLAND_DISPLAY=" + *session.waylandDisplay +
+                      "): running through XWayland on DISPLAY=" + *session.x11Display +
+                      " (QT_QPA_PLATFORM=xcb), so the windows can place themselves beside the panel");
+        break;
+    case TDisplayPlatformChoice::WaylandWithoutX:
+        GetLog().Warning("Wayland session without XWayland (DISPLAY is unset): the calendar and the popups cannot "
+                         "place themselves beside the panel");
+        break;
+    }
+}
+
+} // namespace pellmara

@@ -1,0 +1,75 @@
+#include "app/commandline.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace pellmara {
+namespace {
+
+using Kind = TCommandLineRequest::Kind;
+using testing::HasSubstr;
+
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments; // after the program name
+    Kind kind;
+    const char* errorNames = ""; // a part of the error for Refuse
+};
+
+void PrintTo(const CommandLineCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CommandLineRequests : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineRequests, AreTold) {
+    TCommandLine commandLine;
+    const TCommandLineRequest request = commandLine.Parse(QStringList{"pellmara"} + GetParam().arguments);
+    EXPECT_EQ(request.kind, GetParam().kind);
+    if (GetParam().kind == Kind::Refuse) {
+        EXPECT_THAT(request.error, HasSubstr(GetParam().errorNames));
+    } else {
+        EXPECT_EQ(request.error, "");
+    }
+}
+
+const CommandLineCase kCommandLines[] = {
+    {"Nothing", {}, Kind::Run},
+    {"LongHelp", {"--help"}, Kind::ShowHelp},
+    {"ShortHelp", {"-h"}, Kind::ShowHelp},
+    {"LongVersion", {"--version"}, Kind::ShowVersion},
+    {"ShortVersion", {"-v"}, Kind::ShowVersion},
+    {"HelpBeforeVersion", {"--version", "--help"}, Kind::ShowHelp},
+    // Before the application object has taken its options, they must not keep help from being answered.
+    {"HelpAmongQtOptions", {"-platform", "offscreen", "--help"}, Kind::ShowHelp},
+    {"VersionAfterUnknownOption", {"--bogus", "--version"}, Kind::ShowVersion},
+    {"UnknownOption", {"--bogus"}, Kind::Refuse, "bogus"},
+    {"Argument", {"calendar.ics"}, Kind::Refuse, "Unknown argument: calendar.ics"},
+    {"HelpWithQtOptions", {"--help-all"}, Kind::ShowQtHelp},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineRequests, testing::ValuesIn(kCommandLines),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CommandLine, HelpNamesTheOptionsAndTheProgram) {
+    TCommandLine commandLine;
+    commandLine.Parse({"/usr/bin/pellmara", "--help"});
+    const std::string help = commandLine.HelpText();
+    EXPECT_THAT(help, testing::StartsWith("Usage: "));
+    EXPECT_THAT(help, testing::Not(HasSubstr("<executable_name>")));
+    EXPECT_THAT(help, HasSubstr("--help"));
+    EXPECT_THAT(help, HasSubstr("--version"));
+    EXPECT_THAT(help, HasSubstr("Calendar Viewer"));
+}
+
+TEST(CommandLine, VersionIsTheFourPartProgramVersion) {
+    EXPECT_THAT(TCommandLine().VersionText(), testing::MatchesRegex("Pellmara [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+TEST(CommandLine, ProcessArgumentsAreDecoded) {
+    const char* const argv[] = {"pellmara", "--help", "Календарь"};
+    EXPECT_EQ(ProcessArguments(3, argv), (QStringList{"pellmara", "--help", "Календарь"}));
+}
+
+} // namespace
+} // namespace pellmara

@@ -1,0 +1,40 @@
+#include "app/displayplatform.h"
+
+#include <gtest/gtest.h>
+
+namespace pellmara {
+namespace {
+
+using Choice = TDisplayPlatformChoice;
+
+struct SessionCase {
+    const char* name;
+    TSessionDisplays session;
+    Choice choice;
+};
+
+void PrintTo(const SessionCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DisplayPlatform : public testing::TestWithParam<SessionCase> {};
+
+TEST_P(DisplayPlatform, IsChosenFromTheSession) {
+    EXPECT_EQ(ChooseDisplayPlatform(GetParam().session), GetParam().choice);
+}
+
+const SessionCase kSessions[] = {
+    {"X11Session", {std::nullopt, ":0", std::nullopt}, Choice::QtDefault},
+    {"WaylandWithXWayland", {"wayland-0", ":0", std::nullopt}, Choice::XWayland},
+    {"WaylandWithoutXWayland", {"wayland-0", std::nullopt, std::nullopt}, Choice::WaylandWithoutX},
+    {"UserChoseWayland", {"wayland-0", ":0", "wayland"}, Choice::QtDefault},
+    {"UserChoseXcb", {"wayland-0", ":0", "xcb"}, Choice::QtDefault},
+    {"UserChoseOffscreenWithoutX", {"wayland-0", std::nullopt, "offscreen"}, Choice::QtDefault},
+    {"NoDisplayAtAll", {std::nullopt, std::nullopt, std::nullopt}, Choice::QtDefault},
+};
+
+INSTANTIATE_TEST_SUITE_P(Wayland, DisplayPlatform, testing::ValuesIn(kSessions),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace pellmara
