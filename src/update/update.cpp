@@ -195,15 +195,15 @@ private:
         case TSignatureCheck::Valid:
             return true;
         case TSignatureCheck::NoPublisherKey:
-            ReportError(TUpdateFailure::NoPublisherKey, {});
+            ReportError(TUpdateFailure::NoPublisherKey, "this build holds no publisher key; " + url_ + " not started");
             return false;
         case TSignatureCheck::NoSignature:
-            ReportError(TUpdateFailure::NoSignature, {});
+            ReportError(TUpdateFailure::NoSignature, "the setup program of " + url_ + " is not signed");
             return false;
         case TSignatureCheck::Invalid:
             break;
         }
-        ReportError(TUpdateFailure::BadSignature, {});
+        ReportError(TUpdateFailure::BadSignature, "the signature of the setup program of " + url_ + " does not fit");
         return false;
     }
 

@@ -43,7 +43,7 @@ enum class TUpdateFailure {
 
 struct TUpdateError {
     TUpdateFailure Failure;
-    std::string Detail; // what failed, for the log and the user (empty for the signature failures)
+    std::string Detail; // what failed, in English, for the log and the user
 };
 
 class TmoUpdate {
