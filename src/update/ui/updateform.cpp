@@ -17,7 +17,7 @@ namespace pellmara {
 
 namespace {
 
-constexpr int kDialogWidth = 458;
+constexpr int kProgressWidth = 443;
 constexpr int kPictureSize = 64;
 constexpr int kProgressSteps = 1000; // the bar's range; sizes beyond an int are scaled to it
 
@@ -58,6 +58,7 @@ void TfrmUpdate::BuildControls(const QImage& picture) {
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setRange(0, kProgressSteps);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setMinimumWidth(kProgressWidth);
     Label3 = new QLabel(this);
     Label3->setObjectName("Label3");
     lblError = new QLabel(this);
@@ -96,7 +97,7 @@ void TfrmUpdate::BuildControls(const QImage& picture) {
     layout->addWidget(Label3);
     layout->addWidget(lblError);
     layout->addLayout(buttons);
-    setFixedWidth(kDialogWidth);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a dialog of fixed size, which the window manager keeps
 }
 
 void TfrmUpdate::ConnectUpdate() {
@@ -138,7 +139,6 @@ void TfrmUpdate::ShowUpdate() {
     btnClose->setText(QString::fromStdString(texts.btnClose));
     Label1->setText(
         QString::fromStdString(FormatText(FormatText(texts.lblUpdateInfo, update_->NewVersion()), runningVersion_)));
-    adjustSize();
     show();
     raise();
     activateWindow();
@@ -189,7 +189,6 @@ void TfrmUpdate::ShowError(const TUpdateError& error) {
     }
     lblError->setText(QString::fromStdString(texts.updateError + " " + why));
     lblError->show();
-    adjustSize();
 }
 
 void TfrmUpdate::SetupReady(const std::filesystem::path& setup) {
@@ -207,7 +206,6 @@ void TfrmUpdate::SetupReady(const std::filesystem::path& setup) {
                                              localization_.translate().updateStartFailed));
     lblError->show();
     btnUpdate->setEnabled(true);
-    adjustSize();
 }
 
 void TfrmUpdate::reject() {
