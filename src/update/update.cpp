@@ -102,10 +102,11 @@ private:
         request.shouldAbort = StopPoll();
         const HttpResponse response = HttpClient().Send(request);
         if (!response.transportOk || response.status != 200) {
+            // A transport failure names the address itself.
             ReportError(TUpdateFailure::CheckFailed,
-                        url + ": " +
-                            (response.transportOk ? "HTTP " + std::to_string(response.status) + " " : std::string()) +
-                            response.resultText);
+                        response.transportOk
+                            ? url + ": HTTP " + std::to_string(response.status) + " " + response.resultText
+                            : response.resultText);
             return;
         }
         TUpdateManifest manifest;

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/corewindows.h"
 #include "app/instancechannel.h"
+#include "app/program.h"
 #include "app/tray.h"
 #include "fakes/manual_main_loop.h"
 #include "platform/encoding.h"
@@ -197,6 +198,10 @@ TEST_F(CoreWindowsTest, AboutAndUpdateItemsOpenTheirWindowsAndANewVersionShowsTh
     core_->NewVersionFound("https://example.com/u.zip", "1.0.0.10", "New Version");
     EXPECT_TRUE(Item("mnuUpdate").isVisible());
     Item("mnuUpdate").trigger();
+    EXPECT_TRUE(windows_->UpdateForm->isVisible());
+    const std::size_t workers = ProgramWorkerThreads().Count();
+    Item("mnuCheckUpdate").trigger();
+    EXPECT_EQ(ProgramWorkerThreads().Count(), workers) << "the open dialog is only brought to the front";
     EXPECT_TRUE(windows_->UpdateForm->isVisible());
     windows_->UpdateForm->reject();
     EXPECT_FALSE(windows_->UpdateForm->isVisible());

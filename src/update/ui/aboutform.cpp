@@ -42,8 +42,10 @@ TfrmAbout::TfrmAbout(const TmoLocalization& localization, std::string runningVer
     Panel1->setStyleSheet("#Panel1 { background: silver; }");
     auto* Image1 = new QLabel(Panel1);
     Image1->setObjectName("Image1");
-    Image1->setPixmap(
-        QPixmap::fromImage(picture.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (!picture.isNull()) {
+        Image1->setPixmap(QPixmap::fromImage(
+            picture.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
     Image1->setGeometry((kFrameSize - kPictureSize) / 2, (kFrameSize - kPictureSize) / 2, kPictureSize, kPictureSize);
     Image1->setAlignment(Qt::AlignCenter);
 

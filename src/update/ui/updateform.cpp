@@ -46,8 +46,10 @@ void TfrmUpdate::BuildControls(const QImage& picture) {
     setWindowTitle("Pellmara");
     auto* image = new QLabel(this);
     image->setObjectName("Image1");
-    image->setPixmap(
-        QPixmap::fromImage(picture.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (!picture.isNull()) {
+        image->setPixmap(QPixmap::fromImage(
+            picture.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
     image->setFixedSize(kPictureSize, kPictureSize);
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
