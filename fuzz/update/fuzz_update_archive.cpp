@@ -4,13 +4,12 @@
 #include "update/privatefolder.h"
 #include "update/unpack.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 

@@ -137,7 +137,7 @@ class TmoSettings;
       "This copy of Pellmara cannot check that an update is genuine, so nothing was started.")                         \
     X(updateNotSigned, "The setup program of the update is not signed, so it was not started.")                        \
     X(updateBadSignature, "The signature of the update's setup program is not valid, so it was not started.")          \
-    X(updateStartFailed, "The setup program could not be started.")                                                   
+    X(updateStartFailed, "The setup program could not be started.")
 
 #define PELLMARA_DECLARE_TEXT(name, english) std::string name = english;
 

@@ -39,6 +39,9 @@ protected:
         return !Stopped() && loop_.RunAndWait(receiver_, [this, &handler] { handler(owner_); });
     }
     void ReportError(TUpdateFailure failure, const std::string& detail) {
+        if (Stopped()) {
+            return; // a stopped transfer fails by design
+        }
         GetLog().Error("update: " + detail);
         HandOver([&](TmoUpdate& owner) {
             if (owner.OnError) {
