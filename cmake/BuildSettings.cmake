@@ -13,7 +13,18 @@ else()
     set(_default_platform_key linux-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 set(PELLMARA_UPDATE_PLATFORM "${_default_platform_key}" CACHE STRING "Update manifest platform key")
-set(PELLMARA_PUBLISHER_PUBLIC_KEY "" CACHE STRING "PEM file of the publisher's public key for update signatures")
+set(PELLMARA_UPDATE_SETUP "pellmara-setup" CACHE STRING "The setup program inside the update archive")
+set(PELLMARA_PUBLISHER_PUBLIC_KEY "" CACHE FILEPATH
+    "PEM file of the publisher's Ed25519 public key for update signatures; without it no update is started")
+# The key is compiled in, so the program trusts what it was built with, not a file someone could replace.
+set(PELLMARA_PUBLISHER_PUBLIC_KEY_PEM "")
+if(PELLMARA_PUBLISHER_PUBLIC_KEY)
+    file(READ "${PELLMARA_PUBLISHER_PUBLIC_KEY}" PELLMARA_PUBLISHER_PUBLIC_KEY_PEM)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PELLMARA_PUBLISHER_PUBLIC_KEY}")
+    if(NOT PELLMARA_PUBLISHER_PUBLIC_KEY_PEM MATCHES "^-----BEGIN PUBLIC KEY-----")
+        message(FATAL_ERROR "PELLMARA_PUBLISHER_PUBLIC_KEY is no PEM public key: ${PELLMARA_PUBLISHER_PUBLIC_KEY}")
+    endif()
+endif()
 
 set(PELLMARA_FILE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
 

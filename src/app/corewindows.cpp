@@ -18,7 +18,8 @@ TDesktopServices TDesktopServices::Default() {
             [] { return QSystemTrayIcon::isSystemTrayAvailable(); }};
 }
 
-TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient)
+TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient,
+                               TUpdateSettings update)
     : SkinManager(std::make_unique<TmoSkinManager>(core.Settings().SkinPath().string()))
     , BuildClient(std::move(buildClient))
     , core_(core)
@@ -54,6 +55,8 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
             .toStdString();
     };
 
+    MakeUpdateWindows(std::move(update));
+
     if (!desktop_.NotificationAreaAvailable()) {
         desktop_.ShowMessage(core.Localization().translate().noNotificationArea);
         // The providers are made after the windows; the calendar opens once the loop runs, with their events.
@@ -63,12 +66,36 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
 }
 
 TmoCoreWindows::~TmoCoreWindows() {
+    AboutForm.reset();
+    UpdateForm.reset();
     SettingsForm.reset();
     EventWindows.reset();
     Notification.reset();
     Tray.reset();
     CalendarForm.reset();
     SkinManager.reset();
+}
+
+void TmoCoreWindows::MakeUpdateWindows(TUpdateSettings update) {
+    QImage picture(QString::fromStdString((core_.Settings().Folder() / "pellmara.png").string()));
+    if (picture.isNull()) {
+        picture = SkinManager->TrayImage;
+    }
+    const std::string site = update.Source.Site;
+    UpdateForm = std::make_unique<TfrmUpdate>(
+        core_.Localization(), core_.Settings().FileVersion(),
+        std::make_unique<TmoUpdate>(ProgramMainLoop(), ProgramWorkerThreads(), std::move(update.Source)), picture);
+    UpdateForm->OnNewVersion = [this](const std::string& path, const std::string& version, const std::string& text) {
+        core_.NewVersionFound(path, version, text);
+    };
+    UpdateForm->OnNoUpdate = [this] { core_.NoNewVersion(); };
+    UpdateForm->OnCheckFailed = [this](const std::string& detail) { core_.UpdateCheckFailed(detail); };
+    UpdateForm->OnSetupStarted = [this] { core_.CloseApplication(); };
+    AboutForm = std::make_unique<TfrmAbout>(core_.Localization(), core_.Settings().FileVersion(), site, picture,
+                                            OpenUrlInBrowser);
+    if (update.CheckAtStart) {
+        UpdateForm->CheckUpdate(true);
+    }
 }
 
 void TmoCoreWindows::TellAboutDamagedFiles() {
@@ -116,14 +143,25 @@ void TmoCoreWindows::TerminateApplication() {
 
 void TmoCoreWindows::SignInNeeded(const std::string& calendarName) {
     const TTranslate& texts = core_.Localization().translate();
-    const std::string text = FormatText(texts.signInAgain, calendarName);
+    Announce(texts.signInNeeded, FormatText(texts.signInAgain, calendarName), QSystemTrayIcon::Warning);
+}
+
+void TmoCoreWindows::ShowUpdateNotice(const std::string& title, const std::string& text, bool warning) {
+    Announce(title, text, warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
+}
+
+void TmoCoreWindows::SetUpdateItemVisible(bool visible) {
+    Tray->SetUpdateItemVisible(visible);
+}
+
+void TmoCoreWindows::Announce(const std::string& title, const std::string& text, QSystemTrayIcon::MessageIcon kind) {
     if (!desktop_.NotificationAreaAvailable()) {
         desktop_.ShowMessage(text);
         return;
     }
-    Tray->SetBalloonTitle(texts.signInNeeded);
+    Tray->SetBalloonTitle(title);
     Tray->SetBalloonText(text);
-    Tray->SetBalloonKind(QSystemTrayIcon::Warning);
+    Tray->SetBalloonKind(kind);
     Tray->ShowBalloon();
 }
 
@@ -147,8 +185,21 @@ void TmoCoreWindows::MenuClick(const QAction& item) {
     case TMenuTag::Options:
         ShowSettings();
         break;
+    case TMenuTag::About:
+        AboutForm->ShowAbout();
+        break;
+    case TMenuTag::CheckUpdate:
+        // While the dialog is open, a second check would only race the one it shows.
+        if (UpdateForm->isVisible()) {
+            UpdateForm->ShowUpdate();
+        } else {
+            UpdateForm->CheckUpdate(false);
+        }
+        break;
+    case TMenuTag::Update:
+        UpdateForm->ShowUpdate();
+        break;
     default:
-        // Updates and About arrive with their windows.
         break;
     }
 }

@@ -7,6 +7,8 @@
 #include "notify/eventwindows.h"
 #include "notify/notification.h"
 #include "settings/ui/settingsform.h"
+#include "update/ui/aboutform.h"
+#include "update/ui/updateform.h"
 #include "view/calendarform.h"
 #include "view/skinmanager.h"
 
@@ -25,12 +27,19 @@ struct TDesktopServices {
     static TDesktopServices Default();
 };
 
+// Where the update dialog looks for updates, and whether it looks at start-up; tests replace both.
+struct TUpdateSettings {
+    TUpdateSource Source = TUpdateSource::FromBuild();
+    bool CheckAtStart = true;
+};
+
 class TmoCoreWindows final : public ICoreWindows {
 public:
     // Loads the skin, makes the calendar window and the tray, and tells the user when the settings file was set
     // aside or there is no notification area (the calendar is then shown at once).
     // buildClient is the OAuth client the providers were registered with, for signing new calendars in.
-    TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient);
+    // The update dialog checks silently for a newer version at once when update.CheckAtStart is set.
+    TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient, TUpdateSettings update);
     ~TmoCoreWindows() override;
 
     TmoMonthGrid& Grid() override { return CalendarForm->Grid(); }
@@ -44,6 +53,8 @@ public:
     // A tray balloon, or a message where there is no notification area.
     void SignInNeeded(const std::string& calendarName) override;
     void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override;
+    void ShowUpdateNotice(const std::string& title, const std::string& text, bool warning) override;
+    void SetUpdateItemVisible(bool visible) override;
 
     // A tray menu item was chosen.
     void MenuClick(const QAction& item);
@@ -59,10 +70,15 @@ public:
     std::unique_ptr<TmoNotification> Notification;
     std::unique_ptr<TmoEventWindows> EventWindows;
     std::unique_ptr<TfrmSettings> SettingsForm;
+    std::unique_ptr<TfrmUpdate> UpdateForm;
+    std::unique_ptr<TfrmAbout> AboutForm;
     const TGoogleAuthSource BuildClient;
 
 private:
     void TellAboutDamagedFiles();
+    void MakeUpdateWindows(TUpdateSettings update);
+    // A tray balloon, or a message where there is no notification area.
+    void Announce(const std::string& title, const std::string& text, QSystemTrayIcon::MessageIcon kind);
 
     TmoCore& core_;
     TDesktopServices desktop_;

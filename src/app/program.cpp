@@ -21,12 +21,12 @@ namespace pellmara {
 
 namespace {
 
-int StartCore(QApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient,
+int StartCore(QApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient, TUpdateSettings update,
               const TSingleInstanceLock& lock) {
     CoreParts parts;
     parts.plugins = std::move(plugins);
-    parts.makeWindows = [buildClient = std::move(buildClient)](TmoCore& core) {
-        return std::make_unique<TmoCoreWindows>(core, TDesktopServices::Default(), buildClient);
+    parts.makeWindows = [buildClient = std::move(buildClient), update = std::move(update)](TmoCore& core) {
+        return std::make_unique<TmoCoreWindows>(core, TDesktopServices::Default(), buildClient, update);
     };
     std::shared_ptr<TmoCore> core = TmoCore::Create(std::move(parts));
     std::optional<TInstanceServer> server;
@@ -78,7 +78,8 @@ TWorkerThreads& ProgramWorkerThreads() {
     return workers;
 }
 
-int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient) {
+int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient,
+               TUpdateSettings update) {
     const TSingleInstanceLock lock;
     if (!lock.IsFirstInstance()) {
         if (AskFirstInstanceToShow(InstanceSocketPath(lock.LockFile()))) {
@@ -94,7 +95,7 @@ int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuth
     }
     int exitCode = 1;
     try {
-        exitCode = StartCore(application, std::move(plugins), std::move(buildClient), lock);
+        exitCode = StartCore(application, std::move(plugins), std::move(buildClient), std::move(update), lock);
     } catch (const std::exception& error) {
         GetLog().Error(error.what());
         QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));

@@ -3,6 +3,7 @@
 // end-to-end test build, which differ only in the calendar providers they register.
 
 #include "app/application.h"
+#include "app/corewindows.h"
 #include "core/pluginregistry.h"
 #include "google/googlethread.h"
 #include "platform/mainloop.h"
@@ -15,7 +16,9 @@ namespace pellmara {
 // gives 1. Before it returns, the main loop refuses hand-overs and every worker thread is joined; workers that do not
 // end within kWorkerStopTime are logged and the process leaves at once, without running destructors they may touch.
 // buildClient is the OAuth client the providers were registered with; the windows sign new calendars in with it.
-int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient);
+// update says where updates come from and which publisher signs them.
+int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient,
+               TUpdateSettings update = {});
 
 inline constexpr std::chrono::seconds kWorkerStopTime{2};
 

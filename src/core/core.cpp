@@ -251,6 +251,23 @@ void TmoCore::SettingsApplied() {
     windows_->TranslateMenus();
 }
 
+void TmoCore::NewVersionFound(const std::string& /*path*/, const std::string& version, const std::string& /*text*/) {
+    const TTranslate& texts = localization_->translate();
+    windows_->ShowUpdateNotice(texts.newVersion, texts.version + version + "\r\n", false);
+    windows_->SetUpdateItemVisible(true);
+}
+
+void TmoCore::NoNewVersion() {
+    windows_->SetUpdateItemVisible(false);
+    windows_->ShowUpdateNotice(localization_->translate().mnuCheckUpdate, localization_->translate().noNewVersion,
+                               false);
+}
+
+void TmoCore::UpdateCheckFailed(const std::string& detail) {
+    const TTranslate& texts = localization_->translate();
+    windows_->ShowUpdateNotice(texts.mnuCheckUpdate, FormatText(texts.updateCheckFailed, detail), true);
+}
+
 void TmoCore::CloseApplication() {
     GetLog().Info("Close Application");
     Shutdown();

@@ -53,6 +53,10 @@ public:
     virtual void SignInNeeded(const std::string& calendarName) = 0;
     // The calendars waiting for a new sign-in, named where the program shows its state (the tray's tip).
     virtual void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) = 0;
+    // Tells the user about updates in passing (a tray balloon, or a message where there is no notification area).
+    virtual void ShowUpdateNotice(const std::string& title, const std::string& text, bool warning) = 0;
+    // Shows or hides the tray menu's item that opens the update dialog.
+    virtual void SetUpdateItemVisible(bool visible) = 0;
 };
 
 struct CoreParts {
@@ -108,6 +112,12 @@ public:
     void ShowEventDetails(const std::string& calendarId, const std::string& eventId);
     // The settings dialog closed (OK or Cancel alike): opacity, skin, language and providers follow the settings.
     void SettingsApplied();
+    // The update check found a newer version: the user is told, and the update item appears.
+    void NewVersionFound(const std::string& path, const std::string& version, const std::string& text);
+    // A check the user asked for found nothing newer.
+    void NoNewVersion();
+    // A check the user asked for failed; detail says why.
+    void UpdateCheckFailed(const std::string& detail);
     // The update's setup program has started.
     void CloseApplication();
 

@@ -127,7 +127,18 @@ class TmoSettings;
     X(updateNow, "Update Now?")                                                                                        \
     X(btnUpdate, "Update")                                                                                             \
     X(btnClose, "Close")                                                                                               \
-    X(lblUpdateInfo, "New version %s is available. You are using version %s.")
+    X(lblUpdateInfo, "New version %s is available. You are using version %s.")                                         \
+    X(noNewVersion, "You are using the latest version.")                                                               \
+    X(updateCheckFailed, "The update check failed: %s")                                                                \
+    X(updateError, "Update error.")                                                                                    \
+    X(updateDownloadFailed, "The update could not be downloaded: %s")                                                  \
+    X(updateUnpackFailed, "The update could not be unpacked: %s")                                                      \
+    X(updateNoSetup, "The update holds no setup program.")                                                             \
+    X(updatePublisherKeyMissing,                                                                                       \
+      "This copy of Pellmara cannot check that an update is genuine, so nothing was started.")                         \
+    X(updateNotSigned, "The setup program of the update is not signed, so it was not started.")                        \
+    X(updateBadSignature, "The signature of the update's setup program is not valid, so it was not started.")          \
+    X(updateStartFailed, "The setup program could not be started.")
 
 #define PELLMARA_DECLARE_TEXT(name, english) std::string name = english;
 

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/corewindows.h"
 #include "app/instancechannel.h"
+#include "app/program.h"
 #include "app/tray.h"
 #include "fakes/manual_main_loop.h"
 #include "platform/encoding.h"
@@ -73,7 +74,8 @@ protected:
         parts.makeWindows = [this, trayAvailable](TmoCore& core) {
             TDesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },
                                      [trayAvailable] { return trayAvailable; }};
-            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop), BuildWorkerAuthInformation);
+            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop), BuildWorkerAuthInformation,
+                                                            TUpdateSettings{TUpdateSource::FromBuild(), false});
             windows_ = windows.get();
             return windows;
         };
@@ -177,13 +179,42 @@ TEST_F(CoreWindowsTest, AnUnusableKeyFileIsReportedOnceAndTheProgramRuns) {
     Home().Write("keys/secret.key", std::string(31, 'k'));
     fs::permissions(KeyFile(), fs::perms::owner_read | fs::perms::owner_write);
     const std::string protectedToken = Base64Encode("\x01" + std::string(40, 'x'));
-    Start(R"({"controlsettings":{},"calendars":[{"type":"google","calendarid":"a@b","refreshcode":")" +
-          protectedToken + R"("}]})");
+    Start(R"({"controlsettings":{},"calendars":[{"type":"google","calendarid":"a@b","refreshcode":")" + protectedToken +
+          R"("}]})");
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find(KeyFile().string()), std::string::npos) << messages_[0];
     EXPECT_TRUE(core_->Settings().Calendars()[0]->signinneeded);
     EXPECT_EQ(core_->Settings().Calendars()[0]->refreshcode, "");
     EXPECT_NE(windows_->CalendarForm, nullptr);
+}
+
+TEST_F(CoreWindowsTest, AboutAndUpdateItemsOpenTheirWindowsAndANewVersionShowsTheUpdateItem) {
+    Start(kSettings);
+    Item("mnuAbout").trigger();
+    ASSERT_TRUE(windows_->AboutForm->isVisible());
+    EXPECT_EQ(windows_->AboutForm->windowTitle().toStdString(), "Pellmara - About");
+    windows_->AboutForm->hide();
+
+    core_->NewVersionFound("https://example.com/u.zip", "1.0.0.10", "New Version");
+    EXPECT_TRUE(Item("mnuUpdate").isVisible());
+    Item("mnuUpdate").trigger();
+    EXPECT_TRUE(windows_->UpdateForm->isVisible());
+    const std::size_t workers = ProgramWorkerThreads().Count();
+    Item("mnuCheckUpdate").trigger();
+    EXPECT_EQ(ProgramWorkerThreads().Count(), workers) << "the open dialog is only brought to the front";
+    EXPECT_TRUE(windows_->UpdateForm->isVisible());
+    windows_->UpdateForm->reject();
+    EXPECT_FALSE(windows_->UpdateForm->isVisible());
+    core_->NoNewVersion();
+    EXPECT_FALSE(Item("mnuUpdate").isVisible());
+}
+
+TEST_F(CoreWindowsTest, UpdateNoticesWithoutANotificationAreaAreMessages) {
+    Start(kSettings, false);
+    messages_.clear();
+    core_->UpdateCheckFailed("HTTP 500");
+    EXPECT_EQ(messages_, std::vector<std::string>{"The update check failed: HTTP 500"});
+    windows_->CalendarForm->hide();
 }
 
 TEST_F(CoreWindowsTest, WithoutNotificationAreaTheUserIsToldAndTheCalendarShows) {

@@ -81,6 +81,12 @@ public:
         }
         journal_.push_back("Waiting" + names);
     }
+    void ShowUpdateNotice(const std::string& title, const std::string& text, bool warning) override {
+        journal_.push_back(std::string(warning ? "Warning " : "Notice ") + title + ": " + text);
+    }
+    void SetUpdateItemVisible(bool visible) override {
+        journal_.push_back(std::string("UpdateItem ") + (visible ? "shown" : "hidden"));
+    }
 
 private:
     TmoMonthGrid grid_;
@@ -313,6 +319,18 @@ TEST_F(CoreTest, CloseApplicationShutsDownThenTerminates) {
     const auto info = capture.Log().TextsAt("info");
     EXPECT_EQ((std::vector<std::string>(info.end() - 2, info.end())),
               (std::vector<std::string>{"Close Application", "Done"}));
+}
+
+TEST_F(CoreTest, UpdateResultsAreToldAndToggleTheUpdateItem) {
+    TmoCore& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    core.NewVersionFound("https://example.com/u.zip", "1.0.0.10", "New Version");
+    core.NoNewVersion();
+    core.UpdateCheckFailed("HTTP 404 Not Found");
+    EXPECT_EQ(windowCalls_,
+              (std::vector<std::string>{"Notice New Version: Version: 1.0.0.10\r\n", "UpdateItem shown",
+                                        "UpdateItem hidden", "Notice Check Update: You are using the latest version.",
+                                        "Warning Check Update: The update check failed: HTTP 404 Not Found"}));
 }
 
 // A runtime folder as the system makes it: the user's own, closed to others.

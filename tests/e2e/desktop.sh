@@ -9,7 +9,7 @@ pids=()
 readonly screen_width=1920 work_area_bottom=1048
 
 cleanup() {
-    exec 3>&- 2>/dev/null || true # the fake Google ends when its standard input closes
+    exec 3>&- 4>&- 2>/dev/null || true # the fakes end when their standard input closes
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -76,11 +76,11 @@ start_desktop() {
     fail "the panel reserved no room: $(xprop -root _NET_WORKAREA)"
 }
 
-# Starts fake_google.py over TLS with a throw-away CA and points the program at it (token and API address, the CA,
-# the fake's OAuth client).
-start_fake_google() {
+# Makes a throw-away CA and a certificate for 127.0.0.1 in $work/certificates (once), and points the program at the CA.
+make_certificates() {
     local certificates="$work/certificates"
-    mkdir -p "$certificates" "$work/google-data"
+    [ -e "$certificates/server.pem" ] && return 0
+    mkdir -p "$certificates"
     (
         cd "$certificates"
         local key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
@@ -92,7 +92,15 @@ start_fake_google() {
         openssl x509 -req -days 1 -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -extfile server.ext \
             -out server.pem
     ) >"$work/openssl.log" 2>&1 || fail "openssl made no certificates: $(cat "$work/openssl.log")"
+    export PELLMARA_CA_FILE="$certificates/ca.pem"
+}
 
+# Starts fake_google.py over TLS with a throw-away CA and points the program at it (token and API address, the CA,
+# the fake's OAuth client).
+start_fake_google() {
+    local certificates="$work/certificates"
+    make_certificates
+    mkdir -p "$work/google-data"
     mkfifo "$work/google.in"
     python3 "$source_dir/tests/fakes/fake_google.py" --cert "$certificates/server.pem" --key "$certificates/server.key" \
         --data "$work/google-data" <"$work/google.in" >"$work/google.port" 2>"$work/google.log" &
@@ -102,8 +110,21 @@ start_fake_google() {
     wait_for grep -q '^PORT' "$work/google.port" || fail "the fake Google did not start"
     local address="https://127.0.0.1:$(google_port)"
     export PELLMARA_GOOGLE_TOKEN_URL="$address/token" PELLMARA_GOOGLE_API_URL="$address" \
-        PELLMARA_CA_FILE="$certificates/ca.pem" PELLMARA_E2E_CLIENT_ID=fake-client.apps.googleusercontent.com \
-        PELLMARA_E2E_CLIENT_SECRET=fake-secret
+        PELLMARA_E2E_CLIENT_ID=fake-client.apps.googleusercontent.com PELLMARA_E2E_CLIENT_SECRET=fake-secret
+}
+
+# Starts fake_update.py over TLS on the files of $work/update-site and points the program's update site at it.
+start_fake_update() {
+    local certificates="$work/certificates"
+    make_certificates
+    mkdir -p "$work/update-site"
+    mkfifo "$work/update.in"
+    python3 "$source_dir/tests/fakes/fake_update.py" --cert "$certificates/server.pem" --key "$certificates/server.key" \
+        --data "$work/update-site" <"$work/update.in" >"$work/update.port" 2>"$work/update.log" &
+    pids+=($!)
+    exec 4>"$work/update.in"
+    wait_for grep -q '^PORT' "$work/update.port" || fail "the fake update site did not start"
+    export PELLMARA_UPDATE_SITE="https://127.0.0.1:$(grep -oE '^PORT [0-9]+' "$work/update.port" | cut -d' ' -f2)"
 }
 
 # Waits until the fake Google has answered a request for events, and a moment more for the hand-over to the core.

@@ -1,10 +1,13 @@
 // The program as it runs, with the Google provider taking its OAuth client from PELLMARA_E2E_CLIENT_ID and
-// PELLMARA_E2E_CLIENT_SECRET, so an end-to-end run can talk to the fake Google.
+// PELLMARA_E2E_CLIENT_SECRET, so an end-to-end run can talk to the fake Google, and trusting the update publisher key
+// of the PEM file PELLMARA_E2E_PUBLISHER_KEY when it is set. It looks for updates at start-up only when
+// PELLMARA_UPDATE_SITE names a fake site, so no run reaches the maker's real one.
 
 #include "app/application.h"
 #include "app/program.h"
 #include "google/googleimplementation.h"
 #include "google/oauth2.h"
+#include "platform/paths.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -27,6 +30,17 @@ pellmara::TAuthInformation TestClient() {
             pellmara::kCalendarReadOnlyScope};
 }
 
+pellmara::TUpdateSettings TestUpdateSettings() {
+    pellmara::TUpdateSettings update;
+    const char* site = std::getenv("PELLMARA_UPDATE_SITE");
+    update.CheckAtStart = site != nullptr && *site != '\0';
+    const char* keyFile = std::getenv("PELLMARA_E2E_PUBLISHER_KEY");
+    if (keyFile != nullptr && *keyFile != '\0') {
+        update.Source.PublisherKey = pellmara::ReadFile(keyFile);
+    }
+    return update;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -36,5 +50,5 @@ int main(int argc, char** argv) {
     const pellmara::TGoogleAuthSource buildClient = [client] { return client; };
     pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads(),
                                      buildClient);
-    return pellmara::RunProgram(application, std::move(plugins), buildClient);
+    return pellmara::RunProgram(application, std::move(plugins), buildClient, TestUpdateSettings());
 }

@@ -29,6 +29,8 @@ public:
     void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override {
         waitingCalendars_ = calendarNames;
     }
+    void ShowUpdateNotice(const std::string& /*title*/, const std::string& /*text*/, bool /*warning*/) override {}
+    void SetUpdateItemVisible(bool /*visible*/) override {}
 
     std::vector<std::string> signInsNeeded_;
     std::vector<std::string> waitingCalendars_;

@@ -327,9 +327,30 @@ Json TraySection(const Skin& skin) {
 
 } // namespace
 
+// The program's own picture (the About box, the update dialog): the calendar glyph on a rounded accent tile.
+void WriteProgramPicture(const std::filesystem::path& file) {
+    constexpr int kSize = 128;
+    QImage picture(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(4, 4, kSize - 8, kSize - 8);
+    QLinearGradient body(tile.topLeft(), tile.bottomLeft());
+    body.setColorAt(0, kGlassTop.lighter(130));
+    body.setColorAt(1, kGlassBottom);
+    painter.fillPath(RoundedRect(tile, 26), body);
+    painter.setPen(QPen(kHairline, 1.5));
+    painter.drawPath(RoundedRect(tile.adjusted(0.75, 0.75, -0.75, -0.75), 26));
+    DrawCalendarGlyph(painter, tile.adjusted(18, 16, -18, -20));
+    painter.end();
+    if (!picture.save(QString::fromStdString(file.string()))) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make-default-skin <skin folder>\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: make-default-skin <skin folder> [<program picture file>]\n";
         return 2;
     }
     try {
@@ -342,6 +363,9 @@ int main(int argc, char** argv) {
         description["tray"] = TraySection(skin);
         description["notificationwindow"] = NotificationSection(skin);
         skin.WriteDescription(description);
+        if (argc == 3) {
+            WriteProgramPicture(argv[2]);
+        }
     } catch (const std::exception& error) {
         std::cerr << "make-default-skin: " << error.what() << "\n";
         return 1;

@@ -1,0 +1,134 @@
+#include "update/archivedownload.h"
+
+#include "platform/filedescriptor.h"
+#include "platform/httpclient.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace pellmara {
+
+namespace {
+
+constexpr std::size_t kMaxLengthDigits = 18; // below 2^63
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+std::string Describe(const HttpResponse& response) {
+    if (!response.transportOk) {
+        return response.resultText;
+    }
+    return "HTTP " + std::to_string(response.status) + (response.resultText.empty() ? "" : " " + response.resultText);
+}
+
+void WriteAll(int file, const std::string& data, const std::filesystem::path& path) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t written = ::write(file, data.data() + done, data.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            throw TDownloadError("cannot write " + path.string() + ": " + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+} // namespace
+
+void RequireHttpsAddress(const std::string& url) {
+    if (url.size() <= 8 || !AsciiEqualIgnoringCase(std::string_view(url).substr(0, 8), "https://")) {
+        throw TDownloadError("not an https:// address: \"" + url.substr(0, 200) + "\"");
+    }
+}
+
+std::optional<std::int64_t> ParseContentLength(const std::string& value, std::int64_t maxBytes) {
+    const std::string digits = Trimmed(value);
+    if (digits.empty() || digits.size() > kMaxLengthDigits ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::int64_t size = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), size);
+    if (size > maxBytes) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+std::int64_t TArchiveDownload::QuerySize() const {
+    RequireHttpsAddress(Url);
+    HttpRequest request;
+    request.method = "HEAD";
+    request.url = Url;
+    request.userAgent = UserAgent;
+    request.shouldAbort = ShouldStop;
+    const HttpResponse response = HttpClient().Send(request);
+    if (!response.transportOk || response.status != 200) {
+        throw TDownloadError("the size of " + Url + " is not known: " + Describe(response));
+    }
+    const std::optional<std::string> length = response.Header("Content-Length");
+    const std::optional<std::int64_t> size = length ? ParseContentLength(*length, kMaxArchiveBytes) : std::nullopt;
+    if (!size || *size == 0) {
+        throw TDownloadError("no usable size for " + Url + " (Content-Length \"" + length.value_or("") +
+                             "\", at most " + std::to_string(kMaxArchiveBytes) + " bytes)");
+    }
+    return *size;
+}
+
+void TArchiveDownload::Fetch(const std::filesystem::path& file, std::int64_t size,
+                             const std::function<bool(std::int64_t position)>& progress) const {
+    RequireHttpsAddress(Url);
+    if (size <= 0 || size > kMaxArchiveBytes) {
+        throw TDownloadError("refused to fetch " + std::to_string(size) + " bytes of " + Url);
+    }
+    FileDescriptor output(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (output.Get() < 0) {
+        throw TDownloadError("cannot create " + file.string() + ": " + std::strerror(errno));
+    }
+    const HttpClient client;
+    // At most size / kPieceBytes + 1 passes: each one moves position on by a whole piece.
+    for (std::int64_t position = 0; position < size; position += kPieceBytes) {
+        const std::int64_t last = std::min(position + kPieceBytes, size) - 1;
+        HttpRequest request;
+        request.url = Url;
+        request.userAgent = UserAgent;
+        request.shouldAbort = ShouldStop;
+        request.range = ByteRange{position, last};
+        request.maxBodyBytes = static_cast<std::size_t>(kPieceBytes);
+        const HttpResponse response = client.Send(request);
+        const std::string range = std::to_string(position) + "-" + std::to_string(last);
+        if (!response.transportOk || response.status != 206) {
+            throw TDownloadError("bytes " + range + " of " + Url + " failed: " + Describe(response));
+        }
+        const std::string expected = "bytes " + range + "/" + std::to_string(size);
+        const std::string answered = Trimmed(response.Header("Content-Range").value_or(""));
+        if (answered != expected || static_cast<std::int64_t>(response.body.size()) != last - position + 1) {
+            throw TDownloadError("asked " + Url + " for " + expected + ", got \"" + answered + "\" with " +
+                                 std::to_string(response.body.size()) + " bytes");
+        }
+        WriteAll(output.Get(), response.body, file);
+        if (!progress(position)) {
+            throw TDownloadError("the download of " + Url + " was stopped");
+        }
+    }
+    struct stat written;
+    if (::fstat(output.Get(), &written) != 0 || written.st_size != size) {
+        throw TDownloadError(file.string() + " does not hold the " + std::to_string(size) + " bytes of " + Url);
+    }
+    if (!output.Close()) {
+        throw TDownloadError("cannot write " + file.string() + ": " + std::strerror(errno));
+    }
+}
+
+} // namespace pellmara
