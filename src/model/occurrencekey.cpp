@@ -2,33 +2,39 @@
 
 #include "model/recurrencevalues.h"
 
-#include <cstdio>
-
 namespace pellmara {
 
 namespace {
 
-std::string DateValueText(std::int64_t seconds, bool withTime) {
-    const TCivilDate date = CivilDate(FloorDiv(seconds, kSecondsInDay));
-    const std::int64_t second = FloorMod(seconds, kSecondsInDay);
-    char text[32];
-    if (withTime) {
-        std::snprintf(text, sizeof text, "%.4d%.2d%.2dT%.2d%.2d%.2dZ", date.Year, date.Month, date.Day,
-                      static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
-                      static_cast<int>(second % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%.4d%.2d%.2d", date.Year, date.Month, date.Day);
+// Written digit by digit: a request makes a key for each of thousands of occurrences.
+void AppendDigits(std::string& text, std::int64_t value, int digits) {
+    for (int position = digits - 1; position >= 0; --position) {
+        std::int64_t divisor = 1;
+        for (int i = 0; i < position; ++i) {
+            divisor *= 10;
+        }
+        text += static_cast<char>('0' + value / divisor % 10);
     }
-    return text;
 }
 
 } // namespace
 
 std::string OccurrenceKey(TDateTime localStart, bool allDay) {
-    if (allDay) {
-        return DateValueText(ToSeconds(DateOf(localStart)), false);
+    const std::int64_t seconds = ToSeconds(localStart);
+    const TCivilDate date = CivilDate(FloorDiv(seconds, kSecondsInDay));
+    std::string key;
+    key.reserve(15);
+    AppendDigits(key, date.Year, 4);
+    AppendDigits(key, date.Month, 2);
+    AppendDigits(key, date.Day, 2);
+    if (!allDay) {
+        const std::int64_t second = FloorMod(seconds, kSecondsInDay);
+        key += 'T';
+        AppendDigits(key, second / 3600, 2);
+        AppendDigits(key, second / 60 % 60, 2);
+        AppendDigits(key, second % 60, 2);
     }
-    return DateValueText(ToSeconds(LocalToUtc(localStart)), true);
+    return key;
 }
 
 std::string OriginalStartKey(const TStart& originalStart) {
@@ -38,15 +44,11 @@ std::string OriginalStartKey(const TStart& originalStart) {
 std::optional<TDateTime> OccurrenceStartOfKey(const std::string& key) {
     try {
         const TDateValue value = ReadDateValue(key);
-        switch (value.ValueKind) {
-        case TDateValue::Kind::Date:
+        if (value.ValueKind != TDateValue::Kind::Utc) {
             return FromSeconds(value.Seconds);
-        case TDateValue::Kind::Utc:
-            return UtcToLocal(FromSeconds(value.Seconds));
-        case TDateValue::Kind::Floating:
-            break;
         }
     } catch (const TRecurrenceError&) {
+        // not a key: nothing
     }
     return std::nullopt;
 }

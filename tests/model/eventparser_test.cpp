@@ -208,11 +208,11 @@ TEST_F(EventParserTest, EveryOccurrenceCarriesItsIdentityAndTheDaysItCovers) {
                        (message["allday"].get<bool>() ? " all-day " : " ") + message["description"].get<std::string>());
     }
     EXPECT_EQ(rows, (std::vector<std::string>{
-                        "twice 20200106T080000Z 01/06/2020..01/06/2020 Event twice",
-                        "twice 20200106T160000Z 01/06/2020..01/06/2020 Event twice",
-                        "weekly 20200106T080000Z 01/06/2020..01/06/2020 Event weekly",
-                        "weekly_changed 20200113T080000Z 01/13/2020..01/13/2020 Event weekly_changed",
-                        "weekly_retitled 20200120T080000Z 01/20/2020..01/20/2020 Retitled",
+                        "twice 20200106T090000 01/06/2020..01/06/2020 Event twice",
+                        "twice 20200106T170000 01/06/2020..01/06/2020 Event twice",
+                        "weekly 20200106T090000 01/06/2020..01/06/2020 Event weekly",
+                        "weekly_changed 20200113T090000 01/13/2020..01/13/2020 Event weekly_changed",
+                        "weekly_retitled 20200120T090000 01/20/2020..01/20/2020 Retitled",
                         "night  01/10/2020..01/11/2020 Event night",
                         "to-midnight  01/12/2020..01/12/2020 Event to-midnight",
                         "trip  12/25/2019..01/01/2020 all-day Event trip",

@@ -77,30 +77,32 @@ TEST(EventList, GetEventTextResolvesTheOccurrence) {
     const TDateTime third = EncodeDateTime(2020, 1, 3, 9, 0, 0);
     TEventList events;
     events.Add(Series("uid", "series"));
-    events.Add(Instance("uid", "series_20200102T080000Z", "series", second));
+    events.Add(Instance("uid", "series_20200102T090000", "series", second));
     const std::string secondKey = OccurrenceKey(second, false);
     const std::string thirdKey = OccurrenceKey(third, false);
-    ASSERT_EQ(secondKey, "20200102T080000Z"); // TZ=Europe/Berlin
+    ASSERT_EQ(secondKey, "20200102T090000");
     // A changed instance answers for itself, by its own id or by its series and original start.
-    EXPECT_EQ(events.GetEventText("series_20200102T080000Z", secondKey), R"({"id":"series_20200102T080000Z"})");
-    EXPECT_EQ(events.GetEventText("series", secondKey), R"({"id":"series_20200102T080000Z"})");
+    EXPECT_EQ(events.GetEventText("series_20200102T090000", secondKey), R"({"id":"series_20200102T090000"})");
+    EXPECT_EQ(events.GetEventText("series", secondKey), R"({"id":"series_20200102T090000"})");
     // Any other occurrence is the series at that occurrence's start.
-    EXPECT_EQ(events.GetEventText("series", thirdKey), R"({"id":"series","at":"20200103T080000Z"})");
+    EXPECT_EQ(events.GetEventText("series", thirdKey), R"({"id":"series","at":"20200103T090000"})");
     // The series itself, for a message without an original start or one that is no key.
     EXPECT_EQ(events.GetEventText("series"), R"({"id":"series"})");
     EXPECT_EQ(events.GetEventText("series", "tomorrow"), R"({"id":"series"})");
     // Older messages carry the UID.
-    EXPECT_EQ(events.GetEventText("uid", thirdKey), R"({"id":"series","at":"20200103T080000Z"})");
+    EXPECT_EQ(events.GetEventText("uid", thirdKey), R"({"id":"series","at":"20200103T090000"})");
     EXPECT_EQ(events.GetEventText("series_other", thirdKey), "");
 }
 
-TEST(OccurrenceKey, NamesADayOrAUtcMomentAndReadsBack) {
-    const TDateTime summer = EncodeDateTime(2020, 7, 1, 9, 30, 0);
-    EXPECT_EQ(OccurrenceKey(summer, false), "20200701T073000Z");
+TEST(OccurrenceKey, NamesADayOrALocalTimeAndReadsBack) {
+    const TDateTime summer = EncodeDateTime(2020, 7, 1, 9, 30, 5);
+    EXPECT_EQ(OccurrenceKey(summer, false), "20200701T093005");
     EXPECT_EQ(OccurrenceKey(summer, true), "20200701");
-    EXPECT_EQ(OccurrenceStartOfKey("20200701T073000Z"), summer);
+    EXPECT_EQ(OccurrenceKey(EncodeDateTime(987, 1, 2, 23, 0, 0), false), "09870102T230000");
+    EXPECT_EQ(OccurrenceStartOfKey("20200701T093005"), summer);
     EXPECT_EQ(OccurrenceStartOfKey("20200701"), EncodeDate(2020, 7, 1));
-    EXPECT_EQ(OccurrenceStartOfKey("20200701T073000"), std::nullopt); // no zone: names no moment
+    EXPECT_EQ(OccurrenceStartOfKey("20200701T073000Z"), std::nullopt); // keys are local
+    EXPECT_EQ(OccurrenceStartOfKey("July"), std::nullopt);
     EXPECT_EQ(OccurrenceStartOfKey(""), std::nullopt);
 }
 
