@@ -6,10 +6,9 @@
 #include "platform/wakeevent.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace pellmara {
@@ -26,7 +25,8 @@ public:
         return true;
     }
     void Post(const ReceiverToken& receiver, std::function<void()> task) override { RunAndWait(receiver, task); }
-    std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds /*interval*/, std::function<void()> /*tick*/) override {
+    std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds /*interval*/,
+                                       std::function<void()> /*tick*/) override {
         return std::make_unique<ITimer>();
     }
     std::unique_ptr<IWakeEvent> CreateWakeEvent() override { return std::make_unique<RealTimeWakeEvent>(); }
@@ -39,7 +39,8 @@ private:
 class SilentHost final : public ICoreCalendar {
 public:
     void ReceiveEvents(const std::string& /*calendarId*/, const std::string& /*events*/) override {}
-    void ReceiveAlarm(const std::string& /*calendarId*/, const std::string& /*eventId*/, TDateTime /*alarmTime*/,
+    void ReceiveAlarm(const std::string& /*calendarId*/, const std::string& /*eventId*/,
+                      const std::string& /*originalStart*/, TDateTime /*alarmTime*/,
                       TDateTime /*occurrenceStart*/) override {}
     void ReceiveStatus(const std::string& /*calendarId*/, const std::string& /*status*/) override {}
     void ReceiveError(const std::string& /*calendarId*/, const std::string& /*message*/) override {}
