@@ -4,6 +4,7 @@
 
 #include "google/googleimplementation.h"
 #include "platform/wakeevent.h"
+#include "platform/workerthreads.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -101,7 +102,8 @@ std::string EventsDocument(int count) {
 void BM_HandOverOnMainThread(benchmark::State& state) {
     const std::string document = EventsDocument(static_cast<int>(state.range(0)));
     ImmediateLoop loop;
-    TGoogleImpl provider(std::make_shared<SilentHost>(), loop);
+    TWorkerThreads threads; // no settings are applied, so no worker starts
+    TGoogleImpl provider(std::make_shared<SilentHost>(), loop, threads);
     TGoogleCache cache = BuildGoogleCache(document, loop.Clock());
     provider.HandleGoogleEvent("work@example.com", cache);
     for (auto _ : state) {
