@@ -191,6 +191,36 @@ void BM_BuildMessages(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildMessages)->Unit(benchmark::kMillisecond);
 
+// One request for a series with a time of day for every second (3.6 million occurrences in 42 days, a 443-character
+// rule), which the occurrence bound cuts short; in the local zone and in a named one.
+void BM_EverySecondRule(benchmark::State& state) {
+    std::string rule = "RRULE:FREQ=DAILY;BYHOUR=0";
+    for (int hour = 1; hour < 24; ++hour) {
+        rule += "," + std::to_string(hour);
+    }
+    for (const char* part : {";BYMINUTE=0", ";BYSECOND=0"}) {
+        rule += part;
+        for (int value = 1; value < 60; ++value) {
+            rule += "," + std::to_string(value);
+        }
+    }
+    TEventList events;
+    auto event = Series(rule.substr(6), kWindowStart - 30 + 9 * kOneHour);
+    event->Id = "every-second";
+    if (state.range(0) == 0) {
+        event->Start->TimeZone = event->End->TimeZone = "";
+    }
+    events.Add(std::move(event));
+    std::string text;
+    for (auto _ : state) {
+        text = TmoEventParser(kWindowStart, kWindowEnd - 1, events).BuildMessages();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["rule_characters"] = static_cast<double>(rule.size());
+    state.counters["messages"] = static_cast<double>(std::count(text.begin(), text.end(), '{'));
+}
+BENCHMARK(BM_EverySecondRule)->ArgName("named_zone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace pellmara
 

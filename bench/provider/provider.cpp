@@ -4,12 +4,12 @@
 
 #include "google/googleimplementation.h"
 #include "platform/wakeevent.h"
+#include "platform/workerthreads.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace pellmara {
@@ -26,7 +26,8 @@ public:
         return true;
     }
     void Post(const ReceiverToken& receiver, std::function<void()> task) override { RunAndWait(receiver, task); }
-    std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds /*interval*/, std::function<void()> /*tick*/) override {
+    std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds /*interval*/,
+                                       std::function<void()> /*tick*/) override {
         return std::make_unique<ITimer>();
     }
     std::unique_ptr<IWakeEvent> CreateWakeEvent() override { return std::make_unique<RealTimeWakeEvent>(); }
@@ -39,7 +40,8 @@ private:
 class SilentHost final : public ICoreCalendar {
 public:
     void ReceiveEvents(const std::string& /*calendarId*/, const std::string& /*events*/) override {}
-    void ReceiveAlarm(const std::string& /*calendarId*/, const std::string& /*eventId*/, TDateTime /*alarmTime*/,
+    void ReceiveAlarm(const std::string& /*calendarId*/, const std::string& /*eventId*/,
+                      const std::string& /*originalStart*/, TDateTime /*alarmTime*/,
                       TDateTime /*occurrenceStart*/) override {}
     void ReceiveStatus(const std::string& /*calendarId*/, const std::string& /*status*/) override {}
     void ReceiveError(const std::string& /*calendarId*/, const std::string& /*message*/) override {}
@@ -100,7 +102,8 @@ std::string EventsDocument(int count) {
 void BM_HandOverOnMainThread(benchmark::State& state) {
     const std::string document = EventsDocument(static_cast<int>(state.range(0)));
     ImmediateLoop loop;
-    TGoogleImpl provider(std::make_shared<SilentHost>(), loop);
+    TWorkerThreads threads; // no settings are applied, so no worker starts
+    TGoogleImpl provider(std::make_shared<SilentHost>(), loop, threads);
     TGoogleCache cache = BuildGoogleCache(document, loop.Clock());
     provider.HandleGoogleEvent("work@example.com", cache);
     for (auto _ : state) {

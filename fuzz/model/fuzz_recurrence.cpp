@@ -49,9 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TDateTime to = EncodeDate(2025, 1, 1);
     TDateArray dates;
     try {
-        TRrule().GetDates(dates, from, to, event);
+        // Bounded as every caller bounds it: a secondly rule has 31 million occurrences a year.
+        TRrule().GetDates(dates, TRecurrenceWindow(from, to, kOccurrenceBound), event);
     } catch (const TRecurrenceError&) {
         return 0;
+    }
+    if (dates.size() > kOccurrenceBound) {
+        __builtin_trap();
     }
     for (std::size_t index = 0; index < dates.size(); ++index) {
         if (dates[index] < from || dates[index] >= to || (index > 0 && dates[index] <= dates[index - 1])) {

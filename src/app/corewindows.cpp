@@ -31,8 +31,9 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
     CalendarForm->Grid().OnChangeSelectedDate = [this](std::uint16_t, std::uint16_t, std::uint8_t) {
         core_.ChangeSelectedDate();
     };
-    CalendarForm->OnShowEvent = [this](const std::string& calendarId, const std::string& eventId, std::uint16_t,
-                                       std::uint16_t, std::uint8_t) { core_.ShowEventDetails(calendarId, eventId); };
+    CalendarForm->OnShowEvent = [this](const std::string& calendarId, const std::string& eventId,
+                                       const std::string& originalStart, std::uint16_t, std::uint16_t,
+                                       std::uint8_t) { core_.ShowEventDetails(calendarId, eventId, originalStart); };
     CalendarForm->Grid().SetDate(core.Clock().Now());
     CalendarForm->ApplySkin();
 
@@ -107,8 +108,8 @@ void TmoCoreWindows::TellAboutDamagedFiles() {
     }
 }
 
-void TmoCoreWindows::RepaintCalendar() {
-    CalendarForm->FormPaint();
+void TmoCoreWindows::EventsChanged() {
+    CalendarForm->EventsChanged();
 }
 
 void TmoCoreWindows::ShowCalendar() {

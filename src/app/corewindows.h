@@ -43,7 +43,7 @@ public:
     ~TmoCoreWindows() override;
 
     TmoMonthGrid& Grid() override { return CalendarForm->Grid(); }
-    void RepaintCalendar() override;
+    void EventsChanged() override;
     void ShowCalendar() override;
     void ShowNotification(TDateTime occurrenceStart, const std::string& eventText) override;
     void ShowEventDetails(const std::string& calendarName, const std::string& eventText) override;

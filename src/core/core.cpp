@@ -20,9 +20,9 @@ public:
     void ReceiveEvents(const std::string& calendarId, const std::string& events) override {
         core_->ReceiveEvents(calendarId, events);
     }
-    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime alarmTime,
-                      TDateTime occurrenceStart) override {
-        core_->ReceiveAlarm(calendarId, eventId, alarmTime, occurrenceStart);
+    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
+                      TDateTime alarmTime, TDateTime occurrenceStart) override {
+        core_->ReceiveAlarm(calendarId, eventId, originalStart, alarmTime, occurrenceStart);
     }
     void ReceiveStatus(const std::string& calendarId, const std::string& status) override {
         core_->ApplyStatus(core_->LiveEntry(entry_, calendarId), calendarId, status);
@@ -176,21 +176,19 @@ std::shared_ptr<ICalendarPlugin> TmoCore::FindPlugin(const std::string& calendar
 
 void TmoCore::ReceiveEvents(const std::string& calendarId, const std::string& events) {
     GetLog().Debug("Start Load Event: " + calendarId);
-    TmoMonthGrid& grid = windows_->Grid();
-    for (const TminiEvent& event : ReadEventMessages(calendarId, events)) {
-        grid.AddEvent(event);
-    }
-    windows_->RepaintCalendar();
+    // Every answer holds all of the calendar's shown occurrences: what it no longer holds has gone.
+    windows_->Grid().ReplaceEvents(calendarId, ReadEventMessages(calendarId, events));
+    windows_->EventsChanged();
 }
 
-void TmoCore::ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime /*alarmTime*/,
-                           TDateTime occurrenceStart) {
-    GetLog().Debug("Alarm - " + calendarId + ": " + eventId);
+void TmoCore::ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
+                           TDateTime /*alarmTime*/, TDateTime occurrenceStart) {
+    GetLog().Debug("Alarm - " + calendarId + ": " + eventId + " " + originalStart);
     const auto plugin = FindPlugin(calendarId);
     if (!plugin) {
         return;
     }
-    windows_->ShowNotification(occurrenceStart, plugin->GetEvent(eventId));
+    windows_->ShowNotification(occurrenceStart, plugin->GetEvent(eventId, originalStart));
 }
 
 void TmoCore::ReceiveStatus(const std::string& calendarId, const std::string& status) {
@@ -230,18 +228,20 @@ void TmoCore::ShowCalendar() {
     grid.SetDate(clock_->Now());
     grid.RebuildGrid();
     grid.RefreshTexts();
-    windows_->RepaintCalendar();
+    // The list shows the selected day at once, filled as the providers answer.
+    windows_->EventsChanged();
     ChangeSelectedDate();
     windows_->ShowCalendar();
     GetLog().Debug("-- End Show Form");
 }
 
-void TmoCore::ShowEventDetails(const std::string& calendarId, const std::string& eventId) {
+void TmoCore::ShowEventDetails(const std::string& calendarId, const std::string& eventId,
+                               const std::string& originalStart) {
     const auto plugin = FindPlugin(calendarId);
     if (!plugin) {
         return;
     }
-    windows_->ShowEventDetails(settings_->GetCalendarName(calendarId), plugin->GetEvent(eventId));
+    windows_->ShowEventDetails(settings_->GetCalendarName(calendarId), plugin->GetEvent(eventId, originalStart));
 }
 
 void TmoCore::SettingsApplied() {

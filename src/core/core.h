@@ -35,8 +35,8 @@ public:
     virtual ~ICoreWindows() = default;
     // The calendar window's grid model.
     virtual TmoMonthGrid& Grid() = 0;
-    // Redraws the calendar window (after events were filed or the month changed).
-    virtual void RepaintCalendar() = 0;
+    // The grid's events changed: the window redraws and lists the selected day's events anew.
+    virtual void EventsChanged() = 0;
     // Shows the calendar window beside the panel and brings it to the front.
     virtual void ShowCalendar() = 0;
     // A reminder popup for an occurrence; the event text may be empty when the provider no longer holds the event.
@@ -94,8 +94,8 @@ public:
     // given a host of its own that names its settings entry; called on the core itself, ReceiveStatus and
     // ReceiveRefreshToken act on the one entry with that calendar id and on none when several share it.
     void ReceiveEvents(const std::string& calendarId, const std::string& events) override;
-    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime alarmTime,
-                      TDateTime occurrenceStart) override;
+    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
+                      TDateTime alarmTime, TDateTime occurrenceStart) override;
     void ReceiveStatus(const std::string& calendarId, const std::string& status) override;
     void ReceiveError(const std::string& calendarId, const std::string& message) override;
     void ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) override;
@@ -108,8 +108,8 @@ public:
     void ChangeSelectedDate();
     // A click on the tray icon: today's month, emptied and refilled, then the window is shown.
     void ShowCalendar();
-    // An event of the list was opened.
-    void ShowEventDetails(const std::string& calendarId, const std::string& eventId);
+    // An occurrence of the list was opened: its event id and original start as its message gave them.
+    void ShowEventDetails(const std::string& calendarId, const std::string& eventId, const std::string& originalStart);
     // The settings dialog closed (OK or Cancel alike): opacity, skin, language and providers follow the settings.
     void SettingsApplied();
     // The update check found a newer version: the user is told, and the update item appears.

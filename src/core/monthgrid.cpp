@@ -3,6 +3,7 @@
 #include "settings/commonsettings.h"
 #include "settings/localization.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -123,17 +124,32 @@ void TmoMonthGrid::RebuildGrid() {
 }
 
 void TmoMonthGrid::AddEvent(const TminiEvent& event) {
-    const auto position = CellOf(event.eventdate);
-    if (!position) {
-        return;
-    }
-    TArrayOfMiniEvent& events = cells_[position->column][position->row].Events;
-    for (const TminiEvent& filed : events) {
-        if (filed.eventid == event.eventid && filed.calendarid == event.calendarid) {
-            return;
+    // Every shown day the occurrence covers, also when it began before the first one.
+    const TDateTime first = std::max(DateOf(event.eventdate), FirstShownDate());
+    const TDateTime last = std::min(DateOf(std::max(event.enddate, event.eventdate)), LastShownDate());
+    for (int day = 0; first + day <= last; ++day) {
+        const auto position = CellOf(first + day);
+        if (!position) {
+            continue;
+        }
+        TArrayOfMiniEvent& events = cells_[position->column][position->row].Events;
+        const bool filed = std::any_of(events.begin(), events.end(),
+                                       [&](const TminiEvent& other) { return other.SameOccurrence(event); });
+        if (!filed) {
+            events.push_back(event);
         }
     }
-    events.push_back(event);
+}
+
+void TmoMonthGrid::ReplaceEvents(const std::string& calendarId, const TArrayOfMiniEvent& events) {
+    for (auto& column : cells_) {
+        for (TDayCell& cell : column) {
+            std::erase_if(cell.Events, [&](const TminiEvent& event) { return event.calendarid == calendarId; });
+        }
+    }
+    for (const TminiEvent& event : events) {
+        AddEvent(event);
+    }
 }
 
 void TmoMonthGrid::ShiftMonths(int months) {

@@ -77,8 +77,11 @@ public:
 
     // Recomputes every cell and empties its events.
     void RebuildGrid();
-    // Files an event under its day unless the day is not shown or holds the same event of the same calendar.
+    // Files an occurrence under every shown day from its eventdate through its enddate, except a day that holds
+    // the same occurrence of the same calendar already.
     void AddEvent(const TminiEvent& event);
+    // The calendar's events become these: its others leave every day.
+    void ReplaceEvents(const std::string& calendarId, const TArrayOfMiniEvent& events);
     void ShiftMonths(int months);
     // A navigation button's action ("previousyear", "previousmonth", "nextyear", "nextmonth"; others do not step):
     // steps, rebuilds, refreshes the texts, asks for a repaint and reports the shown date.

@@ -22,9 +22,9 @@ public:
 
     // The answer to a Request: a JSON array of event messages (see ReadEventMessages).
     virtual void ReceiveEvents(const std::string& calendarId, const std::string& events) = 0;
-    // A reminder of the event has fallen due.
-    virtual void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime alarmTime,
-                              TDateTime occurrenceStart) = 0;
+    // A reminder of an occurrence has fallen due: the event id and original start name it as in the event messages.
+    virtual void ReceiveAlarm(const std::string& calendarId, const std::string& eventId,
+                              const std::string& originalStart, TDateTime alarmTime, TDateTime occurrenceStart) = 0;
     // A fixed status text of the calendar (kSignInNeededStatus).
     virtual void ReceiveStatus(const std::string& calendarId, const std::string& status) = 0;
     // The provider's background work failed.
@@ -45,8 +45,9 @@ public:
     // The calendar settings message (see BuildCalendarSettingsMessage); called once, right after creation.
     virtual void ApplySettings(const std::string& settings) = 0;
     virtual std::string GetInfo() = 0;
-    // The full JSON text of the event with this identifier; empty when the provider holds none.
-    virtual std::string GetEvent(const std::string& eventId) = 0;
+    // The full JSON text of one occurrence, named by the "eventid" and "originalstart" of its event message (an
+    // older message's identifier alone gives the event it names); empty when the provider holds none.
+    virtual std::string GetEvent(const std::string& eventId, const std::string& originalStart) = 0;
     // The calendar identifier of its settings message.
     virtual std::string GetId() = 0;
 };

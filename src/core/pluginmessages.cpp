@@ -4,6 +4,7 @@
 #include "settings/calendarentry.h"
 #include "settings/jsonread.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pellmara {
@@ -69,10 +70,15 @@ TArrayOfMiniEvent ReadEventMessages(const std::string& calendarId, const std::st
         event.eventid = ReadText(message, "eventid");
         event.calendarid = calendarId;
         event.description = ReadText(message, "description");
+        event.originalstart = ReadText(message, "originalstart");
+        event.allday = ReadBoolean(message, "allday", false);
         try {
             event.eventdate = ReadMessageDate(ReadText(message, "eventdate"), formats);
             event.starttime = StrToTime(ReadText(message, "starttime"), formats);
             event.endtime = StrToTime(ReadText(message, "endtime"), formats);
+            const std::string endDate = ReadText(message, "enddate");
+            event.enddate =
+                endDate.empty() ? event.eventdate : std::max(event.eventdate, ReadMessageDate(endDate, formats));
         } catch (const std::invalid_argument& error) {
             // One unreadable message must not cost the calendar its other events.
             GetLog().Error(calendarId + ": event " + event.eventid + " left out: " + error.what());

@@ -2,6 +2,7 @@
 
 #include "google/isodatetime.h"
 #include "google/jsonread.h"
+#include "platform/formatsettings.h"
 #include "platform/jsondepth.h"
 #include "platform/log.h"
 
@@ -35,6 +36,17 @@ std::string SequenceText(const Json& event) {
     return sequence->is_number() ? sequence->dump() : std::string();
 }
 
+nlohmann::ordered_json StartJson(const TStart& start) {
+    if (start.AllDay) {
+        return {{"date", FormatDateTime("yyyy-mm-dd", start.Date)}};
+    }
+    nlohmann::ordered_json json = {{"dateTime", DateTimeToIsoText(start.DateTime)}};
+    if (!start.TimeZone.empty()) {
+        json["timeZone"] = start.TimeZone;
+    }
+    return json;
+}
+
 } // namespace
 
 TmoGoogleCreator::TmoGoogleCreator(const Json& creator) {
@@ -47,6 +59,8 @@ TmoGoogleCreator::TmoGoogleCreator(const Json& creator) {
 TmoGoogleStart::TmoGoogleStart(const Json& start) {
     Date = Moment(start, "date");
     DateTime = Moment(start, "dateTime");
+    // The instant itself: a local moment cannot tell the two passes of an hour repeated in autumn.
+    UtcSeconds = IsoTextToUtcSeconds(Text(start, "dateTime"));
     AllDay = Date != 0 && DateTime == 0;
     if (Date == 0) {
         Date = DateTime;
@@ -151,6 +165,26 @@ void TmoGoogleEvent::Read(const Json& event) {
 }
 
 std::string TmoGoogleEvent::ToJson() const {
+    return Write(Start.get(), End.get());
+}
+
+std::string TmoGoogleEvent::OccurrenceJson(TDateTime occurrenceStart) const {
+    if (!Start || !End) {
+        return ToJson();
+    }
+    const auto moved = [&](const TStart& part, TDateTime to) {
+        TStart copy = part;
+        copy.Date = copy.DateTime = part.AllDay ? DateOf(to) : to;
+        copy.UtcSeconds.reset();
+        copy.ZoneWallSeconds.reset();
+        return copy;
+    };
+    const TStart start = moved(*Start, occurrenceStart);
+    const TStart end = moved(*End, start.Date + (End->Date - Start->Date));
+    return Write(&start, &end);
+}
+
+std::string TmoGoogleEvent::Write(const TStart* start, const TStart* end) const {
     nlohmann::ordered_json event;
     event["kind"] = Kind;
     event["etag"] = Etag;
@@ -160,11 +194,11 @@ std::string TmoGoogleEvent::ToJson() const {
     event["created"] = DateTimeToIsoText(Created);
     event["updated"] = DateTimeToIsoText(Updated);
     event["summary"] = Summary;
-    if (Start) {
-        event["start"] = {{"dateTime", DateTimeToIsoText(Start->DateTime)}};
+    if (start) {
+        event["start"] = StartJson(*start);
     }
-    if (End) {
-        event["end"] = {{"dateTime", DateTimeToIsoText(End->DateTime)}};
+    if (end) {
+        event["end"] = StartJson(*end);
     }
     event["iCalUID"] = ICalUID;
     event["location"] = Location;

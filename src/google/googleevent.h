@@ -56,11 +56,15 @@ public:
     explicit TmoGoogleEvent(const std::string& text);
 
     // kind, etag, id, status, htmlLink, created, updated, summary, start, end, iCalUID, location, sequence,
-    // description, transparency and reminders, as compact JSON.
+    // description, transparency and reminders, as compact JSON. An all-day start and end are dates, a timed one a
+    // moment with its zone.
     std::string ToJson() const override;
+    // The same with start and end moved to the occurrence that starts at that local moment (that day when all-day).
+    std::string OccurrenceJson(TDateTime occurrenceStart) const override;
 
 private:
     void Read(const nlohmann::json& event);
+    std::string Write(const TStart* start, const TStart* end) const;
 };
 
 // The events of an events document's "items", in order. Throws nlohmann::json::parse_error for text that is not

@@ -72,16 +72,21 @@ void TGoogleImpl::ApplySettings(const std::string& settings) {
 }
 
 void TGoogleImpl::Request(const std::string& firstDate, const std::string& lastDate) {
-    if (!events_) {
-        return;
-    }
     GetLog().Debug("Request " + firstDate + " - " + lastDate);
-    const TmoEventParser parser(ReadMessageDate(firstDate), ReadMessageDate(lastDate), *events_);
+    const TRequestedDays days{ReadMessageDate(firstDate), ReadMessageDate(lastDate)};
+    requestedDays_ = days;
+    if (events_) {
+        Answer(days);
+    }
+}
+
+void TGoogleImpl::Answer(const TRequestedDays& days) {
+    const TmoEventParser parser(days.First, days.Last, *events_, calendarId_);
     core_->ReceiveEvents(calendarId_, parser.BuildMessages());
 }
 
-std::string TGoogleImpl::GetEvent(const std::string& eventId) {
-    return events_ ? events_->GetEventText(eventId) : std::string();
+std::string TGoogleImpl::GetEvent(const std::string& eventId, const std::string& originalStart) {
+    return events_ ? events_->GetEventText(eventId, originalStart) : std::string();
 }
 
 void TGoogleImpl::HandleGoogleEvent(const std::string& /*calendarId*/, TGoogleCache& cache) {
@@ -98,6 +103,10 @@ void TGoogleImpl::HandleGoogleEvent(const std::string& /*calendarId*/, TGoogleCa
     std::swap(alarms_, cache.Alarms);
     GetLog().Debug("TGoogleImpl._OnGoogleEvent: 2");
     GetLog().Debug("Событий - " + std::to_string(events_->Count()));
+    // The days on show get the fetched events at once, not at the next request.
+    if (requestedDays_) {
+        Answer(*requestedDays_);
+    }
     GetLog().Debug("TGoogleImpl._OnGoogleEvent: Exit");
 }
 
@@ -117,7 +126,7 @@ void TGoogleImpl::ReportDueAlarms() {
         return;
     }
     for (const TAlarmRec& alarm : alarms_->TakeDueAlarms(loop_.Clock().Now())) {
-        core_->ReceiveAlarm(calendarId_, alarm.EventId, alarm.AlarmTime, alarm.EventStart);
+        core_->ReceiveAlarm(calendarId_, alarm.EventId, alarm.OriginalStart, alarm.AlarmTime, alarm.EventStart);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/mainloop.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pellmara {
@@ -25,8 +26,9 @@ public:
     TGoogleImpl(const TGoogleImpl&) = delete;
     TGoogleImpl& operator=(const TGoogleImpl&) = delete;
 
-    // Answers with ReceiveEvents before returning once a fetch has been handed over; before that, does nothing.
-    // Throws std::invalid_argument for a date text that does not convert.
+    // Answers with ReceiveEvents before returning once a fetch has been handed over; before that, only remembers
+    // the days. Every later hand-over answers the last days asked for again. Throws std::invalid_argument for a
+    // date text that does not convert.
     void Request(const std::string& firstDate, const std::string& lastDate) override;
     // Takes the calendar, refresh token, interval (17 minutes when absent, at least 1) and the calendar's own OAuth
     // client, if it has one, and starts the worker; the empty text starts none. A refresh token refused for good
@@ -34,7 +36,7 @@ public:
     // std::invalid_argument for a text that is not a JSON object.
     void ApplySettings(const std::string& settings) override;
     std::string GetInfo() override { return "Not Implemented"; }
-    std::string GetEvent(const std::string& eventId) override;
+    std::string GetEvent(const std::string& eventId, const std::string& originalStart) override;
     std::string GetId() override { return calendarId_; }
 
     // Run by the worker's hand-over on the main thread: reports the due alarms of the current scheduler, then takes
@@ -42,6 +44,12 @@ public:
     void HandleGoogleEvent(const std::string& calendarId, TGoogleCache& cache);
 
 private:
+    struct TRequestedDays {
+        TDateTime First = 0;
+        TDateTime Last = 0;
+    };
+
+    void Answer(const TRequestedDays& days);
     void HandleGoogleError(const std::string& calendarId, const std::string& text);
     void CheckAlarms();
     void ReportDueAlarms();
@@ -56,6 +64,7 @@ private:
     std::unique_ptr<TmoGoogleCalendar> calendar_;
     std::unique_ptr<ITimer> alarmTimer_;
     std::unique_ptr<TmoAlarmEvents> alarms_;
+    std::optional<TRequestedDays> requestedDays_;
     ReceiverLifetime lifetime_;
 };
 

@@ -1,6 +1,7 @@
 #include "google/isodatetime.h"
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -13,13 +14,40 @@ public:
         : text_(text) {}
 
     TDateTime Read() const {
+        const TParts parts = ReadParts();
+        if (!parts.OffsetMinutes) {
+            return parts.Moment;
+        }
+        return UtcToLocal(parts.Moment - *parts.OffsetMinutes * kOneMinute);
+    }
+
+    // The instant of a date-time with an offset, as UTC seconds since 1970.
+    std::optional<std::int64_t> ReadInstant() const {
+        const TParts parts = ReadParts();
+        if (!parts.OffsetMinutes) {
+            return std::nullopt;
+        }
+        return FloorSeconds(ToUnixMilliseconds(parts.Moment)) - std::int64_t{*parts.OffsetMinutes} * 60;
+    }
+
+private:
+    struct TParts {
+        TDateTime Moment = 0;             // as written
+        std::optional<int> OffsetMinutes; // east of UTC; none for a date or a date-time without an offset
+    };
+
+    static std::int64_t FloorSeconds(std::int64_t milliseconds) {
+        return milliseconds / 1000 - (milliseconds % 1000 < 0 ? 1 : 0);
+    }
+
+    TParts ReadParts() const {
         const int year = Number(0, 4);
         Expect(4, '-');
         const int month = Number(5, 2);
         Expect(7, '-');
         const int day = Number(8, 2);
         if (text_.size() == 10) {
-            return Encoded(year, month, day, 0, 0, 0, 0);
+            return {Encoded(year, month, day, 0, 0, 0, 0), std::nullopt};
         }
         Expect(10, 'T');
         const int hour = Number(11, 2);
@@ -36,12 +64,11 @@ public:
         const TDateTime moment = Encoded(year, month, day, hour, minute, second, millisecond);
         const std::string_view zone = std::string_view(text_).substr(std::min(zoneStart, text_.size()));
         if (zone.empty()) {
-            return moment;
+            return {moment, std::nullopt};
         }
-        return UtcToLocal(moment - ZoneOffsetMinutes(zoneStart, zone) * kOneMinute);
+        return {moment, ZoneOffsetMinutes(zoneStart, zone)};
     }
 
-private:
     [[noreturn]] void Fail(const std::string& what) const {
         throw std::invalid_argument("malformed date-time text \"" + text_ + "\": " + what);
     }
@@ -102,6 +129,13 @@ TDateTime IsoTextToDateTime(const std::string& text) {
         return 0;
     }
     return IsoTextReader(text).Read();
+}
+
+std::optional<std::int64_t> IsoTextToUtcSeconds(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    return IsoTextReader(text).ReadInstant();
 }
 
 std::string DateTimeToIsoText(TDateTime local) {

@@ -1,6 +1,7 @@
 #include "model/alarmevents.h"
 
 #include "model/eventlist.h"
+#include "model/occurrencekey.h"
 #include "model/seriesoccurrences.h"
 
 #include <algorithm>
@@ -55,23 +56,23 @@ TmoAlarmEvents::TmoAlarmEvents(const TCalendar& calendar, const IClock& clock, s
             continue;
         }
         if (!event->IsRepeating()) {
-            AddAlarms(*event, reminders, event->Start->DateTime);
+            AddAlarms(*event, reminders, event->Start->DateTime, {});
             continue;
         }
         const TRecurrenceWindow window(std::min(reportedThrough_, now),
-                                       now + kLookAheadDays + LongestLeadDays(reminders));
+                                       now + kLookAheadDays + LongestLeadDays(reminders), kOccurrenceBound);
         for (const TDateTime start : occurrences.Starts(*event, window)) {
-            AddAlarms(*event, reminders, start);
+            AddAlarms(*event, reminders, start, OccurrenceKey(start, event->Start->AllDay));
         }
     }
 }
 
 void TmoAlarmEvents::AddAlarms(const TEvent& event, const std::vector<const TReminder*>& reminders,
-                               TDateTime occurrenceStart) {
+                               TDateTime occurrenceStart, const std::string& originalStart) {
     for (const TReminder* reminder : reminders) {
         const TDateTime alarmTime = occurrenceStart - reminder->Minutes * kOneMinute;
         if (alarmTime > reportedThrough_) {
-            alarmList_.push_back({event.ICalUID, alarmTime, occurrenceStart});
+            alarmList_.push_back({event.MessageId(), originalStart, alarmTime, occurrenceStart});
         }
     }
 }

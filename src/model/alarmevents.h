@@ -13,9 +13,10 @@
 namespace pellmara {
 
 struct TAlarmRec {
-    std::string EventId;      // the event's ICalUID
-    TDateTime AlarmTime = 0;  // local time the alarm falls due
-    TDateTime EventStart = 0; // local start of the occurrence the alarm is for
+    std::string EventId;       // the event's Id (its ICalUID when it has none), as in the event messages
+    std::string OriginalStart; // the occurrence of a repeating event (see OccurrenceKey); empty for a single event
+    TDateTime AlarmTime = 0;   // local time the alarm falls due
+    TDateTime EventStart = 0;  // local start of the occurrence the alarm is for
 };
 
 class TmoAlarmEvents {
@@ -40,7 +41,8 @@ public:
     static constexpr double kLookAheadDays = 2.0;
 
 private:
-    void AddAlarms(const TEvent& event, const std::vector<const TReminder*>& reminders, TDateTime occurrenceStart);
+    void AddAlarms(const TEvent& event, const std::vector<const TReminder*>& reminders, TDateTime occurrenceStart,
+                   const std::string& originalStart);
 
     const TCalendar& calendar_;
     TDateTime reportedThrough_;

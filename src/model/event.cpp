@@ -23,4 +23,8 @@ std::string TEvent::ToJson() const {
     return {};
 }
 
+std::string TEvent::OccurrenceJson(TDateTime /*occurrenceStart*/) const {
+    return ToJson();
+}
+
 } // namespace pellmara

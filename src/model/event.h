@@ -4,7 +4,9 @@
 #include "model/calendar.h"
 #include "platform/datetime.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,12 @@ struct TStart {
     std::string TimeZone;
     // The provider gave a date only: the event keeps its calendar days in every zone.
     bool AllDay = false;
+    // A timed start as the provider gave it, where it did: the instant (UTC seconds since 1970), which a local
+    // moment cannot tell in the hour repeated in autumn; and the time on the clock of TimeZone (the local clock when
+    // it is empty) when given that way,
+    // which the instant cannot tell when it falls in a spring-forward gap. A repeating event recurs at that time.
+    std::optional<std::int64_t> UtcSeconds;
+    std::optional<std::int64_t> ZoneWallSeconds;
 };
 
 // The recurrence lines (RRULE, RDATE, EXDATE) as the provider gave them, in its order; empty for a single event.
@@ -62,10 +70,16 @@ public:
 
     // The event as the provider's JSON text; a holder of no provider has none.
     virtual std::string ToJson() const;
+    // The text of one occurrence of a repeating event: the event with its start moved to that local start and its
+    // end by the same amount. A holder of no provider gives ToJson.
+    virtual std::string OccurrenceJson(TDateTime occurrenceStart) const;
 
     // Whether the event is a repeating one (it has recurrence lines).
     bool IsRepeating() const { return !Recurrence->Empty(); }
     bool IsCancelled() const { return Status == "cancelled"; }
+    // The identifier the event travels by between provider and core: its Id (a changed instance has one of its
+    // own), else its ICalUID.
+    const std::string& MessageId() const { return Id.empty() ? ICalUID : Id; }
 
     std::string Kind;
     std::string Etag;

@@ -9,8 +9,15 @@ namespace pellmara {
 
 class TEventList : public TOwnedList<TEvent> {
 public:
-    // The ToJson text of the first event whose ICalUID is uid (exact comparison); empty when there is none.
-    std::string GetEventText(const std::string& uid) const;
+    // The text of one occurrence, named by an event id and its original start (see OccurrenceKey; empty for a
+    // single event): a changed instance by its own Id, or by its series' Id and original start; an occurrence of a
+    // series as the series moved to that start. The id is matched against Id, then against ICalUID, which older
+    // messages carry. Exact comparisons; empty when no event matches.
+    std::string GetEventText(const std::string& eventId, const std::string& originalStart = {}) const;
+
+private:
+    const TEvent* FindEvent(const std::string& eventId) const;
+    const TEvent* FindChangedInstance(const std::string& seriesId, const std::string& originalStart) const;
 };
 
 } // namespace pellmara

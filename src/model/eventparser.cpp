@@ -1,10 +1,13 @@
 #include "model/eventparser.h"
 
 #include "model/jsontext.h"
+#include "model/occurrencekey.h"
 #include "model/recurrencevalues.h"
 #include "model/seriesoccurrences.h"
 #include "platform/formatsettings.h"
+#include "platform/log.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -52,34 +55,51 @@ private:
     Cache times_;
 };
 
+// The last day an occurrence covers: the day its end falls on, or the day before when it ends at midnight (an
+// all-day event's end is the next day's midnight). Never before its first day.
+TDateTime LastDay(TDateTime start, TDateTime end) {
+    const std::int64_t firstDay = FloorDiv(ToSeconds(start), kSecondsInDay);
+    const std::int64_t lastDay = FloorDiv(ToSeconds(end) - 1, kSecondsInDay);
+    return FromSeconds(std::max(firstDay, lastDay) * kSecondsInDay);
+}
+
 // Writes the objects straight into the array text: a request writes thousands of them, and a JSON value per object
 // would cost several allocations each. The members an event's occurrences share are written out once per event.
 class TMessageWriter {
 public:
-    explicit TMessageWriter(std::size_t expectedSize) { text_.reserve(expectedSize); }
-
-    // About the length of one message of the event: its texts plus member names, dates and times.
-    static std::size_t ExpectedSize(const TEvent& event) {
-        constexpr std::size_t kFixedPart = 128;
-        return event.ICalUID.size() + event.Summary.size() + event.ColorId.size() + kFixedPart;
+    TMessageWriter(std::size_t expectedSize, const std::string& calendarId)
+        : calendarId_(calendarId) {
+        text_.reserve(expectedSize);
     }
 
-    // Members in their fixed order: "eventid", "eventdate", "starttime", "endtime", "description", "colorid".
-    void Write(const TEvent& event, TDateTime start, TDateTime end) {
-        if (&event != event_) {
-            ShareMembersOf(event);
+    // About the length of one message of the event: its texts plus member names, dates and times.
+    static std::size_t ExpectedSize(const TEvent& event, const std::string& calendarId) {
+        constexpr std::size_t kFixedPart = 224;
+        return event.MessageId().size() + event.Summary.size() + event.ColorId.size() + calendarId.size() + kFixedPart;
+    }
+
+    // Members: "eventid", "eventdate", "starttime", "endtime", "enddate", "description", "colorid", "allday",
+    // "calendarid", "originalstart".
+    void Write(const TmoEventParser::TOccurrence& occurrence) {
+        if (occurrence.Event != event_) {
+            ShareMembersOf(*occurrence.Event);
         }
-        const std::int64_t startMilliseconds = ToUnixMilliseconds(start);
+        const std::int64_t startMilliseconds = ToUnixMilliseconds(occurrence.Start);
+        const TDateTime lastDay = LastDay(occurrence.Start, occurrence.End);
         if (text_.size() > 1) {
             text_ += ',';
         }
         text_ += head_;
-        text_ += texts_.Date(start, startMilliseconds);
+        text_ += texts_.Date(occurrence.Start, startMilliseconds);
         text_ += R"(,"starttime":)";
-        text_ += texts_.Time(start, startMilliseconds);
+        text_ += texts_.Time(occurrence.Start, startMilliseconds);
         text_ += R"(,"endtime":)";
-        text_ += texts_.Time(end, ToUnixMilliseconds(end));
-        text_ += tail_;
+        text_ += texts_.Time(occurrence.End, ToUnixMilliseconds(occurrence.End));
+        text_ += R"(,"enddate":)";
+        text_ += texts_.Date(lastDay, ToUnixMilliseconds(lastDay));
+        text_ += middle_;
+        AppendJsonString(text_, occurrence.OriginalStart);
+        text_ += '}';
     }
 
     std::string Finish() && {
@@ -91,59 +111,85 @@ private:
     void ShareMembersOf(const TEvent& event) {
         event_ = &event;
         head_ = R"({"eventid":)";
-        AppendJsonString(head_, event.ICalUID);
+        AppendJsonString(head_, event.MessageId());
         head_ += R"(,"eventdate":)";
-        tail_ = R"(,"description":)";
-        AppendJsonString(tail_, TrimControls(event.Summary));
-        tail_ += R"(,"colorid":)";
-        AppendJsonString(tail_, event.ColorId);
-        tail_ += '}';
+        middle_ = R"(,"description":)";
+        AppendJsonString(middle_, TrimControls(event.Summary));
+        middle_ += R"(,"colorid":)";
+        AppendJsonString(middle_, event.ColorId);
+        middle_ += event.Start->AllDay ? R"(,"allday":true)" : R"(,"allday":false)";
+        middle_ += R"(,"calendarid":)";
+        AppendJsonString(middle_, calendarId_);
+        middle_ += R"(,"originalstart":)";
     }
 
+    const std::string& calendarId_;
     std::string text_ = "[";
     TMessageTexts texts_;
     const TEvent* event_ = nullptr;
-    std::string head_; // from the opening brace through the name of "eventdate"
-    std::string tail_; // from "description" through the closing brace
+    std::string head_;   // from the opening brace through the name of "eventdate"
+    std::string middle_; // from "description" through the name of "originalstart"
 };
 
 } // namespace
 
-TmoEventParser::TmoEventParser(TDateTime rangeStart, TDateTime rangeEnd, const TEventList& events)
+TmoEventParser::TmoEventParser(TDateTime rangeStart, TDateTime rangeEnd, const TEventList& events,
+                               std::string calendarId)
     : RangeStart(rangeStart)
     , RangeEnd(rangeEnd + 1)
-    , Events(events) {}
+    , Events(events)
+    , CalendarId(std::move(calendarId)) {}
 
 std::string TmoEventParser::BuildMessages() const {
     // The occurrences first, so that the text is sized once: growing it step by step would copy megabytes.
     const std::vector<TOccurrence> occurrences = Occurrences();
     std::size_t size = 2;
     for (const auto& occurrence : occurrences) {
-        size += TMessageWriter::ExpectedSize(*occurrence.Event);
+        size += TMessageWriter::ExpectedSize(*occurrence.Event, CalendarId);
     }
-    TMessageWriter writer(size);
+    TMessageWriter writer(size, CalendarId);
     for (const auto& occurrence : occurrences) {
-        const TEvent& event = *occurrence.Event;
-        writer.Write(event, occurrence.Start, occurrence.Start + (event.End->Date - event.Start->Date));
+        writer.Write(occurrence);
     }
     return std::move(writer).Finish();
 }
 
 std::vector<TmoEventParser::TOccurrence> TmoEventParser::Occurrences() const {
     const TSeriesOccurrences series(Events);
-    const TRecurrenceWindow window(RangeStart, RangeEnd);
     std::vector<TOccurrence> occurrences;
+    const auto overlaps = [this](TDateTime start, TDateTime end) {
+        return start < RangeEnd && (start >= RangeStart || end > RangeStart);
+    };
     for (const auto& event : Events) {
         if (!event->Start || !event->End || event->IsCancelled()) {
             continue;
         }
         const TDateTime start = event->Start->Date;
-        if (event->IsRepeating()) {
-            for (const TDateTime occurrence : series.Starts(*event, window)) {
-                occurrences.push_back({event.get(), occurrence});
+        const TDateTime length = std::max(0.0, event->End->Date - start);
+        if (!event->IsRepeating()) {
+            if (overlaps(start, start + length)) {
+                const std::string originalStart = event->OriginalStartTime && !event->RecurringEventId.empty()
+                                                      ? OriginalStartKey(*event->OriginalStartTime)
+                                                      : std::string();
+                occurrences.push_back({event.get(), start, start + length, originalStart});
             }
-        } else if (start >= RangeStart && start < RangeEnd) {
-            occurrences.push_back({event.get(), start});
+            continue;
+        }
+        // Occurrences that began before the range and still last into it count as well.
+        const TRecurrenceWindow window(RangeStart - length, RangeEnd, kOccurrenceBound + 2);
+        std::size_t taken = 0;
+        for (const TDateTime occurrence : series.Starts(*event, window)) {
+            if (!overlaps(occurrence, occurrence + length)) {
+                continue;
+            }
+            if (taken == kOccurrenceBound) {
+                GetLog().Warning("event " + event->MessageId() + " has more than " + std::to_string(kOccurrenceBound) +
+                                 " occurrences in the requested days; the later ones are left out");
+                break;
+            }
+            occurrences.push_back(
+                {event.get(), occurrence, occurrence + length, OccurrenceKey(occurrence, event->Start->AllDay)});
+            ++taken;
         }
     }
     return occurrences;

@@ -1,9 +1,11 @@
 #pragma once
-// Writes the event message array a provider answers a request with: one JSON object per occurrence in the range.
+// Writes the event message array a provider answers a request with: one JSON object per occurrence that overlaps
+// the range.
 
 #include "model/eventlist.h"
 #include "platform/datetime.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,21 +13,25 @@ namespace pellmara {
 
 class TmoEventParser {
 public:
-    // The range covers the days from rangeStart through rangeEnd, the last one whole.
-    TmoEventParser(TDateTime rangeStart, TDateTime rangeEnd, const TEventList& events);
+    // The range covers the days from rangeStart through rangeEnd, the last one whole. The calendar id is written
+    // into every message.
+    TmoEventParser(TDateTime rangeStart, TDateTime rangeEnd, const TEventList& events, std::string calendarId = {});
 
-    // The compact JSON array text, one object per occurrence: events in list order, a series' occurrences ascending.
-    // A single event is included when it starts within the range, however late it ends. Cancelled events give none.
+    // The compact JSON array text, one object per occurrence overlapping the range, also one that began before it:
+    // events in list order, a series' occurrences ascending. Cancelled events give none; a series gives at most
+    // kOccurrenceBound, the later ones are left out and logged.
     std::string BuildMessages() const;
 
     const TDateTime RangeStart;
     const TDateTime RangeEnd; // the first moment after the range
     const TEventList& Events; // borrowed
+    const std::string CalendarId;
 
-private:
     struct TOccurrence {
         const TEvent* Event;
         TDateTime Start;
+        TDateTime End;
+        std::string OriginalStart; // see OccurrenceKey; empty for a single event
     };
 
     // In message order: events in list order, a series' occurrences ascending.

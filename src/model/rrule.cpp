@@ -5,13 +5,19 @@
 #include "model/zonerules.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pellmara {
 
 namespace {
 
-// Zone offsets stay well inside a day either way, so this margin around a UTC window covers its wall times.
-constexpr std::int64_t kWallMargin = 2 * kSecondsInDay;
+// A zone's wall clock jumps by at most this much at a change of offset, so this margin around the walls of a UTC
+// window's ends covers the walls of every moment in it.
+constexpr std::int64_t kWallMargin = 3 * 3600;
+
+std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
+    return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
+}
 
 struct TOccurrence {
     std::int64_t Wall = 0;
@@ -35,15 +41,23 @@ public:
             range_.StartWall = ToSeconds(DateOf(start.Date));
             range_.FirstWall = window.FromLocalSeconds();
             range_.LastWall = window.ToLocalSeconds() - 1;
+            range_.LimitFromWall = range_.FirstWall;
         } else {
-            range_.StartWall = zone_.UtcToWall(ToSeconds(LocalToUtc(start.DateTime)));
-            range_.FirstWall = window.FromUtcSeconds() - kWallMargin;
-            range_.LastWall = window.ToUtcSeconds() + kWallMargin;
+            startUtc_ = start.UtcSeconds.value_or(ToSeconds(LocalToUtc(start.DateTime)));
+            range_.StartWall = start.ZoneWallSeconds ? *start.ZoneWallSeconds : zone_.UtcToWall(startUtc_);
+            const std::int64_t firstWall = zone_.UtcToWall(window.FromUtcSeconds());
+            range_.FirstWall = firstWall - kWallMargin;
+            range_.LastWall = zone_.UtcToWall(window.ToUtcSeconds()) + kWallMargin;
+            // Only near a change of offset do walls from here on lie before the window, so the bound may then
+            // keep a few occurrences less.
+            range_.LimitFromWall = firstWall;
         }
         range_.AllDay = allDay_;
     }
 
     TDateArray Dates(const TRecurrenceSet& set) {
+        // Exceptions may take out some of the first occurrences a bounded rule keeps.
+        range_.Limit = SaturatingAdd(window_.Limit(), set.Exceptions.size());
         Add(range_.StartWall);
         for (const auto& rule : set.Rules) {
             for (const std::int64_t wall : ExpandRule(rule, range_, zone_)) {
@@ -59,6 +73,9 @@ public:
         TDateArray dates;
         for (const auto& occurrence : occurrences_) {
             const TDateTime local = allDay_ ? FromSeconds(occurrence.Wall) : UtcToLocal(FromSeconds(occurrence.Utc));
+            if (dates.size() == window_.Limit()) {
+                break;
+            }
             if (dates.empty() || dates.back() != local) {
                 dates.push_back(local);
             }
@@ -72,7 +89,10 @@ private:
                        : utc >= window_.FromUtcSeconds() && utc < window_.ToUtcSeconds();
     }
 
-    void Add(std::int64_t wall) { AddUtc(wall, allDay_ ? wall : zone_.WallToUtc(wall)); }
+    // DTSTART is the instant the provider gave, also in the second pass of a repeated hour.
+    void Add(std::int64_t wall) {
+        AddUtc(wall, allDay_ ? wall : wall == range_.StartWall ? startUtc_ : zone_.WallToUtc(wall));
+    }
 
     void AddUtc(std::int64_t wall, std::int64_t utc) {
         if (InWindow(utc)) {
@@ -121,19 +141,21 @@ private:
     const bool allDay_;
     const TZoneRules zone_;
     const TRecurrenceWindow& window_;
+    std::int64_t startUtc_ = 0;
     TExpansionRange range_;
     std::vector<TOccurrence> occurrences_;
 };
 
 } // namespace
 
-TRecurrenceWindow::TRecurrenceWindow(TDateTime from, TDateTime to)
+TRecurrenceWindow::TRecurrenceWindow(TDateTime from, TDateTime to, std::size_t limit)
     : from_(from)
     , to_(to)
     , fromLocal_(ToSeconds(from))
     , toLocal_(ToSeconds(to))
     , fromUtc_(ToSeconds(LocalToUtc(from)))
-    , toUtc_(ToSeconds(LocalToUtc(to))) {}
+    , toUtc_(ToSeconds(LocalToUtc(to)))
+    , limit_(limit) {}
 
 void TRrule::GetDates(TDateArray& Dates, TDateTime FromDate, TDateTime ToDate, const TEvent& Event) const {
     GetDates(Dates, TRecurrenceWindow(FromDate, ToDate), Event);

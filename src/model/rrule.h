@@ -7,17 +7,24 @@
 #include "model/recurrencevalues.h"
 #include "platform/datetime.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace pellmara {
 
 using TDateArray = std::vector<TDateTime>;
 
-// An expansion window in local time: From inclusive, To exclusive. Converted once, for the many events of a request.
+// At most this many occurrences of one event are taken for one request, so that a rule with a time of day for every
+// second cannot stall the program.
+inline constexpr std::size_t kOccurrenceBound = 1000;
+
+// An expansion window in local time: From inclusive, To exclusive, with at most Limit occurrences (the first ones).
+// Converted once, for the many events of a request.
 class TRecurrenceWindow {
 public:
-    TRecurrenceWindow(TDateTime from, TDateTime to);
+    TRecurrenceWindow(TDateTime from, TDateTime to, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
     TDateTime From() const { return from_; }
     TDateTime To() const { return to_; }
@@ -25,6 +32,7 @@ public:
     std::int64_t ToLocalSeconds() const { return toLocal_; }
     std::int64_t FromUtcSeconds() const { return fromUtc_; }
     std::int64_t ToUtcSeconds() const { return toUtc_; }
+    std::size_t Limit() const { return limit_; }
 
 private:
     TDateTime from_;
@@ -33,6 +41,7 @@ private:
     std::int64_t toLocal_;
     std::int64_t fromUtc_;
     std::int64_t toUtc_;
+    std::size_t limit_;
 };
 
 class TRrule {

@@ -1,6 +1,7 @@
 #include "model/ruleexpansion.h"
 
 #include <algorithm>
+#include <limits>
 
 // How this works
 //
@@ -9,6 +10,10 @@
 // period stepped to (every INTERVAL-th), the days of the period are tested against the BYxxx parts, each day is
 // combined with the times of day, BYSETPOS picks from that ordered set, and what lies at or after DTSTART is an
 // occurrence, until UNTIL, COUNT or the end of the wanted range stops the walk.
+//
+// HOURLY, MINUTELY and SECONDLY periods are the hour, minute or second of the wall clock itself: the day parts and
+// BYHOUR (and BYMINUTE, BYSECOND where they are no finer than the period) filter them, the finer time parts expand
+// them, and the rest of the time of day comes from DTSTART.
 //
 // The BYxxx parts all act as filters on the days of the period; a part that RFC 5545 calls an expansion (BYMONTHDAY
 // in a MONTHLY rule, say) selects the same days that way. A rule that names none of BYWEEKNO, BYYEARDAY, BYMONTHDAY
@@ -52,6 +57,24 @@ TDayFacts FactsOf(std::int64_t dayNumber) {
     return facts;
 }
 
+// The first second the walk never reaches: 10000-01-01 00:00.
+constexpr std::int64_t kEndOfTime = 2932897LL * kSecondsInDay;
+
+bool Allows(const std::vector<int>& values, int value) {
+    return values.empty() || std::find(values.begin(), values.end(), value) != values.end();
+}
+
+std::int64_t PeriodSeconds(int frequency) {
+    switch (frequency) {
+    case kHourly:
+        return 3600;
+    case kMinutely:
+        return 60;
+    default:
+        return 1;
+    }
+}
+
 bool MatchesSigned(const std::vector<int>& values, int position, int length) {
     const int fromEnd = position - length - 1;
     return std::any_of(values.begin(), values.end(), [&](int value) { return value == position || value == fromEnd; });
@@ -64,7 +87,10 @@ public:
         , range_(range)
         , zone_(zone)
         , startDay_(FloorDiv(range.StartWall, kSecondsInDay))
-        , startDate_(CivilDate(startDay_)) {
+        , startDate_(CivilDate(startDay_))
+        , subDaily_(rule.Freq >= kHourly)
+        , periodSeconds_(PeriodSeconds(rule.Freq))
+        , firstPeriodStart_(FloorDiv(range.StartWall, periodSeconds_) * periodSeconds_) {
         ChooseDays();
         ChooseTimes();
     }
@@ -74,7 +100,8 @@ public:
         startSeen_ = !counting;
         std::int64_t period = 0;
         if (!counting) {
-            const std::int64_t wanted = PeriodOfDay(FloorDiv(range_.FirstWall, kSecondsInDay));
+            const std::int64_t wanted = subDaily_ ? FloorDiv(range_.FirstWall - firstPeriodStart_, periodSeconds_)
+                                                  : PeriodOfDay(FloorDiv(range_.FirstWall, kSecondsInDay));
             period = std::max<std::int64_t>(0, FloorDiv(wanted, rule_.Interval) * rule_.Interval);
         }
         for (; WalkPeriod(period); period += rule_.Interval) {
@@ -123,6 +150,9 @@ private:
     }
 
     void ChooseTimes() {
+        if (subDaily_) {
+            return; // each period makes its own
+        }
         if (range_.AllDay) {
             times_.push_back(0);
             return;
@@ -197,6 +227,50 @@ private:
         }
     }
 
+    // The moments of a sub-daily period; false when it starts after the range or the year 9999.
+    bool CollectMoments(std::int64_t period) {
+        candidates_.clear();
+        const std::int64_t begin = firstPeriodStart_ + period * periodSeconds_;
+        if (begin > range_.LastWall || begin >= kEndOfTime) {
+            return false;
+        }
+        const std::int64_t day = FloorDiv(begin, kSecondsInDay);
+        if (!DaySelected(day)) {
+            return true;
+        }
+        const auto second = static_cast<int>(begin - day * kSecondsInDay);
+        const int hour = second / 3600;
+        if (!Allows(rule_.ByHour, hour) || (rule_.Freq >= kMinutely && !Allows(rule_.ByMinute, second / 60 % 60)) ||
+            (rule_.Freq == kSecondly && !Allows(rule_.BySecond, second % 60))) {
+            return true;
+        }
+        const auto startSecond = static_cast<int>(range_.StartWall - startDay_ * kSecondsInDay);
+        const std::vector<int> minutes = rule_.Freq > kHourly     ? std::vector<int>{second / 60 % 60}
+                                         : rule_.ByMinute.empty() ? std::vector<int>{startSecond / 60 % 60}
+                                                                  : rule_.ByMinute;
+        const std::vector<int> seconds = rule_.Freq > kMinutely   ? std::vector<int>{second % 60}
+                                         : rule_.BySecond.empty() ? std::vector<int>{startSecond % 60}
+                                                                  : rule_.BySecond;
+        for (const int minute : minutes) {
+            for (const int secondOfMinute : seconds) {
+                candidates_.push_back(day * kSecondsInDay + hour * 3600 + minute * 60 + secondOfMinute);
+            }
+        }
+        std::sort(candidates_.begin(), candidates_.end());
+        candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
+        return true;
+    }
+
+    // Whether the day parts select the day; the answer for the last day asked is kept, as a sub-daily walk asks for
+    // one day many times over.
+    bool DaySelected(std::int64_t day) {
+        if (day != selectedDay_) {
+            selectedDay_ = day;
+            daySelected_ = Selects(FactsOf(day));
+        }
+        return daySelected_;
+    }
+
     void CollectMonth(int year, int month) {
         if (monthMask_ != 0 && (monthMask_ >> month & 1U) == 0) {
             return;
@@ -267,13 +341,19 @@ private:
 
     // One period: false when the walk is over.
     bool WalkPeriod(std::int64_t period) {
-        if (!CollectDays(period)) {
-            return false;
-        }
-        candidates_.clear();
-        for (const std::int64_t day : days_) {
-            for (const int time : times_) {
-                candidates_.push_back(day * kSecondsInDay + time);
+        if (subDaily_) {
+            if (!CollectMoments(period)) {
+                return false;
+            }
+        } else {
+            if (!CollectDays(period)) {
+                return false;
+            }
+            candidates_.clear();
+            for (const std::int64_t day : days_) {
+                for (const int time : times_) {
+                    candidates_.push_back(day * kSecondsInDay + time);
+                }
             }
         }
         if (!rule_.BySetPos.empty()) {
@@ -337,6 +417,9 @@ private:
         ++counted_;
         if (wall >= range_.FirstWall && wall <= range_.LastWall) {
             occurrences_.push_back(wall);
+            if (wall >= range_.LimitFromWall && ++limited_ >= range_.Limit) {
+                return false;
+            }
         }
         return rule_.Count == 0 || counted_ < rule_.Count;
     }
@@ -346,6 +429,11 @@ private:
     const TZoneRules& zone_;
     const std::int64_t startDay_;
     const TCivilDate startDate_;
+    const bool subDaily_;
+    const std::int64_t periodSeconds_;    // sub-daily: the length of a period
+    const std::int64_t firstPeriodStart_; // sub-daily: the wall second period 0 begins at
+    std::int64_t selectedDay_ = std::numeric_limits<std::int64_t>::min();
+    bool daySelected_ = false;
     std::int64_t weekStart0_ = 0;
     std::uint32_t monthMask_ = 0;
     std::uint32_t plainWeekdays_ = 0;
@@ -359,6 +447,7 @@ private:
     std::vector<std::int64_t> occurrences_;
     bool startSeen_ = false;
     std::int64_t counted_ = 0;
+    std::size_t limited_ = 0;
 };
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "model/rulereader.h"
 #include "model/zonerules.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace pellmara {
@@ -14,6 +16,9 @@ struct TExpansionRange {
     bool AllDay = false;        // DTSTART is a date: occurrences are days at 00:00
     std::int64_t FirstWall = 0; // inclusive
     std::int64_t LastWall = 0;  // inclusive
+    // The walk stops once it has kept Limit occurrences at or after LimitFromWall.
+    std::size_t Limit = std::numeric_limits<std::size_t>::max();
+    std::int64_t LimitFromWall = 0;
 };
 
 // The wall times of the rule's occurrences in [FirstWall, LastWall], ascending and distinct. DTSTART is always the

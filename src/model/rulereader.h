@@ -48,8 +48,8 @@ struct TRecurrenceRule {
     std::vector<int> BySecond;
     int WeekStart = 0; // weekday index of WKST
 
-    // YEARLY, MONTHLY, WEEKLY and DAILY are expanded; the finer frequencies and unknown values give no dates.
-    bool IsExpanded() const { return Freq >= kYearly && Freq <= kDaily; }
+    // Every frequency is expanded; an unknown value gives no dates.
+    bool IsExpanded() const { return Freq >= kYearly && Freq <= kSecondly; }
 };
 
 // Keys ignore letter case, values do not, and the first item with a key wins. FREQ values are compared exactly

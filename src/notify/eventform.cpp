@@ -52,12 +52,25 @@ QLabel* NamedLabel(const char* name, QWidget* buddy = nullptr) {
     return label;
 }
 
+// An all-day event has dates only.
 void SetTime(QComboBox* box, const TStart* moment) {
-    box->setEditText(moment != nullptr ? ToQString(TimeToStr(moment->DateTime)) : QString());
+    box->setEditText(moment != nullptr && !moment->AllDay ? ToQString(TimeToStr(moment->DateTime)) : QString());
 }
 
-void SetDate(QLineEdit* edit, const TStart* moment) {
-    edit->setText(moment != nullptr ? ToQString(DateToStr(moment->Date)) : QString());
+void SetDate(QLineEdit* edit, TDateTime date) {
+    edit->setText(date != 0 ? ToQString(DateToStr(date)) : QString());
+}
+
+// The day an event ends on as people say it: an all-day event's end is the midnight after its last day.
+TDateTime LastDay(const TEvent& event) {
+    if (!event.End) {
+        return 0;
+    }
+    if (!event.End->AllDay) {
+        return event.End->Date;
+    }
+    const TDateTime last = DateOf(event.End->Date) - 1;
+    return event.Start ? std::max(last, DateOf(event.Start->Date)) : last;
 }
 
 } // namespace
@@ -196,10 +209,11 @@ void TfrmEvent::SetEvent(const std::string& calendarName, const TEvent& event) {
     calendarName_ = calendarName;
     edEventSummary_->setText(ToQString(event.Summary));
     edEventLocation_->setText(ToQString(event.Location));
-    SetDate(edEventStart_, event.Start.get());
+    SetDate(edEventStart_, event.Start ? event.Start->Date : 0);
     SetTime(cbStartTime_, event.Start.get());
-    SetDate(edEventEnd_, event.End.get());
+    SetDate(edEventEnd_, LastDay(event));
     SetTime(cbEndTime_, event.End.get());
+    chbEventAllDay_->setChecked(event.Start && event.Start->AllDay);
     SetLink(event.HtmlLink);
     memEventDescription_->setPlainText(ToQString(event.Description));
     lblCalendarID_->setText(ToQString(calendarName));

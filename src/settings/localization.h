@@ -42,6 +42,8 @@ class TmoSettings;
     X(tuesday, "Tuesday")                                                                                              \
     X(sunday, "Sunday")                                                                                                \
     X(event, "Event")                                                                                                  \
+    X(listAllDay, "All day")                                                                                           \
+    X(listContinues, "…")                                                                                              \
     X(btnDefault, "Default")                                                                                           \
     X(btnOk, "OK")                                                                                                     \
     X(btnCancel, "Cancel")                                                                                             \

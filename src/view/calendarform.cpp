@@ -1,8 +1,8 @@
 #include "view/calendarform.h"
-#include "platform/text.h"
 
 #include "core/core.h"
 #include "platform/formatsettings.h"
+#include "platform/text.h"
 #include "settings/commonsettings.h"
 #include "view/drawfont.h"
 #include "view/taskbar.h"
@@ -97,6 +97,18 @@ const QImage& TileOf(const TGridSkin& grid, TDayKind kind) {
     return grid.MainTile;
 }
 
+TDaySpan SpanOn(const TminiEvent& event, TDateTime day) {
+    const bool beganBefore = DateOf(event.eventdate) < day;
+    const bool goesOn = DateOf(event.enddate) > day;
+    if (event.allday || (beganBefore && goesOn)) {
+        return TDaySpan::AllDay;
+    }
+    if (beganBefore) {
+        return TDaySpan::EndsHere;
+    }
+    return goesOn ? TDaySpan::StartsHere : TDaySpan::Times;
+}
+
 const TTextList& DayTextsOf(const TGridSkin& grid, TDayKind kind) {
     switch (kind) {
     case TDayKind::Today:
@@ -143,6 +155,7 @@ TfrmCalendar::TfrmCalendar(const TmoSkinManager& skinManager, const TCommonSetti
                            const TmoLocalization& localization, const IClock& clock)
     : skinManager_(skinManager)
     , options_(options)
+    , localization_(localization)
     , grid_(options, localization, clock)
     , eventListView_(std::make_unique<TmoListView>(this))
     , panel1_(std::make_unique<TClickPanel>(this))
@@ -307,15 +320,24 @@ void TfrmCalendar::ReportNewEvent() {
                static_cast<std::uint8_t>(date.day));
 }
 
+void TfrmCalendar::EventsChanged() {
+    CloseHint();
+    FillList(grid_.SelectedDate());
+    FormPaint();
+}
+
 void TfrmCalendar::FillList(TDateTime date) {
+    eventListView_->Clear();
+    const TTranslate& texts = localization_.translate();
+    eventListView_->Texts = {texts.listAllDay, texts.listContinues};
     const TDayCell* cell = grid_.CellAt(date);
     if (cell == nullptr) {
         return;
     }
-    eventListView_->Clear();
     for (const TminiEvent& event : cell->Events) {
         eventListView_->AddItem(TItemRecord{"", event.description, kEventDotColor, event.calendarid, event.eventid,
-                                            event.starttime, event.endtime});
+                                            event.starttime, event.endtime, event.originalstart,
+                                            SpanOn(event, cell->Date)});
     }
 }
 
@@ -324,7 +346,8 @@ void TfrmCalendar::ShowHint(int row) {
         CloseHint();
         const TItemRecord& item = eventListView_->Item(row);
         hintWindow_ = std::make_unique<TmoHintWindow>(skinManager_);
-        hintWindow_->Caption = FormatDateTime("hh:nn", item.StartTime) + " - " + FormatDateTime("hh:nn", item.EndTime);
+        const auto [firstLine, secondLine] = ItemTimeLines(item, eventListView_->Texts);
+        hintWindow_->Caption = secondLine.empty() ? firstLine : firstLine + " - " + secondLine;
         hintWindow_->Lines = SplitLines(item.Summary);
         hintWindow_->AutoHide = true;
         hintWindow_->HideInterval = kHintInterval;
@@ -339,7 +362,8 @@ void TfrmCalendar::OpenEvent() {
         return;
     }
     const TItemRecord& item = eventListView_->Item(row);
-    OnShowEvent(item.CalendarId, item.EventId, grid_.ShownYear(), grid_.ShownMonth(), grid_.ShownDay());
+    OnShowEvent(item.CalendarId, item.EventId, item.OriginalStart, grid_.ShownYear(), grid_.ShownMonth(),
+                grid_.ShownDay());
 }
 
 void TfrmCalendar::CloseHint() {

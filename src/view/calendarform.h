@@ -27,6 +27,9 @@ class TmoLocalization;
 // one, letter case ignored; the actions name the window's button controls.
 void CheckButtonActions(const std::vector<TSkinButton>& buttons);
 
+// How much of the day an occurrence listed under it takes.
+TDaySpan SpanOn(const TminiEvent& event, TDateTime day);
+
 // The skin's tile picture and day texts for a kind of day.
 const QImage& TileOf(const TGridSkin& grid, TDayKind kind);
 const TTextList& DayTextsOf(const TGridSkin& grid, TDayKind kind);
@@ -51,6 +54,8 @@ public:
     void ApplySkin();
     // Redraws the whole window picture and shows it.
     void FormPaint();
+    // The grid's events changed: lists the selected day's events anew and redraws.
+    void EventsChanged();
 
     const QImage& GridImage() const { return gridImage_; }
     TmoListView& EventListView() { return *eventListView_; }
@@ -62,8 +67,9 @@ public:
 
     bool HideOnDeactivate = true;
 
-    std::function<void(const std::string& calendarId, const std::string& eventId, std::uint16_t year,
-                       std::uint16_t month, std::uint8_t day)>
+    // An occurrence was opened: its calendar, event id and original start, and the shown date.
+    std::function<void(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
+                       std::uint16_t year, std::uint16_t month, std::uint8_t day)>
         OnShowEvent;
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnNewEvent;
 
@@ -92,6 +98,7 @@ private:
 
     const TmoSkinManager& skinManager_;
     const TCommonSettins& options_;
+    const TmoLocalization& localization_;
     TmoMonthGrid grid_;
     // Child controls are owned here; each leaves its parent when it goes.
     std::vector<std::unique_ptr<TmoSkinButton>> skinButtons_;

@@ -30,6 +30,21 @@ std::string ListTimeFormat() {
     return DefaultFormatSettings().UsesTwelveHourClock() ? "hh:nn ampm" : "hh:nn";
 }
 
+std::pair<std::string, std::string> ItemTimeLines(const TItemRecord& item, const TListTexts& texts) {
+    const std::string format = ListTimeFormat();
+    switch (item.Span) {
+    case TDaySpan::AllDay:
+        return {texts.AllDay, {}};
+    case TDaySpan::StartsHere:
+        return {FormatDateTime(format, item.StartTime), texts.Continues};
+    case TDaySpan::EndsHere:
+        return {texts.Continues, FormatDateTime(format, item.EndTime)};
+    case TDaySpan::Times:
+        break;
+    }
+    return {FormatDateTime(format, item.StartTime), FormatDateTime(format, item.EndTime)};
+}
+
 TmoListView::TmoListView(QWidget* owner)
     : QWidget(owner)
     , Buffer(kInitialSize, kInitialSize, QImage::Format_ARGB32_Premultiplied) {
@@ -89,7 +104,6 @@ void TmoListView::Render() {
     }
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const std::string timeFormat = ListTimeFormat();
     const QFont timeFont = ListFont(DateTimeFont);
     const QFont summaryFont = ListFont(SummaryFont);
     const QFontMetrics timeMetrics(timeFont);
@@ -102,8 +116,8 @@ void TmoListView::Render() {
             painter.fillRect(QRect(0, top, width(), h), QColor::fromRgba(SelectionColor));
         }
 
-        const QString times = QString::fromStdString(FormatDateTime(timeFormat, item.StartTime) + "\n" +
-                                                     FormatDateTime(timeFormat, item.EndTime));
+        const auto [firstLine, secondLine] = ItemTimeLines(item, Texts);
+        const QString times = QString::fromStdString(secondLine.empty() ? firstLine : firstLine + "\n" + secondLine);
         const int timeWidth = timeMetrics.boundingRect(QRect(), Qt::AlignLeft, times).width();
         painter.setFont(timeFont);
         painter.setPen(QColor::fromRgba(DateTimeFont.Color));

@@ -10,9 +10,18 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellmara {
+
+// How much of the listed day an occurrence takes, which its time lines show.
+enum class TDaySpan {
+    Times,      // it starts and ends on the day: both times
+    AllDay,     // an all-day event, or a day inside a longer occurrence: the "All day" text
+    StartsHere, // it goes on past the day: its start, then the "continues" text
+    EndsHere    // it began on an earlier day: the "continues" text, then its end
+};
 
 struct TItemRecord {
     std::string Text; // not used
@@ -22,10 +31,20 @@ struct TItemRecord {
     std::string EventId;
     TDateTime StartTime = 0; // time of day
     TDateTime EndTime = 0;
+    std::string OriginalStart; // with EventId, names the occurrence
+    TDaySpan Span = TDaySpan::Times;
+};
+
+// The localized texts a row shows in place of times.
+struct TListTexts {
+    std::string AllDay;
+    std::string Continues;
 };
 
 // "hh:nn", followed by the locale's designator on a 12-hour clock where the locale has AM/PM.
 std::string ListTimeFormat();
+// The two time lines of a row (the second empty for a row of the whole day).
+std::pair<std::string, std::string> ItemTimeLines(const TItemRecord& item, const TListTexts& texts);
 
 class TmoListView : public QWidget {
 public:
@@ -37,6 +56,7 @@ public:
     TDrawFont SummaryFont;
     TSkinColor SelectionColor = 0;
     int DefaultNodeHeight = 0;
+    TListTexts Texts;
 
     void Clear();
     void AddItem(const TItemRecord& item);

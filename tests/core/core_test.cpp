@@ -42,8 +42,8 @@ public:
         journal_.calls.push_back(id_ + " ApplySettings " + settings);
     }
     std::string GetInfo() override { return "Not Implemented"; }
-    std::string GetEvent(const std::string& eventId) override {
-        journal_.calls.push_back(id_ + " GetEvent " + eventId);
+    std::string GetEvent(const std::string& eventId, const std::string& originalStart) override {
+        journal_.calls.push_back(id_ + " GetEvent " + eventId + " " + originalStart);
         return journal_.eventText;
     }
     std::string GetId() override { return id_; }
@@ -62,7 +62,7 @@ public:
         grid_.OnChangeSelectedDate = [&core](std::uint16_t, std::uint16_t, std::uint8_t) { core.ChangeSelectedDate(); };
     }
     TmoMonthGrid& Grid() override { return grid_; }
-    void RepaintCalendar() override { journal_.push_back("Repaint"); }
+    void EventsChanged() override { journal_.push_back("EventsChanged"); }
     void ShowCalendar() override { journal_.push_back("ShowCalendar"); }
     void ShowNotification(TDateTime start, const std::string& text) override {
         journal_.push_back("Notification " + DateTimeToStr(start) + " " + text);
@@ -169,7 +169,7 @@ TEST_F(CoreTest, NoCalendarsNoProviders) {
     TmoCore& core = Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
     EXPECT_TRUE(core.Plugins().empty());
     core.ShowCalendar();
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Repaint", "ShowCalendar"}));
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "ShowCalendar"}));
 }
 
 TEST_F(CoreTest, ChangeSelectedDateRequestsTheShownDays) {
@@ -194,7 +194,7 @@ TEST_F(CoreTest, ReceivedEventsAreFiledThenPaintedOnce) {
     EXPECT_EQ(day.Events[0].calendarid, "work@example.com");
     EXPECT_EQ(day.Events[1].description, "About b");
     EXPECT_EQ(day.Events[1].starttime, EncodeTime(9, 0, 0));
-    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Repaint"});
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{"EventsChanged"});
     EXPECT_EQ(capture.Log().TextsAt("debug").back(), "Start Load Event: work@example.com");
 
     EXPECT_THROW(core.ReceiveEvents("work@example.com", "<html>"), std::invalid_argument);
@@ -214,8 +214,8 @@ TEST_F(CoreTest, ShowingTheCalendarTwiceDoesNotDoubleTheEvents) {
     EXPECT_EQ(windows_->Grid().ShownYear(), 2015) << "back on today's month";
     EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
     EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 12))->Kind, TDayKind::Today);
-    EXPECT_EQ(windowCalls_,
-              (std::vector<std::string>{"Repaint", "Repaint", "ShowCalendar", "Repaint", "Repaint", "ShowCalendar"}));
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "EventsChanged", "ShowCalendar", "EventsChanged",
+                                                      "EventsChanged", "ShowCalendar"}));
     EXPECT_EQ(
         capture.Log().TextsAt("debug"),
         (std::vector<std::string>{"-- Begin Show Form", "OnChangeSelectedDate", "Start Load Event: work@example.com",
@@ -231,21 +231,23 @@ TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {
     capture.Log().Clear();
     const TDateTime start = EncodeDateTime(2015, 2, 10, 9, 0, 0);
 
-    core.ReceiveAlarm("work@example.com", "uid-1", start - 10 * kOneMinute, start);
-    core.ReceiveAlarm("unknown", "uid-2", start, start);
+    core.ReceiveAlarm("work@example.com", "uid-1", "20150210T090000", start - 10 * kOneMinute, start);
+    core.ReceiveAlarm("unknown", "uid-2", "", start, start);
 
-    EXPECT_EQ(providers_.calls, std::vector<std::string>{"work@example.com GetEvent uid-1"});
+    EXPECT_EQ(providers_.calls, std::vector<std::string>{"work@example.com GetEvent uid-1 20150210T090000"});
     EXPECT_EQ(windowCalls_, std::vector<std::string>{"Notification 02/10/2015 09:00:00 AM {\"summary\":\"Dentist\"}"});
     EXPECT_EQ(capture.Log().TextsAt("debug"),
-              (std::vector<std::string>{"Alarm - work@example.com: uid-1", "Alarm - unknown: uid-2"}));
+              (std::vector<std::string>{"Alarm - work@example.com: uid-1 20150210T090000", "Alarm - unknown: uid-2 "}));
 }
 
 TEST_F(CoreTest, EventDetailsCarryTheCalendarName) {
     TmoCore& core = Start(kTwoCalendars);
     windowCalls_.clear();
-    core.ShowEventDetails("work@example.com", "uid-1");
-    core.ShowEventDetails("home.ics", "uid-1");
+    providers_.calls.clear();
+    core.ShowEventDetails("work@example.com", "uid-1", "20150210T090000");
+    core.ShowEventDetails("home.ics", "uid-1", "");
     EXPECT_EQ(windowCalls_, std::vector<std::string>{"Details Work {\"summary\":\"Dentist\"}"});
+    EXPECT_EQ(providers_.calls, std::vector<std::string>{"work@example.com GetEvent uid-1 20150210T090000"});
 }
 
 TEST_F(CoreTest, ErrorsAreLoggedAndStatusIsIgnored) {
@@ -276,7 +278,7 @@ TEST_F(CoreTest, SettingsAppliedRecreatesProvidersWithTheCurrentSettings) {
     ASSERT_EQ(core.Plugins().size(), 1u);
     EXPECT_EQ(providers_.alive, 1);
     EXPECT_EQ(providers_.calls.size(), 2u) << "ApplySettings and Request again";
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 127", "Repaint", "TranslateMenus ФЕВРАЛЬ"}));
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 127", "EventsChanged", "TranslateMenus ФЕВРАЛЬ"}));
 }
 
 TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
@@ -286,7 +288,7 @@ TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
     core.Settings().CancelEdit();
     windowCalls_.clear();
     core.SettingsApplied();
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 255", "Repaint", "TranslateMenus FEBRARY"}));
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 255", "EventsChanged", "TranslateMenus FEBRARY"}));
 }
 
 TEST_F(CoreTest, TransparencyToAlpha) {
@@ -461,7 +463,7 @@ TEST_F(CoreTest, ACalendarWaitingForANewSignInGetsNoProviderAndIsAnnouncedOnceWh
     windowCalls_.clear();
     core.LoadPlugins();
     EXPECT_EQ(providers_.alive, 1);
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Repaint", "Waiting"}));
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "Waiting"}));
 }
 
 // Without the provider's own host the core cannot tell two entries of one id apart, so it changes neither.

@@ -1,5 +1,5 @@
-#include "fakes/manual_main_loop.h"
 #include "core/monthgrid.h"
+#include "fakes/manual_main_loop.h"
 #include "settings/localization.h"
 #include "settings/settings_fixture.h"
 
@@ -163,6 +163,57 @@ TEST_F(MonthGridTest, EventsAreFiledOncePerEventAndCalendar) {
         total += Grid().Cell(index % 7, index / 7).Count();
     }
     EXPECT_EQ(total, 6) << "the events outside the grid are dropped";
+}
+
+// Sunday-first February 2015 shows 1 February to 14 March: an occurrence is filed under each shown day it covers.
+TEST_F(MonthGridTest, AnOccurrenceIsFiledUnderEveryShownDayItCovers) {
+    Show(2015, 2, 1, kSundayFirst);
+    struct Row {
+        const char* name;
+        TDateTime first, last;
+        std::vector<int> filedDays; // day numbers since 1 February
+    };
+    const std::vector<Row> rows = {
+        {"one day", EncodeDate(2015, 2, 10), EncodeDate(2015, 2, 10), {9}},
+        {"over midnight", EncodeDate(2015, 2, 10), EncodeDate(2015, 2, 11), {9, 10}},
+        {"begun last month", EncodeDate(2015, 1, 25), EncodeDate(2015, 2, 2), {0, 1}},
+        {"past the last shown day", EncodeDate(2015, 3, 13), EncodeDate(2015, 3, 20), {40, 41}},
+        {"wholly before", EncodeDate(2015, 1, 1), EncodeDate(2015, 1, 31), {}},
+        {"an end before its start", EncodeDate(2015, 2, 10), EncodeDate(2015, 2, 1), {9}},
+    };
+    for (const Row& row : rows) {
+        Grid().RebuildGrid();
+        TminiEvent event = Event("trip", "work", row.first);
+        event.enddate = row.last;
+        Grid().AddEvent(event);
+        Grid().AddEvent(event); // the same occurrence again
+        std::vector<int> filed;
+        for (int index = 0; index < 42; ++index) {
+            const TDayCell& cell = Grid().Cell(index % 7, index / 7);
+            if (cell.Count() > 0) {
+                EXPECT_EQ(cell.Count(), 1) << row.name;
+                filed.push_back(static_cast<int>(cell.Date - EncodeDate(2015, 2, 1)));
+            }
+        }
+        EXPECT_EQ(filed, row.filedDays) << row.name;
+    }
+}
+
+TEST_F(MonthGridTest, OccurrencesOfOneEventAreToldApartByTheirOriginalStart) {
+    Show(2015, 2, 1, kSundayFirst);
+    TminiEvent morning = Event("daily", "work", EncodeDate(2015, 2, 10));
+    morning.originalstart = "20150210T090000";
+    TminiEvent evening = morning;
+    evening.originalstart = "20150210T170000";
+    Grid().ReplaceEvents("work", {morning, evening, morning});
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 2);
+
+    // A calendar's next answer replaces all it filed before, and only its own.
+    Grid().AddEvent(Event("daily", "home", EncodeDate(2015, 2, 12)));
+    Grid().ReplaceEvents("work", {evening});
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Events[0].originalstart, "20150210T170000");
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 12))->Count(), 1);
 }
 
 TEST_F(MonthGridTest, NavigatingAwayAndBackEmptiesTheGrid) {

@@ -112,7 +112,29 @@ TEST(EventMessages, AnUnreadableElementIsLeftOutAndLogged) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].eventid, "good");
     EXPECT_EQ(events[0].description, "");
+    // An older message names a timed event of one day.
+    EXPECT_EQ(events[0].originalstart, "");
+    EXPECT_EQ(events[0].enddate, EncodeDate(2015, 2, 10));
+    EXPECT_FALSE(events[0].allday);
     EXPECT_EQ(capture.Log().TextsAt("error").size(), 2u);
+}
+
+TEST(EventMessages, OccurrenceMembersAreRead) {
+    const FormatSettings formats = FormatSettings::EnglishUnitedStates();
+    const std::string text =
+        R"([{"eventid":"trip","eventdate":"2/10/2015","starttime":"12:00:00 AM","endtime":"12:00:00 AM",)"
+        R"("enddate":"2/13/2015","description":"Trip","colorid":"","allday":true,"calendarid":"other",)"
+        R"("originalstart":"20150210"},)"
+        R"({"eventid":"odd","eventdate":"2/10/2015","starttime":"9:00:00 AM","endtime":"10:00:00 AM",)"
+        R"("enddate":"2/1/2015","allday":"yes"}])";
+    const TArrayOfMiniEvent events = ReadEventMessages("work", text, formats);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].originalstart, "20150210");
+    EXPECT_EQ(events[0].enddate, EncodeDate(2015, 2, 13));
+    EXPECT_TRUE(events[0].allday);
+    EXPECT_EQ(events[0].calendarid, "work") << "the calendar is the one that answered";
+    EXPECT_EQ(events[1].enddate, EncodeDate(2015, 2, 10)) << "an end day before the start day";
+    EXPECT_FALSE(events[1].allday);
 }
 
 TEST(EventMessages, TextThatIsNoArrayIsAnError) {

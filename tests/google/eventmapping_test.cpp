@@ -2,6 +2,7 @@
 #include "google/fakegoogle.h"
 #include "google/googleevent.h"
 #include "google/tablerows.h"
+#include "model/rrule.h"
 
 #include <gtest/gtest.h>
 
@@ -141,13 +142,26 @@ TEST_F(EventMappingTest, AllDayEventAndTheRemainingFlags) {
     EXPECT_TRUE(event.AttendeesOmitted);
 }
 
+// A series in UTC whose first start falls in Berlin's second 02:30 of 25 October 2026 (01:30Z) recurs at 01:30Z,
+// 02:30 winter time, and not an hour earlier.
+TEST(GoogleSeriesTest, AStartInTheRepeatedHourKeepsItsInstant) {
+    const TmoGoogleEvent series(std::string(R"({"id":"s","recurrence":["RRULE:FREQ=DAILY"],
+        "start":{"dateTime":"2026-10-25T01:30:00Z","timeZone":"UTC"},
+        "end":{"dateTime":"2026-10-25T02:30:00Z","timeZone":"UTC"}})"));
+    TDateArray dates;
+    TRrule().GetDates(dates, EncodeDate(2026, 10, 25), EncodeDate(2026, 10, 28), series);
+    EXPECT_EQ(dates, (TDateArray{EncodeDateTime(2026, 10, 25, 2, 30, 0), EncodeDateTime(2026, 10, 26, 2, 30, 0),
+                                 EncodeDateTime(2026, 10, 27, 2, 30, 0)}));
+}
+
 TEST_F(EventMappingTest, ToJsonWritesTheFixedMembersInOrder) {
     EXPECT_EQ(Event(0).ToJson(),
               R"({"kind":"calendar#event","etag":"\"3421565467412000\"","id":"7kq2c5s2b3hcm0aqk9mm0j3p1v",)"
               R"("status":"confirmed","htmlLink":"https://www.google.com/calendar/event?eid=N2txMmM1czJiM2hjbTBhcWs5)"
               R"(bW0wajNwMXYgdXNlckBleGFtcGxlLmNvbQ","created":"2024-03-01T08:15:30.000Z",)"
               R"("updated":"2024-03-02T17:45:33.706Z","summary":"Dentist",)"
-              R"("start":{"dateTime":"2024-03-20T08:30:00.000Z"},"end":{"dateTime":"2024-03-20T09:15:00.000Z"},)"
+              R"("start":{"dateTime":"2024-03-20T08:30:00.000Z","timeZone":"Europe/Berlin"},)"
+              R"("end":{"dateTime":"2024-03-20T09:15:00.000Z","timeZone":"Europe/Berlin"},)"
               R"("iCalUID":"7kq2c5s2b3hcm0aqk9mm0j3p1v@google.com","location":"Friedrichstraße 12, 10117 Berlin",)"
               R"("sequence":"2","description":"Bring the insurance card","transparency":"opaque",)"
               R"("reminders":{"useDefault":false,"overrides":[{"method":"popup","minutes":60},)"
@@ -179,9 +193,11 @@ TEST_F(EventMappingTest, ToJsonReadsBackToTheWrittenFieldsAndDefaultsForTheRest)
         ASSERT_EQ(copy.Start != nullptr, original->Start != nullptr);
         if (original->Start) {
             EXPECT_DOUBLE_EQ(copy.Start->DateTime, original->Start->DateTime);
-            EXPECT_DOUBLE_EQ(copy.Start->Date, original->Start->DateTime);
-            EXPECT_FALSE(copy.Start->AllDay) << "an all-day event comes back as a timed one at 00:00";
+            EXPECT_DOUBLE_EQ(copy.Start->Date, original->Start->Date);
+            EXPECT_EQ(copy.Start->AllDay, original->Start->AllDay) << "an all-day event stays one";
+            EXPECT_EQ(copy.Start->TimeZone, original->Start->AllDay ? "" : original->Start->TimeZone);
             EXPECT_DOUBLE_EQ(copy.End->DateTime, original->End->DateTime);
+            EXPECT_EQ(copy.End->AllDay, original->End->AllDay);
         }
         ASSERT_EQ(copy.Reminders != nullptr, original->Reminders != nullptr);
         if (original->Reminders) {

@@ -1,11 +1,8 @@
 #include "google/isodatetime.h"
-
+#include "google/tablerows.h"
 #include "google/zone.h"
 
-#include "google/tablerows.h"
-
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <stdexcept>
 
@@ -58,11 +55,23 @@ TEST_P(MalformedIsoTextTest, RaisesAnErrorNamingTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MalformedIsoTextTest,
-                         ::testing::Values("2020", "2020-1-15", "2020-01-15T10", "2020-01-15T10:00",
-                                           "2020-02-30", "2020-13-01", "2020-01-15T24:00:00Z",
-                                           "2020-01-15T10:00:00+0300", "2020-01-15T10:00:00+03:00junk",
-                                           "2020-01-15T10:00:00.5Z", "2020-01-15T10:00:00+25:00",
-                                           "2020-01-15 10:00:00Z", "20x0-01-15", "0000-01-01"));
+                         ::testing::Values("2020", "2020-1-15", "2020-01-15T10", "2020-01-15T10:00", "2020-02-30",
+                                           "2020-13-01", "2020-01-15T24:00:00Z", "2020-01-15T10:00:00+0300",
+                                           "2020-01-15T10:00:00+03:00junk", "2020-01-15T10:00:00.5Z",
+                                           "2020-01-15T10:00:00+25:00", "2020-01-15 10:00:00Z", "20x0-01-15",
+                                           "0000-01-01"));
+
+// The instant a text names, which its local moment cannot tell in the hour repeated in autumn.
+TEST(IsoTextToUtcSecondsTest, GivesTheInstantOfATextWithAnOffsetOnly) {
+    EXPECT_EQ(IsoTextToUtcSeconds("2026-10-25T02:30:00+02:00"), 1792888200); // 00:30Z, the first 02:30 in Berlin
+    EXPECT_EQ(IsoTextToUtcSeconds("2026-10-25T02:30:00+01:00"), 1792891800); // 01:30Z, the second
+    EXPECT_EQ(IsoTextToUtcSeconds("2026-10-25T01:30:00.999Z"), 1792891800);
+    EXPECT_EQ(IsoTextToUtcSeconds("1969-12-31T23:59:59.500Z"), -1);
+    EXPECT_EQ(IsoTextToUtcSeconds("2026-10-25T02:30:00"), std::nullopt);
+    EXPECT_EQ(IsoTextToUtcSeconds("2026-10-25"), std::nullopt);
+    EXPECT_EQ(IsoTextToUtcSeconds(""), std::nullopt);
+    EXPECT_THROW(IsoTextToUtcSeconds("2026-10-25T02:30:00+2"), std::invalid_argument);
+}
 
 TEST(DateTimeToIsoTextTest, WritesUtcWithTheOffsetInForceThen) {
     const test::InZone moscow("Europe/Moscow");

@@ -46,7 +46,7 @@ TEST_F(AlarmEventsTest, PopupRemindersOfASingleEventGiveOneRecordEach) {
     Add(TimedEvent("meeting", At(15, 10), At(15, 11)), {{"popup", 10}, {"email", 30}, {"popup", 60}});
     const TmoAlarmEvents alarms(calendar_, clock_);
     ASSERT_EQ(alarms.AlarmList().size(), 2U);
-    EXPECT_EQ(alarms.AlarmList()[0].EventId, "meeting@google.com");
+    EXPECT_EQ(alarms.AlarmList()[0].EventId, "meeting");
     EXPECT_EQ(Times(alarms.AlarmList()),
               (std::vector<Pair>{Expected(At(15, 9, 50), At(15, 10)), Expected(At(15, 9), At(15, 10))}));
 }
@@ -111,7 +111,7 @@ TEST_F(AlarmEventsTest, AMalformedRuleIsLoggedAndTheOtherEventsStillCount) {
     Add(TimedEvent("good", At(15, 10), At(15, 11)), {{"popup", 10}});
     const TmoAlarmEvents alarms(calendar_, clock_);
     ASSERT_EQ(alarms.AlarmList().size(), 1U);
-    EXPECT_EQ(alarms.AlarmList()[0].EventId, "good@google.com");
+    EXPECT_EQ(alarms.AlarmList()[0].EventId, "good");
     EXPECT_EQ(log.Warnings().size(), 1U);
 }
 
@@ -127,8 +127,8 @@ TEST_F(AlarmEventsTest, DueAlarmsAreTakenOnceLastRecordFirst) {
     EXPECT_EQ(alarms.TakeDueAlarms(At(14, 9, 59, 55)).size(), 1U); // a 09:30
     const auto due = alarms.TakeDueAlarms(At(14, 10, 0, 15));
     ASSERT_EQ(due.size(), 2U);
-    EXPECT_EQ(due[0].EventId, "b@google.com");
-    EXPECT_EQ(due[1].EventId, "a@google.com");
+    EXPECT_EQ(due[0].EventId, "b");
+    EXPECT_EQ(due[1].EventId, "a");
     EXPECT_TRUE(alarms.AlarmList().empty());
     EXPECT_TRUE(alarms.TakeDueAlarms(At(14, 10, 0, 35)).empty());
 }

@@ -11,9 +11,10 @@
 namespace pellmara::test {
 namespace {
 
-std::string RunOracle(int ruleCount) {
+// The oracle's cases; "finer" ones are hourly and minutely rules and times of day picked by BYHOUR and BYMINUTE.
+std::string RunOracle(int ruleCount, const std::string& kind = "") {
     const std::string command =
-        "python3 " PELLMARA_MODEL_TEST_SOURCE "/dateutil_oracle.py " + std::to_string(ruleCount);
+        "python3 " PELLMARA_MODEL_TEST_SOURCE "/dateutil_oracle.py " + std::to_string(ruleCount) + " " + kind;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) {
         throw std::runtime_error("cannot run " + command);
@@ -27,12 +28,15 @@ std::string RunOracle(int ruleCount) {
 }
 
 // Generated cases where dateutil and RFC 5545 part ways, with the clause that decides for us.
-const std::map<std::string, std::string> kKnownDifferences = {};
+const std::map<std::string, std::string> kKnownDifferences = {
+    {"dateutil-finer-181", "RFC 5545 3.3.10: BYSETPOS picks from the set of the whole week; dateutil begins the first "
+                           "week at DTSTART, so its first pick is a later day"},
+};
 
-TEST(DateutilDifferential, GeneratedRulesAgreeWithTheOracle) {
-    std::istringstream text(RunOracle(300));
+void ExpectOracleAgrees(int ruleCount, const std::string& kind) {
+    std::istringstream text(RunOracle(ruleCount, kind));
     const auto cases = ReadRecurrenceCases(text);
-    ASSERT_EQ(cases.size(), 300U) << "the oracle script failed";
+    ASSERT_EQ(cases.size(), static_cast<std::size_t>(ruleCount)) << "the oracle script failed";
     int compared = 0;
     for (const auto& recurrenceCase : cases) {
         if (kKnownDifferences.count(recurrenceCase.Name) != 0) {
@@ -45,7 +49,15 @@ TEST(DateutilDifferential, GeneratedRulesAgreeWithTheOracle) {
             << recurrenceCase.From << " " << recurrenceCase.To << " " << recurrenceCase.Lines.front();
         ++compared;
     }
-    EXPECT_GE(compared, 250);
+    EXPECT_GE(compared, ruleCount * 5 / 6);
+}
+
+TEST(DateutilDifferential, GeneratedRulesAgreeWithTheOracle) {
+    ExpectOracleAgrees(300, "");
+}
+
+TEST(DateutilDifferential, GeneratedHourlyMinutelyAndTimeOfDayRulesAgreeWithTheOracle) {
+    ExpectOracleAgrees(200, "finer");
 }
 
 } // namespace

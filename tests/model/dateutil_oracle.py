@@ -22,10 +22,12 @@ def pick(rng, values, low, high):
     return ",".join(str(v) for v in sorted(set(rng.sample(values, rng.randint(low, high)))))
 
 
-def random_rule(rng, start):
-    freq = rng.choice(["YEARLY", "MONTHLY", "WEEKLY", "DAILY"])
+def random_rule(rng, start, finer):
+    freq = rng.choice(["WEEKLY", "DAILY", "HOURLY", "MINUTELY"] if finer else ["YEARLY", "MONTHLY", "WEEKLY", "DAILY"])
     parts = [f"FREQ={freq}"]
-    if rng.random() < 0.4:
+    if freq == "MINUTELY":
+        parts.append(f"INTERVAL={rng.choice([5, 15, 20, 45, 90, 250])}")
+    elif rng.random() < 0.4:
         parts.append(f"INTERVAL={rng.randint(1, 4)}")
     ending = rng.random()
     if ending < 0.3:
@@ -52,6 +54,10 @@ def random_rule(rng, start):
         parts.append("BYWEEKNO=" + pick(rng, list(range(1, 54)) + [-1], 1, 3))
     if any(p.startswith("BYDAY") for p in parts) and rng.random() < 0.25:
         parts.append("BYSETPOS=" + pick(rng, [-2, -1, 1, 2, 3], 1, 2))
+    if finer and rng.random() < 0.6:
+        parts.append("BYHOUR=" + pick(rng, list(range(24)), 1, 4))
+    if finer and freq != "MINUTELY" and rng.random() < 0.5:
+        parts.append("BYMINUTE=" + pick(rng, list(range(60)), 1, 3))
     if rng.random() < 0.3:
         parts.append("WKST=" + rng.choice(DAYS))
     rng.shuffle(parts)
@@ -91,25 +97,31 @@ def expand(rule, start, window_from, window_to):
 
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 300
-    rng = random.Random(5545)
+    # "finer": hourly and minutely rules and times of day chosen by BYHOUR and BYMINUTE, over a few days.
+    finer = len(sys.argv) > 2 and sys.argv[2] == "finer"
+    rng = random.Random(5546 if finer else 5545)
     number = 0
     while number < count:
         zone = ZoneInfo(rng.choice(ZONES))
         start = datetime(rng.randint(1975, 2030), rng.randint(1, 12), rng.randint(1, 28), rng.randint(0, 23),
                          rng.choice([0, 15, 30, 45]), tzinfo=zone)
-        rule = random_rule(rng, start)
+        rule = random_rule(rng, start, finer)
         ends = "COUNT" in rule or "UNTIL" in rule
         window_from = start + timedelta(days=rng.choice([-10, 0, 30] if ends else [-10, 0, 30, 400, 3650, 18000]))
+        if finer and not ends:
+            window_from = start + timedelta(days=rng.choice([-1, 0, 2, 100]))
         window_from = window_from.astimezone(timezone.utc).replace(hour=0, minute=0)
-        window_to = window_from + timedelta(days=42)
+        window_to = window_from + timedelta(days=3 if finer else 42)
         try:
             occurrences = expand(rule, start, window_from, window_to)
         except IndexError:
             occurrences = None  # dateutil fails on some far ordinals; such rules are left out
+        except ValueError:
+            occurrences = None  # and refuses an INTERVAL that never meets BYHOUR or BYMINUTE
         if occurrences is None:
             continue
         print(f"# generated rule {number}")
-        print(f"[dateutil-{number}]")
+        print(f"[dateutil-{'finer-' if finer else ''}{number}]")
         print(f"start = {start.strftime('%Y-%m-%dT%H:%M:%S')}")
         print(f"zone = {zone.key}")
         print(f"window = {window_from.strftime('%Y-%m-%dT%H:%M:%SZ')} {window_to.strftime('%Y-%m-%dT%H:%M:%SZ')}")

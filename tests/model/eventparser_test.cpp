@@ -1,5 +1,6 @@
 #include "eventfactory.h"
 #include "model/eventparser.h"
+#include "model/rrule.h"
 #include "platform/formatsettings.h"
 
 #include <gtest/gtest.h>
@@ -59,20 +60,23 @@ TEST_F(EventParserTest, WritesTheMembersInOrderWithRegionalFormats) {
     event->ColorId = "7";
     events_.Add(std::move(event));
     events_.Add(TimedEvent("b", EncodeDateTime(2020, 1, 16, 9, 0, 0), EncodeDateTime(2020, 1, 16, 10, 0, 0)));
-    EXPECT_EQ(Text(), R"([{"eventid":"a@google.com","eventdate":"01/15/2020","starttime":"02:30:00 PM",)"
-                      R"("endtime":"03:45:10 PM","description":"Planning","colorid":"7"},)"
-                      R"({"eventid":"b@google.com","eventdate":"01/16/2020","starttime":"09:00:00 AM",)"
-                      R"("endtime":"10:00:00 AM","description":"Event b","colorid":""}])");
+    EXPECT_EQ(TmoEventParser(kFirstDay, kLastDay, events_, "work").BuildMessages(),
+              R"([{"eventid":"a","eventdate":"01/15/2020","starttime":"02:30:00 PM","endtime":"03:45:10 PM",)"
+              R"("enddate":"01/15/2020","description":"Planning","colorid":"7","allday":false,"calendarid":"work",)"
+              R"("originalstart":""},)"
+              R"({"eventid":"b","eventdate":"01/16/2020","starttime":"09:00:00 AM","endtime":"10:00:00 AM",)"
+              R"("enddate":"01/16/2020","description":"Event b","colorid":"","allday":false,"calendarid":"work",)"
+              R"("originalstart":""}])");
 }
 
 TEST_F(EventParserTest, TextsNeedingEscapesReadBackUnchanged) {
     auto event = TimedEvent("a", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0));
-    event->ICalUID = R"(id"with\quote@google.com)";
+    event->Id = R"(id"with\quote)";
     event->Summary = "Review \"Q1\"\tC:\\notes\x01 € ok\n";
     event->ColorId = "\"";
     events_.Add(std::move(event));
     const auto message = Build().at(0);
-    EXPECT_EQ(message["eventid"], R"(id"with\quote@google.com)");
+    EXPECT_EQ(message["eventid"], R"(id"with\quote)");
     EXPECT_EQ(message["description"], "Review \"Q1\"\tC:\\notes\x01 € ok");
     EXPECT_EQ(message["colorid"], "\"");
 }
@@ -84,7 +88,7 @@ TEST_F(EventParserTest, TrimsOnlyControlsAndSpacesKeepingUtf8) {
     EXPECT_EQ(Build()[0]["description"], "Überstunden für Jörg \xC2\xA0");
 }
 
-TEST_F(EventParserTest, SingleEventsAreIncludedWhenTheyStartOnAShownDay) {
+TEST_F(EventParserTest, SingleEventsAreIncludedWhenTheyOverlapTheShownDays) {
     events_.Add(TimedEvent("last-day", EncodeDateTime(2020, 2, 9, 10, 0, 0), EncodeDateTime(2020, 2, 9, 11, 0, 0)));
     events_.Add(
         TimedEvent("late-evening", EncodeDateTime(2020, 2, 9, 23, 0, 0), EncodeDateTime(2020, 2, 10, 0, 30, 0)));
@@ -94,7 +98,8 @@ TEST_F(EventParserTest, SingleEventsAreIncludedWhenTheyStartOnAShownDay) {
     events_.Add(AllDayEvent("all-day-last", kLastDay));
     EXPECT_EQ(Occurrences(),
               (std::vector<std::string>{"02/09/2020 10:00:00 AM-11:00:00 AM", "02/09/2020 11:00:00 PM-12:30:00 AM",
-                                        "12/30/2019 12:00:00 AM-01:00:00 AM", "02/09/2020 12:00:00 AM-12:00:00 AM"}));
+                                        "12/30/2019 12:00:00 AM-01:00:00 AM", "12/29/2019 11:00:00 PM-01:00:00 AM",
+                                        "02/09/2020 12:00:00 AM-12:00:00 AM"}));
 }
 
 TEST_F(EventParserTest, EventsWithoutStartEndOrThatAreCancelledGiveNothing) {
@@ -114,7 +119,7 @@ TEST_F(EventParserTest, ADailySeriesGivesOneMessagePerShownDay) {
     const auto messages = Build();
     ASSERT_EQ(messages.size(), 42U);
     for (std::size_t day = 0; day < messages.size(); ++day) {
-        EXPECT_EQ(messages[day]["eventid"], "daily@google.com");
+        EXPECT_EQ(messages[day]["eventid"], "daily");
         EXPECT_EQ(messages[day]["eventdate"], DateToStr(kFirstDay + static_cast<double>(day)));
         EXPECT_EQ(messages[day]["starttime"], "08:15:00 AM");
         EXPECT_EQ(messages[day]["endtime"], "09:00:00 AM");
@@ -166,12 +171,80 @@ TEST_F(EventParserTest, AMalformedRuleIsLoggedAndTheOtherEventsStillCount) {
     events_.Add(TimedEvent("single", start, start + kOneHour));
     const auto messages = Build();
     ASSERT_EQ(messages.size(), 3U);
-    EXPECT_EQ(messages[0]["eventid"], "good-before@google.com");
-    EXPECT_EQ(messages[1]["eventid"], "good-before@google.com");
-    EXPECT_EQ(messages[2]["eventid"], "single@google.com");
+    EXPECT_EQ(messages[0]["eventid"], "good-before");
+    EXPECT_EQ(messages[1]["eventid"], "good-before");
+    EXPECT_EQ(messages[2]["eventid"], "single");
     ASSERT_EQ(log.Warnings().size(), 2U);
     EXPECT_NE(log.Warnings()[0].find("bad-until@google.com"), std::string::npos) << log.Warnings()[0];
     EXPECT_NE(log.Warnings()[1].find("20200230T090000Z"), std::string::npos) << log.Warnings()[1];
+}
+
+// Each occurrence keeps its own identity: "eventid originalstart eventdate..enddate allday description".
+TEST_F(EventParserTest, EveryOccurrenceCarriesItsIdentityAndTheDaysItCovers) {
+    const TDateTime monday = EncodeDateTime(2020, 1, 6, 9, 0, 0);
+    auto twice = TimedEvent("twice", monday, monday + kOneHour, {"RRULE:FREQ=DAILY;COUNT=2;BYHOUR=9,17"});
+    auto weekly = TimedEvent("weekly", monday, monday + kOneHour, {"RRULE:FREQ=WEEKLY;COUNT=4"});
+    auto moved = ChangedInstance(*weekly, monday + 7, monday + 7 - 2 * kOneHour, monday + 7 - kOneHour);
+    auto retitled = ChangedInstance(*weekly, monday + 14, monday + 14, monday + 14 + kOneHour);
+    retitled->Id = "weekly_retitled";
+    retitled->Summary = "Retitled";
+    auto cancelled = CancelledInstance(*weekly, monday + 21);
+    events_.Add(std::move(twice));
+    events_.Add(std::move(weekly));
+    events_.Add(std::move(moved));
+    events_.Add(std::move(retitled));
+    events_.Add(std::move(cancelled));
+    events_.Add(TimedEvent("night", EncodeDateTime(2020, 1, 10, 22, 0, 0), EncodeDateTime(2020, 1, 11, 2, 0, 0)));
+    events_.Add(TimedEvent("to-midnight", EncodeDateTime(2020, 1, 12, 22, 0, 0), EncodeDate(2020, 1, 13)));
+    auto trip = AllDayEvent("trip", EncodeDate(2019, 12, 25));
+    trip->End = Day(EncodeDate(2020, 1, 2));
+    events_.Add(std::move(trip));
+    events_.Add(AllDayEvent("holiday", EncodeDate(2020, 2, 9), {"RRULE:FREQ=YEARLY"}));
+
+    std::vector<std::string> rows;
+    for (const auto& message : Build()) {
+        rows.push_back(message["eventid"].get<std::string>() + " " + message["originalstart"].get<std::string>() + " " +
+                       message["eventdate"].get<std::string>() + ".." + message["enddate"].get<std::string>() +
+                       (message["allday"].get<bool>() ? " all-day " : " ") + message["description"].get<std::string>());
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "twice 20200106T090000 01/06/2020..01/06/2020 Event twice",
+                        "twice 20200106T170000 01/06/2020..01/06/2020 Event twice",
+                        "weekly 20200106T090000 01/06/2020..01/06/2020 Event weekly",
+                        "weekly_changed 20200113T090000 01/13/2020..01/13/2020 Event weekly_changed",
+                        "weekly_retitled 20200120T090000 01/20/2020..01/20/2020 Retitled",
+                        "night  01/10/2020..01/11/2020 Event night",
+                        "to-midnight  01/12/2020..01/12/2020 Event to-midnight",
+                        "trip  12/25/2019..01/01/2020 all-day Event trip",
+                        "holiday 20200209 02/09/2020..02/09/2020 all-day Event holiday",
+                    }));
+}
+
+TEST_F(EventParserTest, ASeriesGivesAtMostTheBoundAndSaysSo) {
+    CapturedLog log;
+    std::string hours = "BYHOUR=0";
+    std::string minutes = "BYMINUTE=0";
+    std::string seconds = "BYSECOND=0";
+    for (int i = 1; i < 60; ++i) {
+        if (i < 24) {
+            hours += "," + std::to_string(i);
+        }
+        minutes += "," + std::to_string(i);
+        seconds += "," + std::to_string(i);
+    }
+    const std::string rule = "RRULE:FREQ=DAILY;" + hours + ";" + minutes + ";" + seconds;
+    ASSERT_EQ(rule.size(), 443U); // 3.6 million occurrences in 42 days
+    events_.Add(
+        TimedEvent("every-second", EncodeDateTime(2019, 12, 1, 0, 0, 0), EncodeDateTime(2019, 12, 1, 0, 0, 1), {rule}));
+    events_.Add(TimedEvent("after", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0)));
+    const auto messages = Build();
+    ASSERT_EQ(messages.size(), kOccurrenceBound + 1);
+    EXPECT_EQ(messages[0]["starttime"], "12:00:00 AM");
+    EXPECT_EQ(messages[0]["eventdate"], "12/30/2019");
+    EXPECT_EQ(messages[kOccurrenceBound - 1]["starttime"], "12:16:39 AM");
+    EXPECT_EQ(messages[kOccurrenceBound]["eventid"], "after");
+    ASSERT_EQ(log.Warnings().size(), 1U);
+    EXPECT_NE(log.Warnings()[0].find("every-second"), std::string::npos) << log.Warnings()[0];
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/calendar.h"
 #include "model/event.h"
 #include "model/eventlist.h"
+#include "model/occurrencekey.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,7 +18,28 @@ public:
         Id = std::move(id);
     }
     std::string ToJson() const override { return "{\"id\":\"" + Id + "\"}"; }
+    std::string OccurrenceJson(TDateTime start) const override {
+        return "{\"id\":\"" + Id + "\",\"at\":\"" + OccurrenceKey(start, false) + "\"}";
+    }
 };
+
+// A series and its changed instance, each named by its JSON text.
+std::unique_ptr<NamedEvent> Series(const std::string& uid, const std::string& id) {
+    auto series = std::make_unique<NamedEvent>(uid, id);
+    series->Start = std::make_unique<TStart>();
+    series->Recurrence->Lines = {"RRULE:FREQ=DAILY"};
+    return series;
+}
+
+std::unique_ptr<NamedEvent> Instance(const std::string& uid, const std::string& id, const std::string& seriesId,
+                                     TDateTime originalStart) {
+    auto instance = std::make_unique<NamedEvent>(uid, id);
+    instance->RecurringEventId = seriesId;
+    instance->OriginalStartTime = std::make_unique<TStart>();
+    instance->OriginalStartTime->Date = originalStart;
+    instance->OriginalStartTime->DateTime = originalStart;
+    return instance;
+}
 
 TEST(EventList, ItemsRaisesOutsideTheList) {
     TEventList events;
@@ -47,6 +69,41 @@ TEST(EventList, GetEventTextReturnsTheFirstEventWithTheUid) {
     EXPECT_EQ(events.GetEventText("shared"), "{\"id\":\"series\"}");
     EXPECT_EQ(events.GetEventText("Shared"), ""); // exact comparison
     EXPECT_EQ(events.GetEventText("unknown"), "");
+}
+
+// How the core asks for one occurrence: the message's event id and original start.
+TEST(EventList, GetEventTextResolvesTheOccurrence) {
+    const TDateTime second = EncodeDateTime(2020, 1, 2, 9, 0, 0);
+    const TDateTime third = EncodeDateTime(2020, 1, 3, 9, 0, 0);
+    TEventList events;
+    events.Add(Series("uid", "series"));
+    events.Add(Instance("uid", "series_20200102T090000", "series", second));
+    const std::string secondKey = OccurrenceKey(second, false);
+    const std::string thirdKey = OccurrenceKey(third, false);
+    ASSERT_EQ(secondKey, "20200102T090000");
+    // A changed instance answers for itself, by its own id or by its series and original start.
+    EXPECT_EQ(events.GetEventText("series_20200102T090000", secondKey), R"({"id":"series_20200102T090000"})");
+    EXPECT_EQ(events.GetEventText("series", secondKey), R"({"id":"series_20200102T090000"})");
+    // Any other occurrence is the series at that occurrence's start.
+    EXPECT_EQ(events.GetEventText("series", thirdKey), R"({"id":"series","at":"20200103T090000"})");
+    // The series itself, for a message without an original start or one that is no key.
+    EXPECT_EQ(events.GetEventText("series"), R"({"id":"series"})");
+    EXPECT_EQ(events.GetEventText("series", "tomorrow"), R"({"id":"series"})");
+    // Older messages carry the UID.
+    EXPECT_EQ(events.GetEventText("uid", thirdKey), R"({"id":"series","at":"20200103T090000"})");
+    EXPECT_EQ(events.GetEventText("series_other", thirdKey), "");
+}
+
+TEST(OccurrenceKey, NamesADayOrALocalTimeAndReadsBack) {
+    const TDateTime summer = EncodeDateTime(2020, 7, 1, 9, 30, 5);
+    EXPECT_EQ(OccurrenceKey(summer, false), "20200701T093005");
+    EXPECT_EQ(OccurrenceKey(summer, true), "20200701");
+    EXPECT_EQ(OccurrenceKey(EncodeDateTime(987, 1, 2, 23, 0, 0), false), "09870102T230000");
+    EXPECT_EQ(OccurrenceStartOfKey("20200701T093005"), summer);
+    EXPECT_EQ(OccurrenceStartOfKey("20200701"), EncodeDate(2020, 7, 1));
+    EXPECT_EQ(OccurrenceStartOfKey("20200701T073000Z"), std::nullopt); // keys are local
+    EXPECT_EQ(OccurrenceStartOfKey("July"), std::nullopt);
+    EXPECT_EQ(OccurrenceStartOfKey(""), std::nullopt);
 }
 
 TEST(Event, BaseClassHasNoJsonAndAlwaysHoldsRecurrenceAndAttendees) {

@@ -136,23 +136,43 @@ INSTANTIATE_TEST_SUITE_P(Rows, BusyBoxTest,
                                            BusyRow{"NoValue", "", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EventFormTest, AllDayEventShowsItsDaysAtMidnightAndTheBoxDisablesTheTimes) {
-    const auto window =
-        Open(R"({"summary": "Holiday", "start": {"date": "2020-01-15"}, "end": {"date": "2020-01-16"}})");
-    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "01/15/2020");
-    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "01/16/2020");
-    auto* startTime = Find<QComboBox>(*window, "cbStartTime");
-    auto* endTime = Find<QComboBox>(*window, "cbEndTime");
-    EXPECT_EQ(startTime->currentText().toStdString(), "12:00:00 AM");
-    auto* allDay = Find<QCheckBox>(*window, "chbEventAllDay");
-    EXPECT_FALSE(allDay->isChecked());
+// Google's end of an all-day event is the day after its last; the window shows the last day, and dates only.
+TEST_F(EventFormTest, AllDayEventShowsItsFirstAndLastDayTicksTheBoxAndNoTimes) {
+    const std::string holiday =
+        R"({"summary": "Holiday", "start": {"date": "2020-01-15"}, "end": {"date": "2020-01-18"}})";
+    for (const std::string& text : {holiday, TmoGoogleEvent(holiday).ToJson()}) {
+        const auto window = Open(text);
+        EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "01/15/2020") << text;
+        EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "01/17/2020") << text;
+        auto* startTime = Find<QComboBox>(*window, "cbStartTime");
+        auto* endTime = Find<QComboBox>(*window, "cbEndTime");
+        EXPECT_EQ(startTime->currentText().toStdString(), "");
+        EXPECT_EQ(endTime->currentText().toStdString(), "");
+        EXPECT_TRUE(Find<QCheckBox>(*window, "chbEventAllDay")->isChecked());
+        EXPECT_FALSE(startTime->isEnabled());
+        EXPECT_FALSE(endTime->isEnabled());
+    }
+}
 
-    allDay->setChecked(true);
-    EXPECT_FALSE(startTime->isEnabled());
-    EXPECT_FALSE(endTime->isEnabled());
-    allDay->setChecked(false);
-    EXPECT_TRUE(startTime->isEnabled());
-    EXPECT_TRUE(endTime->isEnabled());
+// What GetEvent answers for one occurrence of a series: the series at that occurrence's start.
+TEST_F(EventFormTest, AnOccurrenceOfASeriesShowsItsOwnDate) {
+    const TmoGoogleEvent series(std::string(R"({"summary": "Stand-up", "recurrence": ["RRULE:FREQ=DAILY"],
+        "start": {"dateTime": "2020-01-14T09:00:00+01:00", "timeZone": "Europe/Berlin"},
+        "end": {"dateTime": "2020-01-15T09:15:00+01:00", "timeZone": "Europe/Berlin"}})"));
+    const auto window = Open(series.OccurrenceJson(EncodeDateTime(2020, 3, 2, 9, 0, 0)));
+    EXPECT_EQ(window->windowTitle().toStdString(), "Event [03/02/2020] Stand-up");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "03/02/2020");
+    EXPECT_EQ(Find<QComboBox>(*window, "cbStartTime")->currentText().toStdString(), "09:00:00 AM");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "03/03/2020");
+    EXPECT_EQ(Find<QComboBox>(*window, "cbEndTime")->currentText().toStdString(), "09:15:00 AM");
+    EXPECT_FALSE(Find<QCheckBox>(*window, "chbEventAllDay")->isChecked());
+
+    const TmoGoogleEvent birthday(std::string(R"({"summary": "Birthday", "recurrence": ["RRULE:FREQ=YEARLY"],
+        "start": {"date": "2019-06-01"}, "end": {"date": "2019-06-02"}})"));
+    const auto day = Open(birthday.OccurrenceJson(EncodeDate(2020, 6, 1)));
+    EXPECT_EQ(Text(Find<QLineEdit>(*day, "edEventStart")), "06/01/2020");
+    EXPECT_EQ(Text(Find<QLineEdit>(*day, "edEventEnd")), "06/01/2020");
+    EXPECT_TRUE(Find<QCheckBox>(*day, "chbEventAllDay")->isChecked());
 }
 
 TEST_F(EventFormTest, EventWithoutTimesShowsEmptyDateFieldsAndACaptionWithoutDate) {

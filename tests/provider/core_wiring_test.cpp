@@ -18,7 +18,7 @@ public:
     GridOnlyWindows(TmoCore& core, const IClock& clock)
         : grid_(core.Settings().Common(), core.Localization(), clock) {}
     TmoMonthGrid& Grid() override { return grid_; }
-    void RepaintCalendar() override {}
+    void EventsChanged() override {}
     void ShowCalendar() override {}
     void ShowNotification(TDateTime /*start*/, const std::string& /*text*/) override {}
     void ShowEventDetails(const std::string& /*name*/, const std::string& /*text*/) override {}
@@ -84,7 +84,7 @@ protected:
     TWorkerThreads threads_; // joined before the loop goes
 };
 
-TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonthGrid) {
+TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonthGridAtOnce) {
     test::FakeGoogle::Shared();
     TmoCore& core = StartCore(R"({"controlsettings":{"FirstDay":1},"calendars":[
         {"type":"local","calendarid":"home.ics","calendarname":"Home"},
@@ -95,8 +95,9 @@ TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonth
     // The request of LoadPlugins found no cache and sent nothing.
     EXPECT_EQ(log_.Count("Start Load Event: generated-3@fake"), 0);
 
+    // The fetch answers the days asked for then, without another request.
     ASSERT_TRUE(RunUntilLogged("TGoogleImpl._OnGoogleEvent: Exit"));
-    core.ChangeSelectedDate();
+    EXPECT_EQ(log_.Count("Start Load Event: generated-3@fake"), 1);
 
     const TmoMonthGrid& grid = windows_->Grid();
     for (const int day : {1, 2, 3}) {
@@ -104,7 +105,7 @@ TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonth
         ASSERT_NE(cell, nullptr);
         ASSERT_EQ(cell->Count(), 1) << "on March " << day;
         EXPECT_EQ(cell->Events[0].calendarid, "generated-3@fake");
-        EXPECT_EQ(cell->Events[0].eventid, "generated" + std::to_string(day - 1) + "@google.com");
+        EXPECT_EQ(cell->Events[0].eventid, "generated" + std::to_string(day - 1));
         EXPECT_NEAR(cell->Events[0].starttime, EncodeTime(10, 0, 0), kOneSecond);
     }
     EXPECT_EQ(grid.CellAt(EncodeDate(2024, 3, 4))->Count(), 0);

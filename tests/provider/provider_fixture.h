@@ -69,6 +69,7 @@ private:
 struct ReceivedAlarm {
     std::string calendarId;
     std::string eventId;
+    std::string originalStart;
     TDateTime alarmTime = 0;
     TDateTime occurrenceStart = 0;
 };
@@ -79,9 +80,9 @@ public:
     void ReceiveEvents(const std::string& calendarId, const std::string& events) override {
         events_.push_back(calendarId + " " + events);
     }
-    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, TDateTime alarmTime,
-                      TDateTime occurrenceStart) override {
-        alarms_.push_back({calendarId, eventId, alarmTime, occurrenceStart});
+    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
+                      TDateTime alarmTime, TDateTime occurrenceStart) override {
+        alarms_.push_back({calendarId, eventId, originalStart, alarmTime, occurrenceStart});
     }
     void ReceiveStatus(const std::string& calendarId, const std::string& status) override {
         statuses_.push_back(calendarId + " " + status);

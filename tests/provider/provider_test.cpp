@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,36 +95,41 @@ protected:
     TWorkerThreads threads_; // joined before the loop goes
 };
 
-TEST_F(ProviderTest, AnswersRequestsFromTheCacheOnceAFetchHasBeenHandedOver) {
+TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromTheCache) {
     TGoogleImpl& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
     const std::string march1 = MessageDateText(EncodeDate(2024, 2, 26));
     const std::string april7 = MessageDateText(EncodeDate(2024, 4, 7));
 
-    // The core asks right after ApplySettings: nothing is held yet, so nothing is sent.
+    // The core asks right after ApplySettings: nothing is held yet, so nothing is sent until the fetch arrives.
     provider.Request(march1, april7);
-    EXPECT_EQ(provider.GetEvent("generated1@google.com"), "");
+    EXPECT_TRUE(host_->events_.empty());
+    EXPECT_EQ(provider.GetEvent("generated1", ""), "");
     EXPECT_EQ(provider.GetId(), "generated-3@fake");
     EXPECT_EQ(provider.GetInfo(), "Not Implemented");
 
     AwaitHandOver(1);
-    EXPECT_TRUE(host_->events_.empty()) << "a hand-over pushed events to the host";
+    ASSERT_EQ(host_->events_.size(), 1u) << "the shown days did not get the fetched events";
     EXPECT_THAT(log_.TextsAt("debug"),
                 IsSupersetOf({"googleimplementation - TGoogleThread.OnGoogleEvent: Enter", "Событий - 3"}));
 
     provider.Request(march1, april7);
-    ASSERT_EQ(host_->events_.size(), 1u);
+    ASSERT_EQ(host_->events_.size(), 2u);
+    EXPECT_EQ(host_->events_[1], host_->events_[0]);
     const std::string prefix = "generated-3@fake ";
     ASSERT_THAT(host_->events_[0], ::testing::StartsWith(prefix));
     const json messages = json::parse(host_->events_[0].substr(prefix.size()));
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[1]["eventid"], "generated1@google.com");
+    EXPECT_EQ(messages[1]["eventid"], "generated1");
+    EXPECT_EQ(messages[1]["calendarid"], "generated-3@fake");
     EXPECT_EQ(messages[1]["eventdate"], MessageDateText(EncodeDate(2024, 3, 2)));
     EXPECT_EQ(messages[1]["description"], "Generated event 1");
-    EXPECT_THAT(provider.GetEvent("generated1@google.com"), HasSubstr("\"summary\":\"Generated event 1\""));
+    EXPECT_THAT(provider.GetEvent("generated1", ""), HasSubstr("\"summary\":\"Generated event 1\""));
+    // Older messages name events by their UID.
+    EXPECT_THAT(provider.GetEvent("generated1@google.com", ""), HasSubstr("\"summary\":\"Generated event 1\""));
 
     provider.Request(MessageDateText(EncodeDate(2023, 1, 1)), MessageDateText(EncodeDate(2023, 1, 31)));
-    ASSERT_EQ(host_->events_.size(), 2u);
-    EXPECT_EQ(host_->events_[1], prefix + "[]");
+    ASSERT_EQ(host_->events_.size(), 3u);
+    EXPECT_EQ(host_->events_[2], prefix + "[]");
 }
 
 // The hand-over writes the same texts in the same order as ever, around the swap of the cache.
@@ -133,14 +137,14 @@ TEST_F(ProviderTest, HandOverLogsItsStepsInOrder) {
     Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
     const auto debug = log_.TextsAt("debug");
-    const auto first = std::find(debug.begin(), debug.end(), "googleimplementation - TGoogleThread.OnGoogleEvent: Enter");
+    const auto first =
+        std::find(debug.begin(), debug.end(), "googleimplementation - TGoogleThread.OnGoogleEvent: Enter");
     ASSERT_NE(first, debug.end());
     EXPECT_EQ(std::vector<std::string>(first, first + 7),
-              (std::vector<std::string>{"googleimplementation - TGoogleThread.OnGoogleEvent: Enter",
-                                        "TGoogleImpl._OnGoogleEvent: Enter", "TGoogleImpl._OnGoogleEvent: 1",
-                                        "TGoogleImpl._OnGoogleEvent: 2", "Событий - 2",
-                                        "TGoogleImpl._OnGoogleEvent: Exit",
-                                        "googleimplementation - TGoogleThread.OnGoogleEvent: Exit"}));
+              (std::vector<std::string>{
+                  "googleimplementation - TGoogleThread.OnGoogleEvent: Enter", "TGoogleImpl._OnGoogleEvent: Enter",
+                  "TGoogleImpl._OnGoogleEvent: 1", "TGoogleImpl._OnGoogleEvent: 2", "Событий - 2",
+                  "TGoogleImpl._OnGoogleEvent: Exit", "googleimplementation - TGoogleThread.OnGoogleEvent: Exit"}));
 }
 
 struct IntervalRow {
@@ -196,14 +200,12 @@ TEST_P(NextRefreshTest, TwoMinutesBeforeTheLifetimeEnds) {
                 kOneSecond / 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lifetimes, NextRefreshTest,
-                         ::testing::Values(NextRefreshRow{"OneHour", "3600", 3480},
-                                           NextRefreshRow{"AsGoogleSends", "3599", 3479},
-                                           NextRefreshRow{"AbsentCountsAs180Seconds", "", 60},
-                                           NextRefreshRow{"NoNumber", "soon", 60},
-                                           NextRefreshRow{"Fraction", "3600.5", 60},
-                                           NextRefreshRow{"TooLarge", "99999999999", 60}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lifetimes, NextRefreshTest,
+    ::testing::Values(NextRefreshRow{"OneHour", "3600", 3480}, NextRefreshRow{"AsGoogleSends", "3599", 3479},
+                      NextRefreshRow{"AbsentCountsAs180Seconds", "", 60}, NextRefreshRow{"NoNumber", "soon", 60},
+                      NextRefreshRow{"Fraction", "3600.5", 60}, NextRefreshRow{"TooLarge", "99999999999", 60}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Asking again with a revoked token cannot succeed: it is reported once, with the token endpoint's whole answer,
 // the calendar waits for a new sign-in and its worker ends.
@@ -306,7 +308,7 @@ TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
     provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
     ASSERT_EQ(host_->events_.size(), 1u);
     EXPECT_EQ(json::parse(host_->events_[0].substr(std::string("once@fake ").size())).size(), 2u);
-    EXPECT_THAT(provider.GetEvent("generated0@google.com"), HasSubstr("generated0"));
+    EXPECT_THAT(provider.GetEvent("generated0", ""), HasSubstr("generated0"));
 
     // The worker lives on and tries again at the next pass.
     manualLoop_.Advance(15min);
@@ -322,8 +324,8 @@ TEST_F(ProviderTest, AlarmsDueInOneTickArriveInReverseListOrder) {
     EXPECT_TRUE(host_->alarms_.empty());
     manualLoop_.Advance(20s); // the tick of 09:50
     ASSERT_EQ(host_->alarms_.size(), 2u);
-    EXPECT_EQ(host_->alarms_[0].eventId, "generated32@google.com");
-    EXPECT_EQ(host_->alarms_[1].eventId, "generated4@google.com");
+    EXPECT_EQ(host_->alarms_[0].eventId, "generated32");
+    EXPECT_EQ(host_->alarms_[1].eventId, "generated4");
     for (const test::ReceivedAlarm& alarm : host_->alarms_) {
         EXPECT_EQ(alarm.calendarId, "generated-33@fake");
         EXPECT_NEAR(alarm.alarmTime, EncodeDateTime(2024, 3, 5, 9, 50, 0), kOneSecond / 1000);
@@ -344,7 +346,7 @@ TEST_F(ProviderTest, AlarmsAreReportedOnceAcrossAHandOver) {
     EXPECT_EQ(host_->alarms_.size(), 2u) << "an alarm was reported twice";
     manualLoop_.Advance(23h + 59min); // 09:50 on 6 March: event 5
     ASSERT_EQ(host_->alarms_.size(), 3u);
-    EXPECT_EQ(host_->alarms_[2].eventId, "generated5@google.com");
+    EXPECT_EQ(host_->alarms_[2].eventId, "generated5");
 }
 
 TEST_F(ProviderTest, ProviderReleasedMidRequestAbandonsItAndTouchesNothing) {
@@ -408,13 +410,13 @@ TEST_P(BadDocumentTest, BuildsNothing) {
     EXPECT_ANY_THROW(BuildGoogleCache(GetParam().document, clock));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, BadDocumentTest,
-    ::testing::Values(BadDocumentRow{"HtmlPage", "<html><body>Error 502</body></html>"},
-                      BadDocumentRow{"Truncated", R"({"items":[{"id":"a")"},
-                      BadDocumentRow{"NestedTooDeeply",
-                                     R"({"items":[],"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, BadDocumentTest,
+                         ::testing::Values(BadDocumentRow{"HtmlPage", "<html><body>Error 502</body></html>"},
+                                           BadDocumentRow{"Truncated", R"({"items":[{"id":"a")"},
+                                           BadDocumentRow{"NestedTooDeeply", R"({"items":[],"x":)" +
+                                                                                 std::string(100000, '[') +
+                                                                                 std::string(100000, ']') + "}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pellmara

@@ -108,19 +108,78 @@ TEST_F(CalendarFormTest, ListSelectionOpensOneHintWithTheTimes) {
     EXPECT_EQ(form_.HintWindow(), nullptr);
 }
 
-TEST_F(CalendarFormTest, DoubleClickOnAListRowOpensTheEvent) {
-    form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375));
+TEST_F(CalendarFormTest, DoubleClickOnAListRowOpensTheOccurrence) {
+    TminiEvent occurrence = Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375);
+    occurrence.originalstart = "20240514T090000";
+    form_.Grid().AddEvent(occurrence);
     form_.Panel1Click(CellCentre(1, 2));
     std::vector<std::string> opened;
-    form_.OnShowEvent = [&](const std::string& calendar, const std::string& event, std::uint16_t year,
-                            std::uint16_t month, std::uint8_t) {
-        opened.push_back(calendar + " " + event + " " + std::to_string(year) + "-" + std::to_string(month));
+    form_.OnShowEvent = [&](const std::string& calendar, const std::string& event, const std::string& originalStart,
+                            std::uint16_t year, std::uint16_t month, std::uint8_t) {
+        opened.push_back(calendar + " " + event + " " + originalStart + " " + std::to_string(year) + "-" +
+                         std::to_string(month));
     };
     form_.EventListView().OnDoubleClick();
     EXPECT_TRUE(opened.empty()) << "no row is focused yet";
     form_.EventListView().SetFocusedRow(0);
     form_.EventListView().OnDoubleClick();
-    EXPECT_EQ(opened, std::vector<std::string>{"work a 2024-5"});
+    EXPECT_EQ(opened, std::vector<std::string>{"work a 20240514T090000 2024-5"});
+}
+
+// An occurrence the grid files under several days: the rows of each day say how much of it they hold.
+TEST_F(CalendarFormTest, AllDayAndMultiDayRowsShowWhatTheyCoverInPlaceOfTimes) {
+    TminiEvent trip = Event("trip", EncodeDate(2024, 4, 20), 0, 0);
+    trip.enddate = EncodeDate(2024, 5, 1); // began before the grid's first day, 29 April
+    trip.allday = true;
+    TminiEvent night = Event("night", EncodeDate(2024, 5, 14), EncodeTime(22, 0, 0), EncodeTime(2, 0, 0));
+    night.enddate = EncodeDate(2024, 5, 16);
+    form_.Grid().ReplaceEvents("work", {trip, night});
+    EXPECT_EQ(form_.Grid().CellAt(EncodeDate(2024, 4, 29))->Count(), 1);
+    EXPECT_EQ(form_.Grid().CellAt(EncodeDate(2024, 5, 1))->Count(), 1);
+    EXPECT_EQ(form_.Grid().CellAt(EncodeDate(2024, 5, 2))->Count(), 0);
+
+    const auto timeLines = [&](int column, int row) {
+        form_.Panel1Click(CellCentre(column, row));
+        std::vector<std::string> lines;
+        for (int i = 0; i < form_.EventListView().RowCount(); ++i) {
+            const auto [first, second] = ItemTimeLines(form_.EventListView().Item(i), form_.EventListView().Texts);
+            lines.push_back(first + "|" + second);
+        }
+        return lines;
+    };
+    EXPECT_EQ(timeLines(0, 0), std::vector<std::string>{"All day|"}); // 29 April
+    EXPECT_EQ(timeLines(1, 2), std::vector<std::string>{"22:00|…"});  // 14 May
+    EXPECT_EQ(timeLines(2, 2), std::vector<std::string>{"All day|"}); // 15 May
+    EXPECT_EQ(timeLines(3, 2), std::vector<std::string>{"…|02:00"});  // 16 May
+    form_.EventListView().SetFocusedRow(0);
+    ASSERT_NE(form_.HintWindow(), nullptr);
+    EXPECT_EQ(form_.HintWindow()->Caption, "… - 02:00");
+}
+
+// A calendar's new events replace its old ones on every day, and the list of the selected day follows at once.
+TEST_F(CalendarFormTest, EventsArrivingWhileShownRepaintTheGridAndRefillTheList) {
+    form_.show();
+    form_.Grid().SetSelectedDate(EncodeDate(2024, 5, 15));
+    form_.Grid().ReplaceEvents("work", {Event("old", EncodeDate(2024, 5, 15), 0.375, 0.4375)});
+    TminiEvent home = Event("home", EncodeDate(2024, 5, 15), 0.5, 0.55);
+    home.calendarid = "home";
+    form_.Grid().ReplaceEvents("home", {home});
+    form_.EventsChanged();
+    ASSERT_EQ(form_.EventListView().RowCount(), 2);
+
+    TminiEvent twice = Event("twice", EncodeDate(2024, 5, 14), EncodeTime(9, 0, 0), EncodeTime(10, 0, 0));
+    twice.originalstart = "20240514T090000";
+    TminiEvent again = twice;
+    again.originalstart = "20240514T170000";
+    form_.Grid().ReplaceEvents("work", {Event("new", EncodeDate(2024, 5, 15), 0.375, 0.4375), twice, again});
+    form_.EventsChanged();
+
+    ASSERT_EQ(form_.EventListView().RowCount(), 2);
+    EXPECT_EQ(form_.EventListView().Item(0).EventId, "home");
+    EXPECT_EQ(form_.EventListView().Item(1).EventId, "new");
+    EXPECT_EQ(form_.Grid().CellAt(EncodeDate(2024, 5, 14))->Count(), 2) << "two occurrences of one day";
+    const QRgb marker = GridPixel(1, 2, GridSkin().CellWidth / 2, GridSkin().CellHeight - 6);
+    EXPECT_GT(qRed(marker), 200) << "the grid was not repainted";
 }
 
 TEST_F(CalendarFormTest, ClicksOnTheListsFirstRowReachTheListAboveTheGridPanel) {

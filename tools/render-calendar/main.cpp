@@ -4,8 +4,9 @@
 //                 [--events EVENTS.json] [--row N] [--first-day 0|1] [--language CODE]
 //
 // EVENTS.json is an array of {"date": "YYYY-MM-DD", "start": "hh:mm", "end": "hh:mm", "summary": "...",
-// "calendar": "...", "id": "..."}. The selected day is clicked as a user would, which fills the list; --row selects
-// a row of it. Runs without a display (QT_QPA_PLATFORM=offscreen is set unless given).
+// "calendar": "...", "id": "...", "enddate": "YYYY-MM-DD", "allday": true}. The selected day is clicked as a user
+// would, which fills the list; --row selects a row of it. Runs without a display (QT_QPA_PLATFORM=offscreen is set
+// unless given).
 
 #include "settings/localization.h"
 #include "settings/settings.h"
@@ -81,9 +82,15 @@ void AddEvents(TmoMonthGrid& grid, const std::string& fileName) {
     int number = 0;
     for (const auto& event : events) {
         ++number;
-        grid.AddEvent(TminiEvent{event.value("id", "event" + std::to_string(number)), event.value("calendar", "render"),
-                                 ReadDay(event.at("date").get<std::string>()), ReadTime(event.value("start", "09:00")),
-                                 ReadTime(event.value("end", "10:00")), event.value("summary", "")});
+        TminiEvent occurrence{event.value("id", "event" + std::to_string(number)),
+                              event.value("calendar", "render"),
+                              ReadDay(event.at("date").get<std::string>()),
+                              ReadTime(event.value("start", "09:00")),
+                              ReadTime(event.value("end", "10:00")),
+                              event.value("summary", "")};
+        occurrence.enddate = ReadDay(event.value("enddate", event.at("date").get<std::string>()));
+        occurrence.allday = event.value("allday", false);
+        grid.AddEvent(occurrence);
     }
 }
 

@@ -81,10 +81,11 @@ std::unique_ptr<TEvent> SeriesEvent(const TExpandRequest& request) {
     if (request.AllDay) {
         start.AllDay = true;
         start.Date = DateOf(FromSeconds(wall));
-    } else if (request.Zone.empty()) {
-        start.Date = FromSeconds(wall);
     } else {
-        start.Date = UtcToLocal(FromSeconds(TZoneRules::Named(request.Zone).WallToUtc(wall)));
+        const TZoneRules zone = request.Zone.empty() ? TZoneRules::ProcessLocal() : TZoneRules::Named(request.Zone);
+        start.ZoneWallSeconds = wall;
+        start.UtcSeconds = zone.WallToUtc(wall);
+        start.Date = UtcToLocal(FromSeconds(*start.UtcSeconds));
     }
     start.DateTime = start.Date;
     start.TimeZone = request.Zone;
