@@ -36,7 +36,7 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
     CalendarForm->ApplySkin();
 
     Tray = std::make_unique<TmoTray>(*SkinManager, core.Localization());
-    Tray->OnShowCalendar = [this] { core_.ShowCalendar(); };
+    Tray->OnShowCalendar = [this](QRect iconGeometry) { TrayIconClick(iconGeometry); };
     Tray->OnMenuClick = [this](const QAction& item) { MenuClick(item); };
 
     Notification = std::make_unique<TmoNotification>(*SkinManager, [](QSize size) {
@@ -88,6 +88,15 @@ void TmoCoreWindows::ShowCalendar() {
     CalendarForm->show();
     CalendarForm->raise();
     CalendarForm->activateWindow();
+}
+
+void TmoCoreWindows::TrayIconClick(QRect iconGeometry) {
+    if (CalendarForm->TrayClickHides()) {
+        CalendarForm->hide();
+        return;
+    }
+    CalendarForm->Anchor = iconGeometry;
+    core_.ShowCalendar();
 }
 
 void TmoCoreWindows::ShowNotification(TDateTime occurrenceStart, const std::string& eventText) {

@@ -45,6 +45,9 @@ public:
     void SignInNeeded(const std::string& calendarName) override;
     void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override;
 
+    // A click on the tray icon: hides the calendar when it is open (or the click has just closed it), else opens it
+    // next to the icon.
+    void TrayIconClick(QRect iconGeometry);
     // A tray menu item was chosen.
     void MenuClick(const QAction& item);
     // Opens the options window (made on first use), or brings it to the front when it is open.

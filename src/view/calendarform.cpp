@@ -1,8 +1,8 @@
 #include "view/calendarform.h"
-#include "platform/text.h"
 
 #include "core/core.h"
 #include "platform/formatsettings.h"
+#include "platform/text.h"
 #include "settings/commonsettings.h"
 #include "view/drawfont.h"
 #include "view/taskbar.h"
@@ -10,6 +10,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
@@ -27,6 +29,8 @@ constexpr int kFadeInterval = 10;
 constexpr QRgb kSelectionColor = qRgba(190, 190, 190, 170);
 constexpr QRgb kEventDotColor = qRgba(200, 50, 200, 255);
 constexpr int kHintInterval = 5000;
+// A tray click that took the activation from the calendar arrives this soon after the calendar hid (in days).
+constexpr TDateTime kTrayToggleGrace = 0.5 / 86400;
 // Wide enough for any text of the window; text is placed in a box this size about its anchor point.
 constexpr int kTextBox = 4000;
 constexpr const char* kNewEventCaption = "Новое событие";
@@ -143,6 +147,7 @@ TfrmCalendar::TfrmCalendar(const TmoSkinManager& skinManager, const TCommonSetti
                            const TmoLocalization& localization, const IClock& clock)
     : skinManager_(skinManager)
     , options_(options)
+    , clock_(clock)
     , grid_(options, localization, clock)
     , eventListView_(std::make_unique<TmoListView>(this))
     , panel1_(std::make_unique<TClickPanel>(this))
@@ -153,6 +158,9 @@ TfrmCalendar::TfrmCalendar(const TmoSkinManager& skinManager, const TCommonSetti
 
     eventListView_->setObjectName("EventListView");
     panel1_->setObjectName("Panel1");
+    // Tab goes between the days and the list; the skin's buttons are for the mouse (Page Up and Down do their job).
+    panel1_->setFocusPolicy(Qt::StrongFocus);
+    eventListView_->setFocusPolicy(Qt::StrongFocus);
     panel1_->OnClick = [this](QPoint position) { Panel1Click(position); };
     panel1_->OnDoubleClick = [this](QPoint position) { Panel1DblClick(position); };
     panel1_->OnMouseLeave = [this] { CloseHint(); };
@@ -193,11 +201,9 @@ void TfrmCalendar::ApplySkin() {
                         QImage::Format_ARGB32_Premultiplied);
     DrawMonthGrid(gridImage_, grid_, gridSkin);
 
-    // The panel reaches past the grid by the grid's offsets; a click there selects now.
-    panel1_->setGeometry(gridSkin.Left, gridSkin.Top, TmoMonthGrid::kColumns * gridSkin.CellWidth + gridSkin.Left,
-                         TmoMonthGrid::kRows * gridSkin.CellHeight + gridSkin.Top);
-    // Made later, the panel would lie over the top rows of the skin's list and take their clicks.
-    eventListView_->raise();
+    // Exactly the cells: a click beside them (on the selected day's caption, say) must not select today.
+    panel1_->setGeometry(gridSkin.Left, gridSkin.Top, gridImage_.width(), gridImage_.height());
+    SetInputShape(skin.Background);
     SetAlpha(alpha);
     FormPaint();
 }
@@ -269,9 +275,25 @@ void TfrmCalendar::DrawTexts(QPainter& painter) const {
 }
 
 void TfrmCalendar::Panel1Click(QPoint position) {
-    eventListView_->Clear();
     const TGridSkin& skin = skinManager_.Calendar.Grid;
     grid_.SetSelectedDate(grid_.DateAt(position.x(), position.y(), skin.CellWidth, skin.CellHeight));
+    ShowSelectedDay();
+}
+
+void TfrmCalendar::SelectDay(TDateTime date) {
+    const DateParts day = DecodeDate(date);
+    const int months = (day.year - grid_.ShownYear()) * 12 + day.month - grid_.ShownMonth();
+    grid_.SetSelectedDate(date);
+    if (months != 0) {
+        grid_.ShiftMonths(months);
+        // An action that does not step still rebuilds the grid, repaints and asks for the month's events.
+        grid_.Navigate({});
+    }
+    ShowSelectedDay();
+}
+
+void TfrmCalendar::ShowSelectedDay() {
+    eventListView_->Clear();
     CloseHint();
     const TDayCell* cell = grid_.CellAt(grid_.SelectedDate());
     if (cell != nullptr && cell->Count() > 0) {
@@ -334,8 +356,11 @@ void TfrmCalendar::ShowHint(int row) {
 }
 
 void TfrmCalendar::OpenEvent() {
-    const int row = eventListView_->FocusedRow();
-    if (!OnShowEvent || row < 0) {
+    OpenEventOfRow(eventListView_->FocusedRow());
+}
+
+void TfrmCalendar::OpenEventOfRow(int row) {
+    if (!OnShowEvent || row < 0 || row >= eventListView_->RowCount()) {
         return;
     }
     const TItemRecord& item = eventListView_->Item(row);
@@ -346,10 +371,26 @@ void TfrmCalendar::CloseHint() {
     hintWindow_.reset();
 }
 
+bool TfrmCalendar::TrayClickHides() const {
+    return isVisible() || (hiddenOnDeactivateAt_ != 0 && clock_.Now() - hiddenOnDeactivateAt_ < kTrayToggleGrace);
+}
+
 void TfrmCalendar::FormShow() {
+    hiddenOnDeactivateAt_ = 0;
+    panel1_->setFocus();
     grid_.SetDate(EncodeDate(grid_.TodayYear(), grid_.TodayMonth(), grid_.TodayDay()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(PlaceBesideTaskbar(GetTaskbarPosition(), screen->geometry(), Buffer.size()));
+    std::optional<QPoint> place;
+    if (Anchor) {
+        place = PlaceNextToIcon(*Anchor, DesktopScreens(), Buffer.size());
+        Anchor.reset();
+    }
+    if (!place) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            place = PlaceBesideTaskbar(GetTaskbarPosition(), screen->geometry(), Buffer.size());
+        }
+    }
+    if (place) {
+        move(*place);
     }
     FormPaint();
 }
@@ -358,11 +399,86 @@ void TfrmCalendar::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
+// The window manager takes the activation while it moves the window and gives it back afterwards; the calendar
+// stays open through that.
+void TfrmCalendar::FormMouseDown() {
+    moveInProgress_ = true;
+    TfrmBaseSkinForm::FormMouseDown();
+}
+
+void TfrmCalendar::EndMove() {
+    if (!moveInProgress_) {
+        return;
+    }
+    moveInProgress_ = false;
+    // Active again, the calendar hides at the next click elsewhere, as before the move.
+    if (isVisible() && !isActiveWindow()) {
+        activateWindow();
+    }
+}
+
 void TfrmCalendar::changeEvent(QEvent* event) {
     TfrmBaseSkinForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && HideOnDeactivate && isVisible() && !isActiveWindow()) {
+    if (event->type() != QEvent::ActivationChange || !isVisible()) {
+        return;
+    }
+    if (isActiveWindow()) {
+        moveInProgress_ = false;
+    } else if (HideOnDeactivate && !moveInProgress_) {
+        hiddenOnDeactivateAt_ = clock_.Now();
         hide();
     }
+}
+
+void TfrmCalendar::mouseReleaseEvent(QMouseEvent* event) {
+    TfrmBaseSkinForm::mouseReleaseEvent(event);
+    EndMove();
+}
+
+void TfrmCalendar::enterEvent(QEnterEvent* event) {
+    TfrmBaseSkinForm::enterEvent(event);
+    // Where the move swallowed the release, the pointer coming back over the window shows that it is over.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        EndMove();
+    }
+}
+
+void TfrmCalendar::keyPressEvent(QKeyEvent* event) {
+    const TDateTime selected = std::floor(grid_.SelectedDate());
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        hide();
+        break;
+    case Qt::Key_Left:
+        SelectDay(selected - 1);
+        break;
+    case Qt::Key_Right:
+        SelectDay(selected + 1);
+        break;
+    case Qt::Key_Up:
+        SelectDay(selected - 7);
+        break;
+    case Qt::Key_Down:
+        SelectDay(selected + 7);
+        break;
+    case Qt::Key_PageUp:
+        SelectDay(IncMonth(selected, -1));
+        break;
+    case Qt::Key_PageDown:
+        SelectDay(IncMonth(selected, 1));
+        break;
+    case Qt::Key_Home:
+        SelectDay(EncodeDate(grid_.TodayYear(), grid_.TodayMonth(), grid_.TodayDay()));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OpenEventOfRow(eventListView_->FocusedRow() >= 0 ? eventListView_->FocusedRow() : 0);
+        break;
+    default:
+        TfrmBaseSkinForm::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void TfrmCalendar::hideEvent(QHideEvent* event) {

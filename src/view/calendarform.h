@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,17 @@ public:
     TmoHintWindow* HintWindow() const { return hintWindow_.get(); }
 
     bool HideOnDeactivate = true;
+    // The tray icon's rectangle for the next showing, which opens next to it; without one the calendar opens beside
+    // the panel. Each showing uses it up.
+    std::optional<QRect> Anchor;
+
+    // Whether a click on the tray icon should hide the calendar instead of showing it: it is shown, or it has just
+    // hidden because that very click took the activation from it.
+    bool TrayClickHides() const;
+    // A window move started with the mouse and not yet over; the calendar stays while the move has the activation.
+    bool MoveInProgress() const { return moveInProgress_; }
+    // Selects a day by keyboard or click: shows its month when it lies in another, fills the list with its events.
+    void SelectDay(TDateTime date);
 
     std::function<void(const std::string& calendarId, const std::string& eventId, std::uint16_t year,
                        std::uint16_t month, std::uint8_t day)>
@@ -75,9 +87,13 @@ public:
 
 protected:
     void FormShow() override;
+    void FormMouseDown() override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -86,13 +102,20 @@ private:
     void FillList(TDateTime date);
     void ShowHint(int row);
     void OpenEvent();
+    void OpenEventOfRow(int row);
+    void ShowSelectedDay();
+    void EndMove();
     void CloseHint();
     void DrawTexts(QPainter& painter) const;
     void ReportNewEvent();
 
     const TmoSkinManager& skinManager_;
     const TCommonSettins& options_;
+    const IClock& clock_;
     TmoMonthGrid grid_;
+    bool moveInProgress_ = false;
+    // When the calendar last hid on losing the activation; 0 while it is shown.
+    TDateTime hiddenOnDeactivateAt_ = 0;
     // Child controls are owned here; each leaves its parent when it goes.
     std::vector<std::unique_ptr<TmoSkinButton>> skinButtons_;
     std::unique_ptr<TmoListView> eventListView_;

@@ -4,6 +4,7 @@
 #include "view/drawfont.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -142,6 +143,42 @@ void TmoListView::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && OnDoubleClick) {
         OnDoubleClick();
+    }
+}
+
+void TmoListView::keyPressEvent(QKeyEvent* event) {
+    int row = FocusedRow();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        row = std::max(row - 1, 0);
+        break;
+    case Qt::Key_Down:
+        row = std::min(row + 1, RowCount() - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (row >= 0 && OnDoubleClick) {
+            OnDoubleClick();
+        }
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (row >= 0) {
+        ScrollToRow(row);
+        SetFocusedRow(row);
+    }
+}
+
+void TmoListView::ScrollToRow(int row) {
+    const int top = row * RowHeight() + offsetY_;
+    if (top < 0) {
+        ScrollBy(-top);
+    } else if (top + RowHeight() > height()) {
+        ScrollBy(height() - top - RowHeight());
     }
 }
 

@@ -63,8 +63,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Up and Down step the selected row, Enter opens it; other keys go to the window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Scrolls just far enough that the row is whole in view.
+    void ScrollToRow(int row);
     int RowHeight() const { return DefaultNodeHeight > 0 ? DefaultNodeHeight : 1; }
 
     std::vector<TItemRecord> items_;

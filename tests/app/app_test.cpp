@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -136,7 +137,14 @@ TEST_F(CoreWindowsTest, CalendarItemAndIconClickShowTheCalendar) {
     EXPECT_TRUE(windows_->CalendarForm->isVisible());
     EXPECT_EQ(windows_->CalendarForm->Grid().ShownMonth(), 5);
     windows_->CalendarForm->hide();
-    windows_->Tray->OnShowCalendar();
+    // An icon in a top panel: the calendar opens under it.
+    const QRect icon(400, 2, 24, 24);
+    windows_->Tray->OnShowCalendar(icon);
+    EXPECT_TRUE(windows_->CalendarForm->isVisible());
+    EXPECT_LT(std::abs(windows_->CalendarForm->geometry().center().x() - icon.center().x()), 2);
+    windows_->Tray->OnShowCalendar(icon);
+    EXPECT_FALSE(windows_->CalendarForm->isVisible()) << "a second click hides it";
+    windows_->Tray->OnShowCalendar(icon);
     EXPECT_TRUE(windows_->CalendarForm->isVisible());
     windows_->CalendarForm->hide();
 }
@@ -177,8 +185,8 @@ TEST_F(CoreWindowsTest, AnUnusableKeyFileIsReportedOnceAndTheProgramRuns) {
     Home().Write("keys/secret.key", std::string(31, 'k'));
     fs::permissions(KeyFile(), fs::perms::owner_read | fs::perms::owner_write);
     const std::string protectedToken = Base64Encode("\x01" + std::string(40, 'x'));
-    Start(R"({"controlsettings":{},"calendars":[{"type":"google","calendarid":"a@b","refreshcode":")" +
-          protectedToken + R"("}]})");
+    Start(R"({"controlsettings":{},"calendars":[{"type":"google","calendarid":"a@b","refreshcode":")" + protectedToken +
+          R"("}]})");
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find(KeyFile().string()), std::string::npos) << messages_[0];
     EXPECT_TRUE(core_->Settings().Calendars()[0]->signinneeded);
