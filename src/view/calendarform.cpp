@@ -26,8 +26,6 @@ namespace pellmara {
 namespace {
 
 constexpr int kFadeInterval = 10;
-constexpr QRgb kSelectionColor = qRgba(190, 190, 190, 170);
-constexpr QRgb kEventDotColor = qRgba(200, 50, 200, 255);
 constexpr int kHintInterval = 5000;
 // A tray click that took the activation from the calendar arrives this soon after the calendar hid (in days).
 constexpr TDateTime kTrayToggleGrace = 0.5 / 86400;
@@ -230,7 +228,7 @@ void TfrmCalendar::CreateButtons() {
 void TfrmCalendar::SetUpEventList() {
     const TEventListSkin& skin = skinManager_.Calendar.EventList;
     TmoListView& list = *eventListView_;
-    list.SelectionColor = kSelectionColor;
+    list.SelectionColor = skin.SelectionColor;
     list.Background = &skin.Background;
     list.setGeometry(skin.PosX, skin.PosY, skin.Width, skin.Height);
     list.DateTimeFont = skin.DateTime.Font;
@@ -336,8 +334,8 @@ void TfrmCalendar::FillList(TDateTime date) {
     }
     eventListView_->Clear();
     for (const TminiEvent& event : cell->Events) {
-        eventListView_->AddItem(TItemRecord{"", event.description, kEventDotColor, event.calendarid, event.eventid,
-                                            event.starttime, event.endtime});
+        eventListView_->AddItem(TItemRecord{"", event.description, skinManager_.Calendar.EventList.DotColor,
+                                            event.calendarid, event.eventid, event.starttime, event.endtime});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/formatsettings.h"
 #include "view/drawfont.h"
+#include "view/layeredwindow.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -81,6 +82,14 @@ int TmoListView::RowAt(int y) const {
     return row < RowCount() ? row : -1;
 }
 
+const QRegion& TmoListView::BackgroundShape() {
+    if (shapeOf_ != Background) {
+        backgroundShape_ = OpaqueRegion(*Background);
+        shapeOf_ = Background;
+    }
+    return backgroundShape_;
+}
+
 void TmoListView::Render() {
     Buffer = QImage(Background != nullptr ? Background->size() : size(), QImage::Format_ARGB32_Premultiplied);
     Buffer.fill(Qt::transparent);
@@ -100,7 +109,14 @@ void TmoListView::Render() {
         const TItemRecord& item = items_[static_cast<std::size_t>(i)];
         const int top = i * h + offsetY_;
         if (i == focusedRow_) {
+            // Within the background's shape: a rounded list keeps its corners. A wholly transparent background
+            // gives no shape to keep.
+            painter.save();
+            if (Background != nullptr && !BackgroundShape().isEmpty()) {
+                painter.setClipRegion(BackgroundShape());
+            }
             painter.fillRect(QRect(0, top, width(), h), QColor::fromRgba(SelectionColor));
+            painter.restore();
         }
 
         const QString times = QString::fromStdString(FormatDateTime(timeFormat, item.StartTime) + "\n" +
@@ -112,8 +128,8 @@ void TmoListView::Render() {
                          HorizontalFlag(DateTimeFont.Align) | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextDontClip,
                          times);
 
-        // A summary longer than its box ends in an ellipsis instead of being cut at the picture's edge.
-        const int summaryWidth = SummaryFont.Width - timeWidth / 2;
+        // A summary longer than its box ends in an ellipsis; the box ends at the picture's edge at the latest.
+        const int summaryWidth = std::min(SummaryFont.Width - timeWidth / 2, Buffer.width() - SummaryFont.X);
         const QString summary =
             summaryMetrics.elidedText(QString::fromStdString(item.Summary), Qt::ElideRight, std::max(summaryWidth, 0));
         painter.setFont(summaryFont);

@@ -7,6 +7,7 @@
 #include "view/skinrecords.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -71,7 +72,12 @@ private:
     void ScrollToRow(int row);
     int RowHeight() const { return DefaultNodeHeight > 0 ? DefaultNodeHeight : 1; }
 
+    // The visible pixels of Background, made again when another picture is set.
+    const QRegion& BackgroundShape();
+
     std::vector<TItemRecord> items_;
+    const QImage* shapeOf_ = nullptr;
+    QRegion backgroundShape_;
     int focusedRow_ = -1;
     int offsetY_ = 0;
 };

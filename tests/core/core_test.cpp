@@ -280,7 +280,7 @@ TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
     core.Settings().CancelEdit();
     windowCalls_.clear();
     core.SettingsApplied();
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 255", "Repaint", "TranslateMenus FEBRARY"}));
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 255", "Repaint", "TranslateMenus FEBRUARY"}));
 }
 
 TEST_F(CoreTest, TransparencyToAlpha) {

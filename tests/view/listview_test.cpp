@@ -100,6 +100,28 @@ TEST_F(ListViewTest, SelectedRowIsFilledAcrossTheControlBeforeItsTexts) {
     EXPECT_EQ(DotAt(30), kDotGreen);                  // the dot is drawn over the fill
 }
 
+TEST_F(ListViewTest, SelectionStaysInsideARoundedBackgroundAndLongSummariesEndInside) {
+    // A background whose top-left corner is cut away, as a rounded list's is.
+    background_.fill(qRgba(255, 255, 255, 10));
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4 - x; ++y) {
+            background_.setPixel(x, y, 0);
+        }
+    }
+    list_.SelectionColor = qRgba(30, 60, 130, 255);
+    list_.SummaryFont.Width = 400; // reaches far past the picture
+    list_.Clear();
+    list_.AddItem(TItemRecord{"", std::string(80, 'W'), kDotRed, "cal", "id", 0.375, 0.4375});
+    list_.SetFocusedRow(0);
+    list_.Render();
+    EXPECT_EQ(list_.Buffer.pixel(0, 0), 0u) << "the cut corner stays empty";
+    EXPECT_EQ(list_.Buffer.pixel(150, 1), qRgba(30, 60, 130, 255));
+    // The ellipsis ends before the picture's right edge: the last column holds the selection only.
+    for (int y = 0; y < kRowHeight; ++y) {
+        ASSERT_EQ(list_.Buffer.pixel(199, y), qRgba(30, 60, 130, 255)) << y;
+    }
+}
+
 TEST_F(ListViewTest, EmptySummaryDrawsTimesAndDotOnly) {
     list_.Render();
     const QImage withoutSummary = list_.Buffer;

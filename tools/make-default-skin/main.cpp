@@ -45,6 +45,8 @@ const QColor kText(238, 242, 250);
 const QColor kGlassTop(36, 42, 58, 212);
 const QColor kGlassBottom(22, 26, 38, 224);
 const QColor kHairline(255, 255, 255, 34);
+const QColor kListTimeText(180, 190, 208);
+const QColor kSelection(30, 60, 130);
 
 const char* const kFont = "DejaVu Sans";
 
@@ -327,8 +329,12 @@ Json CalendarSection(const Skin& skin) {
                                                           p.setPen(QPen(QColor(255, 255, 255, 26), 1));
                                                           p.drawPath(box);
                                                       })}}},
-                             {"datetimefont", Font(10, QColor(154, 165, 186), 16, 0, 50, "")},
-                             {"summaryfont", Font(12, kText, 72, 8, 230, "")}};
+                             {"datetimefont", Font(10, kListTimeText, 16, 0, 50, "")},
+                             // Ends 12 pixels before the list's right edge, clear of its rounded corner.
+                             {"summaryfont", Font(12, kText, 72, 8, kListWidth - 72 - 12, "")},
+                             // Dark enough for both text colours (at least 4.5:1).
+                             {"selectioncolor", Rgba(kSelection)},
+                             {"dotcolor", Rgba(kMarker)}};
     return calendar;
 }
 
