@@ -10,12 +10,20 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace pellmara {
 
+std::string NewGoogleEventUrl(std::uint16_t year, std::uint16_t month, std::uint8_t day) {
+    const TDateTime date = EncodeDate(year, month, day);
+    // An all-day event ends, exclusive, on the next day.
+    return "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=" + FormatDateTime("yyyymmdd", date) +
+           "/" + FormatDateTime("yyyymmdd", date + 1);
+}
+
 TDesktopServices TDesktopServices::Default() {
     return {[](const std::string& text) { pellmara::ShowMessage(text, false); },
-            [] { return QSystemTrayIcon::isSystemTrayAvailable(); }};
+            [] { return QSystemTrayIcon::isSystemTrayAvailable(); }, OpenUrlInBrowser};
 }
 
 TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient)
@@ -34,6 +42,7 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
                                        std::uint16_t, std::uint8_t) { core_.ShowEventDetails(calendarId, eventId); };
     CalendarForm->Grid().SetDate(core.Clock().Now());
     CalendarForm->ApplySkin();
+    UpdateNewEvent();
 
     Tray = std::make_unique<TmoTray>(*SkinManager, core.Localization());
     Tray->OnShowCalendar = [this](QRect iconGeometry) { TrayIconClick(iconGeometry); };
@@ -112,6 +121,19 @@ void TmoCoreWindows::ShowEventDetails(const std::string& calendarName, const std
 void TmoCoreWindows::ApplyAppearance(std::uint8_t alpha) {
     CalendarForm->SetAlpha(alpha);
     CalendarForm->ApplySkin();
+    UpdateNewEvent();
+}
+
+void TmoCoreWindows::UpdateNewEvent() {
+    const auto& calendars = core_.Settings().Calendars();
+    const bool google = std::any_of(calendars.begin(), calendars.end(),
+                                    [](const auto& calendar) { return calendar->type == TCalendarType::Google; });
+    CalendarForm->OnNewEvent = nullptr;
+    if (google) {
+        CalendarForm->OnNewEvent = [this](std::uint16_t year, std::uint16_t month, std::uint8_t day) {
+            desktop_.OpenUrl(NewGoogleEventUrl(year, month, day));
+        };
+    }
 }
 
 void TmoCoreWindows::TranslateMenus() {

@@ -16,11 +16,17 @@
 
 namespace pellmara {
 
+// Google Calendar's web page for a new all-day event on that day.
+std::string NewGoogleEventUrl(std::uint16_t year, std::uint16_t month, std::uint8_t day);
+
 // What the windows need from the desktop; tests replace both.
 struct TDesktopServices {
     // Tells the user something once, without holding up the program.
     std::function<void(const std::string& text)> ShowMessage;
     std::function<bool()> NotificationAreaAvailable;
+
+    // Opens an address in the browser; false when nothing could be started.
+    std::function<bool(const std::string& url)> OpenUrl;
 
     static TDesktopServices Default();
 };
@@ -66,6 +72,8 @@ public:
 
 private:
     void TellAboutDamagedFiles();
+    // Offers a new event in the calendar's menu while a Google calendar is configured.
+    void UpdateNewEvent();
 
     TmoCore& core_;
     TDesktopServices desktop_;

@@ -4,6 +4,7 @@
 #include "platform/formatsettings.h"
 #include "platform/text.h"
 #include "settings/commonsettings.h"
+#include "settings/localization.h"
 #include "view/drawfont.h"
 #include "view/taskbar.h"
 
@@ -31,8 +32,6 @@ constexpr int kHintInterval = 5000;
 constexpr TDateTime kTrayToggleGrace = 0.5 / 86400;
 // Wide enough for any text of the window; text is placed in a box this size about its anchor point.
 constexpr int kTextBox = 4000;
-constexpr const char* kNewEventCaption = "Новое событие";
-constexpr const char* kEditEventCaption = "Редактирование события";
 
 bool IsIdentifier(const std::string& text) {
     if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) != 0) {
@@ -145,6 +144,7 @@ TfrmCalendar::TfrmCalendar(const TmoSkinManager& skinManager, const TCommonSetti
                            const TmoLocalization& localization, const IClock& clock)
     : skinManager_(skinManager)
     , options_(options)
+    , localization_(localization)
     , clock_(clock)
     , grid_(options, localization, clock)
     , eventListView_(std::make_unique<TmoListView>(this))
@@ -162,17 +162,19 @@ TfrmCalendar::TfrmCalendar(const TmoSkinManager& skinManager, const TCommonSetti
     panel1_->OnClick = [this](QPoint position) { Panel1Click(position); };
     panel1_->OnDoubleClick = [this](QPoint position) { Panel1DblClick(position); };
     panel1_->OnMouseLeave = [this] { CloseHint(); };
-    panel1_->OnContextMenu = [this](QPoint globalPosition) {
+    panel1_->OnContextMenu = [this](QPoint position, QPoint globalPosition) {
+        // The menu acts on the day under the pointer, which the right click selects.
+        Panel1Click(position);
         PopupMenu1Popup();
-        popupMenu1_->popup(globalPosition);
+        if (menuItem1_->isVisible()) {
+            popupMenu1_->popup(globalPosition);
+        }
     };
 
     popupMenu1_->setObjectName("PopupMenu1");
-    QAction* newEvent = popupMenu1_->addAction(QString::fromUtf8(kNewEventCaption));
-    newEvent->setObjectName("MenuItem1");
-    connect(newEvent, &QAction::triggered, this, [this] { MenuItem1Click(); });
-    // The second item has no action of its own yet.
-    popupMenu1_->addAction(QString::fromUtf8(kEditEventCaption))->setObjectName("MenuItem2");
+    menuItem1_ = popupMenu1_->addAction(QString());
+    menuItem1_->setObjectName("MenuItem1");
+    connect(menuItem1_, &QAction::triggered, this, [this] { MenuItem1Click(); });
 }
 
 TfrmCalendar::~TfrmCalendar() = default;
@@ -312,6 +314,9 @@ void TfrmCalendar::Panel1DblClick(QPoint position) {
 
 void TfrmCalendar::PopupMenu1Popup() {
     CloseHint();
+    menuItem1_->setText(QString::fromStdString(localization_.Translate("MenuItem1")));
+    // Only something that can make the event offers it.
+    menuItem1_->setVisible(static_cast<bool>(OnNewEvent));
 }
 
 void TfrmCalendar::MenuItem1Click() {

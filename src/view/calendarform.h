@@ -77,6 +77,7 @@ public:
     std::function<void(const std::string& calendarId, const std::string& eventId, std::uint16_t year,
                        std::uint16_t month, std::uint8_t day)>
         OnShowEvent;
+    // Asks for a new event on a day; unset when nothing can make one, which hides the menu's item.
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnNewEvent;
 
     // Handlers of the grid area, with positions relative to the grid's top-left corner.
@@ -111,6 +112,7 @@ private:
 
     const TmoSkinManager& skinManager_;
     const TCommonSettins& options_;
+    const TmoLocalization& localization_;
     const IClock& clock_;
     TmoMonthGrid grid_;
     bool moveInProgress_ = false;
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<TmoListView> eventListView_;
     std::unique_ptr<TClickPanel> panel1_;
     std::unique_ptr<QMenu> popupMenu1_;
+    QAction* menuItem1_ = nullptr; // "New event", owned by the menu
     QImage gridImage_;
     std::unique_ptr<TmoHintWindow> hintWindow_;
 };

@@ -73,7 +73,11 @@ protected:
         parts.clock = clock_;
         parts.makeWindows = [this, trayAvailable](TmoCore& core) {
             TDesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },
-                                     [trayAvailable] { return trayAvailable; }};
+                                     [trayAvailable] { return trayAvailable; },
+                                     [this](const std::string& url) {
+                                         urls_.push_back(url);
+                                         return true;
+                                     }};
             auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop), BuildWorkerAuthInformation);
             windows_ = windows.get();
             return windows;
@@ -93,6 +97,7 @@ protected:
 
     std::shared_ptr<test::SettableClock> clock_ = std::make_shared<test::SettableClock>(kNow);
     std::vector<std::string> messages_;
+    std::vector<std::string> urls_;
     TmoCoreWindows* windows_ = nullptr;
     std::shared_ptr<TmoCore> core_;
 };
@@ -147,6 +152,25 @@ TEST_F(CoreWindowsTest, CalendarItemAndIconClickShowTheCalendar) {
     windows_->Tray->OnShowCalendar(icon);
     EXPECT_TRUE(windows_->CalendarForm->isVisible());
     windows_->CalendarForm->hide();
+}
+
+TEST(NewGoogleEvent, PageIsAnAllDayEventEndingTheNextDay) {
+    EXPECT_EQ(NewGoogleEventUrl(2026, 2, 28),
+              "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=20260228/20260301");
+    EXPECT_EQ(NewGoogleEventUrl(2025, 12, 31),
+              "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=20251231/20260101");
+}
+
+TEST_F(CoreWindowsTest, NewEventOpensGoogleCalendarOnlyWithAGoogleCalendar) {
+    Start(kSettings);
+    EXPECT_FALSE(windows_->CalendarForm->OnNewEvent) << "no calendar can take a new event";
+    core_->Settings().Calendars().push_back(
+        std::make_unique<TPluginSettings>(TPluginSettings{"Work", "work@example.com", 15, TCalendarType::Google}));
+    core_->SettingsApplied();
+    ASSERT_TRUE(windows_->CalendarForm->OnNewEvent);
+    windows_->CalendarForm->OnNewEvent(2024, 5, 20);
+    EXPECT_EQ(urls_, std::vector<std::string>{
+                         "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=20240520/20240521"});
 }
 
 TEST_F(CoreWindowsTest, OptionsOpensOneSettingsWindowAndItsOkReappliesTheSettings) {

@@ -156,7 +156,13 @@ TEST(OpaqueRegion, HoldsEveryPixelWithAnyAlpha) {
     EXPECT_TRUE(OpaqueRegion(picture).isEmpty());
 }
 
-TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayLastClicked) {
+TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayRightClicked) {
+    form_.Panel1().OnContextMenu(CellCentre(4, 1), QPoint(0, 0));
+    QAction* newEvent = form_.PopupMenu1().findChild<QAction*>("MenuItem1");
+    ASSERT_NE(newEvent, nullptr);
+    EXPECT_FALSE(newEvent->isVisible()) << "nothing can make an event";
+    EXPECT_FALSE(form_.PopupMenu1().isVisible());
+
     std::vector<TDateTime> asked;
     form_.OnNewEvent = [&](std::uint16_t year, std::uint16_t month, std::uint8_t day) {
         asked.push_back(EncodeDate(year, month, day));
@@ -165,10 +171,14 @@ TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayLastClicked) {
     form_.Panel1DblClick(CellCentre(1, 2)); // holds an event
     form_.Panel1DblClick(CellCentre(2, 2));
     form_.Panel1Click(CellCentre(4, 1));
-    form_.PopupMenu1Popup(); // a right click elsewhere selects nothing
-    form_.MenuItem1Click();
-    EXPECT_EQ(asked, (std::vector<TDateTime>{EncodeDate(2024, 5, 15), EncodeDate(2024, 5, 10)}));
-    EXPECT_EQ(form_.PopupMenu1().actions().size(), 2);
+    form_.Panel1().OnContextMenu(CellCentre(3, 3), QPoint(0, 0)); // a right click selects its day
+    EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 23));
+    EXPECT_TRUE(newEvent->isVisible());
+    EXPECT_EQ(newEvent->text().toStdString(), "New event");
+    newEvent->trigger();
+    form_.PopupMenu1().hide();
+    EXPECT_EQ(asked, (std::vector<TDateTime>{EncodeDate(2024, 5, 15), EncodeDate(2024, 5, 23)}));
+    EXPECT_EQ(form_.PopupMenu1().actions().size(), 1) << "no item that does nothing";
 }
 
 TEST_F(CalendarFormTest, RefusesToCloseAndHidesWhenAnotherWindowIsActivated) {
