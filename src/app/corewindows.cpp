@@ -42,19 +42,23 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
                                        std::uint16_t, std::uint8_t) { core_.ShowEventDetails(calendarId, eventId); };
     CalendarForm->Grid().SetDate(core.Clock().Now());
     CalendarForm->ApplySkin();
-    UpdateNewEvent();
+    UpdateCalendarOffers();
 
     Tray = std::make_unique<TmoTray>(*SkinManager, core.Localization());
     Tray->OnShowCalendar = [this](QRect iconGeometry) { TrayIconClick(iconGeometry); };
     Tray->OnMenuClick = [this](const QAction& item) { MenuClick(item); };
 
-    Notification = std::make_unique<TmoNotification>(*SkinManager, [](QSize size) {
+    Notification = std::make_unique<TmoNotification>(*SkinManager, core.Localization(), [](QSize size) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QRect bounds = screen != nullptr ? screen->geometry() : QRect(0, 0, size.width(), size.height());
         return PlaceBesideTaskbar(GetTaskbarPosition(), bounds, size);
     });
     Notification->SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    // A panel at the top opens the popups under it, so they stack downwards.
+    Notification->StackUpward = GetTaskbarPosition().Edge != TTaskbarEdge::Top;
     EventWindows = std::make_unique<TmoEventWindows>(core.Localization());
+    // The alarm's provider is not named with it, so the details go without the calendar's name.
+    Notification->OnOpenEvent = [this](const std::string& eventText) { EventWindows->Show({}, eventText); };
     GoogleServices.StartSignIn = GoogleSignInStarter(ProgramMainLoop());
     GoogleServices.OpenUrl = OpenUrlInBrowser;
     GoogleServices.ChooseClientFile = [this] {
@@ -121,11 +125,19 @@ void TmoCoreWindows::ShowEventDetails(const std::string& calendarName, const std
 void TmoCoreWindows::ApplyAppearance(std::uint8_t alpha) {
     CalendarForm->SetAlpha(alpha);
     CalendarForm->ApplySkin();
-    UpdateNewEvent();
+    UpdateCalendarOffers();
 }
 
-void TmoCoreWindows::UpdateNewEvent() {
+void TmoCoreWindows::UpdateCalendarOffers() {
     const auto& calendars = core_.Settings().Calendars();
+    CalendarForm->OnAddCalendar = nullptr;
+    if (calendars.empty()) {
+        CalendarForm->OnAddCalendar = [this] {
+            CalendarForm->hide();
+            ShowSettings();
+            SettingsForm->ShowCalendars();
+        };
+    }
     const bool google = std::any_of(calendars.begin(), calendars.end(),
                                     [](const auto& calendar) { return calendar->type == TCalendarType::Google; });
     CalendarForm->OnNewEvent = nullptr;

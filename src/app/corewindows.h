@@ -72,8 +72,9 @@ public:
 
 private:
     void TellAboutDamagedFiles();
-    // Offers a new event in the calendar's menu while a Google calendar is configured.
-    void UpdateNewEvent();
+    // Offers a new event in the calendar's menu while a Google calendar is configured, and the way to add a calendar
+    // while there is none.
+    void UpdateCalendarOffers();
 
     TmoCore& core_;
     TDesktopServices desktop_;

@@ -239,10 +239,16 @@ void TfrmCalendar::SetUpEventList() {
     list.OnSelectionChange = [this](int row) { ShowHint(row); };
     list.OnScroll = [this] { FormPaint(); };
     list.OnDoubleClick = [this] { OpenEvent(); };
+    list.OnEmptyClick = [this] {
+        if (OnAddCalendar) {
+            OnAddCalendar();
+        }
+    };
 }
 
 void TfrmCalendar::FormPaint() {
     const TCalendarSkin& skin = skinManager_.Calendar;
+    eventListView_->EmptyText = localization_.Translate(OnAddCalendar ? "noCalendars" : "noEvents");
     Buffer = skin.Background.copy();
     {
         QPainter painter(&Buffer);

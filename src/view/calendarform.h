@@ -79,6 +79,8 @@ public:
         OnShowEvent;
     // Asks for a new event on a day; unset when nothing can make one, which hides the menu's item.
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnNewEvent;
+    // Set while no calendar is configured: the empty list then tells how to add one, and a click on it asks for that.
+    std::function<void()> OnAddCalendar;
 
     // Handlers of the grid area, with positions relative to the grid's top-left corner.
     void Panel1Click(QPoint position);

@@ -105,6 +105,13 @@ void TmoListView::Render() {
     const QFontMetrics timeMetrics(timeFont);
     const QFontMetrics summaryMetrics(summaryFont);
     const int h = RowHeight();
+    if (RowCount() == 0 && !EmptyText.empty()) {
+        painter.setFont(summaryFont);
+        painter.setPen(QColor::fromRgba(DateTimeFont.Color));
+        constexpr int kEmptyTextMargin = 12;
+        painter.drawText(Buffer.rect().adjusted(kEmptyTextMargin, 0, -kEmptyTextMargin, 0),
+                         Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(EmptyText));
+    }
     for (int i = 0; i < RowCount(); ++i) {
         const TItemRecord& item = items_[static_cast<std::size_t>(i)];
         const int top = i * h + offsetY_;
@@ -150,6 +157,9 @@ void TmoListView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
+    }
+    if (RowCount() == 0 && OnEmptyClick) {
+        OnEmptyClick();
     }
     SetFocusedRow(RowAt(static_cast<int>(event->position().y())));
     event->accept();

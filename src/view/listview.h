@@ -38,6 +38,8 @@ public:
     TDrawFont SummaryFont;
     TSkinColor SelectionColor = 0;
     int DefaultNodeHeight = 0;
+    // Shown in the middle of the list while it has no rows (in the time font's colour); may be empty.
+    std::string EmptyText;
 
     void Clear();
     void AddItem(const TItemRecord& item);
@@ -59,6 +61,8 @@ public:
     std::function<void(int row)> OnSelectionChange;
     std::function<void()> OnScroll;
     std::function<void()> OnDoubleClick;
+    // A left click on the list while it has no rows.
+    std::function<void()> OnEmptyClick;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

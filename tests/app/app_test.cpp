@@ -9,6 +9,8 @@
 
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -171,6 +173,26 @@ TEST_F(CoreWindowsTest, NewEventOpensGoogleCalendarOnlyWithAGoogleCalendar) {
     windows_->CalendarForm->OnNewEvent(2024, 5, 20);
     EXPECT_EQ(urls_, std::vector<std::string>{
                          "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=20240520/20240521"});
+}
+
+TEST_F(CoreWindowsTest, WithoutCalendarsTheEmptyListLeadsToTheCalendarsPage) {
+    Start(kSettings);
+    core_->ShowCalendar();
+    EXPECT_EQ(windows_->CalendarForm->EventListView().EmptyText, "No calendars yet. Click here to add one.");
+    QTest::mouseClick(&windows_->CalendarForm->EventListView(), Qt::LeftButton);
+    ASSERT_NE(windows_->SettingsForm, nullptr);
+    EXPECT_TRUE(windows_->SettingsForm->isVisible());
+    const auto* pages = windows_->SettingsForm->findChild<QStackedWidget*>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentIndex(), 1) << "the calendars page";
+    EXPECT_FALSE(windows_->CalendarForm->isVisible());
+    windows_->SettingsForm->reject();
+
+    core_->Settings().Calendars().push_back(
+        std::make_unique<TPluginSettings>(TPluginSettings{"Work", "work@example.com", 15, TCalendarType::Google}));
+    core_->SettingsApplied();
+    windows_->CalendarForm->FormPaint();
+    EXPECT_EQ(windows_->CalendarForm->EventListView().EmptyText, "No events");
 }
 
 TEST_F(CoreWindowsTest, OptionsOpensOneSettingsWindowAndItsOkReappliesTheSettings) {

@@ -139,6 +139,26 @@ TEST_F(ListViewTest, EmptySummaryDrawsTimesAndDotOnly) {
     }
 }
 
+TEST_F(ListViewTest, AnEmptyListShowsItsTextAndReportsClicks) {
+    list_.Clear();
+    list_.EmptyText = "No events";
+    list_.Render();
+    bool drawn = false;
+    for (int x = 0; x < background_.width() && !drawn; ++x) {
+        drawn = qAlpha(list_.Buffer.pixel(x, background_.height() / 2)) != 0;
+    }
+    EXPECT_TRUE(drawn) << "the text lies across the middle";
+    int clicks = 0;
+    list_.OnEmptyClick = [&] { ++clicks; };
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 10), QPointF(50, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&list_, &press);
+    EXPECT_EQ(clicks, 1);
+    list_.AddItem(TItemRecord{"", "", kDotRed, "cal", "id", 0.375, 0.4375});
+    QCoreApplication::sendEvent(&list_, &press);
+    EXPECT_EQ(clicks, 1) << "a list with rows is no empty list";
+}
+
 TEST_F(ListViewTest, NoRowsGiveTheBackgroundAlone) {
     background_.fill(qRgba(10, 20, 30, 255));
     list_.Clear();
