@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +121,9 @@ TEST_F(ProviderTest, AnswersRequestsFromTheCacheOnceAFetchHasBeenHandedOver) {
     EXPECT_EQ(messages[1]["eventdate"], MessageDateText(EncodeDate(2024, 3, 2)));
     EXPECT_EQ(messages[1]["description"], "Generated event 1");
     EXPECT_THAT(provider.GetEvent("generated1@google.com"), HasSubstr("\"summary\":\"Generated event 1\""));
+    EXPECT_THAT(provider.GetEvent("generated1@google.com"),
+                HasSubstr(R"("defaultReminders":[{"method":"popup","minutes":10}])"))
+        << "the calendar's reminders travel with the event for its details";
 
     provider.Request(MessageDateText(EncodeDate(2023, 1, 1)), MessageDateText(EncodeDate(2023, 1, 31)));
     ASSERT_EQ(host_->events_.size(), 2u);
@@ -133,14 +135,14 @@ TEST_F(ProviderTest, HandOverLogsItsStepsInOrder) {
     Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
     const auto debug = log_.TextsAt("debug");
-    const auto first = std::find(debug.begin(), debug.end(), "googleimplementation - TGoogleThread.OnGoogleEvent: Enter");
+    const auto first =
+        std::find(debug.begin(), debug.end(), "googleimplementation - TGoogleThread.OnGoogleEvent: Enter");
     ASSERT_NE(first, debug.end());
     EXPECT_EQ(std::vector<std::string>(first, first + 7),
-              (std::vector<std::string>{"googleimplementation - TGoogleThread.OnGoogleEvent: Enter",
-                                        "TGoogleImpl._OnGoogleEvent: Enter", "TGoogleImpl._OnGoogleEvent: 1",
-                                        "TGoogleImpl._OnGoogleEvent: 2", "Событий - 2",
-                                        "TGoogleImpl._OnGoogleEvent: Exit",
-                                        "googleimplementation - TGoogleThread.OnGoogleEvent: Exit"}));
+              (std::vector<std::string>{
+                  "googleimplementation - TGoogleThread.OnGoogleEvent: Enter", "TGoogleImpl._OnGoogleEvent: Enter",
+                  "TGoogleImpl._OnGoogleEvent: 1", "TGoogleImpl._OnGoogleEvent: 2", "Событий - 2",
+                  "TGoogleImpl._OnGoogleEvent: Exit", "googleimplementation - TGoogleThread.OnGoogleEvent: Exit"}));
 }
 
 struct IntervalRow {
@@ -196,14 +198,12 @@ TEST_P(NextRefreshTest, TwoMinutesBeforeTheLifetimeEnds) {
                 kOneSecond / 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lifetimes, NextRefreshTest,
-                         ::testing::Values(NextRefreshRow{"OneHour", "3600", 3480},
-                                           NextRefreshRow{"AsGoogleSends", "3599", 3479},
-                                           NextRefreshRow{"AbsentCountsAs180Seconds", "", 60},
-                                           NextRefreshRow{"NoNumber", "soon", 60},
-                                           NextRefreshRow{"Fraction", "3600.5", 60},
-                                           NextRefreshRow{"TooLarge", "99999999999", 60}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lifetimes, NextRefreshTest,
+    ::testing::Values(NextRefreshRow{"OneHour", "3600", 3480}, NextRefreshRow{"AsGoogleSends", "3599", 3479},
+                      NextRefreshRow{"AbsentCountsAs180Seconds", "", 60}, NextRefreshRow{"NoNumber", "soon", 60},
+                      NextRefreshRow{"Fraction", "3600.5", 60}, NextRefreshRow{"TooLarge", "99999999999", 60}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Asking again with a revoked token cannot succeed: it is reported once, with the token endpoint's whole answer,
 // the calendar waits for a new sign-in and its worker ends.
@@ -408,13 +408,13 @@ TEST_P(BadDocumentTest, BuildsNothing) {
     EXPECT_ANY_THROW(BuildGoogleCache(GetParam().document, clock));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, BadDocumentTest,
-    ::testing::Values(BadDocumentRow{"HtmlPage", "<html><body>Error 502</body></html>"},
-                      BadDocumentRow{"Truncated", R"({"items":[{"id":"a")"},
-                      BadDocumentRow{"NestedTooDeeply",
-                                     R"({"items":[],"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, BadDocumentTest,
+                         ::testing::Values(BadDocumentRow{"HtmlPage", "<html><body>Error 502</body></html>"},
+                                           BadDocumentRow{"Truncated", R"({"items":[{"id":"a")"},
+                                           BadDocumentRow{"NestedTooDeeply", R"({"items":[],"x":)" +
+                                                                                 std::string(100000, '[') +
+                                                                                 std::string(100000, ']') + "}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pellmara
