@@ -47,6 +47,13 @@ QComboBox* TimeBox(const char* name) {
     box->lineEdit()->setReadOnly(true);
     box->setMinimumContentsLength(12); // "10:00:00 AM" with room to spare
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Read as text: no frame, no arrow, the window's background.
+    box->setFrame(false);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setStyleSheet("QComboBox { border: none; background: transparent; padding-right: 0px; }"
+                       " QComboBox::drop-down { border: none; width: 0px; background: transparent; }"
+                       " QComboBox::down-arrow { image: none; width: 0px; height: 0px; }");
+    box->lineEdit()->setStyleSheet("QLineEdit { background: transparent; }");
     return box;
 }
 
@@ -63,6 +70,8 @@ void SetTime(QComboBox* box, const TStart* moment) {
 
 void SetDate(QLineEdit* edit, const TStart* moment) {
     edit->setText(moment != nullptr ? ToQString(DateToStr(moment->Date)) : QString());
+    // The whole date stays readable beside the longer labels of some languages.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(edit->text()) + edit->fontMetrics().averageCharWidth());
 }
 
 } // namespace

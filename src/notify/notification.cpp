@@ -5,6 +5,7 @@
 #include "view/drawfont.h"
 
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
@@ -78,6 +79,19 @@ std::string PopupDateText(TDateTime start, const FormatSettings& settings) {
     return FormatDateTime(PopupDatePattern(settings), start, settings);
 }
 
+FormatSettings WithMonthNamesOf(FormatSettings settings, const std::string& language) {
+    const QLocale locale(QString::fromStdString(language).replace('-', '_'));
+    if (locale.language() == QLocale::C) {
+        return settings;
+    }
+    for (int month = 1; month <= 12; ++month) {
+        // The form a month takes after its day: the genitive where the language has one.
+        settings.LongMonthNames[static_cast<std::size_t>(month - 1)] =
+            locale.monthName(month, QLocale::LongFormat).toStdString();
+    }
+    return settings;
+}
+
 TPopupTexts ReadPopupTexts(const std::string& eventText) {
     const nlohmann::json event = ParseEventText(eventText);
     return {TextMember(event, "summary"), TextMember(event, "description")};
@@ -108,6 +122,7 @@ void TPopupWindow::FormMouseDown() {
 
 TPopupForm::TPopupForm(const TmoSkinManager& skin, const TmoLocalization& localization)
     : skin_(skin)
+    , localization_(localization)
     , window_(std::make_unique<TPopupWindow>()) {
     window_->Buffer = skin.Notification.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     window_->UpdateLayered();
@@ -183,7 +198,9 @@ QSize TPopupForm::Size() const {
 
 void TPopupForm::Show() {
     window_->Timer.start(DisplayTime);
-    window_->Buffer = BuildPopupPicture(skin_.Notification, {Summary, Description}, PopupDateText(Start));
+    window_->Buffer =
+        BuildPopupPicture(skin_.Notification, {Summary, Description},
+                          PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.id())));
     window_->UpdateLayered();
     window_->show();
 }

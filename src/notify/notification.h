@@ -31,6 +31,10 @@ inline constexpr int kDescriptionBoxHeight = 20;
 std::string PopupDatePattern(const FormatSettings& settings);
 std::string PopupDateText(TDateTime start, const FormatSettings& settings = DefaultFormatSettings());
 
+// The formats with the month names of a language ("ru-ru"), as a date names them ("20 февраля"); the formats as they
+// are for a language the system does not know.
+FormatSettings WithMonthNamesOf(FormatSettings settings, const std::string& language);
+
 struct TPopupTexts {
     std::string Summary;
     std::string Description;
@@ -105,6 +109,7 @@ private:
     void BuildButtons(const TmoLocalization& localization);
 
     const TmoSkinManager& skin_;
+    const TmoLocalization& localization_;
     std::unique_ptr<TPopupWindow> window_;
     // Children of the window, which owns them.
     QPushButton* btnClose_ = nullptr;

@@ -54,6 +54,14 @@ struct TextsRow {
 
 class PopupTextsTest : public ::testing::TestWithParam<TextsRow> {};
 
+TEST(PopupDate, MonthNamesFollowTheChosenLanguage) {
+    const TDateTime start = EncodeDateTime(2021, 3, 5, 9, 7, 0);
+    EXPECT_EQ(PopupDateText(start, WithMonthNamesOf(FormatSettings::Russian(), "ru-ru")), "5 марта 2021 09:07");
+    EXPECT_EQ(PopupDateText(start, WithMonthNamesOf(FormatSettings::Russian(), "en-us")), "5 March 2021 09:07");
+    EXPECT_EQ(PopupDateText(start, WithMonthNamesOf(FormatSettings::Russian(), "xx-unknown")),
+              PopupDateText(start, FormatSettings::Russian()));
+}
+
 TEST_P(PopupTextsTest, TakesSummaryAndDescriptionAsText) {
     const TPopupTexts texts = ReadPopupTexts(GetParam().text);
     EXPECT_EQ(texts.Summary, GetParam().summary);
