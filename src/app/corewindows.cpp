@@ -10,12 +10,20 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace pellmara {
 
+std::string NewGoogleEventUrl(std::uint16_t year, std::uint16_t month, std::uint8_t day) {
+    const TDateTime date = EncodeDate(year, month, day);
+    // An all-day event ends, exclusive, on the next day.
+    return "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=" + FormatDateTime("yyyymmdd", date) +
+           "/" + FormatDateTime("yyyymmdd", date + 1);
+}
+
 TDesktopServices TDesktopServices::Default() {
     return {[](const std::string& text) { pellmara::ShowMessage(text, false); },
-            [] { return QSystemTrayIcon::isSystemTrayAvailable(); }};
+            [] { return QSystemTrayIcon::isSystemTrayAvailable(); }, OpenUrlInBrowser};
 }
 
 TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleAuthSource buildClient,
@@ -36,18 +44,23 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
                                        std::uint8_t) { core_.ShowEventDetails(calendarId, eventId, originalStart); };
     CalendarForm->Grid().SetDate(core.Clock().Now());
     CalendarForm->ApplySkin();
+    UpdateCalendarOffers();
 
     Tray = std::make_unique<TmoTray>(*SkinManager, core.Localization());
-    Tray->OnShowCalendar = [this] { core_.ShowCalendar(); };
+    Tray->OnShowCalendar = [this](QRect iconGeometry) { TrayIconClick(iconGeometry); };
     Tray->OnMenuClick = [this](const QAction& item) { MenuClick(item); };
 
-    Notification = std::make_unique<TmoNotification>(*SkinManager, [](QSize size) {
+    Notification = std::make_unique<TmoNotification>(*SkinManager, core.Localization(), [](QSize size) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QRect bounds = screen != nullptr ? screen->geometry() : QRect(0, 0, size.width(), size.height());
         return PlaceBesideTaskbar(GetTaskbarPosition(), bounds, size);
     });
     Notification->SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    // A panel at the top opens the popups under it, so they stack downwards.
+    Notification->StackUpward = GetTaskbarPosition().Edge != TTaskbarEdge::Top;
     EventWindows = std::make_unique<TmoEventWindows>(core.Localization());
+    // The alarm's provider is not named with it, so the details go without the calendar's name.
+    Notification->OnOpenEvent = [this](const std::string& eventText) { EventWindows->Show({}, eventText); };
     GoogleServices.StartSignIn = GoogleSignInStarter(ProgramMainLoop());
     GoogleServices.OpenUrl = OpenUrlInBrowser;
     GoogleServices.ChooseClientFile = [this] {
@@ -118,6 +131,15 @@ void TmoCoreWindows::ShowCalendar() {
     CalendarForm->activateWindow();
 }
 
+void TmoCoreWindows::TrayIconClick(QRect iconGeometry) {
+    if (CalendarForm->TrayClickHides()) {
+        CalendarForm->hide();
+        return;
+    }
+    CalendarForm->Anchor = iconGeometry;
+    core_.ShowCalendar();
+}
+
 void TmoCoreWindows::ShowNotification(TDateTime occurrenceStart, const std::string& eventText) {
     Notification->Show(occurrenceStart, eventText);
 }
@@ -131,6 +153,27 @@ void TmoCoreWindows::ShowEventDetails(const std::string& calendarName, const std
 void TmoCoreWindows::ApplyAppearance(std::uint8_t alpha) {
     CalendarForm->SetAlpha(alpha);
     CalendarForm->ApplySkin();
+    UpdateCalendarOffers();
+}
+
+void TmoCoreWindows::UpdateCalendarOffers() {
+    const auto& calendars = core_.Settings().Calendars();
+    CalendarForm->OnAddCalendar = nullptr;
+    if (calendars.empty()) {
+        CalendarForm->OnAddCalendar = [this] {
+            CalendarForm->hide();
+            ShowSettings();
+            SettingsForm->ShowCalendars();
+        };
+    }
+    const bool google = std::any_of(calendars.begin(), calendars.end(),
+                                    [](const auto& calendar) { return calendar->type == TCalendarType::Google; });
+    CalendarForm->OnNewEvent = nullptr;
+    if (google) {
+        CalendarForm->OnNewEvent = [this](std::uint16_t year, std::uint16_t month, std::uint8_t day) {
+            desktop_.OpenUrl(NewGoogleEventUrl(year, month, day));
+        };
+    }
 }
 
 void TmoCoreWindows::TranslateMenus() {

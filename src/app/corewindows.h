@@ -18,11 +18,17 @@
 
 namespace pellmara {
 
+// Google Calendar's web page for a new all-day event on that day.
+std::string NewGoogleEventUrl(std::uint16_t year, std::uint16_t month, std::uint8_t day);
+
 // What the windows need from the desktop; tests replace both.
 struct TDesktopServices {
     // Tells the user something once, without holding up the program.
     std::function<void(const std::string& text)> ShowMessage;
     std::function<bool()> NotificationAreaAvailable;
+
+    // Opens an address in the browser; false when nothing could be started.
+    std::function<bool(const std::string& url)> OpenUrl;
 
     static TDesktopServices Default();
 };
@@ -56,6 +62,9 @@ public:
     void ShowUpdateNotice(const std::string& title, const std::string& text, bool warning) override;
     void SetUpdateItemVisible(bool visible) override;
 
+    // A click on the tray icon: hides the calendar when it is open (or the click has just closed it), else opens it
+    // next to the icon.
+    void TrayIconClick(QRect iconGeometry);
     // A tray menu item was chosen.
     void MenuClick(const QAction& item);
     // Opens the options window (made on first use), or brings it to the front when it is open.
@@ -79,6 +88,9 @@ private:
     void MakeUpdateWindows(TUpdateSettings update);
     // A tray balloon, or a message where there is no notification area.
     void Announce(const std::string& title, const std::string& text, QSystemTrayIcon::MessageIcon kind);
+    // Offers a new event in the calendar's menu while a Google calendar is configured, and the way to add a calendar
+    // while there is none.
+    void UpdateCalendarOffers();
 
     TmoCore& core_;
     TDesktopServices desktop_;

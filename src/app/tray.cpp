@@ -3,6 +3,7 @@
 #include "settings/localization.h"
 #include "view/skinmanager.h"
 
+#include <QCursor>
 #include <QIcon>
 #include <QPixmap>
 
@@ -20,7 +21,8 @@ TmoTray::TmoTray(const TmoSkinManager& skinManager, const TmoLocalization& local
     , trayIcon_(std::make_unique<QSystemTrayIcon>()) {
     QObject::connect(trayIcon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && OnShowCalendar) {
-            OnShowCalendar();
+            const QRect icon = trayIcon_->geometry();
+            OnShowCalendar(icon.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : icon);
         }
     });
     // Hosts that open the menu on a left click never report the click, so the menu can open the calendar too.

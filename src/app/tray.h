@@ -3,6 +3,7 @@
 // menu item go to the core, which acts.
 
 #include <QMenu>
+#include <QRect>
 #include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
@@ -46,7 +47,9 @@ public:
     static TMenuTag TagOf(const QAction& item);
 
     std::function<void(const QAction& item)> OnMenuClick;
-    std::function<void()> OnShowCalendar;
+    // A left click on the icon, with the icon's rectangle on the screen where the host tells it, else a one-pixel
+    // rectangle at the pointer.
+    std::function<void(QRect iconGeometry)> OnShowCalendar;
 
 private:
     void AddItem(const char* name, TMenuTag tag);

@@ -187,10 +187,19 @@ std::string TmoMonthGrid::MonthName(int month) const {
     return localization_.Translate(kMonthKeys[month - 1]);
 }
 
+std::string TmoMonthGrid::MonthNameAfterDay(int month) const {
+    return localization_.Translate(std::string(kMonthKeys[month - 1]) + "Genitive");
+}
+
 std::string TmoMonthGrid::ExpandMacros(const std::string& text) const {
     const DateParts now = DecodeDate(clock_.Now());
     const DateParts selected = DecodeDate(selectedDate_);
     std::string expanded = text;
+    // A month named after its day ("20 DECEMBER") takes the form a date needs; in Russian that is the genitive.
+    ReplaceAll(expanded, "%DAY% %MONTH%", std::to_string(shownDay_) + " " + MonthNameAfterDay(shownMonth_));
+    ReplaceAll(expanded, "%DAYNOW% %MONTHNOW%", std::to_string(now.day) + " " + MonthNameAfterDay(now.month));
+    ReplaceAll(expanded, "%SELECTEDDAY% %SELECTEDMONTH%",
+               std::to_string(selected.day) + " " + MonthNameAfterDay(selected.month));
     ReplaceAll(expanded, "%MONTH%", MonthName(shownMonth_));
     ReplaceAll(expanded, "%YEAR%", std::to_string(shownYear_));
     ReplaceAll(expanded, "%DAY%", std::to_string(shownDay_));

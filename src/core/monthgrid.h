@@ -98,6 +98,7 @@ public:
 private:
     bool MondayFirst() const;
     std::string MonthName(int month) const;
+    std::string MonthNameAfterDay(int month) const;
 
     const TCommonSettins& options_;
     const TmoLocalization& localization_;

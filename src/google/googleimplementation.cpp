@@ -86,7 +86,19 @@ void TGoogleImpl::Answer(const TRequestedDays& days) {
 }
 
 std::string TGoogleImpl::GetEvent(const std::string& eventId, const std::string& originalStart) {
-    return events_ ? events_->GetEventText(eventId, originalStart) : std::string();
+    std::string text = events_ ? events_->GetEventText(eventId, originalStart) : std::string();
+    if (text.empty() || !calendar_ || !calendar_->DefaultReminders) {
+        return text;
+    }
+    // An event that keeps the calendar's reminders names none itself; the details show the calendar's, under the
+    // name the calendar list gives them.
+    nlohmann::ordered_json event = nlohmann::ordered_json::parse(text);
+    nlohmann::ordered_json defaults = nlohmann::ordered_json::array();
+    for (const auto& reminder : *calendar_->DefaultReminders) {
+        defaults.push_back({{"method", reminder->Method}, {"minutes", reminder->Minutes}});
+    }
+    event["defaultReminders"] = std::move(defaults);
+    return event.dump();
 }
 
 void TGoogleImpl::HandleGoogleEvent(const std::string& /*calendarId*/, TGoogleCache& cache) {

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,10 +28,14 @@ QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A field that reads as text, not as a box waiting for input: no frame, the window's own background, no focus.
 QLineEdit* ReadOnlyEdit(const char* name) {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
     edit->setReadOnly(true);
+    edit->setFrame(false);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    edit->setStyleSheet("QLineEdit { background: transparent; }");
     return edit;
 }
 
@@ -42,6 +47,13 @@ QComboBox* TimeBox(const char* name) {
     box->lineEdit()->setReadOnly(true);
     box->setMinimumContentsLength(12); // "10:00:00 AM" with room to spare
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Read as text: no frame, no arrow, the window's background.
+    box->setFrame(false);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setStyleSheet("QComboBox { border: none; background: transparent; padding-right: 0px; }"
+                       " QComboBox::drop-down { border: none; width: 0px; background: transparent; }"
+                       " QComboBox::down-arrow { image: none; width: 0px; height: 0px; }");
+    box->lineEdit()->setStyleSheet("QLineEdit { background: transparent; }");
     return box;
 }
 
@@ -59,6 +71,8 @@ void SetTime(QComboBox* box, const TStart* moment) {
 
 void SetDate(QLineEdit* edit, TDateTime date) {
     edit->setText(date != 0 ? ToQString(DateToStr(date)) : QString());
+    // The whole date stays readable beside the longer labels of some languages.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(edit->text()) + edit->fontMetrics().averageCharWidth());
 }
 
 // The day an event ends on as people say it: an all-day event's end is the midnight after its last day.
@@ -75,8 +89,9 @@ TDateTime LastDay(const TEvent& event) {
 
 } // namespace
 
-std::string AlarmText(int minutes) {
-    return "Alarm " + std::to_string(minutes) + " minutes before the event starts. ";
+std::string AlarmText(const TEventFormTranslate& texts, int minutes, bool calendarDefault) {
+    const std::string text = FormatText(texts.lblAlarm, std::to_string(minutes));
+    return calendarDefault ? text + " " + texts.lblAlarmDefault : text;
 }
 
 std::string EventCaption(const TmoLocalization& localization, const TEvent& event) {
@@ -129,9 +144,14 @@ QWidget* TfrmEvent::BuildEventPage() {
 
     chbEventAllDay_ = new QCheckBox;
     chbEventAllDay_->setObjectName("chbEventAllDay");
+    // Shown, not changed: the boxes keep their state against clicks and keys.
+    chbEventAllDay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chbEventAllDay_->setFocusPolicy(Qt::NoFocus);
     connect(chbEventAllDay_, &QCheckBox::toggled, this, &TfrmEvent::AllDayToggled);
     chbEventBusy_ = new QCheckBox;
     chbEventBusy_->setObjectName("chbEventBusy");
+    chbEventBusy_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chbEventBusy_->setFocusPolicy(Qt::NoFocus);
 
     auto* lblEventURL = NamedLabel("lblEventURL");
     lblEventURL->setText("URL:");
@@ -144,6 +164,8 @@ QWidget* TfrmEvent::BuildEventPage() {
     memEventDescription_ = new QPlainTextEdit;
     memEventDescription_->setObjectName("memEventDescription");
     memEventDescription_->setReadOnly(true);
+    memEventDescription_->setFrameShape(QFrame::NoFrame);
+    memEventDescription_->viewport()->setAutoFillBackground(false);
     memEventDescription_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* grid = new QGridLayout(page);
@@ -185,6 +207,9 @@ QWidget* TfrmEvent::BuildAlarmPage() {
         pnlAlarm_[static_cast<std::size_t>(k)] = panel;
         lblAlarm_[static_cast<std::size_t>(k)] = label;
     }
+    lblNoAlarm_ = new QLabel;
+    lblNoAlarm_->setObjectName("lblNoAlarm");
+    layout->addWidget(lblNoAlarm_);
     layout->addStretch(1);
     return page;
 }
@@ -205,7 +230,8 @@ QWidget* TfrmEvent::BuildCalendarStrip() {
     return strip;
 }
 
-void TfrmEvent::SetEvent(const std::string& calendarName, const TEvent& event) {
+void TfrmEvent::SetEvent(const std::string& calendarName, const TEvent& event,
+                         const TDefaultReminders* calendarReminders) {
     calendarName_ = calendarName;
     edEventSummary_->setText(ToQString(event.Summary));
     edEventLocation_->setText(ToQString(event.Location));
@@ -218,25 +244,28 @@ void TfrmEvent::SetEvent(const std::string& calendarName, const TEvent& event) {
     memEventDescription_->setPlainText(ToQString(event.Description));
     lblCalendarID_->setText(ToQString(calendarName));
     chbEventBusy_->setChecked(event.Transparency == "opaque");
-    ShowReminders(event.Reminders.get());
+    ShowReminders(event.Reminders.get(), calendarReminders);
     setWindowTitle(ToQString(EventCaption(localization_, event)));
 }
 
-void TfrmEvent::ShowReminders(const TDefaultReminders* reminders) {
-    std::size_t shown = 0;
-    if (reminders != nullptr) {
-        for (const auto& reminder : *reminders) {
-            if (shown == pnlAlarm_.size()) {
+void TfrmEvent::ShowReminders(const TDefaultReminders* reminders, const TDefaultReminders* calendarReminders) {
+    // An event that names no reminders keeps the calendar's, as one that says so does.
+    alarmsOfCalendar_ = reminders == nullptr || reminders->UseDefault;
+    const TDefaultReminders* shown = alarmsOfCalendar_ ? calendarReminders : reminders;
+    alarmMinutes_.clear();
+    if (shown != nullptr) {
+        for (const auto& reminder : *shown) {
+            if (alarmMinutes_.size() == pnlAlarm_.size()) {
                 break;
             }
-            lblAlarm_[shown]->setText(ToQString(AlarmText(reminder->Minutes)));
-            pnlAlarm_[shown]->setVisible(true);
-            ++shown;
+            alarmMinutes_.push_back(reminder->Minutes);
         }
     }
-    for (std::size_t k = shown; k < pnlAlarm_.size(); ++k) {
-        pnlAlarm_[k]->setVisible(false);
+    for (std::size_t k = 0; k < pnlAlarm_.size(); ++k) {
+        pnlAlarm_[k]->setVisible(k < alarmMinutes_.size());
     }
+    lblNoAlarm_->setVisible(alarmMinutes_.empty());
+    Translate();
 }
 
 void TfrmEvent::SetLink(const std::string& htmlLink) {
@@ -271,6 +300,10 @@ void TfrmEvent::Translate() {
     btnCancel_->setText(ToQString(texts.btnClose));
     pgcEvent_->setTabText(pgcEvent_->indexOf(tbsEvent_), ToQString(texts.tbsEvent));
     pgcEvent_->setTabText(pgcEvent_->indexOf(tbsEventAlarm_), ToQString(texts.tbsEventAlarm));
+    for (std::size_t k = 0; k < alarmMinutes_.size(); ++k) {
+        lblAlarm_[k]->setText(ToQString(AlarmText(texts, alarmMinutes_[k], alarmsOfCalendar_)));
+    }
+    lblNoAlarm_->setText(ToQString(texts.lblNoAlarm));
     const QString caption = ToQString(texts.edEventUrl).toHtmlEscaped();
     // Without a web address the caption stays as plain text, so there is nothing to click.
     edEventUrl_->setText(url_.isEmpty() ? caption : "<a href=\"#event\">" + caption + "</a>");
@@ -279,7 +312,16 @@ void TfrmEvent::Translate() {
 void TfrmEvent::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Translate();
-    edEventSummary_->setFocus();
+    // Nothing here takes input; the keyboard lands on the one thing to do.
+    btnCancel_->setFocus();
+}
+
+void TfrmEvent::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfrmEvent::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -24,8 +25,8 @@ namespace pellmara {
 // The alarm page holds this many reminder panels; further reminders are not shown.
 inline constexpr int kAlarmPanelCount = 5;
 
-// The text of one reminder panel for its lead time.
-std::string AlarmText(int minutes);
+// The text of one reminder panel for its lead time, in the current language; a reminder of the calendar's is marked so.
+std::string AlarmText(const TEventFormTranslate& texts, int minutes, bool calendarDefault);
 
 // The window's caption: the "event" text, the start date in the short date format in square brackets and the
 // title; without a start, the text and the title alone.
@@ -37,8 +38,10 @@ class TfrmEvent : public QWidget {
 public:
     explicit TfrmEvent(const TmoLocalization& localization);
 
-    // Fills the controls and the caption from the event; the window keeps nothing of the event itself.
-    void SetEvent(const std::string& calendarName, const TEvent& event);
+    // Fills the controls and the caption from the event; the window keeps nothing of the event itself. The
+    // calendar's reminders (may be null) are listed for an event that keeps them.
+    void SetEvent(const std::string& calendarName, const TEvent& event,
+                  const TDefaultReminders* calendarReminders = nullptr);
 
     const std::string& CalendarName() const { return calendarName_; }
     // Where the link label leads; empty when the event has no link the browser may open.
@@ -52,13 +55,15 @@ protected:
     // Each showing re-reads the captions, so a language switch reaches a window that is shown again.
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the window, as its button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* BuildEventPage();
     QWidget* BuildAlarmPage();
     QWidget* BuildCalendarStrip();
     void Translate();
-    void ShowReminders(const TDefaultReminders* reminders);
+    void ShowReminders(const TDefaultReminders* reminders, const TDefaultReminders* calendarReminders);
     void SetLink(const std::string& htmlLink);
     void OpenLink();
     void AllDayToggled(bool allDay);
@@ -86,6 +91,10 @@ private:
     QPlainTextEdit* memEventDescription_ = nullptr;
     std::array<QFrame*, kAlarmPanelCount> pnlAlarm_{};
     std::array<QLabel*, kAlarmPanelCount> lblAlarm_{};
+    QLabel* lblNoAlarm_ = nullptr;
+    // What the alarm panels show: lead times, and whether they are the calendar's.
+    std::vector<int> alarmMinutes_;
+    bool alarmsOfCalendar_ = false;
     QLabel* lblCalendarID_ = nullptr;
     QPushButton* btnCancel_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "notify/eventwindows.h"
 
+#include "google/googlecalendar.h"
+#include "google/jsonread.h"
 #include "notify/eventtext.h"
 #include "platform/log.h"
 
@@ -9,6 +11,12 @@ namespace pellmara {
 
 std::unique_ptr<TmoGoogleEvent> ReadEventText(const std::string& eventText) {
     return std::make_unique<TmoGoogleEvent>(ParseEventText(eventText));
+}
+
+std::unique_ptr<TDefaultReminders> ReadCalendarReminders(const std::string& eventText) {
+    const nlohmann::json event = ParseEventText(eventText);
+    const nlohmann::json* defaults = json_read::Array(event, "defaultReminders");
+    return defaults != nullptr ? std::make_unique<TmoGoogleReminderList>(defaults) : nullptr;
 }
 
 TmoEventWindows::TmoEventWindows(const TmoLocalization& localization)
@@ -25,7 +33,7 @@ TfrmEvent* TmoEventWindows::Show(const std::string& calendarName, const std::str
         return nullptr;
     }
     auto window = std::make_unique<TfrmEvent>(localization_);
-    window->SetEvent(calendarName, *event);
+    window->SetEvent(calendarName, *event, ReadCalendarReminders(eventText).get());
     TfrmEvent* shown = window.get();
     QObject::connect(
         shown, &TfrmEvent::Closed, &releaseContext_, [this, shown] { Release(shown); }, Qt::QueuedConnection);

@@ -16,6 +16,10 @@ namespace pellmara {
 // holds a date that cannot be read.
 std::unique_ptr<TmoGoogleEvent> ReadEventText(const std::string& eventText);
 
+// The calendar's own reminders that the provider adds to an event text ("defaultReminders"), or nullptr. Throws as
+// ReadEventText.
+std::unique_ptr<TDefaultReminders> ReadCalendarReminders(const std::string& eventText);
+
 class TmoEventWindows {
 public:
     explicit TmoEventWindows(const TmoLocalization& localization);

@@ -5,7 +5,10 @@
 #include "view/drawfont.h"
 
 #include <QFontMetrics>
+#include <QLocale>
+#include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 #include <stdexcept>
 
@@ -22,10 +25,23 @@ std::string TextMember(const nlohmann::json& object, const char* name) {
     return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
 }
 
-// Writes text with its top at the font's Y and its anchor at the font's X, aligned about that point.
-void DrawAnchoredText(QPainter& painter, const TDrawFont& font, const QString& text) {
+constexpr int kButtonMargin = 10;
+constexpr int kButtonHeight = 26;
+constexpr int kCloseButtonSize = 22;
+// Flat buttons in the light-on-dark look of the skin's popup.
+constexpr const char* kButtonStyle =
+    "QPushButton { color: #EEF2FA; background: rgba(255,255,255,24); border: 1px solid rgba(255,255,255,60);"
+    " border-radius: 5px; padding: 2px 10px; }"
+    "QPushButton:hover { background: rgba(255,255,255,48); }"
+    "QPushButton:pressed { background: rgba(76,141,255,160); }"
+    "QPushButton::menu-indicator { width: 0px; }";
+
+// Writes text with its top at the font's Y and its anchor at the font's X, aligned about that point; a text wider
+// than the font's width ends in an ellipsis.
+void DrawAnchoredText(QPainter& painter, const TDrawFont& font, const QString& fullText) {
     const QFont qfont = MakeQFont(font);
     const QFontMetrics metrics(qfont);
+    const QString text = font.Width > 0 ? metrics.elidedText(fullText, Qt::ElideRight, font.Width) : fullText;
     const int width = metrics.horizontalAdvance(text);
     int left = font.X;
     if (font.Align == TAlignment::Right) {
@@ -63,6 +79,19 @@ std::string PopupDateText(TDateTime start, const FormatSettings& settings) {
     return FormatDateTime(PopupDatePattern(settings), start, settings);
 }
 
+FormatSettings WithMonthNamesOf(FormatSettings settings, const std::string& language) {
+    const QLocale locale(QString::fromStdString(language).replace('-', '_'));
+    if (locale.language() == QLocale::C) {
+        return settings;
+    }
+    for (int month = 1; month <= 12; ++month) {
+        // The form a month takes after its day: the genitive where the language has one.
+        settings.LongMonthNames[static_cast<std::size_t>(month - 1)] =
+            locale.monthName(month, QLocale::LongFormat).toStdString();
+    }
+    return settings;
+}
+
 TPopupTexts ReadPopupTexts(const std::string& eventText) {
     const nlohmann::json event = ParseEventText(eventText);
     return {TextMember(event, "summary"), TextMember(event, "description")};
@@ -91,14 +120,66 @@ void TPopupWindow::FormMouseDown() {
     }
 }
 
-TPopupForm::TPopupForm(const TmoSkinManager& skin)
+TPopupForm::TPopupForm(const TmoSkinManager& skin, const TmoLocalization& localization)
     : skin_(skin)
+    , localization_(localization)
     , window_(std::make_unique<TPopupWindow>()) {
     window_->Buffer = skin.Notification.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     window_->UpdateLayered();
+    window_->SetInputShape(window_->Buffer);
     window_->SetAlpha(255);
     window_->OnClick = [this] { Done(); };
     QObject::connect(&window_->Timer, &QTimer::timeout, window_.get(), [this] { Done(); });
+    BuildButtons(localization);
+}
+
+void TPopupForm::BuildButtons(const TmoLocalization& localization) {
+    const TTranslate& texts = localization.translate();
+    const QSize size = Size();
+    btnClose_ = new QPushButton(window_.get());
+    btnClose_->setObjectName("btnClose");
+    btnClose_->setIcon(window_->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    btnClose_->setToolTip(ToQString(texts.btnClose));
+    btnClose_->setFlat(true);
+    btnClose_->setGeometry(size.width() - kButtonMargin / 2 - kCloseButtonSize, kButtonMargin / 2, kCloseButtonSize,
+                           kCloseButtonSize);
+    QObject::connect(btnClose_, &QPushButton::clicked, window_.get(), [this] { Done(); });
+
+    btnOpen_ = new QPushButton(ToQString(texts.btnOpenEvent), window_.get());
+    btnOpen_->setObjectName("btnOpenEvent");
+    QObject::connect(btnOpen_, &QPushButton::clicked, window_.get(), [this] {
+        if (OnOpen) {
+            OnOpen(*this);
+        }
+        Done();
+    });
+
+    btnSnooze_ = new QPushButton(ToQString(texts.btnSnooze), window_.get());
+    btnSnooze_->setObjectName("btnSnooze");
+    auto* times = new QMenu(btnSnooze_);
+    for (const std::chrono::minutes time : kSnoozeTimes) {
+        const std::string caption =
+            time.count() % 60 == 0 ? texts.snoozeHour : FormatText(texts.snoozeMinutes, std::to_string(time.count()));
+        times->addAction(ToQString(caption), window_.get(), [this, time] { Snooze(time); });
+    }
+    btnSnooze_->setMenu(times);
+
+    int right = size.width() - kButtonMargin;
+    for (QPushButton* button : {btnOpen_, btnSnooze_}) {
+        button->setStyleSheet(kButtonStyle);
+        button->setFocusPolicy(Qt::NoFocus);
+        const int width = button->sizeHint().width();
+        button->setGeometry(right - width, size.height() - kButtonMargin - kButtonHeight, width, kButtonHeight);
+        right -= width + kButtonMargin / 2;
+    }
+}
+
+void TPopupForm::Snooze(std::chrono::minutes time) {
+    window_->Timer.stop();
+    Close();
+    if (OnSnooze) {
+        OnSnooze(*this, time);
+    }
 }
 
 TPopupForm::~TPopupForm() = default;
@@ -117,7 +198,9 @@ QSize TPopupForm::Size() const {
 
 void TPopupForm::Show() {
     window_->Timer.start(DisplayTime);
-    window_->Buffer = BuildPopupPicture(skin_.Notification, {Summary, Description}, PopupDateText(Start));
+    window_->Buffer =
+        BuildPopupPicture(skin_.Notification, {Summary, Description},
+                          PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.id())));
     window_->UpdateLayered();
     window_->show();
 }
@@ -139,9 +222,15 @@ void TPopupForm::Done() {
     }
 }
 
-TmoNotification::TmoNotification(const TmoSkinManager& skin, TPopupPlacement placement)
+TmoNotification::TmoNotification(const TmoSkinManager& skin, const TmoLocalization& localization,
+                                 TPopupPlacement placement)
     : skin_(skin)
-    , placement_(std::move(placement)) {}
+    , localization_(localization)
+    , placement_(std::move(placement)) {
+    StartTimer = [](QObject& context, std::chrono::minutes time, std::function<void()> action) {
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(time), &context, std::move(action));
+    };
+}
 
 TmoNotification::~TmoNotification() = default;
 
@@ -160,20 +249,59 @@ bool TmoNotification::Show(TDateTime occurrenceStart, const std::string& eventTe
         GetLog().Warning(std::string("Alarm popup not shown: ") + error.what());
         return false;
     }
-    auto popup = std::make_unique<TPopupForm>(skin_);
+    auto popup = std::make_unique<TPopupForm>(skin_, localization_);
     popup->DisplayTime = displayTime_;
     popup->OnClose = [this](TPopupForm& sender) { PopupClosed(sender); };
+    popup->OnSnooze = [this](TPopupForm& sender, std::chrono::minutes time) { Snoozed(sender, time); };
+    popup->OnOpen = [this](TPopupForm& sender) {
+        if (OnOpenEvent) {
+            OnOpenEvent(sender.EventText);
+        }
+    };
+    popup->EventText = eventText;
     popup->Summary = std::move(texts.Summary);
     popup->Description = std::move(texts.Description);
     popup->Start = occurrenceStart;
-    popup->MoveTo(placement_(popup->Size()));
-    popup->Show();
+    TPopupForm& shown = *popup;
     popups_.push_back(std::move(popup));
+    Restack(&shown);
+    shown.Show();
     return true;
+}
+
+void TmoNotification::Restack(const TPopupForm* incoming) {
+    int offset = 0;
+    for (auto popup = popups_.rbegin(); popup != popups_.rend(); ++popup) {
+        TPopupForm& form = **popup;
+        // Hidden ones (clicked away, snoozed) leave no gap; the incoming one is not shown yet but takes its place.
+        if (form.Window().isHidden() && &form != incoming) {
+            continue;
+        }
+        const QPoint base = placement_(form.Size());
+        form.MoveTo(base + QPoint(0, StackUpward ? -offset : offset));
+        offset += form.Size().height() + kStackGap;
+    }
+}
+
+void TmoNotification::Snoozed(TPopupForm& popup, std::chrono::minutes time) {
+    Restack();
+    const TPopupForm* snoozed = &popup;
+    StartTimer(releaseContext_, time, [this, snoozed] {
+        const auto held = std::find_if(popups_.begin(), popups_.end(),
+                                       [snoozed](const auto& popup) { return popup.get() == snoozed; });
+        if (held == popups_.end()) {
+            return;
+        }
+        // Back as the newest, nearest the panel.
+        std::rotate(held, held + 1, popups_.end());
+        Restack(popups_.back().get());
+        popups_.back()->Show();
+    });
 }
 
 void TmoNotification::PopupClosed(TPopupForm& popup) {
     const TPopupForm* closed = &popup;
+    Restack();
     QMetaObject::invokeMethod(
         &releaseContext_, [this, closed] { Release(closed); }, Qt::QueuedConnection);
 }

@@ -4,14 +4,17 @@
 
 #include "platform/datetime.h"
 #include "platform/formatsettings.h"
+#include "settings/localization.h"
 #include "view/baseskinform.h"
 #include "view/skinmanager.h"
 
 #include <QObject>
 #include <QPoint>
+#include <QPushButton>
 #include <QRect>
 #include <QSize>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +30,10 @@ inline constexpr int kDescriptionBoxHeight = 20;
 // "d mmmm yyyy hh:nn", with the locale's AM/PM designator after the time where the locale has a 12-hour clock.
 std::string PopupDatePattern(const FormatSettings& settings);
 std::string PopupDateText(TDateTime start, const FormatSettings& settings = DefaultFormatSettings());
+
+// The formats with the month names of a language ("ru-ru"), as a date names them ("20 февраля"); the formats as they
+// are for a language the system does not know.
+FormatSettings WithMonthNamesOf(FormatSettings settings, const std::string& language);
 
 struct TPopupTexts {
     std::string Summary;
@@ -55,21 +62,31 @@ protected:
     void FormMouseDown() override;
 };
 
+// The lead times a popup can be snoozed by.
+inline constexpr std::chrono::minutes kSnoozeTimes[] = {std::chrono::minutes(5), std::chrono::minutes(10),
+                                                        std::chrono::minutes(15), std::chrono::hours(1)};
+
 class TPopupForm {
 public:
-    // Builds the window with the skin's background picture; nothing is shown yet.
-    explicit TPopupForm(const TmoSkinManager& skin);
+    // Builds the window with the skin's background picture and its buttons (close, snooze, open) captioned in the
+    // current language; nothing is shown yet.
+    TPopupForm(const TmoSkinManager& skin, const TmoLocalization& localization);
     ~TPopupForm();
     TPopupForm(const TPopupForm&) = delete;
     TPopupForm& operator=(const TPopupForm&) = delete;
 
     std::string Summary;
     std::string Description;
+    std::string EventText; // the whole text, for the details
     TDateTime Start = 0;
     std::int32_t DisplayTime = 0; // milliseconds
     // Fired once the popup is done: clicked away, or its display time ran out. The handler may release the popup
     // only after the call has returned (the call comes from the window's own event handling).
     std::function<void(TPopupForm& sender)> OnClose;
+    // The popup was hidden to come back after that time.
+    std::function<void(TPopupForm& sender, std::chrono::minutes time)> OnSnooze;
+    // The user asked for the event's details.
+    std::function<void(TPopupForm& sender)> OnOpen;
 
     QRect Bounds() const;
     void MoveTo(QPoint topLeft);
@@ -82,12 +99,22 @@ public:
 
     const TPopupWindow& Window() const { return *window_; }
     TPopupWindow& Window() { return *window_; }
+    QPushButton& CloseButton() { return *btnClose_; }
+    QPushButton& SnoozeButton() { return *btnSnooze_; }
+    QPushButton& OpenButton() { return *btnOpen_; }
+    void Snooze(std::chrono::minutes time);
 
 private:
     void Done();
+    void BuildButtons(const TmoLocalization& localization);
 
     const TmoSkinManager& skin_;
+    const TmoLocalization& localization_;
     std::unique_ptr<TPopupWindow> window_;
+    // Children of the window, which owns them.
+    QPushButton* btnClose_ = nullptr;
+    QPushButton* btnSnooze_ = nullptr;
+    QPushButton* btnOpen_ = nullptr;
     bool done_ = false;
 };
 
@@ -100,7 +127,8 @@ public:
     // About 23 days: the program's popups stay until they are clicked.
     static constexpr std::int32_t kProgramDisplayTime = 1999990000;
 
-    TmoNotification(const TmoSkinManager& skin, TPopupPlacement placement);
+    // placement gives the place of the newest popup; older ones still shown stack away from the panel.
+    TmoNotification(const TmoSkinManager& skin, const TmoLocalization& localization, TPopupPlacement placement);
     ~TmoNotification();
     TmoNotification(const TmoNotification&) = delete;
     TmoNotification& operator=(const TmoNotification&) = delete;
@@ -115,12 +143,26 @@ public:
 
     const std::vector<std::unique_ptr<TPopupForm>>& Popups() const { return popups_; }
 
+    // Whether older popups go up from the newest (a panel at the bottom) or down (a panel at the top).
+    bool StackUpward = true;
+    // Pixels between two stacked popups.
+    static constexpr int kStackGap = 8;
+    // Runs the action once the time has passed, unless the context is gone by then; tests replace it.
+    std::function<void(QObject& context, std::chrono::minutes time, std::function<void()> action)> StartTimer;
+    // "Open" on a popup, with the event text the popup was made from.
+    std::function<void(const std::string& eventText)> OnOpenEvent;
+
 private:
+    // Places the shown popups and the incoming one (the newest), the newest where placement says and each older one
+    // beside the one after it.
+    void Restack(const TPopupForm* incoming = nullptr);
+    void Snoozed(TPopupForm& popup, std::chrono::minutes time);
     // Releases the popup once the event that reported it has been handled.
     void PopupClosed(TPopupForm& popup);
     void Release(const TPopupForm* popup);
 
     const TmoSkinManager& skin_;
+    const TmoLocalization& localization_;
     TPopupPlacement placement_;
     std::int32_t displayTime_ = kDefaultDisplayTime;
     std::vector<std::unique_ptr<TPopupForm>> popups_;

@@ -22,12 +22,15 @@ class TmoSettings;
     X(chbEventBusy, "Mark time as busy")                                                                               \
     X(btnClose, "Close")                                                                                               \
     X(tbsEvent, "Event")                                                                                               \
-    X(tbsEventAlarm, "Alarm")
+    X(tbsEventAlarm, "Alarm")                                                                                          \
+    X(lblAlarm, "%s minutes before the start")                                                                         \
+    X(lblAlarmDefault, "(calendar default)")                                                                           \
+    X(lblNoAlarm, "No reminders")
 
 // The texts found by Translate: name (mostly the component name of the control it labels), built-in English value.
 #define PELLMARA_TRANSLATE_TEXTS(X)                                                                                    \
     X(january, "JANUARY")                                                                                              \
-    X(february, "FEBRARY")                                                                                             \
+    X(february, "FEBRUARY")                                                                                             \
     X(march, "MARCH")                                                                                                  \
     X(april, "APRIL")                                                                                                  \
     X(may, "MAY")                                                                                                      \
@@ -38,6 +41,25 @@ class TmoSettings;
     X(october, "OCTOBER")                                                                                              \
     X(november, "NOVEMBER")                                                                                            \
     X(december, "DECEMBER")                                                                                            \
+    X(januaryGenitive, "JANUARY")                                                                                      \
+    X(februaryGenitive, "FEBRUARY")                                                                                    \
+    X(marchGenitive, "MARCH")                                                                                          \
+    X(aprilGenitive, "APRIL")                                                                                          \
+    X(mayGenitive, "MAY")                                                                                              \
+    X(juneGenitive, "JUNE")                                                                                            \
+    X(julyGenitive, "JULY")                                                                                            \
+    X(augustGenitive, "AUGUST")                                                                                        \
+    X(septemberGenitive, "SEPTEMBER")                                                                                  \
+    X(octoberGenitive, "OCTOBER")                                                                                      \
+    X(novemberGenitive, "NOVEMBER")                                                                                    \
+    X(decemberGenitive, "DECEMBER")                                                                                    \
+    X(MenuItem1, "New event")                                                                                          \
+    X(btnSnooze, "Snooze")                                                                                             \
+    X(btnOpenEvent, "Open")                                                                                            \
+    X(snoozeMinutes, "%s minutes")                                                                                     \
+    X(snoozeHour, "1 hour")                                                                                            \
+    X(noEvents, "No events")                                                                                           \
+    X(noCalendars, "No calendars yet. Click here to add one.")                                                         \
     X(monday, "Monday")                                                                                                \
     X(tuesday, "Tuesday")                                                                                              \
     X(sunday, "Sunday")                                                                                                \

@@ -93,9 +93,12 @@ void TfrmBaseSkinForm::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+// Only the left button drags, as on every desktop; the others are left to the window's controls and menus.
 void TfrmBaseSkinForm::mousePressEvent(QMouseEvent* event) {
     TLayeredWindow::mousePressEvent(event);
-    FormMouseDown();
+    if (event->button() == Qt::LeftButton) {
+        FormMouseDown();
+    }
 }
 
 void TfrmBaseSkinForm::moveEvent(QMoveEvent* event) {

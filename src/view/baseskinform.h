@@ -1,7 +1,7 @@
 #pragma once
 // The base of every window drawn from the skin: a frameless, translucent, always-on-top tool window kept off the
-// taskbar, that fades its overall opacity in on a timer, is dragged by any mouse button and snaps to the edges of its
-// monitor and work area.
+// taskbar, that fades its overall opacity in on a timer, is dragged with the left mouse button and snaps to the edges
+// of its monitor and work area.
 
 #include "view/layeredwindow.h"
 

@@ -4,12 +4,15 @@
 #include "platform/formatsettings.h"
 #include "platform/text.h"
 #include "settings/commonsettings.h"
+#include "settings/localization.h"
 #include "view/drawfont.h"
 #include "view/taskbar.h"
 
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
@@ -24,13 +27,11 @@ namespace pellmara {
 namespace {
 
 constexpr int kFadeInterval = 10;
-constexpr QRgb kSelectionColor = qRgba(190, 190, 190, 170);
-constexpr QRgb kEventDotColor = qRgba(200, 50, 200, 255);
 constexpr int kHintInterval = 5000;
+// A tray click that took the activation from the calendar arrives this soon after the calendar hid (in days).
+constexpr TDateTime kTrayToggleGrace = 0.5 / 86400;
 // Wide enough for any text of the window; text is placed in a box this size about its anchor point.
 constexpr int kTextBox = 4000;
-constexpr const char* kNewEventCaption = "Новое событие";
-constexpr const char* kEditEventCaption = "Редактирование события";
 
 bool IsIdentifier(const std::string& text) {
     if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) != 0) {
@@ -156,6 +157,7 @@ TfrmCalendar::TfrmCalendar(const TmoSkinManager& skinManager, const TCommonSetti
     : skinManager_(skinManager)
     , options_(options)
     , localization_(localization)
+    , clock_(clock)
     , grid_(options, localization, clock)
     , eventListView_(std::make_unique<TmoListView>(this))
     , panel1_(std::make_unique<TClickPanel>(this))
@@ -166,20 +168,25 @@ TfrmCalendar::TfrmCalendar(const TmoSkinManager& skinManager, const TCommonSetti
 
     eventListView_->setObjectName("EventListView");
     panel1_->setObjectName("Panel1");
+    // Tab goes between the days and the list; the skin's buttons are for the mouse (Page Up and Down do their job).
+    panel1_->setFocusPolicy(Qt::StrongFocus);
+    eventListView_->setFocusPolicy(Qt::StrongFocus);
     panel1_->OnClick = [this](QPoint position) { Panel1Click(position); };
     panel1_->OnDoubleClick = [this](QPoint position) { Panel1DblClick(position); };
     panel1_->OnMouseLeave = [this] { CloseHint(); };
-    panel1_->OnContextMenu = [this](QPoint globalPosition) {
+    panel1_->OnContextMenu = [this](QPoint position, QPoint globalPosition) {
+        // The menu acts on the day under the pointer, which the right click selects.
+        Panel1Click(position);
         PopupMenu1Popup();
-        popupMenu1_->popup(globalPosition);
+        if (menuItem1_->isVisible()) {
+            popupMenu1_->popup(globalPosition);
+        }
     };
 
     popupMenu1_->setObjectName("PopupMenu1");
-    QAction* newEvent = popupMenu1_->addAction(QString::fromUtf8(kNewEventCaption));
-    newEvent->setObjectName("MenuItem1");
-    connect(newEvent, &QAction::triggered, this, [this] { MenuItem1Click(); });
-    // The second item has no action of its own yet.
-    popupMenu1_->addAction(QString::fromUtf8(kEditEventCaption))->setObjectName("MenuItem2");
+    menuItem1_ = popupMenu1_->addAction(QString());
+    menuItem1_->setObjectName("MenuItem1");
+    connect(menuItem1_, &QAction::triggered, this, [this] { MenuItem1Click(); });
 }
 
 TfrmCalendar::~TfrmCalendar() = default;
@@ -206,11 +213,9 @@ void TfrmCalendar::ApplySkin() {
                         QImage::Format_ARGB32_Premultiplied);
     DrawMonthGrid(gridImage_, grid_, gridSkin);
 
-    // The panel reaches past the grid by the grid's offsets; a click there selects now.
-    panel1_->setGeometry(gridSkin.Left, gridSkin.Top, TmoMonthGrid::kColumns * gridSkin.CellWidth + gridSkin.Left,
-                         TmoMonthGrid::kRows * gridSkin.CellHeight + gridSkin.Top);
-    // Made later, the panel would lie over the top rows of the skin's list and take their clicks.
-    eventListView_->raise();
+    // Exactly the cells: a click beside them (on the selected day's caption, say) must not select today.
+    panel1_->setGeometry(gridSkin.Left, gridSkin.Top, gridImage_.width(), gridImage_.height());
+    SetInputShape(skin.Background);
     SetAlpha(alpha);
     FormPaint();
 }
@@ -237,7 +242,7 @@ void TfrmCalendar::CreateButtons() {
 void TfrmCalendar::SetUpEventList() {
     const TEventListSkin& skin = skinManager_.Calendar.EventList;
     TmoListView& list = *eventListView_;
-    list.SelectionColor = kSelectionColor;
+    list.SelectionColor = skin.SelectionColor;
     list.Background = &skin.Background;
     list.setGeometry(skin.PosX, skin.PosY, skin.Width, skin.Height);
     list.DateTimeFont = skin.DateTime.Font;
@@ -246,10 +251,16 @@ void TfrmCalendar::SetUpEventList() {
     list.OnSelectionChange = [this](int row) { ShowHint(row); };
     list.OnScroll = [this] { FormPaint(); };
     list.OnDoubleClick = [this] { OpenEvent(); };
+    list.OnEmptyClick = [this] {
+        if (OnAddCalendar) {
+            OnAddCalendar();
+        }
+    };
 }
 
 void TfrmCalendar::FormPaint() {
     const TCalendarSkin& skin = skinManager_.Calendar;
+    eventListView_->EmptyText = localization_.Translate(OnAddCalendar ? "noCalendars" : "noEvents");
     Buffer = skin.Background.copy();
     {
         QPainter painter(&Buffer);
@@ -282,9 +293,25 @@ void TfrmCalendar::DrawTexts(QPainter& painter) const {
 }
 
 void TfrmCalendar::Panel1Click(QPoint position) {
-    eventListView_->Clear();
     const TGridSkin& skin = skinManager_.Calendar.Grid;
     grid_.SetSelectedDate(grid_.DateAt(position.x(), position.y(), skin.CellWidth, skin.CellHeight));
+    ShowSelectedDay();
+}
+
+void TfrmCalendar::SelectDay(TDateTime date) {
+    const DateParts day = DecodeDate(date);
+    const int months = (day.year - grid_.ShownYear()) * 12 + day.month - grid_.ShownMonth();
+    grid_.SetSelectedDate(date);
+    if (months != 0) {
+        grid_.ShiftMonths(months);
+        // An action that does not step still rebuilds the grid, repaints and asks for the month's events.
+        grid_.Navigate({});
+    }
+    ShowSelectedDay();
+}
+
+void TfrmCalendar::ShowSelectedDay() {
+    eventListView_->Clear();
     CloseHint();
     const TDayCell* cell = grid_.CellAt(grid_.SelectedDate());
     if (cell != nullptr && cell->Count() > 0) {
@@ -305,6 +332,9 @@ void TfrmCalendar::Panel1DblClick(QPoint position) {
 
 void TfrmCalendar::PopupMenu1Popup() {
     CloseHint();
+    menuItem1_->setText(QString::fromStdString(localization_.Translate("MenuItem1")));
+    // Only something that can make the event offers it.
+    menuItem1_->setVisible(static_cast<bool>(OnNewEvent));
 }
 
 void TfrmCalendar::MenuItem1Click() {
@@ -335,9 +365,9 @@ void TfrmCalendar::FillList(TDateTime date) {
         return;
     }
     for (const TminiEvent& event : cell->Events) {
-        eventListView_->AddItem(TItemRecord{"", event.description, kEventDotColor, event.calendarid, event.eventid,
-                                            event.starttime, event.endtime, event.originalstart,
-                                            SpanOn(event, cell->Date)});
+        eventListView_->AddItem(TItemRecord{"", event.description, skinManager_.Calendar.EventList.DotColor,
+                                            event.calendarid, event.eventid, event.starttime, event.endtime,
+                                            event.originalstart, SpanOn(event, cell->Date)});
     }
 }
 
@@ -357,8 +387,11 @@ void TfrmCalendar::ShowHint(int row) {
 }
 
 void TfrmCalendar::OpenEvent() {
-    const int row = eventListView_->FocusedRow();
-    if (!OnShowEvent || row < 0) {
+    OpenEventOfRow(eventListView_->FocusedRow());
+}
+
+void TfrmCalendar::OpenEventOfRow(int row) {
+    if (!OnShowEvent || row < 0 || row >= eventListView_->RowCount()) {
         return;
     }
     const TItemRecord& item = eventListView_->Item(row);
@@ -370,10 +403,26 @@ void TfrmCalendar::CloseHint() {
     hintWindow_.reset();
 }
 
+bool TfrmCalendar::TrayClickHides() const {
+    return isVisible() || (hiddenOnDeactivateAt_ != 0 && clock_.Now() - hiddenOnDeactivateAt_ < kTrayToggleGrace);
+}
+
 void TfrmCalendar::FormShow() {
+    hiddenOnDeactivateAt_ = 0;
+    panel1_->setFocus();
     grid_.SetDate(EncodeDate(grid_.TodayYear(), grid_.TodayMonth(), grid_.TodayDay()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(PlaceBesideTaskbar(GetTaskbarPosition(), screen->geometry(), Buffer.size()));
+    std::optional<QPoint> place;
+    if (Anchor) {
+        place = PlaceNextToIcon(*Anchor, DesktopScreens(), Buffer.size());
+        Anchor.reset();
+    }
+    if (!place) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            place = PlaceBesideTaskbar(GetTaskbarPosition(), screen->geometry(), Buffer.size());
+        }
+    }
+    if (place) {
+        move(*place);
     }
     FormPaint();
 }
@@ -382,11 +431,86 @@ void TfrmCalendar::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
+// The window manager takes the activation while it moves the window and gives it back afterwards; the calendar
+// stays open through that.
+void TfrmCalendar::FormMouseDown() {
+    moveInProgress_ = true;
+    TfrmBaseSkinForm::FormMouseDown();
+}
+
+void TfrmCalendar::EndMove() {
+    if (!moveInProgress_) {
+        return;
+    }
+    moveInProgress_ = false;
+    // Active again, the calendar hides at the next click elsewhere, as before the move.
+    if (isVisible() && !isActiveWindow()) {
+        activateWindow();
+    }
+}
+
 void TfrmCalendar::changeEvent(QEvent* event) {
     TfrmBaseSkinForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && HideOnDeactivate && isVisible() && !isActiveWindow()) {
+    if (event->type() != QEvent::ActivationChange || !isVisible()) {
+        return;
+    }
+    if (isActiveWindow()) {
+        moveInProgress_ = false;
+    } else if (HideOnDeactivate && !moveInProgress_) {
+        hiddenOnDeactivateAt_ = clock_.Now();
         hide();
     }
+}
+
+void TfrmCalendar::mouseReleaseEvent(QMouseEvent* event) {
+    TfrmBaseSkinForm::mouseReleaseEvent(event);
+    EndMove();
+}
+
+void TfrmCalendar::enterEvent(QEnterEvent* event) {
+    TfrmBaseSkinForm::enterEvent(event);
+    // Where the move swallowed the release, the pointer coming back over the window shows that it is over.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        EndMove();
+    }
+}
+
+void TfrmCalendar::keyPressEvent(QKeyEvent* event) {
+    const TDateTime selected = std::floor(grid_.SelectedDate());
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        hide();
+        break;
+    case Qt::Key_Left:
+        SelectDay(selected - 1);
+        break;
+    case Qt::Key_Right:
+        SelectDay(selected + 1);
+        break;
+    case Qt::Key_Up:
+        SelectDay(selected - 7);
+        break;
+    case Qt::Key_Down:
+        SelectDay(selected + 7);
+        break;
+    case Qt::Key_PageUp:
+        SelectDay(IncMonth(selected, -1));
+        break;
+    case Qt::Key_PageDown:
+        SelectDay(IncMonth(selected, 1));
+        break;
+    case Qt::Key_Home:
+        SelectDay(EncodeDate(grid_.TodayYear(), grid_.TodayMonth(), grid_.TodayDay()));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OpenEventOfRow(eventListView_->FocusedRow() >= 0 ? eventListView_->FocusedRow() : 0);
+        break;
+    default:
+        TfrmBaseSkinForm::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void TfrmCalendar::hideEvent(QHideEvent* event) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,12 +67,26 @@ public:
     TmoHintWindow* HintWindow() const { return hintWindow_.get(); }
 
     bool HideOnDeactivate = true;
+    // The tray icon's rectangle for the next showing, which opens next to it; without one the calendar opens beside
+    // the panel. Each showing uses it up.
+    std::optional<QRect> Anchor;
+
+    // Whether a click on the tray icon should hide the calendar instead of showing it: it is shown, or it has just
+    // hidden because that very click took the activation from it.
+    bool TrayClickHides() const;
+    // A window move started with the mouse and not yet over; the calendar stays while the move has the activation.
+    bool MoveInProgress() const { return moveInProgress_; }
+    // Selects a day by keyboard or click: shows its month when it lies in another, fills the list with its events.
+    void SelectDay(TDateTime date);
 
     // An occurrence was opened: its calendar, event id and original start, and the shown date.
     std::function<void(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
                        std::uint16_t year, std::uint16_t month, std::uint8_t day)>
         OnShowEvent;
+    // Asks for a new event on a day; unset when nothing can make one, which hides the menu's item.
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnNewEvent;
+    // Set while no calendar is configured: the empty list then tells how to add one, and a click on it asks for that.
+    std::function<void()> OnAddCalendar;
 
     // Handlers of the grid area, with positions relative to the grid's top-left corner.
     void Panel1Click(QPoint position);
@@ -81,9 +96,13 @@ public:
 
 protected:
     void FormShow() override;
+    void FormMouseDown() override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -92,6 +111,9 @@ private:
     void FillList(TDateTime date);
     void ShowHint(int row);
     void OpenEvent();
+    void OpenEventOfRow(int row);
+    void ShowSelectedDay();
+    void EndMove();
     void CloseHint();
     void DrawTexts(QPainter& painter) const;
     void ReportNewEvent();
@@ -99,12 +121,17 @@ private:
     const TmoSkinManager& skinManager_;
     const TCommonSettins& options_;
     const TmoLocalization& localization_;
+    const IClock& clock_;
     TmoMonthGrid grid_;
+    bool moveInProgress_ = false;
+    // When the calendar last hid on losing the activation; 0 while it is shown.
+    TDateTime hiddenOnDeactivateAt_ = 0;
     // Child controls are owned here; each leaves its parent when it goes.
     std::vector<std::unique_ptr<TmoSkinButton>> skinButtons_;
     std::unique_ptr<TmoListView> eventListView_;
     std::unique_ptr<TClickPanel> panel1_;
     std::unique_ptr<QMenu> popupMenu1_;
+    QAction* menuItem1_ = nullptr; // "New event", owned by the menu
     QImage gridImage_;
     std::unique_ptr<TmoHintWindow> hintWindow_;
 };

@@ -33,7 +33,7 @@ void TClickPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TClickPanel::contextMenuEvent(QContextMenuEvent* event) {
     if (OnContextMenu) {
-        OnContextMenu(event->globalPos());
+        OnContextMenu(event->pos(), event->globalPos());
     }
 }
 

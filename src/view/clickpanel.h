@@ -14,7 +14,7 @@ public:
 
     std::function<void(QPoint position)> OnClick;
     std::function<void(QPoint position)> OnDoubleClick;
-    std::function<void(QPoint globalPosition)> OnContextMenu;
+    std::function<void(QPoint position, QPoint globalPosition)> OnContextMenu;
     std::function<void()> OnMouseLeave;
 
 protected:

@@ -3,10 +3,14 @@
 // Buffer and calls UpdateLayered; the window never draws anything else.
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 
 namespace pellmara {
+
+// The pixels of a picture that are not fully transparent.
+QRegion OpaqueRegion(const QImage& picture);
 
 class TLayeredWindow : public QWidget {
 public:
@@ -18,6 +22,9 @@ public:
 
     // Sizes the window to Buffer and shows Buffer, each pixel's alpha scaled by ShownAlpha, in one paint.
     void UpdateLayered();
+
+    // Only the picture's visible pixels take the mouse; clicks on the transparent ones reach the window below.
+    void SetInputShape(const QImage& picture);
 
     std::uint8_t ShownAlpha() const { return shownAlpha_; }
     QSize WindowSize() const { return windowSize_; }

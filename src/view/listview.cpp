@@ -2,8 +2,10 @@
 
 #include "platform/formatsettings.h"
 #include "view/drawfont.h"
+#include "view/layeredwindow.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -95,6 +97,14 @@ int TmoListView::RowAt(int y) const {
     return row < RowCount() ? row : -1;
 }
 
+const QRegion& TmoListView::BackgroundShape() {
+    if (shapeOf_ != Background) {
+        backgroundShape_ = OpaqueRegion(*Background);
+        shapeOf_ = Background;
+    }
+    return backgroundShape_;
+}
+
 void TmoListView::Render() {
     Buffer = QImage(Background != nullptr ? Background->size() : size(), QImage::Format_ARGB32_Premultiplied);
     Buffer.fill(Qt::transparent);
@@ -109,11 +119,25 @@ void TmoListView::Render() {
     const QFontMetrics timeMetrics(timeFont);
     const QFontMetrics summaryMetrics(summaryFont);
     const int h = RowHeight();
+    if (RowCount() == 0 && !EmptyText.empty()) {
+        painter.setFont(summaryFont);
+        painter.setPen(QColor::fromRgba(DateTimeFont.Color));
+        constexpr int kEmptyTextMargin = 12;
+        painter.drawText(Buffer.rect().adjusted(kEmptyTextMargin, 0, -kEmptyTextMargin, 0),
+                         Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(EmptyText));
+    }
     for (int i = 0; i < RowCount(); ++i) {
         const TItemRecord& item = items_[static_cast<std::size_t>(i)];
         const int top = i * h + offsetY_;
         if (i == focusedRow_) {
+            // Within the background's shape: a rounded list keeps its corners. A wholly transparent background
+            // gives no shape to keep.
+            painter.save();
+            if (Background != nullptr && !BackgroundShape().isEmpty()) {
+                painter.setClipRegion(BackgroundShape());
+            }
             painter.fillRect(QRect(0, top, width(), h), QColor::fromRgba(SelectionColor));
+            painter.restore();
         }
 
         const auto [firstLine, secondLine] = ItemTimeLines(item, Texts);
@@ -125,8 +149,8 @@ void TmoListView::Render() {
                          HorizontalFlag(DateTimeFont.Align) | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextDontClip,
                          times);
 
-        // A summary longer than its box ends in an ellipsis instead of being cut at the picture's edge.
-        const int summaryWidth = SummaryFont.Width - timeWidth / 2;
+        // A summary longer than its box ends in an ellipsis; the box ends at the picture's edge at the latest.
+        const int summaryWidth = std::min(SummaryFont.Width - timeWidth / 2, Buffer.width() - SummaryFont.X);
         const QString summary =
             summaryMetrics.elidedText(QString::fromStdString(item.Summary), Qt::ElideRight, std::max(summaryWidth, 0));
         painter.setFont(summaryFont);
@@ -148,6 +172,9 @@ void TmoListView::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
+    if (RowCount() == 0 && OnEmptyClick) {
+        OnEmptyClick();
+    }
     SetFocusedRow(RowAt(static_cast<int>(event->position().y())));
     event->accept();
 }
@@ -156,6 +183,42 @@ void TmoListView::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && OnDoubleClick) {
         OnDoubleClick();
+    }
+}
+
+void TmoListView::keyPressEvent(QKeyEvent* event) {
+    int row = FocusedRow();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        row = std::max(row - 1, 0);
+        break;
+    case Qt::Key_Down:
+        row = std::min(row + 1, RowCount() - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (row >= 0 && OnDoubleClick) {
+            OnDoubleClick();
+        }
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (row >= 0) {
+        ScrollToRow(row);
+        SetFocusedRow(row);
+    }
+}
+
+void TmoListView::ScrollToRow(int row) {
+    const int top = row * RowHeight() + offsetY_;
+    if (top < 0) {
+        ScrollBy(-top);
+    } else if (top + RowHeight() > height()) {
+        ScrollBy(height() - top - RowHeight());
     }
 }
 

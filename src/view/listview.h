@@ -7,6 +7,7 @@
 #include "view/skinrecords.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -57,6 +58,8 @@ public:
     TSkinColor SelectionColor = 0;
     int DefaultNodeHeight = 0;
     TListTexts Texts;
+    // Shown in the middle of the list while it has no rows (in the time font's colour); may be empty.
+    std::string EmptyText;
 
     void Clear();
     void AddItem(const TItemRecord& item);
@@ -78,16 +81,27 @@ public:
     std::function<void(int row)> OnSelectionChange;
     std::function<void()> OnScroll;
     std::function<void()> OnDoubleClick;
+    // A left click on the list while it has no rows.
+    std::function<void()> OnEmptyClick;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Up and Down step the selected row, Enter opens it; other keys go to the window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Scrolls just far enough that the row is whole in view.
+    void ScrollToRow(int row);
     int RowHeight() const { return DefaultNodeHeight > 0 ? DefaultNodeHeight : 1; }
 
+    // The visible pixels of Background, made again when another picture is set.
+    const QRegion& BackgroundShape();
+
     std::vector<TItemRecord> items_;
+    const QImage* shapeOf_ = nullptr;
+    QRegion backgroundShape_;
     int focusedRow_ = -1;
     int offsetY_ = 0;
 };

@@ -208,6 +208,8 @@ void TmoSkinManager::LoadEventList(const TSkinNode& eventList) {
     skin.Height = skin.Background.height();
     skin.DateTime = ReadListFont(eventList.Object("datetimefont"), 0);
     skin.Summary = ReadListFont(eventList.Object("summaryfont"), 12);
+    skin.SelectionColor = ParseSkinColor(eventList.Text("selectioncolor", "BEBEBEAA"));
+    skin.DotColor = ParseSkinColor(eventList.Text("dotcolor", "C832C8FF"));
 }
 
 void TmoSkinManager::LoadNotification(const TSkinNode& notification) {

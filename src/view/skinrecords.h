@@ -89,6 +89,8 @@ struct TEventListSkin {
     TTextRecord Summary;
     QImage Background;
     std::int32_t NodeHeight = 0;
+    TSkinColor SelectionColor = 0; // fill of the selected row
+    TSkinColor DotColor = 0;       // the dot at the start of every row
 };
 
 struct THintRecord {

@@ -1,7 +1,10 @@
 #include "view/taskbar.h"
 
+#include "view/screengeometry.h"
+
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace pellmara {
 
@@ -44,6 +47,49 @@ QPoint PlaceBesideTaskbar(const TTaskbarPosition& taskbar, const QRect& screen, 
         break;
     }
     return {taskbar.Left - window.width(), bottom};
+}
+
+std::optional<QPoint> PlaceNextToIcon(const QRect& icon, const std::vector<TScreenArea>& screens, QSize window) {
+    std::vector<QRect> geometries;
+    geometries.reserve(screens.size());
+    for (const TScreenArea& screen : screens) {
+        geometries.push_back(screen.Geometry);
+    }
+    const int index = NearestScreenIndex(geometries, icon.center());
+    if (index < 0) {
+        return std::nullopt;
+    }
+    const QRect& work = screens[static_cast<std::size_t>(index)].WorkArea;
+    // Edges just past the last pixel, as the panel strip meets the work area.
+    const int workRight = work.x() + work.width();
+    const int workBottom = work.y() + work.height();
+    const int iconRight = icon.x() + icon.width();
+    const int iconBottom = icon.y() + icon.height();
+    int left = icon.center().x() - window.width() / 2;
+    int top = icon.center().y() - window.height() / 2;
+    if (iconBottom <= work.top()) {
+        top = work.top();
+    } else if (icon.top() >= workBottom) {
+        top = workBottom - window.height();
+    } else if (iconRight <= work.left()) {
+        left = work.left();
+    } else if (icon.left() >= workRight) {
+        left = workRight - window.width();
+    } else {
+        top = icon.center().y() < work.center().y() ? iconBottom : icon.top() - window.height();
+    }
+    // A window larger than the work area keeps its top-left corner inside.
+    left = std::max(std::min(left, workRight - window.width()), work.left());
+    top = std::max(std::min(top, workBottom - window.height()), work.top());
+    return QPoint(left, top);
+}
+
+std::vector<TScreenArea> DesktopScreens() {
+    std::vector<TScreenArea> result;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        result.push_back({screen->geometry(), screen->availableGeometry()});
+    }
+    return result;
 }
 
 } // namespace pellmara

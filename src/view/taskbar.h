@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace pellmara {
 
@@ -31,5 +33,19 @@ TTaskbarPosition GetTaskbarPosition();
 
 // The top-left corner of a window of that size opening beside the panel, in the corner of the screen nearest to it.
 QPoint PlaceBesideTaskbar(const TTaskbarPosition& taskbar, const QRect& screen, QSize window);
+
+struct TScreenArea {
+    QRect Geometry;
+    QRect WorkArea;
+};
+
+// Where a window of that size opens next to a tray icon (its rectangle, or a pixel at the pointer): on the screen
+// holding the icon (else the nearest), against the work area's side where the icon's panel lies, centred on the
+// icon along it, and held inside the work area. An icon inside the work area (a panel that reserves no room) gets
+// the window below it in the screen's upper half, above it in the lower. Nothing without screens.
+std::optional<QPoint> PlaceNextToIcon(const QRect& icon, const std::vector<TScreenArea>& screens, QSize window);
+
+// The screens of the desktop with their work areas.
+std::vector<TScreenArea> DesktopScreens();
 
 } // namespace pellmara

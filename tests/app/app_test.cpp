@@ -10,7 +10,10 @@
 
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -73,7 +76,11 @@ protected:
         parts.clock = clock_;
         parts.makeWindows = [this, trayAvailable](TmoCore& core) {
             TDesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },
-                                     [trayAvailable] { return trayAvailable; }};
+                                     [trayAvailable] { return trayAvailable; },
+                                     [this](const std::string& url) {
+                                         urls_.push_back(url);
+                                         return true;
+                                     }};
             auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop), BuildWorkerAuthInformation,
                                                             TUpdateSettings{TUpdateSource::FromBuild(), false});
             windows_ = windows.get();
@@ -94,6 +101,7 @@ protected:
 
     std::shared_ptr<test::SettableClock> clock_ = std::make_shared<test::SettableClock>(kNow);
     std::vector<std::string> messages_;
+    std::vector<std::string> urls_;
     TmoCoreWindows* windows_ = nullptr;
     std::shared_ptr<TmoCore> core_;
 };
@@ -138,9 +146,55 @@ TEST_F(CoreWindowsTest, CalendarItemAndIconClickShowTheCalendar) {
     EXPECT_TRUE(windows_->CalendarForm->isVisible());
     EXPECT_EQ(windows_->CalendarForm->Grid().ShownMonth(), 5);
     windows_->CalendarForm->hide();
-    windows_->Tray->OnShowCalendar();
+    // An icon in a top panel: the calendar opens under it.
+    const QRect icon(400, 2, 24, 24);
+    windows_->Tray->OnShowCalendar(icon);
+    EXPECT_TRUE(windows_->CalendarForm->isVisible());
+    EXPECT_LT(std::abs(windows_->CalendarForm->geometry().center().x() - icon.center().x()), 2);
+    windows_->Tray->OnShowCalendar(icon);
+    EXPECT_FALSE(windows_->CalendarForm->isVisible()) << "a second click hides it";
+    windows_->Tray->OnShowCalendar(icon);
     EXPECT_TRUE(windows_->CalendarForm->isVisible());
     windows_->CalendarForm->hide();
+}
+
+TEST(NewGoogleEvent, PageIsAnAllDayEventEndingTheNextDay) {
+    EXPECT_EQ(NewGoogleEventUrl(2026, 2, 28),
+              "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=20260228/20260301");
+    EXPECT_EQ(NewGoogleEventUrl(2025, 12, 31),
+              "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=20251231/20260101");
+}
+
+TEST_F(CoreWindowsTest, NewEventOpensGoogleCalendarOnlyWithAGoogleCalendar) {
+    Start(kSettings);
+    EXPECT_FALSE(windows_->CalendarForm->OnNewEvent) << "no calendar can take a new event";
+    core_->Settings().Calendars().push_back(
+        std::make_unique<TPluginSettings>(TPluginSettings{"Work", "work@example.com", 15, TCalendarType::Google}));
+    core_->SettingsApplied();
+    ASSERT_TRUE(windows_->CalendarForm->OnNewEvent);
+    windows_->CalendarForm->OnNewEvent(2024, 5, 20);
+    EXPECT_EQ(urls_, std::vector<std::string>{
+                         "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=20240520/20240521"});
+}
+
+TEST_F(CoreWindowsTest, WithoutCalendarsTheEmptyListLeadsToTheCalendarsPage) {
+    Start(kSettings);
+    core_->ShowCalendar();
+    EXPECT_EQ(windows_->CalendarForm->EventListView().EmptyText, "No calendars yet. Click here to add one.");
+    QTest::mouseClick(&windows_->CalendarForm->EventListView(), Qt::LeftButton);
+    ASSERT_NE(windows_->SettingsForm, nullptr);
+    EXPECT_TRUE(windows_->SettingsForm->isVisible());
+    const auto* pages = windows_->SettingsForm->findChild<QStackedWidget*>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentIndex(), 1) << "the calendars page";
+    EXPECT_FALSE(windows_->CalendarForm->isVisible());
+    windows_->SettingsForm->reject();
+
+    core_->Settings().Calendars().push_back(
+        std::make_unique<TPluginSettings>(TPluginSettings{"Work", "work@example.com", 15, TCalendarType::Google}));
+    core_->SettingsApplied();
+    windows_->CalendarForm->FormPaint();
+    EXPECT_EQ(windows_->CalendarForm->EventListView().EmptyText, "No events");
 }
 
 TEST_F(CoreWindowsTest, OptionsOpensOneSettingsWindowAndItsOkReappliesTheSettings) {

@@ -288,7 +288,7 @@ TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
     core.Settings().CancelEdit();
     windowCalls_.clear();
     core.SettingsApplied();
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 255", "EventsChanged", "TranslateMenus FEBRARY"}));
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 255", "EventsChanged", "TranslateMenus FEBRUARY"}));
 }
 
 TEST_F(CoreTest, TransparencyToAlpha) {

@@ -1,5 +1,6 @@
 #include "core/monthgrid.h"
 #include "fakes/manual_main_loop.h"
+#include "platform/paths.h"
 #include "settings/localization.h"
 #include "settings/settings_fixture.h"
 
@@ -310,7 +311,7 @@ const MacroCase kMacroCases[] = {
     {"Year", kMondayFirst, "%YEAR%", "2016"},
     {"Month", kMondayFirst, "%MONTH%", "MARCH"},
     {"Day", kMondayFirst, "%DAY%", "5"},
-    {"MonthNow", kMondayFirst, "%MONTHNOW%", "FEBRARY"},
+    {"MonthNow", kMondayFirst, "%MONTHNOW%", "FEBRUARY"},
     {"YearNow", kMondayFirst, "%YEARNOW%", "2015"},
     {"DayNow", kMondayFirst, "%DAYNOW%", "10"},
     {"SelectedDay", kMondayFirst, "%SELECTEDDAY%", "4"},
@@ -333,6 +334,33 @@ TEST_F(MonthGridTest, ExpandedMonthNamesAreExpandedFurther) {
     Show(2016, 3, 5, kMondayFirst);
     EXPECT_EQ(Grid().ExpandMacros("%MONTH%"), "2016");
 }
+
+struct DayMonthCase {
+    const char* name;
+    const char* text;
+    const char* expected;
+};
+
+class DayMonthTest : public MonthGridTest, public ::testing::WithParamInterface<DayMonthCase> {};
+
+// Russian names a month after its day in the genitive; standing alone, the month keeps its own name.
+TEST_P(DayMonthTest, RussianMonthAfterItsDayTakesTheGenitive) {
+    Home().Write("data/locale/locale_ru-ru.json",
+                 ReadFile(std::filesystem::path(PELLMARA_SOURCE_DATA) / "locale" / "locale_ru-ru.json"));
+    Localization().SetLanguage("ru-ru");
+    Show(2016, 3, 5, kMondayFirst);
+    Grid().SetSelectedDate(EncodeDate(2014, 12, 20));
+    EXPECT_EQ(Grid().ExpandMacros(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DayMonthTest,
+                         ::testing::Values(DayMonthCase{"Selected", "%SELECTEDDAY% %SELECTEDMONTH% %SELECTEDYEAR%",
+                                                        "20 ДЕКАБРЯ 2014"},
+                                           DayMonthCase{"Shown", "%DAY% %MONTH%", "5 МАРТА"},
+                                           DayMonthCase{"Now", "%DAYNOW% %MONTHNOW%", "10 ФЕВРАЛЯ"},
+                                           DayMonthCase{"MonthAlone", "%MONTH% %YEAR%", "МАРТ 2016"},
+                                           DayMonthCase{"SelectedMonthAlone", "%SELECTEDMONTH%", "ДЕКАБРЬ"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonthGridTest, TextsFollowTheSkinRecords) {
     Show(2016, 3, 5, kMondayFirst);

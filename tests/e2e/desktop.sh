@@ -184,7 +184,8 @@ windows_of_size() {
 image_size() { identify -format '%w %h' "$source_dir/data/skin/moSkin/$1"; }
 
 # Clicks the tray icon until the calendar window (the skin's background size) exists; the icon may be listed before
-# it takes clicks. Sets calendar_left and calendar_top where the calendar belongs: on the panel at the right edge.
+# it takes clicks. Sets calendar_left and calendar_top where the calendar belongs: on the panel at the right edge, and
+# icon_centre_x and icon_centre_y where the icon takes clicks.
 open_calendar() {
     local icon size absolute
     icon_geometry() { xwininfo -root -tree | grep -E '"pellmara_e2e": \("pellmara_e2e"' | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+'; }
@@ -198,9 +199,11 @@ open_calendar() {
     read -r calendar_width calendar_height <<<"$(image_size background.png)"
     calendar_left=$((screen_width - calendar_width))
     calendar_top=$((work_area_bottom - calendar_height))
+    icon_centre_x=$((icon_x + icon_width / 2))
+    icon_centre_y=$((icon_y + icon_height / 2))
     calendar_window() { [ -n "$(windows_of_size "${calendar_width}x${calendar_height}")" ]; }
     for _ in $(seq 10); do
-        xdotool mousemove $((icon_x + icon_width / 2)) $((icon_y + icon_height / 2)) click 1
+        click_icon
         sleep 1
         if calendar_window; then
             break
@@ -209,6 +212,9 @@ open_calendar() {
     calendar_window || fail "a click on the tray icon opened no calendar"
     sleep 0.5 # the fade
 }
+
+click_icon() { xdotool mousemove "$icon_centre_x" "$icon_centre_y" click 1; }
+calendar_hidden() { ! calendar_window; }
 
 # Saves a screenshot of the screen as the current one and, under the given name, beside the test's output.
 screenshot() {

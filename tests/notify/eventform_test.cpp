@@ -71,7 +71,7 @@ TEST_F(EventFormTest, TeamMeetingFillsTheFieldsAndTheCaption) {
     EXPECT_TRUE(Find<QCheckBox>(*window, "chbEventBusy")->isChecked());
     EXPECT_FALSE(Find<QCheckBox>(*window, "chbEventAllDay")->isChecked());
     EXPECT_EQ(window->EventUrl(), QUrl("https://www.google.com/calendar/event?eid=YWJjMTIz"));
-    EXPECT_EQ(window->focusWidget(), Find<QLineEdit>(*window, "edEventSummary"));
+    EXPECT_EQ(window->focusWidget(), Find<QPushButton>(*window, "btnCancel")) << "the one thing to do";
 }
 
 TEST_F(EventFormTest, TheProvidersEventTextShowsTheSameEvent) {
@@ -82,7 +82,7 @@ TEST_F(EventFormTest, TheProvidersEventTextShowsTheSameEvent) {
     EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventLocation")), "Room 4.12");
     EXPECT_TRUE(Find<QCheckBox>(*window, "chbEventBusy")->isChecked());
     EXPECT_FALSE(Find<QFrame>(*window, "pnlAlarm1")->isHidden());
-    EXPECT_EQ(Find<QLabel>(*window, "lblAlarm1")->text().toStdString(), "Alarm 10 minutes before the event starts. ");
+    EXPECT_EQ(Find<QLabel>(*window, "lblAlarm1")->text().toStdString(), "10 minutes before the start");
     EXPECT_EQ(window->EventUrl(), QUrl("https://www.google.com/calendar/event?eid=YWJjMTIz"));
 }
 
@@ -207,10 +207,69 @@ TEST_P(AlarmPageTest, ShowsOnePanelPerReminderUpToFive) {
         const auto* label = Find<QLabel>(*window, ("lblAlarm" + number).c_str());
         EXPECT_EQ(!panel->isHidden(), k < shown) << "panel " << number;
         if (k < shown) {
-            EXPECT_EQ(label->text().toStdString(),
-                      "Alarm " + std::to_string(GetParam().minutes[k]) + " minutes before the event starts. ");
+            EXPECT_EQ(label->text().toStdString(), std::to_string(GetParam().minutes[k]) + " minutes before the start");
         }
     }
+}
+
+struct DefaultAlarmRow {
+    const char* name;
+    const char* reminders; // the event's "reminders" member, or empty for none
+    std::vector<std::string> expected;
+};
+
+class DefaultAlarmTest : public EventFormTest, public ::testing::WithParamInterface<DefaultAlarmRow> {};
+
+// The provider adds the calendar's reminders to the text; the window lists them for an event that keeps them.
+TEST_P(DefaultAlarmTest, EventsKeepingTheCalendarsRemindersListThem) {
+    std::string text = R"({"summary": "Call", "defaultReminders": [{"method": "popup", "minutes": 30},)"
+                       R"({"method": "email", "minutes": 1440}])";
+    if (*GetParam().reminders != '\0') {
+        text += std::string(R"(, "reminders": )") + GetParam().reminders;
+    }
+    text += "}";
+    TmoEventWindows windows(*localization_);
+    TfrmEvent* window = windows.Show("Work", text);
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> shown;
+    for (std::size_t k = 0; k < kAlarmPanelCount; ++k) {
+        const std::string number = std::to_string(k + 1);
+        if (!Find<QFrame>(*window, ("pnlAlarm" + number).c_str())->isHidden()) {
+            shown.push_back(Find<QLabel>(*window, ("lblAlarm" + number).c_str())->text().toStdString());
+        }
+    }
+    if (shown.empty() && !Find<QLabel>(*window, "lblNoAlarm")->isHidden()) {
+        shown.push_back(Find<QLabel>(*window, "lblNoAlarm")->text().toStdString());
+    }
+    EXPECT_EQ(shown, GetParam().expected);
+    window->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DefaultAlarmTest,
+    ::testing::Values(DefaultAlarmRow{"UseDefault",
+                                      R"({"useDefault": true})",
+                                      {"30 minutes before the start (calendar default)",
+                                       "1440 minutes before the start (calendar default)"}},
+                      DefaultAlarmRow{"NoRemindersMember",
+                                      "",
+                                      {"30 minutes before the start (calendar default)",
+                                       "1440 minutes before the start (calendar default)"}},
+                      DefaultAlarmRow{"OwnReminders",
+                                      R"({"useDefault": false, "overrides": [{"method": "popup", "minutes": 5}]})",
+                                      {"5 minutes before the start"}},
+                      DefaultAlarmRow{"NoneAtAll", R"({"useDefault": false, "overrides": []})", {"No reminders"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EventFormTest, EscapeClosesTheWindowAndNothingLooksEditable) {
+    const auto window = Open(R"({"summary": "Call"})");
+    bool closed = false;
+    QObject::connect(window.get(), &TfrmEvent::Closed, [&] { closed = true; });
+    window->show();
+    EXPECT_FALSE(Find<QLineEdit>(*window, "edEventSummary")->hasFrame());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AlarmPageTest,

@@ -2,9 +2,11 @@
 #include "google/tablerows.h"
 #include "notify/format_scope.h"
 #include "notify/notification.h"
+#include "settings/settings_fixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,6 +54,14 @@ struct TextsRow {
 
 class PopupTextsTest : public ::testing::TestWithParam<TextsRow> {};
 
+TEST(PopupDate, MonthNamesFollowTheChosenLanguage) {
+    const TDateTime start = EncodeDateTime(2021, 3, 5, 9, 7, 0);
+    EXPECT_EQ(PopupDateText(start, WithMonthNamesOf(FormatSettings::Russian(), "ru-ru")), "5 марта 2021 09:07");
+    EXPECT_EQ(PopupDateText(start, WithMonthNamesOf(FormatSettings::Russian(), "en-us")), "5 March 2021 09:07");
+    EXPECT_EQ(PopupDateText(start, WithMonthNamesOf(FormatSettings::Russian(), "xx-unknown")),
+              PopupDateText(start, FormatSettings::Russian()));
+}
+
 TEST_P(PopupTextsTest, TakesSummaryAndDescriptionAsText) {
     const TPopupTexts texts = ReadPopupTexts(GetParam().text);
     EXPECT_EQ(texts.Summary, GetParam().summary);
@@ -74,8 +84,8 @@ TEST(PopupTexts, EmptyOrNonObjectTextIsRefused) {
     }
 }
 
-// The default skin, the popups of a manager placed at kCorner, English formats.
-class NotificationTest : public ::testing::Test {
+// The default skin, the popups of a manager placed at kCorner, English formats and texts.
+class NotificationTest : public SettingsTest {
 protected:
     static int Visible(const TmoNotification& manager) {
         int count = 0;
@@ -87,9 +97,11 @@ protected:
     static void Click(TPopupForm& popup) { QTest::mouseClick(&popup.Window(), Qt::LeftButton, {}, QPoint(150, 50)); }
 
     test::ScopedFormatSettings english_{FormatSettings::EnglishUnitedStates()};
+    TmoSettings settings_{Locations()};
+    TmoLocalization localization_{settings_};
     TmoSkinManager skin_{PELLMARA_DEFAULT_SKIN};
     QSize placedSize_;
-    TmoNotification manager_{skin_, [this](QSize size) {
+    TmoNotification manager_{skin_, localization_, [this](QSize size) {
                                  placedSize_ = size;
                                  return kCorner;
                              }};
@@ -133,23 +145,97 @@ TEST_F(NotificationTest, AnUnreadableEventTextShowsNothingAndIsLogged) {
     EXPECT_TRUE(manager_.Popups().empty());
 }
 
-TEST_F(NotificationTest, TwoAlarmsShowTwoPopupsAtTheSamePlaceAndClickingTheTopRevealsTheOther) {
+TEST_F(NotificationTest, AlarmsOfOneTickStackUpwardsNewestNearestThePanelAndCloseUpWhenOneGoes) {
     manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    for (const char* summary : {"First", "Second", "Third"}) {
+        ASSERT_TRUE(
+            manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), std::string(R"({"summary": ")") + summary + R"("})"));
+    }
+    ASSERT_EQ(manager_.Popups().size(), 3u);
+    TPopupForm& first = *manager_.Popups()[0];
+    TPopupForm& second = *manager_.Popups()[1];
+    TPopupForm& third = *manager_.Popups()[2];
+    const int step = first.Size().height() + TmoNotification::kStackGap;
+    EXPECT_EQ(third.Bounds().topLeft(), kCorner) << "the newest sits by the panel";
+    EXPECT_EQ(second.Bounds().topLeft(), kCorner - QPoint(0, step));
+    EXPECT_EQ(first.Bounds().topLeft(), kCorner - QPoint(0, 2 * step));
+    EXPECT_EQ(Visible(manager_), 3);
+
+    QTest::mouseClick(&third.CloseButton(), Qt::LeftButton);
+    EXPECT_FALSE(third.Window().isVisible()) << "the close button hides the popup at once";
+    EXPECT_EQ(second.Bounds().topLeft(), kCorner) << "the others move up to the panel";
+    EXPECT_EQ(first.Bounds().topLeft(), kCorner - QPoint(0, step));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(manager_.Popups().size(), 2u) << "the closed popup is released after the click was handled";
+
+    Click(second); // anywhere else on it
+    QCoreApplication::processEvents();
+    ASSERT_EQ(manager_.Popups().size(), 1u);
+    EXPECT_EQ(manager_.Popups()[0]->Summary, "First");
+}
+
+TEST_F(NotificationTest, ATopPanelStacksDownwards) {
+    manager_.StackUpward = false;
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "First"})"));
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Second"})"));
-    ASSERT_EQ(manager_.Popups().size(), 2u);
-    TPopupForm& below = *manager_.Popups()[0];
-    TPopupForm& top = *manager_.Popups()[1];
-    EXPECT_EQ(top.Summary, "Second");
-    EXPECT_EQ(below.Bounds(), top.Bounds());
-    EXPECT_EQ(Visible(manager_), 2);
+    const TPopupForm& first = *manager_.Popups()[0];
+    EXPECT_EQ(first.Bounds().topLeft(), kCorner + QPoint(0, first.Size().height() + TmoNotification::kStackGap));
+}
 
-    Click(top);
-    EXPECT_FALSE(top.Window().isVisible()) << "a click hides the popup at once";
-    EXPECT_TRUE(below.Window().isVisible());
+TEST_F(NotificationTest, ASnoozedPopupReturnsAsTheNewestAfterItsTime) {
+    std::vector<std::pair<std::chrono::minutes, std::function<void()>>> timers;
+    manager_.StartTimer = [&](QObject&, std::chrono::minutes time, std::function<void()> action) {
+        timers.emplace_back(time, std::move(action));
+    };
+    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Snoozed"})"));
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Other"})"));
+    TPopupForm& snoozed = *manager_.Popups()[0];
+
+    QMenu* times = snoozed.SnoozeButton().menu();
+    ASSERT_NE(times, nullptr);
+    std::vector<std::string> captions;
+    for (const QAction* time : times->actions()) {
+        captions.push_back(time->text().toStdString());
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"5 minutes", "10 minutes", "15 minutes", "1 hour"}));
+    times->actions()[2]->trigger();
+    EXPECT_FALSE(snoozed.Window().isVisible());
+    EXPECT_FALSE(snoozed.Window().Timer.isActive());
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].first, std::chrono::minutes(15));
     QCoreApplication::processEvents();
-    ASSERT_EQ(manager_.Popups().size(), 1u) << "the clicked popup is released after the click was handled";
-    EXPECT_EQ(manager_.Popups()[0]->Summary, "First");
+    ASSERT_EQ(manager_.Popups().size(), 2u) << "a snoozed popup is kept";
+
+    timers[0].second();
+    ASSERT_EQ(manager_.Popups().back().get(), &snoozed);
+    EXPECT_TRUE(snoozed.Window().isVisible());
+    EXPECT_TRUE(snoozed.Window().Timer.isActive());
+    EXPECT_EQ(snoozed.Bounds().topLeft(), kCorner) << "back by the panel";
+    EXPECT_EQ(manager_.Popups()[0]->Bounds().topLeft(),
+              kCorner - QPoint(0, snoozed.Size().height() + TmoNotification::kStackGap));
+}
+
+TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheEventTextAndClosesThePopup) {
+    std::vector<std::string> opened;
+    manager_.OnOpenEvent = [&](const std::string& text) { opened.push_back(text); };
+    const std::string text = R"({"summary": "Team meeting", "id": "e1"})";
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), text));
+    TPopupForm& popup = *manager_.Popups()[0];
+    EXPECT_EQ(popup.OpenButton().text().toStdString(), "Open");
+    QTest::mouseClick(&popup.OpenButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector<std::string>{text});
+    EXPECT_FALSE(popup.Window().isVisible());
+}
+
+TEST_F(NotificationTest, ThePopupIsOpaqueAndItsTransparentCornersTakeNoClicks) {
+    const QImage& picture = skin_.Notification.Image;
+    ASSERT_EQ(qAlpha(picture.pixel(0, 0)), 0) << "rounded corners";
+    EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 255);
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    const QRegion shape = manager_.Popups()[0]->Window().mask();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(picture.width() / 2, picture.height() / 2)));
 }
 
 TEST_F(NotificationTest, ThePopupIsReleasedWhenItsDisplayTimeRunsOut) {
@@ -163,7 +249,7 @@ TEST_F(NotificationTest, ThePopupIsReleasedWhenItsDisplayTimeRunsOut) {
 }
 
 TEST_F(NotificationTest, PopupsStillShownOrPendingGoWithTheManager) {
-    auto manager = std::make_unique<TmoNotification>(skin_, [](QSize) { return kCorner; });
+    auto manager = std::make_unique<TmoNotification>(skin_, localization_, [](QSize) { return kCorner; });
     manager->SetDisplayTime(TmoNotification::kProgramDisplayTime);
     ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Shown"})"));
     ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Clicked"})"));

@@ -126,6 +126,9 @@ TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromThe
     EXPECT_THAT(provider.GetEvent("generated1", ""), HasSubstr("\"summary\":\"Generated event 1\""));
     // Older messages name events by their UID.
     EXPECT_THAT(provider.GetEvent("generated1@google.com", ""), HasSubstr("\"summary\":\"Generated event 1\""));
+    EXPECT_THAT(provider.GetEvent("generated1", ""),
+                HasSubstr(R"("defaultReminders":[{"method":"popup","minutes":10}])"))
+        << "the calendar's reminders travel with the event for its details";
 
     provider.Request(MessageDateText(EncodeDate(2023, 1, 1)), MessageDateText(EncodeDate(2023, 1, 31)));
     ASSERT_EQ(host_->events_.size(), 3u);

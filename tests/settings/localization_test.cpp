@@ -39,8 +39,8 @@ TEST_F(LocalizationTest, FirstStartWritesTheEnglishFileAsShipped) {
     EXPECT_EQ(file["languagename"], "English");
     EXPECT_EQ(file["version"], "1");
     EXPECT_EQ(file["translate"].size(), kBuiltInTextCount + 1) << "every built-in text and the event form";
-    EXPECT_EQ(file["translate"]["EventForm"].size(), 10u);
-    EXPECT_EQ(file["translate"]["february"], "FEBRARY");
+    EXPECT_EQ(file["translate"]["EventForm"].size(), 13u);
+    EXPECT_EQ(file["translate"]["february"], "FEBRUARY");
     EXPECT_EQ(file["translate"]["version"], "Version: ");
     EXPECT_EQ(file["translate"]["EventForm"]["lblEventSummary"], "Summary: ");
 
@@ -82,7 +82,7 @@ const TranslateCase kTranslateCases[] = {
     {"ExactName", "mnuExit", "Exit"},
     {"UpperCase", "MNUEXIT", "Exit"},
     {"TrailingBlankKept", "version", "Version: "},
-    {"MisspeltValueKept", "February", "FEBRARY"},
+    {"NameFoundIgnoringCase", "February", "FEBRUARY"},
     {"UnknownNameReturnsItself", "Button1", "Button1"},
     {"EmptyName", "", ""},
     {"EventFormIsNoText", "EventForm", "EventForm"},
@@ -101,7 +101,7 @@ TEST_F(LocalizationTest, PartialFileOverridesOnlyWhatItNames) {
     EXPECT_EQ(localization.translate().mnuExit, "Quit");
     EXPECT_EQ(localization.Translate("mnuexit"), "Quit");
     EXPECT_EQ(localization.translate().january, "JANUARY") << "member names match with letter case";
-    EXPECT_EQ(localization.translate().february, "FEBRARY") << "a text of the wrong type is absent";
+    EXPECT_EQ(localization.translate().february, "FEBRUARY") << "a text of the wrong type is absent";
     EXPECT_EQ(localization.translate().EventForm.btnClose, "Shut");
     EXPECT_EQ(localization.translate().btnClose, "Close");
     EXPECT_EQ(localization.id(), "en-us");

@@ -5,6 +5,7 @@
 #include "view/taskbar.h"
 
 #include <QApplication>
+#include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -182,15 +183,45 @@ TEST_F(CalendarFormTest, EventsArrivingWhileShownRepaintTheGridAndRefillTheList)
     EXPECT_GT(qRed(marker), 200) << "the grid was not repainted";
 }
 
-TEST_F(CalendarFormTest, ClicksOnTheListsFirstRowReachTheListAboveTheGridPanel) {
-    // The grid's panel reaches past the grid into the default skin's list; the list's rows must stay clickable.
+TEST_F(CalendarFormTest, ClickPanelIsExactlyTheCellsAndTheListKeepsItsRows) {
+    EXPECT_EQ(form_.Panel1().geometry(),
+              QRect(GridSkin().Left, GridSkin().Top, 7 * GridSkin().CellWidth, 6 * GridSkin().CellHeight));
+    // Just below the last row lies the selected day's caption: a click there must not select today.
+    const QPoint belowGrid(GridSkin().Left + GridSkin().CellWidth, GridSkin().Top + 6 * GridSkin().CellHeight + 2);
+    EXPECT_NE(form_.childAt(belowGrid), &form_.Panel1());
     const TmoListView& list = form_.EventListView();
-    ASSERT_TRUE(form_.Panel1().geometry().intersects(list.geometry()));
     const QPoint firstRow = list.geometry().topLeft() + QPoint(list.width() / 2, list.DefaultNodeHeight / 2);
     EXPECT_EQ(form_.childAt(firstRow), &list);
 }
 
-TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayLastClicked) {
+TEST_F(CalendarFormTest, TransparentPixelsTakeNoInput) {
+    const QImage& background = skin_.Calendar.Background;
+    ASSERT_EQ(qAlpha(background.pixel(0, 0)), 0) << "the default skin has rounded corners";
+    const QPoint inside(background.width() / 2, background.height() / 2);
+    ASSERT_GT(qAlpha(background.pixel(inside)), 0);
+    EXPECT_FALSE(form_.mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(form_.mask().contains(inside));
+    EXPECT_EQ(form_.mask(), OpaqueRegion(background));
+}
+
+TEST(OpaqueRegion, HoldsEveryPixelWithAnyAlpha) {
+    QImage picture(4, 3, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    picture.setPixel(1, 0, qRgba(0, 0, 0, 1));
+    picture.setPixel(2, 0, qRgba(9, 9, 9, 255));
+    picture.setPixel(3, 2, qRgba(1, 1, 1, 20));
+    EXPECT_EQ(OpaqueRegion(picture), QRegion(1, 0, 2, 1) + QRegion(3, 2, 1, 1));
+    picture.fill(Qt::transparent);
+    EXPECT_TRUE(OpaqueRegion(picture).isEmpty());
+}
+
+TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayRightClicked) {
+    form_.Panel1().OnContextMenu(CellCentre(4, 1), QPoint(0, 0));
+    QAction* newEvent = form_.PopupMenu1().findChild<QAction*>("MenuItem1");
+    ASSERT_NE(newEvent, nullptr);
+    EXPECT_FALSE(newEvent->isVisible()) << "nothing can make an event";
+    EXPECT_FALSE(form_.PopupMenu1().isVisible());
+
     std::vector<TDateTime> asked;
     form_.OnNewEvent = [&](std::uint16_t year, std::uint16_t month, std::uint8_t day) {
         asked.push_back(EncodeDate(year, month, day));
@@ -199,10 +230,14 @@ TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayLastClicked) {
     form_.Panel1DblClick(CellCentre(1, 2)); // holds an event
     form_.Panel1DblClick(CellCentre(2, 2));
     form_.Panel1Click(CellCentre(4, 1));
-    form_.PopupMenu1Popup(); // a right click elsewhere selects nothing
-    form_.MenuItem1Click();
-    EXPECT_EQ(asked, (std::vector<TDateTime>{EncodeDate(2024, 5, 15), EncodeDate(2024, 5, 10)}));
-    EXPECT_EQ(form_.PopupMenu1().actions().size(), 2);
+    form_.Panel1().OnContextMenu(CellCentre(3, 3), QPoint(0, 0)); // a right click selects its day
+    EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 23));
+    EXPECT_TRUE(newEvent->isVisible());
+    EXPECT_EQ(newEvent->text().toStdString(), "New event");
+    newEvent->trigger();
+    form_.PopupMenu1().hide();
+    EXPECT_EQ(asked, (std::vector<TDateTime>{EncodeDate(2024, 5, 15), EncodeDate(2024, 5, 23)}));
+    EXPECT_EQ(form_.PopupMenu1().actions().size(), 1) << "no item that does nothing";
 }
 
 TEST_F(CalendarFormTest, RefusesToCloseAndHidesWhenAnotherWindowIsActivated) {
@@ -220,6 +255,109 @@ TEST_F(CalendarFormTest, RefusesToCloseAndHidesWhenAnotherWindowIsActivated) {
         QApplication::processEvents();
     }
     EXPECT_FALSE(form_.isVisible());
+}
+
+// A point of the window's own background: no control, opaque.
+QPoint BackgroundPoint(const TGridSkin& grid) {
+    return {grid.Left + 3 * grid.CellWidth, grid.Top - 4};
+}
+
+TEST_F(CalendarFormTest, DragWithTheLeftButtonKeepsTheCalendarThroughTheMovesActivation) {
+    const QPoint background = BackgroundPoint(GridSkin());
+    ASSERT_EQ(form_.childAt(background), nullptr);
+    form_.show();
+    form_.activateWindow();
+    QApplication::processEvents();
+    QWidget other;
+
+    QTest::mousePress(&form_, Qt::RightButton, {}, background);
+    EXPECT_FALSE(form_.MoveInProgress()) << "only the left button drags";
+    QTest::mouseRelease(&form_, Qt::RightButton, {}, background);
+
+    QTest::mousePress(&form_, Qt::LeftButton, {}, background);
+    EXPECT_TRUE(form_.MoveInProgress());
+    other.show();
+    other.activateWindow(); // the window manager's move takes the activation
+    QApplication::processEvents();
+    EXPECT_TRUE(form_.isVisible());
+
+    form_.activateWindow(); // and gives it back when the move ends
+    QApplication::processEvents();
+    EXPECT_FALSE(form_.MoveInProgress());
+    other.activateWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(form_.isVisible()) << "after the move a click elsewhere hides it again";
+}
+
+TEST_F(CalendarFormTest, ASecondTrayClickHidesWhetherOrNotItTookTheActivationFirst) {
+    EXPECT_FALSE(form_.TrayClickHides());
+    form_.show();
+    form_.activateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(form_.TrayClickHides()) << "shown";
+
+    QWidget panel;
+    panel.show();
+    panel.activateWindow(); // the click on the icon deactivates the calendar before it is reported
+    QApplication::processEvents();
+    ASSERT_FALSE(form_.isVisible());
+    EXPECT_TRUE(form_.TrayClickHides()) << "the same click hid it";
+    clock_.Set(kNow + 2.0 / 86400);
+    EXPECT_FALSE(form_.TrayClickHides()) << "a later click opens it again";
+
+    form_.show();
+    QTest::keyClick(&form_, Qt::Key_Escape);
+    EXPECT_FALSE(form_.isVisible());
+    EXPECT_FALSE(form_.TrayClickHides()) << "hidden by the keyboard";
+}
+
+TEST_F(CalendarFormTest, KeyboardMovesTheSelectionAndTheMonth) {
+    form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 16), 0.375, 0.4375));
+    form_.show();
+    const std::vector<std::pair<Qt::Key, TDateTime>> steps = {
+        {Qt::Key_Right, EncodeDate(2024, 5, 16)},    {Qt::Key_Down, EncodeDate(2024, 5, 23)},
+        {Qt::Key_Down, EncodeDate(2024, 5, 30)},     {Qt::Key_Down, EncodeDate(2024, 6, 6)},
+        {Qt::Key_Up, EncodeDate(2024, 5, 30)},       {Qt::Key_Left, EncodeDate(2024, 5, 29)},
+        {Qt::Key_PageDown, EncodeDate(2024, 6, 29)}, {Qt::Key_PageUp, EncodeDate(2024, 5, 29)},
+        {Qt::Key_PageUp, EncodeDate(2024, 4, 29)},   {Qt::Key_Home, EncodeDate(2024, 5, 15)},
+    };
+    std::vector<int> reportedMonths;
+    form_.Grid().OnChangeSelectedDate = [&](std::uint16_t, std::uint16_t month, std::uint8_t) {
+        reportedMonths.push_back(month);
+    };
+    for (const auto& [key, expected] : steps) {
+        QTest::keyClick(&form_, key);
+        EXPECT_EQ(form_.Grid().SelectedDate(), expected) << QTest::toString(key);
+        EXPECT_EQ(form_.Grid().ShownMonth(), DecodeDate(expected).month) << QTest::toString(key);
+    }
+    EXPECT_EQ(reportedMonths, (std::vector<int>{6, 5, 6, 5, 4, 5})) << "each new month asks for its events";
+    form_.hide();
+}
+
+TEST_F(CalendarFormTest, KeyboardFillsTheListTabReachesItAndEnterOpensTheEvent) {
+    form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 16), 0.375, 0.4375));
+    form_.Grid().AddEvent(Event("b", EncodeDate(2024, 5, 16), 0.5, 0.6));
+    std::vector<std::string> opened;
+    form_.OnShowEvent = [&](const std::string&, const std::string& event, const std::string&, std::uint16_t,
+                            std::uint16_t, std::uint8_t) { opened.push_back(event); };
+    form_.show();
+    form_.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), &form_.Panel1());
+    QTest::keyClick(&form_.Panel1(), Qt::Key_Right);
+    ASSERT_EQ(form_.EventListView().RowCount(), 2);
+    QTest::keyClick(&form_.Panel1(), Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<std::string>{"a"}) << "Enter on a day opens its first event";
+
+    QTest::keyClick(&form_.Panel1(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &form_.EventListView());
+    QTest::keyClick(&form_.EventListView(), Qt::Key_Down);
+    QTest::keyClick(&form_.EventListView(), Qt::Key_Down);
+    EXPECT_EQ(form_.EventListView().FocusedRow(), 1);
+    QTest::keyClick(&form_.EventListView(), Qt::Key_Enter);
+    EXPECT_EQ(opened, (std::vector<std::string>{"a", "b"}));
+    QTest::keyClick(&form_.EventListView(), Qt::Key_Escape);
+    EXPECT_FALSE(form_.isVisible()) << "Escape from the list hides the calendar too";
 }
 
 TEST_F(CalendarFormTest, ShowingReturnsToTodaysMonth) {
@@ -284,6 +422,58 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"Right", QRect(0, 0, 1880, 1080), TTaskbarEdge::Right, QPoint(1580, 680)},
                       PlacementCase{"NoPanel", QRect(0, 0, 1920, 1080), TTaskbarEdge::Right, QPoint(1620, 680)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct IconPlacementCase {
+    const char* name;
+    std::vector<TScreenArea> screens;
+    QRect icon;
+    QPoint topLeft;
+    friend void PrintTo(const IconPlacementCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class IconPlacementTest : public ::testing::TestWithParam<IconPlacementCase> {};
+
+// A 300 x 400 window.
+TEST_P(IconPlacementTest, WindowOpensNextToTheIconInsideTheWorkArea) {
+    EXPECT_EQ(PlaceNextToIcon(GetParam().icon, GetParam().screens, QSize(300, 400)), GetParam().topLeft);
+}
+
+const QRect kScreen(0, 0, 1920, 1080);
+const QRect kSecondScreen(1920, 0, 1280, 1024);
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, IconPlacementTest,
+    ::testing::Values(
+        IconPlacementCase{"BottomPanelRightCorner",
+                          {{kScreen, QRect(0, 0, 1920, 1048)}},
+                          QRect(1880, 1052, 24, 24),
+                          QPoint(1620, 648)},
+        IconPlacementCase{
+            "TopPanelMiddle", {{kScreen, QRect(0, 32, 1920, 1048)}}, QRect(1000, 4, 24, 24), QPoint(861, 32)},
+        IconPlacementCase{
+            "TopBarBesideALeftDock", {{kScreen, QRect(48, 32, 1872, 1048)}}, QRect(1700, 4, 24, 24), QPoint(1561, 32)},
+        IconPlacementCase{"LeftPanel", {{kScreen, QRect(48, 0, 1872, 1080)}}, QRect(12, 500, 24, 24), QPoint(48, 311)},
+        IconPlacementCase{
+            "LeftPanelBottomCorner", {{kScreen, QRect(48, 0, 1872, 1080)}}, QRect(12, 1050, 24, 24), QPoint(48, 680)},
+        IconPlacementCase{
+            "RightPanel", {{kScreen, QRect(0, 0, 1880, 1080)}}, QRect(1888, 900, 24, 24), QPoint(1580, 680)},
+        IconPlacementCase{
+            "PointerOnAPanelWithoutStrutLowerHalf", {{kScreen, kScreen}}, QRect(1000, 1070, 1, 1), QPoint(850, 670)},
+        IconPlacementCase{
+            "PointerOnAPanelWithoutStrutUpperHalf", {{kScreen, kScreen}}, QRect(10, 10, 1, 1), QPoint(0, 11)},
+        IconPlacementCase{"SecondScreenBottomPanel",
+                          {{kScreen, QRect(0, 32, 1920, 1048)}, {kSecondScreen, QRect(1920, 0, 1280, 1000)}},
+                          QRect(3100, 1004, 24, 24),
+                          QPoint(2900, 600)},
+        IconPlacementCase{"FirstScreenTopPanelOfTwo",
+                          {{kScreen, QRect(0, 32, 1920, 1048)}, {kSecondScreen, QRect(1920, 0, 1280, 1000)}},
+                          QRect(1900, 4, 20, 24),
+                          QPoint(1620, 32)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IconPlacement, NothingWithoutScreens) {
+    EXPECT_EQ(PlaceNextToIcon(QRect(0, 0, 1, 1), {}, QSize(300, 400)), std::nullopt);
+}
 
 TEST(TaskbarPosition, RectangleIsTheStripBesideTheWorkArea) {
     EXPECT_EQ(TaskbarPositionOf(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1048)),

@@ -100,6 +100,28 @@ TEST_F(ListViewTest, SelectedRowIsFilledAcrossTheControlBeforeItsTexts) {
     EXPECT_EQ(DotAt(30), kDotGreen);                  // the dot is drawn over the fill
 }
 
+TEST_F(ListViewTest, SelectionStaysInsideARoundedBackgroundAndLongSummariesEndInside) {
+    // A background whose top-left corner is cut away, as a rounded list's is.
+    background_.fill(qRgba(255, 255, 255, 10));
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4 - x; ++y) {
+            background_.setPixel(x, y, 0);
+        }
+    }
+    list_.SelectionColor = qRgba(30, 60, 130, 255);
+    list_.SummaryFont.Width = 400; // reaches far past the picture
+    list_.Clear();
+    list_.AddItem(TItemRecord{"", std::string(80, 'W'), kDotRed, "cal", "id", 0.375, 0.4375});
+    list_.SetFocusedRow(0);
+    list_.Render();
+    EXPECT_EQ(list_.Buffer.pixel(0, 0), 0u) << "the cut corner stays empty";
+    EXPECT_EQ(list_.Buffer.pixel(150, 1), qRgba(30, 60, 130, 255));
+    // The ellipsis ends before the picture's right edge: the last column holds the selection only.
+    for (int y = 0; y < kRowHeight; ++y) {
+        ASSERT_EQ(list_.Buffer.pixel(199, y), qRgba(30, 60, 130, 255)) << y;
+    }
+}
+
 TEST_F(ListViewTest, EmptySummaryDrawsTimesAndDotOnly) {
     list_.Render();
     const QImage withoutSummary = list_.Buffer;
@@ -115,6 +137,26 @@ TEST_F(ListViewTest, EmptySummaryDrawsTimesAndDotOnly) {
             ASSERT_EQ(qAlpha(withoutSummary.pixel(x, y)), 0) << x << "," << y;
         }
     }
+}
+
+TEST_F(ListViewTest, AnEmptyListShowsItsTextAndReportsClicks) {
+    list_.Clear();
+    list_.EmptyText = "No events";
+    list_.Render();
+    bool drawn = false;
+    for (int x = 0; x < background_.width() && !drawn; ++x) {
+        drawn = qAlpha(list_.Buffer.pixel(x, background_.height() / 2)) != 0;
+    }
+    EXPECT_TRUE(drawn) << "the text lies across the middle";
+    int clicks = 0;
+    list_.OnEmptyClick = [&] { ++clicks; };
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 10), QPointF(50, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&list_, &press);
+    EXPECT_EQ(clicks, 1);
+    list_.AddItem(TItemRecord{"", "", kDotRed, "cal", "id", 0.375, 0.4375});
+    QCoreApplication::sendEvent(&list_, &press);
+    EXPECT_EQ(clicks, 1) << "a list with rows is no empty list";
 }
 
 TEST_F(ListViewTest, NoRowsGiveTheBackgroundAlone) {

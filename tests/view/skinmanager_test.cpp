@@ -1,6 +1,8 @@
 #include "fakes/temp_dir.h"
 #include "view/skinmanager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,6 +166,18 @@ TEST_F(SkinManagerTest, ListFontsHaveTheirOwnSizeDefaultsAndColours) {
     EXPECT_EQ(summary.Align, TAlignment::Right);
     EXPECT_EQ(dateTime.Style, TFontStyles{});
     EXPECT_EQ(summary.Style, TFontStyles{});
+}
+
+TEST_F(SkinManagerTest, ListSelectionAndDotColoursAreSkinValuesWithTheirFormerDefaults) {
+    const TmoSkinManager plain = Load();
+    EXPECT_EQ(plain.Calendar.EventList.SelectionColor, qRgba(190, 190, 190, 170));
+    EXPECT_EQ(plain.Calendar.EventList.DotColor, qRgba(200, 50, 200, 255));
+    const TmoSkinManager own = Load([](nlohmann::json& s) {
+        s["calendar"]["eventlist"]["selectioncolor"] = "102030FF";
+        s["calendar"]["eventlist"]["dotcolor"] = "#0F0";
+    });
+    EXPECT_EQ(own.Calendar.EventList.SelectionColor, qRgba(16, 32, 48, 255));
+    EXPECT_EQ(own.Calendar.EventList.DotColor, qRgba(0, 255, 0, 255));
 }
 
 struct StripCase {
@@ -428,6 +442,68 @@ TEST(DefaultSkin, LoadsWithEveryPicture) {
     EXPECT_EQ(skin.Calendar.Hint.HeaderImage.height(), skin.Calendar.Hint.BodyImage.height());
     EXPECT_FALSE(skin.TrayImage.isNull());
     EXPECT_FALSE(skin.Notification.Image.isNull());
+}
+
+// WCAG relative luminance of an opaque colour.
+double Luminance(QRgb colour) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+}
+
+double Contrast(QRgb a, QRgb b) {
+    const double lighter = std::max(Luminance(a), Luminance(b));
+    const double darker = std::min(Luminance(a), Luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// Straight (not premultiplied) source over an opaque backdrop.
+QRgb Over(QRgb top, QRgb below) {
+    const double alpha = qAlpha(top) / 255.0;
+    const auto mix = [&](int a, int b) { return static_cast<int>(std::lround(a * alpha + b * (1 - alpha))); };
+    return qRgb(mix(qRed(top), qRed(below)), mix(qGreen(top), qGreen(below)), mix(qBlue(top), qBlue(below)));
+}
+
+struct SelectionContrastCase {
+    const char* name;
+    TTextRecord TEventListSkin::*record;
+    QRgb desktop; // what shows through the translucent window
+};
+
+void PrintTo(const SelectionContrastCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SelectionContrastTest : public testing::TestWithParam<SelectionContrastCase> {};
+
+// The selected row of the default skin as the screen shows it: the desktop, the window's background, the list's
+// background and the selection over each other, in the middle of the first row, against each text colour.
+TEST_P(SelectionContrastTest, DefaultSkinSelectionIsReadable) {
+    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
+    const TEventListSkin& list = skin.Calendar.EventList;
+    const QPoint inList(list.Width / 2, list.NodeHeight / 2);
+    QRgb shown = GetParam().desktop;
+    shown = Over(qUnpremultiply(skin.Calendar.Background.pixel(QPoint(list.PosX, list.PosY) + inList)), shown);
+    shown = Over(qUnpremultiply(list.Background.pixel(inList)), shown);
+    shown = Over(list.SelectionColor, shown);
+    const QRgb text = (list.*(GetParam().record)).Font.Color;
+    EXPECT_GE(Contrast(text, shown), 4.5) << std::hex << text << " on " << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextOnSelection, SelectionContrastTest,
+    testing::Values(SelectionContrastCase{"SummaryOverBlack", &TEventListSkin::Summary, qRgb(0, 0, 0)},
+                    SelectionContrastCase{"SummaryOverWhite", &TEventListSkin::Summary, qRgb(255, 255, 255)},
+                    SelectionContrastCase{"TimesOverBlack", &TEventListSkin::DateTime, qRgb(0, 0, 0)},
+                    SelectionContrastCase{"TimesOverWhite", &TEventListSkin::DateTime, qRgb(255, 255, 255)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefaultSkin, SummaryBoxFitsTheListPicture) {
+    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
+    const TDrawFont& summary = skin.Calendar.EventList.Summary.Font;
+    EXPECT_LE(summary.X + summary.Width, skin.Calendar.EventList.Width);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ constexpr int kHintBandWidth = 24;
 constexpr int kHintLineHeight = 20;
 constexpr int kHintFooterHeight = 12;
 constexpr int kPopupWidth = 320;
-constexpr int kPopupHeight = 96;
+constexpr int kPopupHeight = 128; // the texts, and a row of buttons below them
 
 const QColor kAccent(76, 141, 255);
 const QColor kAccentDark(58, 111, 224);
@@ -48,6 +48,8 @@ const QColor kText(238, 242, 250);
 const QColor kGlassTop(36, 42, 58, 212);
 const QColor kGlassBottom(22, 26, 38, 224);
 const QColor kHairline(255, 255, 255, 34);
+const QColor kListTimeText(180, 190, 208);
+const QColor kSelection(30, 60, 130);
 
 const char* const kFont = "DejaVu Sans";
 
@@ -92,11 +94,18 @@ QPainterPath RoundedRect(const QRectF& rect, qreal radius) {
 }
 
 // The glass card behind the calendar and the popup: a vertical gradient, a soft highlight at the top and a hairline.
-void DrawGlassCard(QPainter& painter, const QRectF& rect, qreal radius) {
+// opaque: nothing of the desktop shows through (a popup over other windows must stay readable).
+void DrawGlassCard(QPainter& painter, const QRectF& rect, qreal radius, bool opaque = false) {
     const QPainterPath card = RoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius);
     QLinearGradient body(rect.topLeft(), rect.bottomLeft());
-    body.setColorAt(0, kGlassTop);
-    body.setColorAt(1, kGlassBottom);
+    const auto solid = [opaque](QColor colour) {
+        if (opaque) {
+            colour.setAlpha(255);
+        }
+        return colour;
+    };
+    body.setColorAt(0, solid(kGlassTop));
+    body.setColorAt(1, solid(kGlassBottom));
     painter.fillPath(card, body);
     QLinearGradient highlight(rect.topLeft(), rect.topLeft() + QPointF(0, 56));
     highlight.setColorAt(0, QColor(255, 255, 255, 20));
@@ -303,18 +312,23 @@ Json CalendarSection(const Skin& skin) {
                                                           p.setPen(QPen(QColor(255, 255, 255, 26), 1));
                                                           p.drawPath(box);
                                                       })}}},
-                             {"datetimefont", Font(10, QColor(154, 165, 186), 16, 0, 50, "")},
-                             {"summaryfont", Font(12, kText, 72, 8, 230, "")}};
+                             {"datetimefont", Font(10, kListTimeText, 16, 0, 50, "")},
+                             // Ends 12 pixels before the list's right edge, clear of its rounded corner.
+                             {"summaryfont", Font(12, kText, 72, 8, kListWidth - 72 - 12, "")},
+                             // Dark enough for both text colours (at least 4.5:1).
+                             {"selectioncolor", Rgba(kSelection)},
+                             {"dotcolor", Rgba(kMarker)}};
     return calendar;
 }
 
 Json NotificationSection(const Skin& skin) {
     return Json{{"image", skin.Picture("notification.png", QSize(kPopupWidth, kPopupHeight),
                                        [](QPainter& painter) {
-                                           DrawGlassCard(painter, QRectF(0, 0, kPopupWidth, kPopupHeight), 14);
+                                           DrawGlassCard(painter, QRectF(0, 0, kPopupWidth, kPopupHeight), 14, true);
                                            DrawCalendarGlyph(painter, QRectF(12, 22, 48, 48));
                                        })},
-                {"titlefont", Font(14, kText, 72, 14, 236, "bold")},
+                // Clear of the close button in the top-right corner.
+                {"titlefont", Font(14, kText, 72, 14, 212, "bold")},
                 {"descriptionfont", Font(12, QColor(197, 204, 217), 72, 40, 236, "")},
                 {"timefont", Font(11, QColor(127, 176, 255), 72, 68, 236, "")}};
 }

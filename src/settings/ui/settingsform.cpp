@@ -32,6 +32,7 @@ struct PageRow {
 };
 // Skins cannot be chosen yet; the row exists so the page indices stay those of the stored layout.
 constexpr PageRow kPages[] = {{"gpGeneral", true}, {"gpCalendars", true}, {"gpSkins", false}};
+constexpr int kCalendarsPage = 1;
 
 TPlugnsList CopyOf(const TPlugnsList& calendars) {
     TPlugnsList copy;
@@ -243,6 +244,11 @@ void TfrmSettings::TranslateForm() {
     for (int row = 0; row < vtSettings_->count(); ++row) {
         vtSettings_->item(row)->setText(UiText(localization_, kPages[row].name));
     }
+}
+
+void TfrmSettings::ShowCalendars() {
+    ShowSettings();
+    vtSettings_->setCurrentRow(kCalendarsPage);
 }
 
 void TfrmSettings::ShowSettings() {

@@ -40,6 +40,8 @@ public:
 
     // Opens the window with a fresh edit; when it is open already, brings it to the front.
     void ShowSettings();
+    // The same, on the page of the calendars.
+    void ShowCalendars();
 
     // The working copy of the calendars, which OK makes the settings' list.
     const TPlugnsList& WorkingCalendars() const { return calendars_; }
