@@ -6,10 +6,9 @@
 #include "platform/jsondepth.h"
 #include "platform/log.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace pellmara {
@@ -64,7 +63,8 @@ TGoogleThread::TGoogleThread(Passkey, IMainLoop& loop, ReceiverToken receiver, T
     , Authorization(std::move(settings.Authorization))
     , SignInNeededHandler(std::move(settings.SignInNeededHandler))
     , RefreshTokenHandler(std::move(settings.RefreshTokenHandler))
-    , RefreshCode(std::move(settings.RefreshCode)) {}
+    , RefreshCode(std::move(settings.RefreshCode))
+    , StoredEvents(std::move(settings.CacheFolder)) {}
 
 void TGoogleThread::Start(TWorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver,
                           TGoogleThreadSettings settings, TGoogleEventHandler onEvent, TGoogleErrorHandler onError,
@@ -96,11 +96,12 @@ void TGoogleThread::Passes() {
     inquirer.Limits.ShouldAbort = oauth.Limits.ShouldAbort;
     const std::chrono::milliseconds interval = std::chrono::minutes(UpdateInterval);
 
+    LoadStoredEvents();
     NextRefresh = Now();
     while (!Terminated() && !signInNeeded_) {
         RefreshStep(oauth, inquirer);
         if (!inquirer.AccessToken.empty() && !Terminated()) {
-            FetchStep(inquirer);
+            SyncStep(inquirer);
         }
         if (!Terminated() && !signInNeeded_) {
             control_->WakeEvent->WaitFor(interval);
@@ -140,9 +141,28 @@ void TGoogleThread::RefreshStep(TGoogleOAuth2& oauth, TGoogleInquirer& inquirer)
     }
 }
 
-void TGoogleThread::FetchStep(TGoogleInquirer& inquirer) {
+void TGoogleThread::LoadStoredEvents() {
+    std::optional<TGoogleEventStore> stored = StoredEvents.Load(CalendarId);
+    if (!stored) {
+        return;
+    }
     try {
-        Cache = BuildGoogleCache(inquirer.GetEvents(CalendarId), loop_.Clock());
+        Cache = BuildGoogleCache(stored->DocumentText(), loop_.Clock());
+    } catch (const std::exception& error) {
+        GetLog().Warning("the stored events of " + CalendarId + " are ignored: " + error.what());
+        return;
+    }
+    store_ = std::move(*stored);
+    HandOver(&TGoogleThread::OnGoogleEvent);
+    Cache = {};
+}
+
+void TGoogleThread::SyncStep(TGoogleInquirer& inquirer) {
+    try {
+        if (!Sync(inquirer)) {
+            return;
+        }
+        Cache = BuildGoogleCache(store_.DocumentText(), loop_.Clock());
     } catch (const std::exception& error) {
         // The previous events stay with the provider; the next pass tries again.
         ReportError("cannot fetch the events of " + CalendarId + ": " + error.what());
@@ -151,6 +171,53 @@ void TGoogleThread::FetchStep(TGoogleInquirer& inquirer) {
     HandOver(&TGoogleThread::OnGoogleEvent);
     // Whatever the provider left here (its previous cache) is freed on this thread, not the main one.
     Cache = {};
+    SaveStore();
+}
+
+bool TGoogleThread::Sync(TGoogleInquirer& inquirer) {
+    // Changes Google missed or a store gone astray are mended at least once a day.
+    constexpr std::int64_t kFullSyncEvery = 24 * 60 * 60;
+    const std::int64_t now = UtcSeconds();
+    if (store_.SyncToken.empty() || now - store_.FullSyncAt >= kFullSyncEvery || now < store_.FullSyncAt) {
+        FullSync(inquirer);
+        return true;
+    }
+    try {
+        const std::string next = inquirer.GetEventPages(
+            CalendarId, store_.SyncToken, [this](nlohmann::ordered_json& page) { store_.ApplyPage(page); });
+        store_.SyncToken = next;
+        store_.SyncedAt = now;
+        return store_.TakeChanged();
+    } catch (const EGoogleApiError& error) {
+        if (!error.SyncTokenGone()) {
+            throw;
+        }
+        GetLog().Info("the sync token of " + CalendarId + " has expired: all events are fetched again");
+    }
+    FullSync(inquirer);
+    return true;
+}
+
+void TGoogleThread::FullSync(TGoogleInquirer& inquirer) {
+    TGoogleEventStore fresh;
+    fresh.SyncToken =
+        inquirer.GetEventPages(CalendarId, {}, [&fresh](nlohmann::ordered_json& page) { fresh.ApplyPage(page); });
+    fresh.TakeChanged();
+    fresh.FullSyncAt = fresh.SyncedAt = UtcSeconds();
+    store_ = std::move(fresh);
+}
+
+void TGoogleThread::SaveStore() {
+    try {
+        StoredEvents.Save(CalendarId, store_);
+    } catch (const std::exception& error) {
+        // Only the next start is slower: it waits for the network.
+        GetLog().Warning("cannot store the events of " + CalendarId + ": " + error.what());
+    }
+}
+
+std::int64_t TGoogleThread::UtcSeconds() const {
+    return ToUnixMilliseconds(LocalToUtc(Now())) / 1000;
 }
 
 void TGoogleThread::ReportError(const std::string& text) {

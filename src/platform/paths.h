@@ -21,6 +21,9 @@ std::filesystem::path TempFolder();
 // $XDG_DATA_HOME, else ~/.local/share: the per-user data folder outside the program's data folder.
 std::filesystem::path UserDataHome();
 
+// $XDG_CACHE_HOME, else ~/.cache.
+std::filesystem::path UserCacheHome();
+
 // $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path UserConfigHome();
 
@@ -70,4 +73,4 @@ public:
 // throws FileRefused naming the file then; other failures throw std::runtime_error naming it.
 std::string ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -4,10 +4,11 @@
 #include "google/urlencoding.h"
 #include "provider/provider_fixture.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,7 +63,8 @@ protected:
     TGoogleImpl& Start(const std::string& settings, FakeGoogle& google = FakeGoogle::Shared()) {
         google_ = &google;
         TakeRequests(google);
-        provider_ = std::make_shared<TGoogleImpl>(host_, loop_, threads_, test::FakeClientAuthorization);
+        provider_ = std::make_shared<TGoogleImpl>(host_, loop_, threads_, test::FakeClientAuthorization,
+                                                  cacheFolder_.Path() / "pellmara");
         provider_->ApplySettings(settings);
         return *provider_;
     }
@@ -81,6 +83,11 @@ protected:
         ASSERT_TRUE(RunUntilLogged(kHandedOver, count));
         ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
     }
+    // Runs the main loop until the worker has made its n-th pass and sleeps again.
+    void AwaitPasses(std::size_t count) {
+        ASSERT_TRUE(manualLoop_.RunUntil([&] { return loop_.Waits().size() >= count; }));
+        ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
+    }
     void AwaitErrors(std::size_t count) {
         ASSERT_TRUE(manualLoop_.RunUntil([&] { return host_->errors_.size() >= count; }));
         ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
@@ -88,6 +95,7 @@ protected:
     std::vector<std::string> Requests() const { return TakeRequests(*google_); }
 
     test::ThreadSafeLogCapture log_;
+    test::TempDir cacheFolder_;
     ManualMainLoop manualLoop_{kStart};
     test::WaitRecordingLoop loop_{manualLoop_};
     std::shared_ptr<test::RecordingHost> host_ = std::make_shared<test::RecordingHost>();
@@ -133,14 +141,14 @@ TEST_F(ProviderTest, HandOverLogsItsStepsInOrder) {
     Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
     const auto debug = log_.TextsAt("debug");
-    const auto first = std::find(debug.begin(), debug.end(), "googleimplementation - TGoogleThread.OnGoogleEvent: Enter");
+    const auto first =
+        std::find(debug.begin(), debug.end(), "googleimplementation - TGoogleThread.OnGoogleEvent: Enter");
     ASSERT_NE(first, debug.end());
     EXPECT_EQ(std::vector<std::string>(first, first + 7),
-              (std::vector<std::string>{"googleimplementation - TGoogleThread.OnGoogleEvent: Enter",
-                                        "TGoogleImpl._OnGoogleEvent: Enter", "TGoogleImpl._OnGoogleEvent: 1",
-                                        "TGoogleImpl._OnGoogleEvent: 2", "Событий - 2",
-                                        "TGoogleImpl._OnGoogleEvent: Exit",
-                                        "googleimplementation - TGoogleThread.OnGoogleEvent: Exit"}));
+              (std::vector<std::string>{
+                  "googleimplementation - TGoogleThread.OnGoogleEvent: Enter", "TGoogleImpl._OnGoogleEvent: Enter",
+                  "TGoogleImpl._OnGoogleEvent: 1", "TGoogleImpl._OnGoogleEvent: 2", "Событий - 2",
+                  "TGoogleImpl._OnGoogleEvent: Exit", "googleimplementation - TGoogleThread.OnGoogleEvent: Exit"}));
 }
 
 struct IntervalRow {
@@ -174,11 +182,11 @@ TEST_F(ProviderTest, AccessTokenIsRefreshedTwoMinutesBeforeItRunsOut) {
     EXPECT_THAT(Requests(), ElementsAre("POST /token", "GET events"));
 
     manualLoop_.Advance(29min); // 09:29: the token of 09:00 is good until 09:58
-    AwaitHandOver(2);
+    AwaitPasses(2);
     EXPECT_THAT(Requests(), ElementsAre("GET events"));
 
     manualLoop_.Advance(29min); // 09:58
-    AwaitHandOver(3);
+    AwaitPasses(3);
     EXPECT_THAT(Requests(), ElementsAre("POST /token", "GET events"));
 }
 
@@ -196,14 +204,12 @@ TEST_P(NextRefreshTest, TwoMinutesBeforeTheLifetimeEnds) {
                 kOneSecond / 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lifetimes, NextRefreshTest,
-                         ::testing::Values(NextRefreshRow{"OneHour", "3600", 3480},
-                                           NextRefreshRow{"AsGoogleSends", "3599", 3479},
-                                           NextRefreshRow{"AbsentCountsAs180Seconds", "", 60},
-                                           NextRefreshRow{"NoNumber", "soon", 60},
-                                           NextRefreshRow{"Fraction", "3600.5", 60},
-                                           NextRefreshRow{"TooLarge", "99999999999", 60}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lifetimes, NextRefreshTest,
+    ::testing::Values(NextRefreshRow{"OneHour", "3600", 3480}, NextRefreshRow{"AsGoogleSends", "3599", 3479},
+                      NextRefreshRow{"AbsentCountsAs180Seconds", "", 60}, NextRefreshRow{"NoNumber", "soon", 60},
+                      NextRefreshRow{"Fraction", "3600.5", 60}, NextRefreshRow{"TooLarge", "99999999999", 60}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Asking again with a revoked token cannot succeed: it is reported once, with the token endpoint's whole answer,
 // the calendar waits for a new sign-in and its worker ends.
@@ -248,7 +254,7 @@ TEST_F(ProviderTest, ARotatedRefreshTokenReachesTheHostAndIsUsedFromThenOn) {
     json refresh;
     for (int pass = 2; pass <= 6 && refresh.is_null(); ++pass) {
         manualLoop_.Advance(15min);
-        AwaitHandOver(pass);
+        AwaitPasses(pass);
         for (const json& request : google_->TakeRequests()) {
             if (request["target"] == "/token") {
                 refresh = request;
@@ -336,6 +342,14 @@ TEST_F(ProviderTest, AlarmsDueInOneTickArriveInReverseListOrder) {
 TEST_F(ProviderTest, AlarmsAreReportedOnceAcrossAHandOver) {
     Start(SettingsMessage("generated-33@fake", "lifetime-3600", 50));
     AwaitHandOver(1);
+    // A change long past, so that the second pass hands over a new cache.
+    google_->Drive("changes", {{"calendar", "generated-33@fake"},
+                               {"items",
+                                {{{"id", "past1"},
+                                  {"iCalUID", "past1@google.com"},
+                                  {"status", "confirmed"},
+                                  {"start", {{"dateTime", "2020-01-01T10:00:00+01:00"}}},
+                                  {"end", {{"dateTime", "2020-01-01T11:00:00+01:00"}}}}}}});
     manualLoop_.Advance(50min); // 09:50: the tick reports both alarms, and the second pass fetches
     AwaitHandOver(2);
     ASSERT_EQ(host_->alarms_.size(), 2u);
@@ -367,6 +381,128 @@ TEST_F(ProviderTest, ProviderReleasedMidRequestAbandonsItAndTouchesNothing) {
     EXPECT_LT(position("Exit Thread slow@fake"), static_cast<std::ptrdiff_t>(debug.size()));
     EXPECT_TRUE(host_->errors_.empty());
     EXPECT_TRUE(host_->events_.empty());
+}
+
+// The ids and titles the provider answers for March 2024, one "id title" per occurrence, "@date" for a series.
+std::vector<std::string> MarchEvents(TGoogleImpl& provider, test::RecordingHost& host) {
+    host.events_.clear();
+    provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
+    std::vector<std::string> events;
+    for (const std::string& answer : host.events_) {
+        const json messages = json::parse(answer.substr(answer.find(' ') + 1));
+        for (const json& message : messages) {
+            events.push_back(message["eventid"].get<std::string>() + " " + message["description"].get<std::string>());
+        }
+    }
+    std::sort(events.begin(), events.end());
+    return events;
+}
+
+// The events stored by one run are shown by the next before any answer from Google: here the Calendar API cannot be
+// reached.
+TEST_F(ProviderTest, StoredEventsAreShownAtTheNextStartWithoutTheNetwork) {
+    Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
+    AwaitHandOver(1);
+    Release();
+    const int handedOver = log_.Count(kHandedOver);
+
+    test::ScopedEnv noApi("PELLMARA_GOOGLE_API_URL", "https://127.0.0.1:9");
+    TGoogleImpl& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
+    ASSERT_TRUE(RunUntilLogged(kHandedOver, handedOver + 1));
+    EXPECT_THAT(MarchEvents(provider, *host_),
+                ElementsAre("generated0@google.com Generated event 0", "generated1@google.com Generated event 1",
+                            "generated2@google.com Generated event 2"));
+    AwaitErrors(1);
+    EXPECT_THAT(host_->errors_[0].second, HasSubstr("127.0.0.1:9"));
+    EXPECT_EQ(MarchEvents(provider, *host_).size(), 3u) << "a failed pass dropped the stored events";
+    EXPECT_THAT(Requests(), ElementsAre("POST /token"));
+}
+
+TEST_F(ProviderTest, ADamagedStoreIsIgnoredAndReplacedAfterTheFetch) {
+    const TGoogleEventCache cache(cacheFolder_.Path() / "pellmara");
+    cacheFolder_.Write(std::filesystem::relative(cache.FileOf("generated-2@fake"), cacheFolder_.Path()),
+                       R"({"version":1,"calendarid":"generated-2@fake","document":{"items":[{"id":)");
+    TGoogleImpl& provider = Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
+    AwaitHandOver(1);
+    EXPECT_EQ(MarchEvents(provider, *host_).size(), 2u);
+    const auto stored = cache.Load("generated-2@fake");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Count(), 2);
+    EXPECT_THAT(stored->SyncToken, ::testing::StartsWith("sync."));
+}
+
+TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
+    // A daily series of five from 4 March; only this test changes this calendar.
+    const std::string calendarId = "generated-7@fake";
+    const json series = {{"id", "series1"},
+                         {"iCalUID", "series1@google.com"},
+                         {"status", "confirmed"},
+                         {"summary", "Daily"},
+                         {"start", {{"dateTime", "2024-03-04T08:00:00+01:00"}, {"timeZone", "Europe/Berlin"}}},
+                         {"end", {{"dateTime", "2024-03-04T08:15:00+01:00"}, {"timeZone", "Europe/Berlin"}}},
+                         {"recurrence", {"RRULE:FREQ=DAILY;COUNT=5"}}};
+    google_ = &FakeGoogle::Shared();
+    google_->Drive("changes", {{"calendar", calendarId}, {"items", {series}}});
+    TGoogleImpl& provider = Start(SettingsMessage(calendarId, "lifetime-3600", 15));
+    AwaitHandOver(1);
+    EXPECT_EQ(MarchEvents(provider, *host_).size(), 7u + 5u);
+    EXPECT_THAT(Requests(), ElementsAre("POST /token", "GET events"));
+
+    const auto timed = [](const std::string& id, const std::string& summary, const std::string& day) {
+        return json{{"id", id},
+                    {"iCalUID", id + "@google.com"},
+                    {"status", "confirmed"},
+                    {"summary", summary},
+                    {"start", {{"dateTime", "2024-03-" + day + "T12:00:00+01:00"}}},
+                    {"end", {{"dateTime", "2024-03-" + day + "T13:00:00+01:00"}}}};
+    };
+    const json cancelledInstance = {
+        {"id", "series1_20240306T070000Z"},
+        {"status", "cancelled"},
+        {"recurringEventId", "series1"},
+        {"originalStartTime", {{"dateTime", "2024-03-06T08:00:00+01:00"}, {"timeZone", "Europe/Berlin"}}}};
+    google_->Drive("changes", {{"calendar", calendarId},
+                               {"items",
+                                {timed("added1", "Added", "20"),
+                                 timed("generated1", "Renamed", "02"),
+                                 {{"id", "generated2"}, {"status", "cancelled"}},
+                                 cancelledInstance}}});
+    manualLoop_.Advance(15min);
+    AwaitHandOver(2);
+    const auto requests = google_->TakeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_THAT(requests[0]["target"].get<std::string>(), HasSubstr("&syncToken=sync.1."));
+    const auto events = MarchEvents(provider, *host_);
+    EXPECT_THAT(events, IsSupersetOf({"added1@google.com Added", "generated1@google.com Renamed"}));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "series1@google.com Daily"), 4)
+        << "the cancelled instance stays";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "generated2@google.com Generated event 2"), 0);
+    EXPECT_EQ(events.size(), 6u + 1u + 4u);
+
+    // Nothing changed: one small request, nothing handed over, nothing stored anew.
+    const int handedOver = log_.Count(kHandedOver);
+    manualLoop_.Advance(15min);
+    AwaitPasses(3);
+    EXPECT_THAT(Requests(), ElementsAre("GET events"));
+    EXPECT_EQ(log_.Count(kHandedOver), handedOver);
+
+    // Google forgot the token: one full sync, with the same events.
+    google_->Drive("expire", {{"calendar", calendarId}});
+    manualLoop_.Advance(15min);
+    AwaitHandOver(3);
+    const auto afterExpiry = google_->TakeRequests();
+    ASSERT_EQ(afterExpiry.size(), 2u);
+    EXPECT_THAT(afterExpiry[0]["target"].get<std::string>(), HasSubstr("syncToken"));
+    EXPECT_THAT(afterExpiry[1]["target"].get<std::string>(), Not(HasSubstr("syncToken")));
+    EXPECT_EQ(MarchEvents(provider, *host_), events);
+    EXPECT_TRUE(host_->errors_.empty());
+
+    // A day after the last full sync the next pass is a full one again.
+    manualLoop_.Advance(24h);
+    AwaitHandOver(4);
+    const auto daily = google_->TakeRequests();
+    ASSERT_FALSE(daily.empty());
+    EXPECT_THAT(daily.back()["target"].get<std::string>(), Not(HasSubstr("syncToken")));
 }
 
 TEST(GoogleCacheTest, CalendarEventsAndAlarmsComeFromOneDocument) {
@@ -408,13 +544,13 @@ TEST_P(BadDocumentTest, BuildsNothing) {
     EXPECT_ANY_THROW(BuildGoogleCache(GetParam().document, clock));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, BadDocumentTest,
-    ::testing::Values(BadDocumentRow{"HtmlPage", "<html><body>Error 502</body></html>"},
-                      BadDocumentRow{"Truncated", R"({"items":[{"id":"a")"},
-                      BadDocumentRow{"NestedTooDeeply",
-                                     R"({"items":[],"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, BadDocumentTest,
+                         ::testing::Values(BadDocumentRow{"HtmlPage", "<html><body>Error 502</body></html>"},
+                                           BadDocumentRow{"Truncated", R"({"items":[{"id":"a")"},
+                                           BadDocumentRow{"NestedTooDeeply", R"({"items":[],"x":)" +
+                                                                                 std::string(100000, '[') +
+                                                                                 std::string(100000, ']') + "}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pellmara
