@@ -6,9 +6,11 @@
 #include "platform/jsondepth.h"
 #include "platform/log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <utility>
 
 namespace pellmara {
@@ -48,6 +50,23 @@ TDateTime NextRefreshAfter(TDateTime now, const std::string& expiresIn) {
         seconds = kUnknownLifetime;
     }
     return now + (static_cast<double>(seconds) - kRefreshAhead) * kOneSecond;
+}
+
+std::chrono::milliseconds RetryDelay(int attempt, std::chrono::milliseconds cap, const std::string& retryAfter,
+                                     double random01) {
+    using std::chrono::milliseconds;
+    constexpr int kLongestDoubling = 30; // 2^30 s is beyond any interval
+    const milliseconds ceiling = std::min(
+        cap, milliseconds(std::chrono::seconds(std::int64_t{1} << std::clamp(attempt - 1, 0, kLongestDoubling))));
+    milliseconds delay(
+        static_cast<std::int64_t>(static_cast<double>(ceiling.count()) * std::clamp(random01, 0.0, 1.0)));
+    int seconds = 0;
+    const char* const end = retryAfter.data() + retryAfter.size();
+    if (const auto [stop, error] = std::from_chars(retryAfter.data(), end, seconds);
+        error == std::errc() && stop == end && seconds > 0) {
+        delay = std::max<milliseconds>(delay, std::chrono::seconds(seconds));
+    }
+    return std::min(delay, cap);
 }
 
 TGoogleThread::TGoogleThread(Passkey, IMainLoop& loop, ReceiverToken receiver, TGoogleThreadSettings settings,
@@ -95,6 +114,25 @@ void TGoogleThread::Passes() {
     oauth.Limits.ShouldAbort = [control] { return control->Terminated(); };
     inquirer.Limits.ShouldAbort = oauth.Limits.ShouldAbort;
     const std::chrono::milliseconds interval = std::chrono::minutes(UpdateInterval);
+    // A token refused before its time is renewed once for the page that met the refusal.
+    inquirer.RenewToken = [this, &oauth, &inquirer] {
+        NextRefresh = Now();
+        RefreshStep(oauth, inquirer);
+        return !inquirer.AccessToken.empty() && !Terminated();
+    };
+    // Rate limits and passing faults are waited out politely, and only the failed page is asked for again.
+    std::mt19937 random(std::random_device{}());
+    inquirer.RetryPage = [this, interval, &random](const EGoogleApiError& error, int attempt) {
+        constexpr int kMaxRetries = 5;
+        if (attempt > kMaxRetries || Terminated()) {
+            return false;
+        }
+        const auto delay =
+            RetryDelay(attempt, interval, error.RetryAfter, std::uniform_real_distribution<double>(0.0, 1.0)(random));
+        GetLog().Info("page of " + CalendarId + " asked again in " + std::to_string(delay.count()) + " ms: HTTP " +
+                      std::to_string(error.Status));
+        return !control_->WakeEvent->WaitFor(delay) && !Terminated();
+    };
 
     LoadStoredEvents();
     NextRefresh = Now();

@@ -20,6 +20,7 @@
 #include "platform/workerthreads.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,12 @@ TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock
 // From when the token of a refresh at now must be refreshed again: two minutes before it runs out, the lifetime being
 // the whole seconds of expiresIn, or 180 seconds when that is no whole number.
 TDateTime NextRefreshAfter(TDateTime now, const std::string& expiresIn);
+
+// How long to wait before asking again for a page that failed for the attempt-th time (1 for the first failure):
+// exponential from one second, capped at the update interval, with full jitter (random01 in [0, 1) picks the share),
+// but never shorter than the server's Retry-After seconds (still capped).
+std::chrono::milliseconds RetryDelay(int attempt, std::chrono::milliseconds cap, const std::string& retryAfter,
+                                     double random01);
 
 // Where a worker takes its OAuth client settings from when it starts.
 using TGoogleAuthSource = std::function<TAuthInformation()>;

@@ -88,6 +88,20 @@ protected:
         ASSERT_TRUE(manualLoop_.RunUntil([&] { return loop_.Waits().size() >= count; }));
         ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
     }
+    // Runs the worker's pass to its end, moving the clock over each wait shorter than the interval (a retry's).
+    void FinishPass(std::chrono::milliseconds interval) {
+        for (std::size_t seen = loop_.Waits().size(), step = 0; step < 20; ++step) {
+            ASSERT_TRUE(manualLoop_.RunUntil([&] { return loop_.Waits().size() > seen; }));
+            ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
+            const auto waits = loop_.Waits();
+            seen = waits.size();
+            if (waits.back() >= interval) {
+                return;
+            }
+            manualLoop_.Advance(waits.back());
+        }
+        FAIL() << "the pass did not end";
+    }
     void AwaitErrors(std::size_t count) {
         ASSERT_TRUE(manualLoop_.RunUntil([&] { return host_->errors_.size() >= count; }));
         ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
@@ -302,7 +316,8 @@ TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
     TGoogleImpl& provider = Start(SettingsMessage("once@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
     manualLoop_.Advance(15min);
-    AwaitErrors(1);
+    FinishPass(15min);
+    ASSERT_EQ(host_->errors_.size(), 1u);
 
     const auto& [calendarId, message] = host_->errors_[0];
     EXPECT_EQ(calendarId, "once@fake");
@@ -316,8 +331,85 @@ TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
 
     // The worker lives on and tries again at the next pass.
     manualLoop_.Advance(15min);
-    AwaitErrors(2);
+    FinishPass(15min);
+    EXPECT_EQ(host_->errors_.size(), 2u);
 }
+
+struct FaultRow {
+    const char* name;
+    std::string calendarId;
+    json faults;
+    bool recovers; // the events arrive in the same pass, no error reported
+    std::vector<std::string> requests;
+    std::chrono::milliseconds shortestRetry{0};
+};
+
+class FaultTest : public ProviderTest, public ::testing::WithParamInterface<FaultRow> {};
+
+// Each row: what the calendar's events requests meet, whether the pass still brings the events without an error,
+// and what was asked for. A passing fault asks again for the failed page only.
+TEST_P(FaultTest, PassingFaultsAreWaitedOutAndOthersReported) {
+    const FaultRow& row = GetParam();
+    FakeGoogle::Shared().Drive("faults", {{"calendar", row.calendarId}, {"faults", row.faults}});
+    TGoogleImpl& provider = Start(SettingsMessage(row.calendarId, "lifetime-3600", 15));
+    FinishPass(15min);
+
+    EXPECT_EQ(host_->errors_.empty(), row.recovers);
+    for (const auto& [calendarId, message] : host_->errors_) {
+        EXPECT_THAT(message, Not(HasSubstr("ya29."))) << "a token reached the error";
+    }
+    host_->events_.clear();
+    provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
+    EXPECT_EQ(host_->events_.size(), row.recovers ? 1u : 0u);
+    EXPECT_EQ(Requests(), row.requests);
+    const auto waits = loop_.Waits();
+    if (row.shortestRetry.count() > 0) {
+        ASSERT_GE(waits.size(), 2u);
+        EXPECT_GE(waits.front(), row.shortestRetry) << "Retry-After was not honoured";
+    }
+    for (const auto wait : waits) {
+        EXPECT_LE(wait, 15min);
+    }
+}
+
+const std::vector<std::string> kOnePage = {"POST /token", "GET events"};
+const std::vector<std::string> kOnePageTwice = {"POST /token", "GET events", "GET events"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTest,
+    ::testing::Values(
+        FaultRow{"TooManyRequestsWithRetryAfter", "generated-11@fake",
+                 json::array({{{"status", 429}, {"retryAfter", "120"}}}), true, kOnePageTwice, 120s},
+        FaultRow{"RateLimitExceeded", "generated-12@fake",
+                 json::array({{{"status", 403}, {"reason", "rateLimitExceeded"}}}), true, kOnePageTwice},
+        FaultRow{"UserRateLimitExceeded", "generated-13@fake",
+                 json::array({{{"status", 403}, {"reason", "userRateLimitExceeded"}}}), true, kOnePageTwice},
+        FaultRow{"ServiceUnavailable", "generated-14@fake", json::array({{{"status", 503}}}), true, kOnePageTwice},
+        FaultRow{"ConnectionClosed", "generated-15@fake", json::array({{{"close", true}}}), true, kOnePageTwice},
+        FaultRow{"SecondPageFails",
+                 "generated-2100@fake",
+                 json::array({{{"status", 500}, {"after", 1}}}),
+                 true,
+                 {"POST /token", "GET events", "GET events", "GET events", "GET events"}},
+        FaultRow{"UnauthorizedOnce",
+                 "generated-16@fake",
+                 json::array({{{"status", 401}}}),
+                 true,
+                 {"POST /token", "GET events", "POST /token", "GET events"}},
+        FaultRow{"UnauthorizedTwice",
+                 "generated-17@fake",
+                 json::array({{{"status", 401}}, {{"status", 401}}}),
+                 false,
+                 {"POST /token", "GET events", "POST /token", "GET events"}},
+        FaultRow{"Forbidden", "generated-18@fake", json::array({{{"status", 403}, {"reason", "forbidden"}}}), false,
+                 kOnePage},
+        FaultRow{"RateLimitedEveryTime",
+                 "generated-19@fake",
+                 json::array({json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}},
+                              json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}}}),
+                 false,
+                 {"POST /token", "GET events", "GET events", "GET events", "GET events", "GET events", "GET events"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProviderTest, AlarmsDueInOneTickArriveInReverseListOrder) {
     // Events 4 and 32 both start on 5 March at 10:00; the list holds 4 first, 32 last.
@@ -412,7 +504,8 @@ TEST_F(ProviderTest, StoredEventsAreShownAtTheNextStartWithoutTheNetwork) {
     EXPECT_THAT(MarchEvents(provider, *host_),
                 ElementsAre("generated0@google.com Generated event 0", "generated1@google.com Generated event 1",
                             "generated2@google.com Generated event 2"));
-    AwaitErrors(1);
+    FinishPass(15min);
+    ASSERT_EQ(host_->errors_.size(), 1u);
     EXPECT_THAT(host_->errors_[0].second, HasSubstr("127.0.0.1:9"));
     EXPECT_EQ(MarchEvents(provider, *host_).size(), 3u) << "a failed pass dropped the stored events";
     EXPECT_THAT(Requests(), ElementsAre("POST /token"));
