@@ -72,6 +72,12 @@ void TmoCore::LoadPlugins() {
     GetLog().Info("Begin Clear");
     plugins_.clear();
     GetLog().Info("End Clear");
+    // What the providers kept of a calendar removed from the settings goes with it.
+    std::vector<std::pair<TCalendarType, std::string>> configured;
+    for (const auto& calendar : settings_->Calendars()) {
+        configured.emplace_back(calendar->type, calendar->calendarid);
+    }
+    registry_.KeepOnly(configured);
     for (const auto& calendar : settings_->Calendars()) {
         GetLog().Info(calendar->calendarid);
         if (calendar->signinneeded) {

@@ -84,8 +84,9 @@ public:
     const IClock& Clock() const { return *clock_; }
     const std::vector<std::shared_ptr<ICalendarPlugin>>& Plugins() const { return plugins_; }
 
-    // Releases every provider, then creates one per calendar of a registered type, hands it its settings and asks
-    // it for the shown days. A calendar waiting for a new sign-in gets none; the user is told of it once.
+    // Releases every provider, lets the provider kinds forget the calendars no longer configured, then creates one
+    // provider per calendar of a registered type, hands it its settings and asks it for the shown days. A calendar
+    // waiting for a new sign-in gets none; the user is told of it once.
     void LoadPlugins();
     // The first provider whose GetId equals the identifier exactly; nullptr when there is none.
     std::shared_ptr<ICalendarPlugin> FindPlugin(const std::string& calendarId) const;

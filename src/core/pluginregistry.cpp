@@ -4,8 +4,24 @@
 
 namespace pellmara {
 
-void TPluginRegistry::Register(TCalendarType type, PluginFactory factory) {
+void TPluginRegistry::Register(TCalendarType type, PluginFactory factory, PluginForget forget) {
     factories_[type] = std::move(factory);
+    forgets_[type] = std::move(forget);
+}
+
+void TPluginRegistry::KeepOnly(const std::vector<std::pair<TCalendarType, std::string>>& calendars) const {
+    for (const auto& [type, forget] : forgets_) {
+        if (!forget) {
+            continue;
+        }
+        std::vector<std::string> kept;
+        for (const auto& [calendarType, calendarId] : calendars) {
+            if (calendarType == type) {
+                kept.push_back(calendarId);
+            }
+        }
+        forget(kept);
+    }
 }
 
 std::shared_ptr<ICalendarPlugin> TPluginRegistry::Create(TCalendarType type,

@@ -25,11 +25,12 @@ TGoogleAuthSource CalendarClient(const CalendarSettingsMessage& message, const T
 } // namespace
 
 TGoogleImpl::TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop, TWorkerThreads& threads,
-                         TGoogleAuthSource authorization)
+                         TGoogleAuthSource authorization, std::filesystem::path cacheFolder)
     : core_(std::move(core))
     , loop_(loop)
     , threads_(threads)
-    , authorization_(std::move(authorization)) {
+    , authorization_(std::move(authorization))
+    , cacheFolder_(std::move(cacheFolder)) {
     GetLog().Debug("Plugin Create");
     alarmTimer_ = loop_.StartTimer(kAlarmCheckInterval, [this] { CheckAlarms(); });
 }
@@ -61,7 +62,7 @@ void TGoogleImpl::ApplySettings(const std::string& settings) {
         std::clamp<std::int64_t>(message.updateinterval, kMinUpdateInterval, kMaxUpdateInterval));
     TGoogleThread::Start(
         threads_, loop_, lifetime_.Token(),
-        {message.calendarid, message.refreshcode, interval, CalendarClient(message, authorization_),
+        {message.calendarid, message.refreshcode, interval, cacheFolder_, CalendarClient(message, authorization_),
          [this](const std::string& calendarId) { core_->ReceiveStatus(calendarId, std::string(kSignInNeededStatus)); },
          [this](const std::string& calendarId, const std::string& refreshToken) {
              core_->ReceiveRefreshToken(calendarId, refreshToken);
@@ -143,10 +144,15 @@ void TGoogleImpl::ReportDueAlarms() {
 }
 
 void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop, TWorkerThreads& threads,
-                            TGoogleAuthSource authorization) {
-    registry.Register(TCalendarType::Google, [&loop, &threads, authorization](std::shared_ptr<ICoreCalendar> host) {
-        return std::make_shared<TGoogleImpl>(std::move(host), loop, threads, authorization);
-    });
+                            TGoogleAuthSource authorization, std::filesystem::path cacheFolder) {
+    registry.Register(
+        TCalendarType::Google,
+        [&loop, &threads, authorization, cacheFolder](std::shared_ptr<ICoreCalendar> host) {
+            return std::make_shared<TGoogleImpl>(std::move(host), loop, threads, authorization, cacheFolder);
+        },
+        [cacheFolder](const std::vector<std::string>& calendarIds) {
+            TGoogleEventCache(cacheFolder).KeepOnly(calendarIds);
+        });
 }
 
 } // namespace pellmara

@@ -17,18 +17,19 @@ class TGoogleImpl final : public ICalendarPlugin {
 public:
     static constexpr std::chrono::milliseconds kAlarmCheckInterval{20000};
 
-    // Keeps the host until destroyed; its worker runs on a thread that threads owns and takes its OAuth client
-    // settings from authorization. The loop must outlive the provider and its worker.
+    // Keeps the host until destroyed; its worker runs on a thread that threads owns, takes its OAuth client settings
+    // from authorization and stores the events in cacheFolder. The loop must outlive the provider and its worker.
     TGoogleImpl(std::shared_ptr<ICoreCalendar> core, IMainLoop& loop, TWorkerThreads& threads,
-                TGoogleAuthSource authorization = BuildWorkerAuthInformation);
+                TGoogleAuthSource authorization = BuildWorkerAuthInformation,
+                std::filesystem::path cacheFolder = TGoogleEventCache::DefaultFolder());
     // Stops the timer, drops the cache and signals the worker without waiting for it.
     ~TGoogleImpl() override;
     TGoogleImpl(const TGoogleImpl&) = delete;
     TGoogleImpl& operator=(const TGoogleImpl&) = delete;
 
-    // Answers with ReceiveEvents before returning once a fetch has been handed over; before that, only remembers
-    // the days. Every later hand-over answers the last days asked for again. Throws std::invalid_argument for a
-    // date text that does not convert.
+    // Answers with ReceiveEvents before returning once events (stored or fetched) have been handed over; before
+    // that, only remembers the days. Every later hand-over answers the last days asked for again. Throws
+    // std::invalid_argument for a date text that does not convert.
     void Request(const std::string& firstDate, const std::string& lastDate) override;
     // Takes the calendar, refresh token, interval (17 minutes when absent, at least 1) and the calendar's own OAuth
     // client, if it has one, and starts the worker; the empty text starts none. A refresh token refused for good
@@ -58,6 +59,7 @@ private:
     IMainLoop& loop_;
     TWorkerThreads& threads_;
     const TGoogleAuthSource authorization_;
+    const std::filesystem::path cacheFolder_;
     std::string calendarId_;
     std::shared_ptr<TGoogleThreadControl> worker_;
     std::unique_ptr<TmoGoogleEventList> events_;
@@ -68,9 +70,11 @@ private:
     ReceiverLifetime lifetime_;
 };
 
-// Registers the Google provider for Google calendars; the loop and threads must outlive every provider it creates,
-// and threads owns their workers.
+// Registers the Google provider for Google calendars, its events stored in cacheFolder; the loop and threads must
+// outlive every provider it creates, and threads owns their workers. The stored events of a calendar no longer
+// configured are removed when the providers are loaded.
 void RegisterGoogleProvider(TPluginRegistry& registry, IMainLoop& loop, TWorkerThreads& threads,
-                            TGoogleAuthSource authorization = BuildWorkerAuthInformation);
+                            TGoogleAuthSource authorization = BuildWorkerAuthInformation,
+                            std::filesystem::path cacheFolder = TGoogleEventCache::DefaultFolder());
 
 } // namespace pellmara

@@ -36,11 +36,13 @@ TGoogleAnswer SendGoogleRequest(const std::string& method, const std::string& ur
     request.timeout = limits.Timeout;
     request.maxBodyBytes = limits.MaxAnswerBytes;
     request.shouldAbort = limits.ShouldAbort;
+    request.userAgent = kGoogleUserAgent;
+    request.acceptCompressed = true;
     HttpResponse response = HttpClient().Send(request);
     if (!response.transportOk) {
-        return {false, {}, response.resultText};
+        return {false, {}, response.resultText, 0, {}};
     }
-    return {true, WithCrLfLineEnds(response.body), {}};
+    return {true, WithCrLfLineEnds(response.body), {}, response.status, response.Header("Retry-After").value_or("")};
 }
 
 } // namespace pellmara

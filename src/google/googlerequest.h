@@ -22,7 +22,12 @@ struct TGoogleAnswer {
     bool Received = false;     // false: no HTTP answer at all (refused, time-out, TLS failure, too large)
     std::string Text;          // the body, whatever the status, with CR LF line ends; empty without an answer
     std::string FailureReason; // what failed when nothing was received
+    int Status = 0;            // the HTTP status when received
+    std::string RetryAfter;    // the answer's Retry-After value, empty when it has none
 };
+
+// Google compresses its answers only for a client that asks for it and names gzip in its user agent.
+inline constexpr const char* kGoogleUserAgent = "Pellmara (gzip)";
 
 // Sends method to url with the header lines and a form body (content type "application/x-www-form-urlencoded",
 // also for a request without a body). Never throws for a transport failure: that is an answer not received.

@@ -6,10 +6,11 @@
 #include "platform/jsondepth.h"
 #include "platform/log.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <utility>
 
 namespace pellmara {
@@ -51,6 +52,23 @@ TDateTime NextRefreshAfter(TDateTime now, const std::string& expiresIn) {
     return now + (static_cast<double>(seconds) - kRefreshAhead) * kOneSecond;
 }
 
+std::chrono::milliseconds RetryDelay(int attempt, std::chrono::milliseconds cap, const std::string& retryAfter,
+                                     double random01) {
+    using std::chrono::milliseconds;
+    constexpr int kLongestDoubling = 30; // 2^30 s is beyond any interval
+    const milliseconds ceiling = std::min(
+        cap, milliseconds(std::chrono::seconds(std::int64_t{1} << std::clamp(attempt - 1, 0, kLongestDoubling))));
+    milliseconds delay(
+        static_cast<std::int64_t>(static_cast<double>(ceiling.count()) * std::clamp(random01, 0.0, 1.0)));
+    int seconds = 0;
+    const char* const end = retryAfter.data() + retryAfter.size();
+    if (const auto [stop, error] = std::from_chars(retryAfter.data(), end, seconds);
+        error == std::errc() && stop == end && seconds > 0) {
+        delay = std::max<milliseconds>(delay, std::chrono::seconds(seconds));
+    }
+    return std::min(delay, cap);
+}
+
 TGoogleThread::TGoogleThread(Passkey, IMainLoop& loop, ReceiverToken receiver, TGoogleThreadSettings settings,
                              TGoogleEventHandler onEvent, TGoogleErrorHandler onError,
                              std::shared_ptr<TGoogleThreadControl> control)
@@ -64,7 +82,8 @@ TGoogleThread::TGoogleThread(Passkey, IMainLoop& loop, ReceiverToken receiver, T
     , Authorization(std::move(settings.Authorization))
     , SignInNeededHandler(std::move(settings.SignInNeededHandler))
     , RefreshTokenHandler(std::move(settings.RefreshTokenHandler))
-    , RefreshCode(std::move(settings.RefreshCode)) {}
+    , RefreshCode(std::move(settings.RefreshCode))
+    , StoredEvents(std::move(settings.CacheFolder)) {}
 
 void TGoogleThread::Start(TWorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver,
                           TGoogleThreadSettings settings, TGoogleEventHandler onEvent, TGoogleErrorHandler onError,
@@ -95,12 +114,32 @@ void TGoogleThread::Passes() {
     oauth.Limits.ShouldAbort = [control] { return control->Terminated(); };
     inquirer.Limits.ShouldAbort = oauth.Limits.ShouldAbort;
     const std::chrono::milliseconds interval = std::chrono::minutes(UpdateInterval);
+    // A token refused before its time is renewed once for the page that met the refusal.
+    inquirer.RenewToken = [this, &oauth, &inquirer] {
+        NextRefresh = Now();
+        RefreshStep(oauth, inquirer);
+        return !inquirer.AccessToken.empty() && !Terminated();
+    };
+    // Rate limits and passing faults are waited out politely, and only the failed page is asked for again.
+    std::mt19937 random(std::random_device{}());
+    inquirer.RetryPage = [this, interval, &random](const EGoogleApiError& error, int attempt) {
+        constexpr int kMaxRetries = 5;
+        if (attempt > kMaxRetries || Terminated()) {
+            return false;
+        }
+        const auto delay =
+            RetryDelay(attempt, interval, error.RetryAfter, std::uniform_real_distribution<double>(0.0, 1.0)(random));
+        GetLog().Info("page of " + CalendarId + " asked again in " + std::to_string(delay.count()) + " ms: HTTP " +
+                      std::to_string(error.Status));
+        return !control_->WakeEvent->WaitFor(delay) && !Terminated();
+    };
 
+    LoadStoredEvents();
     NextRefresh = Now();
     while (!Terminated() && !signInNeeded_) {
         RefreshStep(oauth, inquirer);
         if (!inquirer.AccessToken.empty() && !Terminated()) {
-            FetchStep(inquirer);
+            SyncStep(inquirer);
         }
         if (!Terminated() && !signInNeeded_) {
             control_->WakeEvent->WaitFor(interval);
@@ -140,9 +179,28 @@ void TGoogleThread::RefreshStep(TGoogleOAuth2& oauth, TGoogleInquirer& inquirer)
     }
 }
 
-void TGoogleThread::FetchStep(TGoogleInquirer& inquirer) {
+void TGoogleThread::LoadStoredEvents() {
+    std::optional<TGoogleEventStore> stored = StoredEvents.Load(CalendarId);
+    if (!stored) {
+        return;
+    }
     try {
-        Cache = BuildGoogleCache(inquirer.GetEvents(CalendarId), loop_.Clock());
+        Cache = BuildGoogleCache(stored->DocumentText(), loop_.Clock());
+    } catch (const std::exception& error) {
+        GetLog().Warning("the stored events of " + CalendarId + " are ignored: " + error.what());
+        return;
+    }
+    store_ = std::move(*stored);
+    HandOver(&TGoogleThread::OnGoogleEvent);
+    Cache = {};
+}
+
+void TGoogleThread::SyncStep(TGoogleInquirer& inquirer) {
+    try {
+        if (!Sync(inquirer)) {
+            return;
+        }
+        Cache = BuildGoogleCache(store_.DocumentText(), loop_.Clock());
     } catch (const std::exception& error) {
         // The previous events stay with the provider; the next pass tries again.
         ReportError("cannot fetch the events of " + CalendarId + ": " + error.what());
@@ -151,6 +209,53 @@ void TGoogleThread::FetchStep(TGoogleInquirer& inquirer) {
     HandOver(&TGoogleThread::OnGoogleEvent);
     // Whatever the provider left here (its previous cache) is freed on this thread, not the main one.
     Cache = {};
+    SaveStore();
+}
+
+bool TGoogleThread::Sync(TGoogleInquirer& inquirer) {
+    // Changes Google missed or a store gone astray are mended at least once a day.
+    constexpr std::int64_t kFullSyncEvery = 24 * 60 * 60;
+    const std::int64_t now = UtcSeconds();
+    if (store_.SyncToken.empty() || now - store_.FullSyncAt >= kFullSyncEvery || now < store_.FullSyncAt) {
+        FullSync(inquirer);
+        return true;
+    }
+    try {
+        const std::string next = inquirer.GetEventPages(
+            CalendarId, store_.SyncToken, [this](nlohmann::ordered_json& page) { store_.ApplyPage(page); });
+        store_.SyncToken = next;
+        store_.SyncedAt = now;
+        return store_.TakeChanged();
+    } catch (const EGoogleApiError& error) {
+        if (!error.SyncTokenGone()) {
+            throw;
+        }
+        GetLog().Info("the sync token of " + CalendarId + " has expired: all events are fetched again");
+    }
+    FullSync(inquirer);
+    return true;
+}
+
+void TGoogleThread::FullSync(TGoogleInquirer& inquirer) {
+    TGoogleEventStore fresh;
+    fresh.SyncToken =
+        inquirer.GetEventPages(CalendarId, {}, [&fresh](nlohmann::ordered_json& page) { fresh.ApplyPage(page); });
+    fresh.TakeChanged();
+    fresh.FullSyncAt = fresh.SyncedAt = UtcSeconds();
+    store_ = std::move(fresh);
+}
+
+void TGoogleThread::SaveStore() {
+    try {
+        StoredEvents.Save(CalendarId, store_);
+    } catch (const std::exception& error) {
+        // Only the next start is slower: it waits for the network.
+        GetLog().Warning("cannot store the events of " + CalendarId + ": " + error.what());
+    }
+}
+
+std::int64_t TGoogleThread::UtcSeconds() const {
+    return ToUnixMilliseconds(LocalToUtc(Now())) / 1000;
 }
 
 void TGoogleThread::ReportError(const std::string& text) {

@@ -1,13 +1,16 @@
 #pragma once
-// The worker of one Google calendar. Each pass refreshes the access token when it is due, fetches every event of the
-// calendar when a token is held, builds the new cache from the answer and hands it to the main thread, waiting until
-// it has been taken; then it sleeps on its wake event for the update interval.
+// The worker of one Google calendar. It first hands over the events stored by an earlier run, if any. Each pass then
+// refreshes the access token when it is due and, when a token is held, syncs the calendar: only what changed since
+// the last pass (its sync token), or everything once a day and whenever Google no longer knows the token. When
+// anything changed it builds the new cache, hands it to the main thread, waiting until it has been taken, and stores
+// the events on disk; then it sleeps on its wake event for the update interval.
 //
 // Nothing the worker touches is freed under it: it owns its OAuth client, inquirer and pending cache, shares the
 // control block with its provider, and addresses its hand-overs to the provider's receiver token, so a hand-over
 // after the provider has gone reaches nothing. The thread is owned by a TWorkerThreads, which joins it; the main loop
 // must outlive it and refuse hand-overs before the owner joins at exit.
 
+#include "google/eventstore.h"
 #include "google/googlecalendar.h"
 #include "google/googleevent.h"
 #include "google/oauth2.h"
@@ -17,6 +20,7 @@
 #include "platform/workerthreads.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +62,12 @@ TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock
 // the whole seconds of expiresIn, or 180 seconds when that is no whole number.
 TDateTime NextRefreshAfter(TDateTime now, const std::string& expiresIn);
 
+// How long to wait before asking again for a page that failed for the attempt-th time (1 for the first failure):
+// exponential from one second, capped at the update interval, with full jitter (random01 in [0, 1) picks the share),
+// but never shorter than the server's Retry-After seconds (still capped).
+std::chrono::milliseconds RetryDelay(int attempt, std::chrono::milliseconds cap, const std::string& retryAfter,
+                                     double random01);
+
 // Where a worker takes its OAuth client settings from when it starts.
 using TGoogleAuthSource = std::function<TAuthInformation()>;
 // The build's client credentials (throws when the build has none); refreshing needs no redirect URI.
@@ -67,6 +77,7 @@ struct TGoogleThreadSettings {
     std::string CalendarId;
     std::string RefreshCode;
     std::uint16_t UpdateInterval = 17; // minutes between passes, at least 1
+    std::filesystem::path CacheFolder; // where the events are stored between runs
     TGoogleAuthSource Authorization = BuildWorkerAuthInformation;
     // Hand-overs run on the main thread: the token endpoint refused the refresh token for good ("invalid_grant":
     // revoked or expired), after which the worker ends; and Google sent a new refresh token in place of the old.
@@ -98,11 +109,15 @@ public:
     ~TGoogleThread() = default;
 
 private:
-
     void Execute();
     void Passes();
     void RefreshStep(TGoogleOAuth2& oauth, TGoogleInquirer& inquirer);
-    void FetchStep(TGoogleInquirer& inquirer);
+    void LoadStoredEvents();
+    void SyncStep(TGoogleInquirer& inquirer);
+    // Brings store_ up to date; true when its events changed.
+    bool Sync(TGoogleInquirer& inquirer);
+    void FullSync(TGoogleInquirer& inquirer);
+    void SaveStore();
     void ReportError(const std::string& text);
 
     // Hand-overs, run on the main thread while the worker waits.
@@ -115,6 +130,7 @@ private:
 
     bool Terminated() const { return control_->Terminated(); }
     TDateTime Now() const { return loop_.Clock().Now(); }
+    std::int64_t UtcSeconds() const;
 
     IMainLoop& loop_;
     const ReceiverToken receiver_;
@@ -130,6 +146,8 @@ private:
     bool signInNeeded_ = false; // the refresh token was refused for good: no more passes
     TAccessRecord Access;
     TDateTime NextRefresh = 0;
+    const TGoogleEventCache StoredEvents;
+    TGoogleEventStore store_;
     std::string ErrorText; // read by OnGoogleError
     TGoogleCache Cache;    // read by OnGoogleEvent
 };

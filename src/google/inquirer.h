@@ -4,11 +4,35 @@
 
 #include "google/googlerequest.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace pellmara {
+
+// An error answer of the Calendar API (or no answer at all, Status 0); the message is the whole answer text, or
+// what failed when none came.
+class EGoogleApiError : public std::runtime_error {
+public:
+    EGoogleApiError(const std::string& message, int status, std::string reason, std::string retryAfter)
+        : std::runtime_error(message)
+        , Status(status)
+        , Reason(std::move(reason))
+        , RetryAfter(std::move(retryAfter)) {}
+
+    // No answer, a rate limit (429, 403 "rateLimitExceeded" or "userRateLimitExceeded") or a server error (5xx):
+    // a fault that may pass if the same request is asked again later.
+    bool Transient() const;
+    // 410: the sync token is no longer valid; only a full sync helps.
+    bool SyncTokenGone() const { return Status == 410; }
+    bool Unauthorized() const { return Status == 401; }
+
+    const int Status;
+    const std::string Reason;     // the first "reason" of the answer's "errors", if any
+    const std::string RetryAfter; // the answer's Retry-After value, if any
+};
 
 class TGoogleInquirer {
 public:
@@ -17,6 +41,20 @@ public:
 
     // The calendar-list answer as received. Only its first page is used.
     std::string GetCalendarList();
+
+    // Asked after a page failed with a transient error (attempt 1 for the first failure of that page): true asks for
+    // the same page again, after whatever wait it chose; false (or unset) fails the request with that error.
+    using TRetryPage = std::function<bool(const EGoogleApiError& error, int attempt)>;
+    // Asked once per page when its answer is 401: true when the access token was renewed and the page may be asked
+    // for again. A second 401 for the same page fails the request.
+    using TRenewToken = std::function<bool()>;
+
+    // The calendar's events page by page, each checked and parsed, handed to onPage in order. With a sync token only
+    // what changed since it is asked for. Returns the last page's "nextSyncToken" (empty when it has none). The pages
+    // follow the bounds of GetEvents; a failing page fails the request (after RetryPage and RenewToken had their
+    // say) with EGoogleApiError for an error answer or no answer, std::runtime_error for other faults.
+    std::string GetEventPages(const std::string& calendarId, const std::string& syncToken,
+                              const std::function<void(nlohmann::ordered_json& page)>& onPage);
 
     // All events of the calendar: the first page's document, written with two-space indentation, whose "items" hold
     // the events of every page in page order; its other members are the first page's. Any failing page fails the
@@ -32,21 +70,28 @@ public:
     // A calendar id as one URL path segment ("#" -> %23, "@" -> %40, and every other reserved character likewise).
     static std::string EscapeUrl(const std::string& calendarId);
 
-    // Raises std::runtime_error for an empty answer (no answer came), an answer that is not JSON, and an API error
-    // answer (a JSON object with "error"), whose message is then the whole answer text.
+    // Raises EGoogleApiError for an empty answer (no answer came) and an API error answer (a JSON object with
+    // "error", or a rate limit or server error answer that is not JSON), whose message is then the whole answer text;
+    // std::runtime_error for another answer that is not JSON.
     void CheckApiAnswer(const std::string& answer) const;
 
     std::string TokenType;
     std::string AccessToken;
     TRequestLimits Limits;
     int MaxPages = kMaxPages;
+    TRetryPage RetryPage;
+    TRenewToken RenewToken;
     // Bounds the merged events document, which takes several times its text's size in memory.
     std::size_t MaxEventsBytes = 32u * 1024u * 1024u;
 
 private:
     std::string AuthorizationLine() const;
     nlohmann::ordered_json ParsedApiAnswer(const std::string& answer) const;
+    nlohmann::ordered_json EventsPage(const std::string& url, const std::string& calendarId,
+                                      const TRequestLimits& limits, std::size_t& received);
     std::string lastFailure_; // why the last request got no answer
+    int lastStatus_ = 0;
+    std::string lastRetryAfter_;
 };
 
 } // namespace pellmara

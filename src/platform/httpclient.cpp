@@ -161,6 +161,9 @@ private:
         if (!request_.userAgent.empty()) {
             Set(CURLOPT_USERAGENT, request_.userAgent.c_str());
         }
+        if (request_.acceptCompressed) {
+            Set(CURLOPT_ACCEPT_ENCODING, ""); // the empty text offers every encoding this libcurl decodes
+        }
         if (request_.range) {
             Set(CURLOPT_RANGE, RangeText(*request_.range).c_str());
         }

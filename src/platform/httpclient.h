@@ -26,6 +26,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{60000};  // the whole request
     std::optional<ByteRange> range;
     std::string userAgent;
+    // Asks for a compressed answer (every encoding libcurl can decode); body and maxBodyBytes are the decoded bytes.
+    bool acceptCompressed = false;
     std::size_t maxBodyBytes = 256u * 1024u * 1024u;  // larger answers fail as a transport failure
     // Polled while the request runs; returning true abandons it promptly (a transport failure).
     std::function<bool()> shouldAbort;

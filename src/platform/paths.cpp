@@ -191,6 +191,10 @@ fs::path UserDataHome() {
     return XdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+fs::path UserCacheHome() {
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
+
 fs::path UserConfigHome() {
     return XdgFolder("XDG_CONFIG_HOME", ".config");
 }

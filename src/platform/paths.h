@@ -24,6 +24,9 @@ std::filesystem::path TempFolder();
 // $XDG_DATA_HOME, else ~/.local/share: the per-user data folder outside the program's data folder.
 std::filesystem::path UserDataHome();
 
+// $XDG_CACHE_HOME, else ~/.cache.
+std::filesystem::path UserCacheHome();
+
 // $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path UserConfigHome();
 

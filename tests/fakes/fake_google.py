@@ -23,7 +23,20 @@ Fault modes are chosen by the value the client sends, so one server serves a who
 The access token "ya29.fixture" is always valid besides the ones the token endpoint issued.
 
 GET /fake/requests answers with the requests received since the last such call (method, raw target with query,
-Authorization and Content-Type header, body) and forgets them.
+Authorization and Content-Type header, body, answerBytes: the answer's body bytes as sent, gzip: whether it went
+compressed) and forgets them.
+
+Answers of the Calendar API go gzip-compressed to a client that accepts gzip and names it in its User-Agent, as
+Google's do. The generated calendars ("generated-<n>@fake") keep a sync state: a full answer ends with a
+"nextSyncToken" naming the calendar's version, a request with that "syncToken" gets only the events changed since
+(one page), and a token the calendar no longer knows gets 410 "fullSyncRequired". Tests drive it with
+  POST /fake/changes  {"calendar": id, "items": [events]}: new versions of events (or "status": "cancelled" ones);
+                      the full answers show them too (a cancelled event is left out, a cancelled instance stays)
+  POST /fake/expire   {"calendar": id}: every sync token given so far is gone
+  POST /fake/faults   {"calendar": id, "faults": [{"status": 429, "retryAfter": "2", "reason": "...",
+                      "after": n}, {"close": true}, ...]}: the calendar's next events requests (each fault after n
+                      untouched ones) fail in order: an API error of that status and reason (a 401 even with a good
+                      token), or a connection closed without an answer
 """
 
 import base64
@@ -72,20 +85,25 @@ requests = []
 
 
 def record(exchange):
+    entry = {
+        "method": exchange.method,
+        "target": exchange.path,
+        "authorization": exchange.headers.get("Authorization"),
+        "contentType": exchange.headers.get("Content-Type"),
+        "body": exchange.body.decode("utf-8", errors="replace"),
+    }
     with lock:
-        requests.append({
-            "method": exchange.method,
-            "target": exchange.path,
-            "authorization": exchange.headers.get("Authorization"),
-            "contentType": exchange.headers.get("Content-Type"),
-            "body": exchange.body.decode("utf-8", errors="replace"),
-        })
+        requests.append(entry)
+    return entry
 
 
 def recorded(handler):
     def wrapper(exchange):
-        record(exchange)
+        entry = record(exchange)
         handler(exchange)
+        with lock:
+            entry["answerBytes"] = exchange.sent_bytes
+            entry["gzip"] = exchange.compress
     return wrapper
 
 
@@ -203,6 +221,107 @@ def refresh(exchange, refresh_token):
 
 # --- Calendar API v3 ---
 
+changes = {}  # calendar id -> [event], one version each
+expired_before = {}  # calendar id -> the first version whose sync token still counts
+faults = {}  # calendar id -> [fault]
+
+
+@server.route("POST", "/fake/changes")
+def fake_changes(exchange):
+    asked = json.loads(exchange.body)
+    with lock:
+        changes.setdefault(asked["calendar"], []).extend(asked["items"])
+    exchange.reply_json({})
+
+
+@server.route("POST", "/fake/expire")
+def fake_expire(exchange):
+    calendar_id = json.loads(exchange.body)["calendar"]
+    with lock:
+        expired_before[calendar_id] = len(changes.get(calendar_id, [])) + 1
+    exchange.reply_json({})
+
+
+@server.route("POST", "/fake/faults")
+def fake_faults(exchange):
+    asked = json.loads(exchange.body)
+    with lock:
+        faults.setdefault(asked["calendar"], []).extend(asked["faults"])
+    exchange.reply_json({})
+
+
+def take_fault(calendar_id):
+    """The fault the calendar's request meets, if any."""
+    with lock:
+        queue = faults.get(calendar_id, [])
+        if not queue:
+            return None
+        if queue[0].get("after", 0) > 0:
+            queue[0]["after"] -= 1
+            return None
+        return queue.pop(0)
+
+
+def answer_fault(exchange, fault):
+    if fault.get("close"):
+        exchange.close_connection = True
+        return
+    status = HTTPStatus(fault["status"])
+    headers = {"Retry-After": fault["retryAfter"]} if "retryAfter" in fault else None
+    message = fault.get("message", status.phrase)
+    exchange.reply_json({"error": {"errors": [{"domain": "global", "reason": fault.get("reason", "backendError"),
+                                               "message": message}], "code": int(status), "message": message}},
+                        status, headers)
+
+
+def sync_token(calendar_id, version):
+    return f"sync.{version}.{calendar_id}"
+
+
+def version_of(calendar_id, token):
+    """The calendar version a sync token names; None for a token the calendar does not know (any more)."""
+    found = re.fullmatch(r"sync\.(\d+)\.(.+)", token)
+    if found is None or found.group(2) != calendar_id:
+        return None
+    version = int(found.group(1))
+    with lock:
+        known = version <= len(changes.get(calendar_id, [])) and version >= expired_before.get(calendar_id, 0)
+    return version if known else None
+
+
+def changed_since(calendar_id, version):
+    """The latest version of each event changed after version, in the order of their last change."""
+    with lock:
+        log = list(changes.get(calendar_id, []))[version:]
+    latest = {}
+    for event in log:
+        latest.pop(event["id"], None)
+        latest[event["id"]] = event
+    return list(latest.values())
+
+
+def with_changes(calendar_id, items, last_page, count):
+    """A page of a full answer with the calendar's changes: its events in their latest version, the new events on
+    the last page; a cancelled event left out, a cancelled instance kept."""
+    changed = {event["id"]: event for event in changed_since(calendar_id, 0)}
+    merged = [changed.get(item["id"], item) for item in items]
+    if last_page:
+        generated = {f"generated{n}" for n in range(count)}
+        merged += [event for event in changed.values() if event["id"] not in generated]
+    return [event for event in merged if event.get("status") != "cancelled" or "recurringEventId" in event]
+
+
+def incremental(exchange, calendar_id):
+    version = version_of(calendar_id, exchange.query["syncToken"])
+    if version is None:
+        api_error(exchange, HTTPStatus.GONE, "fullSyncRequired", "Sync token is no longer valid, a full sync is "
+                                                                 "required.")
+        return
+    page = events_document(calendar_id, changed_since(calendar_id, version))
+    with lock:
+        page["nextSyncToken"] = sync_token(calendar_id, len(changes.get(calendar_id, [])))
+    exchange.reply_json(page)
+
 def api_error(exchange, status, reason, message):
     exchange.reply_json({"error": {"errors": [{"domain": "global", "reason": reason, "message": message}],
                                    "code": int(status), "message": message}}, status)
@@ -302,7 +421,9 @@ def paged(exchange, calendar_id, count):
         html_error(exchange, HTTPStatus.BAD_GATEWAY, "Error 502 (Server Error)!!1")
         return
     size = min(arguments.page_size, int(exchange.query.get("maxResults", "250")))
-    page = events_document(calendar_id, [generated_event(n) for n in range(offset, min(offset + size, count))])
+    items = with_changes(calendar_id, [generated_event(n) for n in range(offset, min(offset + size, count))],
+                         offset + size >= count, count)
+    page = events_document(calendar_id, items)
     if calendar_id == "loop@fake":
         page["nextPageToken"] = page_token(size)
     elif calendar_id == "endless@fake":
@@ -310,7 +431,8 @@ def paged(exchange, calendar_id, count):
     elif offset + size < count:
         page["nextPageToken"] = page_token(offset + size)
     else:
-        page["nextSyncToken"] = "CPDAlvWDx70CEPDAlvWDx70CGAU="
+        with lock:
+            page["nextSyncToken"] = sync_token(calendar_id, len(changes.get(calendar_id, [])))
     exchange.reply_json(page)
 
 
@@ -330,20 +452,16 @@ def stall(exchange):
 def events(exchange):
     if not authorized(exchange):
         return
+    exchange.compress = ("gzip" in exchange.headers.get("Accept-Encoding", "") and
+                         "gzip" in exchange.headers.get("User-Agent", ""))
     calendar_id = unquote(exchange.match.group(1))
     if exchange.query.get("maxResults") != "1000" or exchange.query.get("singleEvents") != "false":
         api_error(exchange, HTTPStatus.BAD_REQUEST, "invalid", "Unexpected query.")
         return
+    fault = take_fault(calendar_id)
     generated = re.fullmatch(r"generated-(\d+)@fake", calendar_id)
-    if calendar_id == "fail-first@fake":
-        api_error(exchange, HTTPStatus.FORBIDDEN, "forbidden", "Forbidden")
-    elif calendar_id == "slow@fake":
-        time.sleep(server.parse_arguments().slow_seconds)
-        paged(exchange, calendar_id, 1)
-    elif calendar_id == "stall@fake":
-        stall(exchange)
-    elif generated is not None:
-        paged(exchange, calendar_id, int(generated.group(1)))
+    if fault is not None:
+        answer_fault(exchange, fault)
     elif calendar_id == "once@fake":
         with lock:
             served = calendar_id in once_served
@@ -352,9 +470,20 @@ def events(exchange):
             api_error(exchange, HTTPStatus.INTERNAL_SERVER_ERROR, "backendError", "Backend Error")
         else:
             paged(exchange, calendar_id, 2)
+    elif "syncToken" in exchange.query:
+        incremental(exchange, calendar_id)
+    elif calendar_id == "fail-first@fake":
+        api_error(exchange, HTTPStatus.FORBIDDEN, "forbidden", "Forbidden")
+    elif calendar_id == "slow@fake":
+        time.sleep(server.parse_arguments().slow_seconds)
+        paged(exchange, calendar_id, 1)
+    elif calendar_id == "stall@fake":
+        stall(exchange)
+    elif generated is not None:
+        paged(exchange, calendar_id, int(generated.group(1)))
     elif calendar_id in ("today@fake", "today-reminder@fake"):
         page = events_document(calendar_id, [upcoming_event(calendar_id == "today-reminder@fake")])
-        page["nextSyncToken"] = "CPDAlvWDx70CEPDAlvWDx70CGAU="
+        page["nextSyncToken"] = sync_token(calendar_id, 0)
         exchange.reply_json(page)
     elif calendar_id == "endless@fake":
         paged(exchange, calendar_id, 0)

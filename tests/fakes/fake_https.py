@@ -15,6 +15,7 @@ process that started it.
 """
 
 import argparse
+import gzip
 import json
 import re
 import ssl
@@ -55,11 +56,19 @@ class Exchange(BaseHTTPRequestHandler):
 
     do_GET = do_HEAD = do_POST = do_PUT = do_PATCH = do_DELETE = do_OPTIONS = _dispatch
 
+    compress = False  # a handler sets it to answer gzip-compressed
+    sent_bytes = 0  # the body bytes of the answer as they went out
+
     def reply(self, status, body=b"", content_type="application/octet-stream", headers=None):
         """Answers with a status, a body and extra header lines (a dict or a list of pairs). A HEAD request gets the
         header lines of the same answer without its body."""
+        if self.compress:
+            body = gzip.compress(body)
+        self.sent_bytes = len(body)
         self.send_response(int(status))
         self.send_header("Content-Type", content_type)
+        if self.compress:
+            self.send_header("Content-Encoding", "gzip")
         self.send_header("Content-Length", str(len(body)))
         for name, value in (headers.items() if isinstance(headers, dict) else headers or []):
             self.send_header(name, value)

@@ -10,8 +10,8 @@ namespace pellmara::test {
 namespace {
 
 std::vector<std::string> ServerArguments(std::vector<std::string> extra) {
-    std::vector<std::string> arguments{"--data", GoogleDataFolder(), "--client-id", kFakeClientId, "--client-secret",
-                                       kFakeClientSecret};
+    std::vector<std::string> arguments{"--data",      GoogleDataFolder(), "--client-id",
+                                       kFakeClientId, "--client-secret",  kFakeClientSecret};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
 }
@@ -37,6 +37,18 @@ nlohmann::json FakeGoogle::TakeRequests() const {
         throw std::runtime_error("cannot read the fake Google's requests: " + response.resultText);
     }
     return nlohmann::json::parse(response.body);
+}
+
+void FakeGoogle::Drive(const std::string& what, const nlohmann::json& body) const {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server_.BaseUrl() + "/fake/" + what;
+    request.contentType = "application/json";
+    request.body = body.dump();
+    const HttpResponse response = HttpClient().Send(request);
+    if (!response.transportOk || response.status != 200) {
+        throw std::runtime_error("cannot drive the fake Google (" + what + "): " + response.resultText);
+    }
 }
 
 std::string GoogleDataFolder() {

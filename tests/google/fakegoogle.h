@@ -4,9 +4,8 @@
 #include "fakes/https_server.h"
 #include "fakes/temp_dir.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,8 @@ public:
     std::string BaseUrl() const { return server_.BaseUrl(); }
     // The requests the fake received since the last call: method, target, authorization, contentType, body.
     nlohmann::json TakeRequests() const;
+    // Drives the fake: POSTs the body to one of its /fake/ paths ("changes", "expire", "faults").
+    void Drive(const std::string& what, const nlohmann::json& body) const;
 
 private:
     FakeHttpsServer server_;

@@ -62,7 +62,7 @@ protected:
         WriteSettings(settingsText);
         CoreParts parts;
         parts.locations = Locations();
-        RegisterGoogleProvider(parts.plugins, loop_, threads_, test::FakeClientAuthorization);
+        RegisterGoogleProvider(parts.plugins, loop_, threads_, test::FakeClientAuthorization, Home().Path() / "cache");
         // The core reads the loop's clock, which the loop owns.
         parts.clock = std::shared_ptr<const IClock>(std::shared_ptr<const IClock>(), &loop_.Clock());
         parts.makeWindows = [this](TmoCore& core) {
@@ -121,8 +121,15 @@ TEST_F(CoreWiringTest, ARevokedTokenMarksItsOwnEntryTellsTheUserOnceAndStopsAski
     ASSERT_TRUE(RunUntilLogged("TGoogleImpl._OnGoogleEvent: Exit"));
     google.TakeRequests();
 
+    // The next pass of the other account finds nothing changed.
     loop_.Advance(std::chrono::minutes(60));
-    ASSERT_TRUE(loop_.RunUntil([&] { return log_.Count("TGoogleImpl._OnGoogleEvent: Exit") >= 2; }));
+    ASSERT_TRUE(loop_.RunUntil([&] {
+        const nlohmann::json requests = google.TakeRequests();
+        return std::any_of(requests.begin(), requests.end(), [](const nlohmann::json& request) {
+            return request["target"].get<std::string>().find("/events?") != std::string::npos;
+        });
+    }));
+    ASSERT_TRUE(loop_.WaitForSleepers(1));
     core.SettingsApplied();
 
     const auto& calendars = core.Settings().Calendars();

@@ -4,6 +4,8 @@
 #include "google/urlencoding.h"
 #include "provider/provider_fixture.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -61,7 +63,8 @@ protected:
     TGoogleImpl& Start(const std::string& settings, FakeGoogle& google = FakeGoogle::Shared()) {
         google_ = &google;
         TakeRequests(google);
-        provider_ = std::make_shared<TGoogleImpl>(host_, loop_, threads_, test::FakeClientAuthorization);
+        provider_ = std::make_shared<TGoogleImpl>(host_, loop_, threads_, test::FakeClientAuthorization,
+                                                  cacheFolder_.Path() / "pellmara");
         provider_->ApplySettings(settings);
         return *provider_;
     }
@@ -80,6 +83,25 @@ protected:
         ASSERT_TRUE(RunUntilLogged(kHandedOver, count));
         ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
     }
+    // Runs the main loop until the worker has made its n-th pass and sleeps again.
+    void AwaitPasses(std::size_t count) {
+        ASSERT_TRUE(manualLoop_.RunUntil([&] { return loop_.Waits().size() >= count; }));
+        ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
+    }
+    // Runs the worker's pass to its end, moving the clock over each wait shorter than the interval (a retry's).
+    void FinishPass(std::chrono::milliseconds interval) {
+        for (std::size_t seen = loop_.Waits().size(), step = 0; step < 20; ++step) {
+            ASSERT_TRUE(manualLoop_.RunUntil([&] { return loop_.Waits().size() > seen; }));
+            ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
+            const auto waits = loop_.Waits();
+            seen = waits.size();
+            if (waits.back() >= interval) {
+                return;
+            }
+            manualLoop_.Advance(waits.back());
+        }
+        FAIL() << "the pass did not end";
+    }
     void AwaitErrors(std::size_t count) {
         ASSERT_TRUE(manualLoop_.RunUntil([&] { return host_->errors_.size() >= count; }));
         ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
@@ -87,6 +109,7 @@ protected:
     std::vector<std::string> Requests() const { return TakeRequests(*google_); }
 
     test::ThreadSafeLogCapture log_;
+    test::TempDir cacheFolder_;
     ManualMainLoop manualLoop_{kStart};
     test::WaitRecordingLoop loop_{manualLoop_};
     std::shared_ptr<test::RecordingHost> host_ = std::make_shared<test::RecordingHost>();
@@ -181,11 +204,11 @@ TEST_F(ProviderTest, AccessTokenIsRefreshedTwoMinutesBeforeItRunsOut) {
     EXPECT_THAT(Requests(), ElementsAre("POST /token", "GET events"));
 
     manualLoop_.Advance(29min); // 09:29: the token of 09:00 is good until 09:58
-    AwaitHandOver(2);
+    AwaitPasses(2);
     EXPECT_THAT(Requests(), ElementsAre("GET events"));
 
     manualLoop_.Advance(29min); // 09:58
-    AwaitHandOver(3);
+    AwaitPasses(3);
     EXPECT_THAT(Requests(), ElementsAre("POST /token", "GET events"));
 }
 
@@ -253,7 +276,7 @@ TEST_F(ProviderTest, ARotatedRefreshTokenReachesTheHostAndIsUsedFromThenOn) {
     json refresh;
     for (int pass = 2; pass <= 6 && refresh.is_null(); ++pass) {
         manualLoop_.Advance(15min);
-        AwaitHandOver(pass);
+        AwaitPasses(pass);
         for (const json& request : google_->TakeRequests()) {
             if (request["target"] == "/token") {
                 refresh = request;
@@ -301,7 +324,8 @@ TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
     TGoogleImpl& provider = Start(SettingsMessage("once@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
     manualLoop_.Advance(15min);
-    AwaitErrors(1);
+    FinishPass(15min);
+    ASSERT_EQ(host_->errors_.size(), 1u);
 
     const auto& [calendarId, message] = host_->errors_[0];
     EXPECT_EQ(calendarId, "once@fake");
@@ -315,8 +339,85 @@ TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
 
     // The worker lives on and tries again at the next pass.
     manualLoop_.Advance(15min);
-    AwaitErrors(2);
+    FinishPass(15min);
+    EXPECT_EQ(host_->errors_.size(), 2u);
 }
+
+struct FaultRow {
+    const char* name;
+    std::string calendarId;
+    json faults;
+    bool recovers; // the events arrive in the same pass, no error reported
+    std::vector<std::string> requests;
+    std::chrono::milliseconds shortestRetry{0};
+};
+
+class FaultTest : public ProviderTest, public ::testing::WithParamInterface<FaultRow> {};
+
+// Each row: what the calendar's events requests meet, whether the pass still brings the events without an error,
+// and what was asked for. A passing fault asks again for the failed page only.
+TEST_P(FaultTest, PassingFaultsAreWaitedOutAndOthersReported) {
+    const FaultRow& row = GetParam();
+    FakeGoogle::Shared().Drive("faults", {{"calendar", row.calendarId}, {"faults", row.faults}});
+    TGoogleImpl& provider = Start(SettingsMessage(row.calendarId, "lifetime-3600", 15));
+    FinishPass(15min);
+
+    EXPECT_EQ(host_->errors_.empty(), row.recovers);
+    for (const auto& [calendarId, message] : host_->errors_) {
+        EXPECT_THAT(message, Not(HasSubstr("ya29."))) << "a token reached the error";
+    }
+    host_->events_.clear();
+    provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
+    EXPECT_EQ(host_->events_.size(), row.recovers ? 1u : 0u);
+    EXPECT_EQ(Requests(), row.requests);
+    const auto waits = loop_.Waits();
+    if (row.shortestRetry.count() > 0) {
+        ASSERT_GE(waits.size(), 2u);
+        EXPECT_GE(waits.front(), row.shortestRetry) << "Retry-After was not honoured";
+    }
+    for (const auto wait : waits) {
+        EXPECT_LE(wait, 15min);
+    }
+}
+
+const std::vector<std::string> kOnePage = {"POST /token", "GET events"};
+const std::vector<std::string> kOnePageTwice = {"POST /token", "GET events", "GET events"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTest,
+    ::testing::Values(
+        FaultRow{"TooManyRequestsWithRetryAfter", "generated-11@fake",
+                 json::array({{{"status", 429}, {"retryAfter", "120"}}}), true, kOnePageTwice, 120s},
+        FaultRow{"RateLimitExceeded", "generated-12@fake",
+                 json::array({{{"status", 403}, {"reason", "rateLimitExceeded"}}}), true, kOnePageTwice},
+        FaultRow{"UserRateLimitExceeded", "generated-13@fake",
+                 json::array({{{"status", 403}, {"reason", "userRateLimitExceeded"}}}), true, kOnePageTwice},
+        FaultRow{"ServiceUnavailable", "generated-14@fake", json::array({{{"status", 503}}}), true, kOnePageTwice},
+        FaultRow{"ConnectionClosed", "generated-15@fake", json::array({{{"close", true}}}), true, kOnePageTwice},
+        FaultRow{"SecondPageFails",
+                 "generated-2100@fake",
+                 json::array({{{"status", 500}, {"after", 1}}}),
+                 true,
+                 {"POST /token", "GET events", "GET events", "GET events", "GET events"}},
+        FaultRow{"UnauthorizedOnce",
+                 "generated-16@fake",
+                 json::array({{{"status", 401}}}),
+                 true,
+                 {"POST /token", "GET events", "POST /token", "GET events"}},
+        FaultRow{"UnauthorizedTwice",
+                 "generated-17@fake",
+                 json::array({{{"status", 401}}, {{"status", 401}}}),
+                 false,
+                 {"POST /token", "GET events", "POST /token", "GET events"}},
+        FaultRow{"Forbidden", "generated-18@fake", json::array({{{"status", 403}, {"reason", "forbidden"}}}), false,
+                 kOnePage},
+        FaultRow{"RateLimitedEveryTime",
+                 "generated-19@fake",
+                 json::array({json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}},
+                              json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}}}),
+                 false,
+                 {"POST /token", "GET events", "GET events", "GET events", "GET events", "GET events", "GET events"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProviderTest, AlarmsDueInOneTickArriveInReverseListOrder) {
     // Events 4 and 32 both start on 5 March at 10:00; the list holds 4 first, 32 last.
@@ -341,6 +442,14 @@ TEST_F(ProviderTest, AlarmsDueInOneTickArriveInReverseListOrder) {
 TEST_F(ProviderTest, AlarmsAreReportedOnceAcrossAHandOver) {
     Start(SettingsMessage("generated-33@fake", "lifetime-3600", 50));
     AwaitHandOver(1);
+    // A change long past, so that the second pass hands over a new cache.
+    google_->Drive("changes", {{"calendar", "generated-33@fake"},
+                               {"items",
+                                {{{"id", "past1"},
+                                  {"iCalUID", "past1@google.com"},
+                                  {"status", "confirmed"},
+                                  {"start", {{"dateTime", "2020-01-01T10:00:00+01:00"}}},
+                                  {"end", {{"dateTime", "2020-01-01T11:00:00+01:00"}}}}}}});
     manualLoop_.Advance(50min); // 09:50: the tick reports both alarms, and the second pass fetches
     AwaitHandOver(2);
     ASSERT_EQ(host_->alarms_.size(), 2u);
@@ -372,6 +481,129 @@ TEST_F(ProviderTest, ProviderReleasedMidRequestAbandonsItAndTouchesNothing) {
     EXPECT_LT(position("Exit Thread slow@fake"), static_cast<std::ptrdiff_t>(debug.size()));
     EXPECT_TRUE(host_->errors_.empty());
     EXPECT_TRUE(host_->events_.empty());
+}
+
+// The ids and titles the provider answers for March 2024, one "id title" per occurrence, "@date" for a series.
+std::vector<std::string> MarchEvents(TGoogleImpl& provider, test::RecordingHost& host) {
+    host.events_.clear();
+    provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
+    std::vector<std::string> events;
+    for (const std::string& answer : host.events_) {
+        const json messages = json::parse(answer.substr(answer.find(' ') + 1));
+        for (const json& message : messages) {
+            events.push_back(message["eventid"].get<std::string>() + " " + message["description"].get<std::string>());
+        }
+    }
+    std::sort(events.begin(), events.end());
+    return events;
+}
+
+// The events stored by one run are shown by the next before any answer from Google: here the Calendar API cannot be
+// reached.
+TEST_F(ProviderTest, StoredEventsAreShownAtTheNextStartWithoutTheNetwork) {
+    Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
+    AwaitHandOver(1);
+    Release();
+    const int handedOver = log_.Count(kHandedOver);
+
+    test::ScopedEnv noApi("PELLMARA_GOOGLE_API_URL", "https://127.0.0.1:9");
+    TGoogleImpl& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
+    ASSERT_TRUE(RunUntilLogged(kHandedOver, handedOver + 1));
+    EXPECT_THAT(MarchEvents(provider, *host_),
+                ElementsAre("generated0@google.com Generated event 0", "generated1@google.com Generated event 1",
+                            "generated2@google.com Generated event 2"));
+    FinishPass(15min);
+    ASSERT_EQ(host_->errors_.size(), 1u);
+    EXPECT_THAT(host_->errors_[0].second, HasSubstr("127.0.0.1:9"));
+    EXPECT_EQ(MarchEvents(provider, *host_).size(), 3u) << "a failed pass dropped the stored events";
+    EXPECT_THAT(Requests(), ElementsAre("POST /token"));
+}
+
+TEST_F(ProviderTest, ADamagedStoreIsIgnoredAndReplacedAfterTheFetch) {
+    const TGoogleEventCache cache(cacheFolder_.Path() / "pellmara");
+    cacheFolder_.Write(std::filesystem::relative(cache.FileOf("generated-2@fake"), cacheFolder_.Path()),
+                       R"({"version":1,"calendarid":"generated-2@fake","document":{"items":[{"id":)");
+    TGoogleImpl& provider = Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
+    AwaitHandOver(1);
+    EXPECT_EQ(MarchEvents(provider, *host_).size(), 2u);
+    const auto stored = cache.Load("generated-2@fake");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Count(), 2);
+    EXPECT_THAT(stored->SyncToken, ::testing::StartsWith("sync."));
+}
+
+TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
+    // A daily series of five from 4 March; only this test changes this calendar.
+    const std::string calendarId = "generated-7@fake";
+    const json series = {{"id", "series1"},
+                         {"iCalUID", "series1@google.com"},
+                         {"status", "confirmed"},
+                         {"summary", "Daily"},
+                         {"start", {{"dateTime", "2024-03-04T08:00:00+01:00"}, {"timeZone", "Europe/Berlin"}}},
+                         {"end", {{"dateTime", "2024-03-04T08:15:00+01:00"}, {"timeZone", "Europe/Berlin"}}},
+                         {"recurrence", {"RRULE:FREQ=DAILY;COUNT=5"}}};
+    google_ = &FakeGoogle::Shared();
+    google_->Drive("changes", {{"calendar", calendarId}, {"items", {series}}});
+    TGoogleImpl& provider = Start(SettingsMessage(calendarId, "lifetime-3600", 15));
+    AwaitHandOver(1);
+    EXPECT_EQ(MarchEvents(provider, *host_).size(), 7u + 5u);
+    EXPECT_THAT(Requests(), ElementsAre("POST /token", "GET events"));
+
+    const auto timed = [](const std::string& id, const std::string& summary, const std::string& day) {
+        return json{{"id", id},
+                    {"iCalUID", id + "@google.com"},
+                    {"status", "confirmed"},
+                    {"summary", summary},
+                    {"start", {{"dateTime", "2024-03-" + day + "T12:00:00+01:00"}}},
+                    {"end", {{"dateTime", "2024-03-" + day + "T13:00:00+01:00"}}}};
+    };
+    const json cancelledInstance = {
+        {"id", "series1_20240306T070000Z"},
+        {"status", "cancelled"},
+        {"recurringEventId", "series1"},
+        {"originalStartTime", {{"dateTime", "2024-03-06T08:00:00+01:00"}, {"timeZone", "Europe/Berlin"}}}};
+    google_->Drive("changes", {{"calendar", calendarId},
+                               {"items",
+                                {timed("added1", "Added", "20"),
+                                 timed("generated1", "Renamed", "02"),
+                                 {{"id", "generated2"}, {"status", "cancelled"}},
+                                 cancelledInstance}}});
+    manualLoop_.Advance(15min);
+    AwaitHandOver(2);
+    const auto requests = google_->TakeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_THAT(requests[0]["target"].get<std::string>(), HasSubstr("&syncToken=sync.1."));
+    const auto events = MarchEvents(provider, *host_);
+    EXPECT_THAT(events, IsSupersetOf({"added1@google.com Added", "generated1@google.com Renamed"}));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "series1@google.com Daily"), 4)
+        << "the cancelled instance stays";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "generated2@google.com Generated event 2"), 0);
+    EXPECT_EQ(events.size(), 6u + 1u + 4u);
+
+    // Nothing changed: one small request, nothing handed over, nothing stored anew.
+    const int handedOver = log_.Count(kHandedOver);
+    manualLoop_.Advance(15min);
+    AwaitPasses(3);
+    EXPECT_THAT(Requests(), ElementsAre("GET events"));
+    EXPECT_EQ(log_.Count(kHandedOver), handedOver);
+
+    // Google forgot the token: one full sync, with the same events.
+    google_->Drive("expire", {{"calendar", calendarId}});
+    manualLoop_.Advance(15min);
+    AwaitHandOver(3);
+    const auto afterExpiry = google_->TakeRequests();
+    ASSERT_EQ(afterExpiry.size(), 2u);
+    EXPECT_THAT(afterExpiry[0]["target"].get<std::string>(), HasSubstr("syncToken"));
+    EXPECT_THAT(afterExpiry[1]["target"].get<std::string>(), Not(HasSubstr("syncToken")));
+    EXPECT_EQ(MarchEvents(provider, *host_), events);
+    EXPECT_TRUE(host_->errors_.empty());
+
+    // A day after the last full sync the next pass is a full one again.
+    manualLoop_.Advance(24h);
+    AwaitHandOver(4);
+    const auto daily = google_->TakeRequests();
+    ASSERT_FALSE(daily.empty());
+    EXPECT_THAT(daily.back()["target"].get<std::string>(), Not(HasSubstr("syncToken")));
 }
 
 TEST(GoogleCacheTest, CalendarEventsAndAlarmsComeFromOneDocument) {

@@ -1,0 +1,78 @@
+#pragma once
+// The events of one Google calendar as the Calendar API sent them, kept between passes so that a pass needs to ask
+// only for what changed (a sync token), and kept on disk so that a start shows them before the network answers.
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pellmara {
+
+class TGoogleEventStore {
+public:
+    // Takes one events page: its top-level members (but "items" and the page and sync tokens) become the calendar's;
+    // each item replaces the event with its "id" or is added after the others. A cancelled event is removed with
+    // the instances of its series; a cancelled instance of a series (it names its "recurringEventId") is kept, since
+    // it is what removes that occurrence. Items without a text "id" are left out.
+    void ApplyPage(const nlohmann::ordered_json& page);
+
+    // Whether the last ApplyPage calls since the last TakeChanged changed anything.
+    bool TakeChanged();
+
+    // The events document: the calendar's members and "items" with the events in the order they came.
+    std::string DocumentText() const;
+    int Count() const { return static_cast<int>(index_.size()); }
+
+    // The file text: the calendar id, the sync state and the document. Throws std::runtime_error when the text is no
+    // store of that calendar (damaged, written by another version, or for another calendar).
+    std::string ToFileText(const std::string& calendarId) const;
+    static TGoogleEventStore FromFileText(const std::string& text, const std::string& calendarId);
+
+    std::string SyncToken;       // asks for the changes since the pass that gave it; empty: a full sync is needed
+    std::int64_t FullSyncAt = 0; // when the last full sync finished, seconds since 1970 (UTC)
+    std::int64_t SyncedAt = 0;   // when the last sync of any kind finished, seconds since 1970 (UTC)
+
+private:
+    nlohmann::ordered_json Compose() const;
+    void Put(const std::string& id, const nlohmann::ordered_json& event);
+    void Remove(const std::string& id);
+
+    nlohmann::ordered_json calendar_ = nlohmann::ordered_json::object();
+    // Events in arrival order; a removed one leaves a null behind until the store is written, so that positions in
+    // index_ stay valid.
+    std::vector<nlohmann::ordered_json> events_;
+    std::unordered_map<std::string, std::size_t> index_;
+    bool changed_ = false;
+};
+
+// The files of the calendars' stores: $XDG_CACHE_HOME/pellmara (private), one file per calendar, named after a hash of
+// its id so that no id can name a path.
+class TGoogleEventCache {
+public:
+    // The folder is created only when a store is saved.
+    explicit TGoogleEventCache(std::filesystem::path folder);
+    // $XDG_CACHE_HOME/pellmara, else ~/.cache/pellmara.
+    static std::filesystem::path DefaultFolder();
+
+    // The store saved for the calendar; nothing when there is none, or when it cannot be read or is damaged (then it
+    // is logged, and the next save replaces it).
+    std::optional<TGoogleEventStore> Load(const std::string& calendarId) const;
+    // Written atomically, private. Throws std::runtime_error naming the file.
+    void Save(const std::string& calendarId, const TGoogleEventStore& store) const;
+    // Removes the files of every calendar but those; a file that cannot be removed is logged and left.
+    void KeepOnly(const std::vector<std::string>& calendarIds) const;
+
+    std::filesystem::path FileOf(const std::string& calendarId) const;
+
+    // A saved store larger than this is taken for damaged rather than read.
+    static constexpr std::size_t kMaxFileBytes = 64u * 1024u * 1024u;
+
+private:
+    std::filesystem::path folder_;
+};
+
+} // namespace pellmara

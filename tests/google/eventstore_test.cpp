@@ -1,0 +1,181 @@
+#include "fakes/temp_dir.h"
+#include "google/eventstore.h"
+#include "google/tablerows.h"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace pellmara {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+using ::testing::ElementsAre;
+
+ordered_json Event(const std::string& id, const std::string& summary) {
+    return {{"id", id}, {"status", "confirmed"}, {"summary", summary}};
+}
+
+ordered_json Instance(const std::string& id, const std::string& summary, const std::string& series) {
+    ordered_json event = Event(id, summary);
+    event["recurringEventId"] = series;
+    return event;
+}
+
+ordered_json Cancelled(const std::string& id, const std::string& series = {}) {
+    ordered_json event = {{"id", id}, {"status", "cancelled"}};
+    if (!series.empty()) {
+        event["recurringEventId"] = series;
+        event["originalStartTime"] = {{"dateTime", "2024-03-06T10:00:00+01:00"}};
+    }
+    return event;
+}
+
+ordered_json Page(ordered_json items) {
+    return {{"kind", "calendar#events"}, {"summary", "Work"}, {"items", std::move(items)}, {"nextSyncToken", "sync.1"}};
+}
+
+// "id summary" of every event of the store's document, in order.
+std::vector<std::string> Events(const TGoogleEventStore& store) {
+    std::vector<std::string> events;
+    const json document = json::parse(store.DocumentText());
+    for (const json& event : document.at("items")) {
+        const json& label = event.contains("summary") ? event.at("summary") : event.at("status");
+        events.push_back(event.at("id").get<std::string>() + " " + label.get<std::string>());
+    }
+    return events;
+}
+
+TEST(GoogleEventStoreTest, ChangesReplaceAddAndRemoveEventsWhileCancelledInstancesStay) {
+    TGoogleEventStore store;
+    store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review"), Event("s", "Daily"),
+                          Instance("s_20240305", "Moved daily", "s")}));
+    ASSERT_TRUE(store.TakeChanged());
+
+    store.ApplyPage(Page({Event("b", "Review (moved)"), Event("c", "Lunch"), Cancelled("a"),
+                          Cancelled("s_20240306", "s"), Cancelled("unknown")}));
+    EXPECT_TRUE(store.TakeChanged());
+    EXPECT_THAT(Events(store), ElementsAre("b Review (moved)", "s Daily", "s_20240305 Moved daily", "c Lunch",
+                                           "s_20240306 cancelled"));
+
+    // A cancelled series takes its instances with it.
+    store.ApplyPage(Page({Cancelled("s")}));
+    EXPECT_THAT(Events(store), ElementsAre("b Review (moved)", "c Lunch"));
+    EXPECT_EQ(store.Count(), 2);
+    const json document = json::parse(store.DocumentText());
+    EXPECT_EQ(document.at("summary"), "Work");
+    EXPECT_FALSE(document.contains("nextSyncToken"));
+}
+
+TEST(GoogleEventStoreTest, APageThatChangesNothingLeavesTheStoreUnchanged) {
+    TGoogleEventStore store;
+    store.ApplyPage(Page({Event("a", "Standup")}));
+    store.TakeChanged();
+    store.ApplyPage(Page({}));
+    store.ApplyPage(Page({Cancelled("gone-long-ago"), ordered_json{{"summary", "no id"}}}));
+    EXPECT_FALSE(store.TakeChanged());
+    EXPECT_THAT(Events(store), ElementsAre("a Standup"));
+}
+
+TEST(GoogleEventStoreTest, FileTextKeepsEventsAndSyncState) {
+    TGoogleEventStore store;
+    store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review")}));
+    store.ApplyPage(Page({Cancelled("a")}));
+    store.SyncToken = "sync.7";
+    store.FullSyncAt = 1709625600;
+    store.SyncedAt = 1709629200;
+
+    const TGoogleEventStore read = TGoogleEventStore::FromFileText(store.ToFileText("work@fake"), "work@fake");
+    EXPECT_EQ(read.DocumentText(), store.DocumentText());
+    EXPECT_EQ(read.SyncToken, "sync.7");
+    EXPECT_EQ(read.FullSyncAt, 1709625600);
+    EXPECT_EQ(read.SyncedAt, 1709629200);
+    EXPECT_THROW(TGoogleEventStore::FromFileText(store.ToFileText("work@fake"), "home@fake"), std::runtime_error);
+}
+
+class GoogleEventCacheTest : public ::testing::Test {
+protected:
+    TGoogleEventStore Stored() const {
+        TGoogleEventStore store;
+        store.ApplyPage(Page({Event("a", "Standup")}));
+        store.SyncToken = "sync.1";
+        return store;
+    }
+
+    test::TempDir temp_;
+    const std::filesystem::path folder_ = temp_.Path() / "cache" / "pellmara";
+    const TGoogleEventCache cache_{folder_};
+};
+
+TEST_F(GoogleEventCacheTest, StoresPrivatelyUnderAHashedNameAndReadsBack) {
+    const std::string calendarId = "../../en.german#holiday@group.v.calendar.google.com";
+    EXPECT_FALSE(cache_.Load(calendarId).has_value());
+    cache_.Save(calendarId, Stored());
+
+    const std::filesystem::path file = cache_.FileOf(calendarId);
+    EXPECT_EQ(file.parent_path(), folder_);
+    EXPECT_EQ(file.filename().string().find_first_not_of("0123456789abcdef"), 64u) << file;
+    struct stat status {};
+    ASSERT_EQ(stat(folder_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const auto read = cache_.Load(calendarId);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_THAT(Events(*read), ElementsAre("a Standup"));
+    EXPECT_EQ(read->SyncToken, "sync.1");
+}
+
+TEST_F(GoogleEventCacheTest, KeepOnlyRemovesTheStoresOfOtherCalendarsAndNothingElse) {
+    cache_.Save("work@fake", Stored());
+    cache_.Save("home@fake", Stored());
+    temp_.Write("cache/pellmara/notes.txt", "not a store");
+
+    cache_.KeepOnly({"work@fake"});
+
+    EXPECT_TRUE(cache_.Load("work@fake").has_value());
+    EXPECT_FALSE(std::filesystem::exists(cache_.FileOf("home@fake")));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "notes.txt"));
+    TGoogleEventCache(temp_.Path() / "never-made").KeepOnly({});
+}
+
+struct DamagedRow {
+    const char* name;
+    std::string text; // "{store}" stands for a sound store's text
+};
+
+class DamagedStoreTest : public GoogleEventCacheTest, public ::testing::WithParamInterface<DamagedRow> {};
+
+// Whatever lies in the file, the calendar starts without stored events and the next save puts a sound one in place.
+TEST_P(DamagedStoreTest, IsIgnoredAndReplacedByTheNextSave) {
+    std::string text = GetParam().text;
+    const std::string sound = Stored().ToFileText("work@fake");
+    if (const auto at = text.find("{store}"); at != std::string::npos) {
+        text.replace(at, 7, sound);
+    }
+    temp_.Write(std::filesystem::relative(cache_.FileOf("work@fake"), temp_.Path()), text);
+
+    EXPECT_FALSE(cache_.Load("work@fake").has_value());
+    cache_.Save("work@fake", Stored());
+    EXPECT_TRUE(cache_.Load("work@fake").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedStoreTest,
+    ::testing::Values(DamagedRow{"Empty", ""}, DamagedRow{"NotJson", "\x89PNG\r\n"},
+                      DamagedRow{"Truncated", R"({"version":1,"calendarid":"work@fake","document":{"items":[)"},
+                      DamagedRow{"OtherVersion", R"({"version":2,"calendarid":"work@fake","document":{}})"},
+                      DamagedRow{"OtherCalendar", R"({"version":1,"calendarid":"home@fake","synctoken":"",)"
+                                                  R"("fullsyncat":0,"syncedat":0,"document":{}})"},
+                      DamagedRow{"NoTimes", R"({"version":1,"calendarid":"work@fake","document":{"items":[]}})"},
+                      DamagedRow{"DocumentNoObject", R"({"version":1,"calendarid":"work@fake","synctoken":"",)"
+                                                     R"("fullsyncat":0,"syncedat":0,"document":[]})"},
+                      DamagedRow{"NestedTooDeeply", std::string(100000, '[') + std::string(100000, ']')},
+                      DamagedRow{"TwoStoresInOne", "{store}{store}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pellmara
