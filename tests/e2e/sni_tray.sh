@@ -25,8 +25,10 @@ calendar_left=$((screen_width - calendar_width))
 calendar_top=$((work_area_bottom - calendar_height))
 calendar_shown() { [ -n "$(windows_of_size "${calendar_width}x${calendar_height}")" ]; }
 
-# A point on the panel near its right end, where the host would draw the icon.
+# A point on the panel near its right end, where the host would draw the icon; the pointer is there, as after a
+# real click (the program places the calendar by the pointer when the host gives no icon geometry).
 click_x=$((screen_width - 20)) click_y=$((work_area_bottom + 16))
+xdotool mousemove "$click_x" "$click_y"
 "${sni[@]}" activate "$item_name" "$item_path" "$click_x" "$click_y" >>"$work/sni.log" 2>&1 || fail "Activate failed"
 wait_for calendar_shown || fail "Activate($click_x, $click_y) opened no calendar"
 sleep 0.5 # the fade

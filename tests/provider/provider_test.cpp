@@ -509,9 +509,9 @@ TEST_F(ProviderTest, StoredEventsAreShownAtTheNextStartWithoutTheNetwork) {
     test::ScopedEnv noApi("PELLMARA_GOOGLE_API_URL", "https://127.0.0.1:9");
     TGoogleImpl& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
     ASSERT_TRUE(RunUntilLogged(kHandedOver, handedOver + 1));
-    EXPECT_THAT(MarchEvents(provider, *host_),
-                ElementsAre("generated0@google.com Generated event 0", "generated1@google.com Generated event 1",
-                            "generated2@google.com Generated event 2"));
+    EXPECT_THAT(
+        MarchEvents(provider, *host_),
+        ElementsAre("generated0 Generated event 0", "generated1 Generated event 1", "generated2 Generated event 2"));
     FinishPass(15min);
     ASSERT_EQ(host_->errors_.size(), 1u);
     EXPECT_THAT(host_->errors_[0].second, HasSubstr("127.0.0.1:9"));
@@ -574,10 +574,9 @@ TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_THAT(requests[0]["target"].get<std::string>(), HasSubstr("&syncToken=sync.1."));
     const auto events = MarchEvents(provider, *host_);
-    EXPECT_THAT(events, IsSupersetOf({"added1@google.com Added", "generated1@google.com Renamed"}));
-    EXPECT_EQ(std::count(events.begin(), events.end(), "series1@google.com Daily"), 4)
-        << "the cancelled instance stays";
-    EXPECT_EQ(std::count(events.begin(), events.end(), "generated2@google.com Generated event 2"), 0);
+    EXPECT_THAT(events, IsSupersetOf({"added1 Added", "generated1 Renamed"}));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "series1 Daily"), 4) << "the cancelled instance stays";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "generated2 Generated event 2"), 0);
     EXPECT_EQ(events.size(), 6u + 1u + 4u);
 
     // Nothing changed: one small request, nothing handed over, nothing stored anew.
