@@ -232,11 +232,18 @@ void TmoCore::ShowCalendar() {
     GetLog().Debug("-- Begin Show Form");
     TmoMonthGrid& grid = windows_->Grid();
     grid.SetDate(clock_->Now());
-    grid.RebuildGrid();
+    // A provider answers the days last asked for again whenever its events change, so days already asked for are
+    // shown as they are; asking anew costs a provider with many events a noticeable delay on every click.
+    const bool askedBefore = grid.CellsMatchShownDays();
+    if (!askedBefore) {
+        grid.RebuildGrid();
+    }
     grid.RefreshTexts();
     // The list shows the selected day at once, filled as the providers answer.
     windows_->EventsChanged();
-    ChangeSelectedDate();
+    if (!askedBefore) {
+        ChangeSelectedDate();
+    }
     windows_->ShowCalendar();
     GetLog().Debug("-- End Show Form");
 }

@@ -106,6 +106,8 @@ TDateTime TmoMonthGrid::DateAt(double x, double y, double cellWidth, double cell
 
 void TmoMonthGrid::RebuildGrid() {
     const TDateTime today = DateOf(clock_.Now());
+    builtFirstDate_ = FirstShownDate();
+    builtToday_ = today;
     for (int column = 0; column < kColumns; ++column) {
         const bool weekendColumn = MondayFirst() ? column >= 5 : column == 0 || column == 6;
         for (int row = 0; row < kRows; ++row) {
@@ -121,6 +123,10 @@ void TmoMonthGrid::RebuildGrid() {
             }
         }
     }
+}
+
+bool TmoMonthGrid::CellsMatchShownDays() const {
+    return builtFirstDate_ == FirstShownDate() && builtToday_ == DateOf(clock_.Now());
 }
 
 void TmoMonthGrid::AddEvent(const TminiEvent& event) {

@@ -77,6 +77,9 @@ public:
 
     // Recomputes every cell and empties its events.
     void RebuildGrid();
+    // Whether the cells were last rebuilt for the days shown now and for today's date, so that the events the
+    // providers filed for them still belong there.
+    bool CellsMatchShownDays() const;
     // Files an occurrence under every shown day from its eventdate through its enddate, except a day that holds
     // the same occurrence of the same calendar already.
     void AddEvent(const TminiEvent& event);
@@ -111,6 +114,8 @@ private:
     std::uint8_t todayDay_ = 0;
     TDateTime selectedDate_ = 0;
     std::array<std::array<TDayCell, kRows>, kColumns> cells_{};
+    TDateTime builtFirstDate_ = 0;
+    TDateTime builtToday_ = 0;
     std::vector<std::string> skinTexts_;
     TDrawTextList texts_;
 };

@@ -206,7 +206,7 @@ TEST_F(CoreTest, ShowingTheCalendarTwiceDoesNotDoubleTheEvents) {
     clock_->Set(EncodeDateTime(2015, 2, 12, 9, 0, 0));
     windows_->Grid().Navigate("previousyear");
     windowCalls_.clear();
-    const test::ScopedLogCapture capture;
+    providers_.calls.clear();
 
     core.ShowCalendar();
     core.ShowCalendar();
@@ -215,13 +215,67 @@ TEST_F(CoreTest, ShowingTheCalendarTwiceDoesNotDoubleTheEvents) {
     EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
     EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 12))->Kind, TDayKind::Today);
     EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "EventsChanged", "ShowCalendar", "EventsChanged",
-                                                      "EventsChanged", "ShowCalendar"}));
-    EXPECT_EQ(
-        capture.Log().TextsAt("debug"),
-        (std::vector<std::string>{"-- Begin Show Form", "OnChangeSelectedDate", "Start Load Event: work@example.com",
-                                  "-- End Show Form", "-- Begin Show Form", "OnChangeSelectedDate",
-                                  "Start Load Event: work@example.com", "-- End Show Form"}));
+                                                      "ShowCalendar"}));
+    EXPECT_EQ(providers_.calls, std::vector<std::string>{"work@example.com Request 02/01/2015 03/14/2015"})
+        << "the days asked for once are kept up to date by the provider";
 }
+
+// A showing asks the providers only for days they were not asked for; what they send meanwhile is shown.
+struct ShowingCase {
+    const char* name;
+    std::function<void(TmoCore&, FakeWindows&, test::SettableClock&)> betweenShowings;
+    std::vector<std::string> requests;
+    int eventsOnTheTenth;
+};
+
+void PrintTo(const ShowingCase& showing, std::ostream* out) {
+    *out << showing.name;
+}
+
+class CoreShowingTest : public CoreTest, public ::testing::WithParamInterface<ShowingCase> {
+public:
+    using CoreTest::EventArray;
+};
+
+TEST_P(CoreShowingTest, AsksOnlyForDaysNotAskedForYet) {
+    providers_.answer = EventArray({{"a", EncodeDate(2015, 2, 10)}});
+    TmoCore& core = Start(kTwoCalendars);
+    core.ShowCalendar();
+    providers_.calls.clear();
+    windowCalls_.clear();
+
+    GetParam().betweenShowings(core, *windows_, *clock_);
+    core.ShowCalendar();
+
+    EXPECT_EQ(providers_.calls, GetParam().requests);
+    EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), GetParam().eventsOnTheTenth);
+    EXPECT_EQ(windows_->Grid().CellAt(DateOf(clock_->Now()))->Kind, TDayKind::Today);
+    EXPECT_EQ(windowCalls_.back(), "ShowCalendar");
+}
+
+const std::string kFebruaryRequest = "work@example.com Request 02/01/2015 03/14/2015";
+
+INSTANTIATE_TEST_SUITE_P(
+    Showings, CoreShowingTest,
+    ::testing::Values(
+        ShowingCase{"SameDays", [](TmoCore&, FakeWindows&, test::SettableClock&) {}, {}, 1},
+        ShowingCase{"EventsArrivedMeanwhile",
+                    [](TmoCore& core, FakeWindows&, test::SettableClock&) {
+                        core.ReceiveEvents("work@example.com",
+                                           CoreShowingTest::EventArray(
+                                               {{"a", EncodeDate(2015, 2, 10)}, {"b", EncodeDate(2015, 2, 10)}}));
+                    },
+                    {},
+                    2},
+        ShowingCase{"AnotherMonthLeftShown",
+                    [](TmoCore&, FakeWindows& windows, test::SettableClock&) { windows.Grid().Navigate("nextmonth"); },
+                    {"work@example.com Request 03/01/2015 04/11/2015", kFebruaryRequest},
+                    1},
+        ShowingCase{"NextDay",
+                    [](TmoCore&, FakeWindows&, test::SettableClock& clock) { clock.Set(clock.Now() + 1); },
+                    {kFebruaryRequest},
+                    1}),
+    [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {
     const test::ScopedLogCapture capture;

@@ -228,6 +228,25 @@ TEST_F(MonthGridTest, NavigatingAwayAndBackEmptiesTheGrid) {
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
 }
 
+// The cells hold the events asked for their days until other days are shown or today moves to another cell.
+TEST_F(MonthGridTest, CellsMatchTheShownDaysUntilTheDaysOrTodayChange) {
+    Show(2015, 2, 1, kSundayFirst);
+    EXPECT_TRUE(Grid().CellsMatchShownDays());
+    Grid().SetDate(EncodeDate(2015, 2, 20));
+    EXPECT_TRUE(Grid().CellsMatchShownDays()) << "another day of the same month";
+    Grid().SetDate(EncodeDate(2015, 3, 1));
+    EXPECT_FALSE(Grid().CellsMatchShownDays()) << "another month";
+    Grid().SetDate(EncodeDate(2015, 2, 1));
+    EXPECT_TRUE(Grid().CellsMatchShownDays()) << "back on the month built";
+    Settings().Common().SetFirstDay(kMondayFirst);
+    EXPECT_FALSE(Grid().CellsMatchShownDays()) << "the week starts on another day";
+    Settings().Common().SetFirstDay(kSundayFirst);
+    clock_.Set(clock_.Now() + 1);
+    EXPECT_FALSE(Grid().CellsMatchShownDays()) << "today is another cell";
+    Grid().RebuildGrid();
+    EXPECT_TRUE(Grid().CellsMatchShownDays());
+}
+
 TEST_F(MonthGridTest, DateUnderAPoint) {
     Show(2015, 2, 1, kSundayFirst);
     const double width = 30;
