@@ -209,13 +209,12 @@ void TmoCoreWindows::Announce(const std::string& title, const std::string& text,
     Tray->ShowBalloon();
 }
 
-void TmoCoreWindows::SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) {
-    std::string names;
-    for (const std::string& name : calendarNames) {
-        names += (names.empty() ? "" : ", ") + name;
+void TmoCoreWindows::SetTrayStatus(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += (text.empty() ? "" : "\n") + line;
     }
-    Tray->SetToolTip(names.empty() ? std::string()
-                                   : FormatText(core_.Localization().translate().signInNeededTip, names));
+    Tray->SetToolTip(text);
 }
 
 void TmoCoreWindows::MenuClick(const QAction& item) {

@@ -58,7 +58,7 @@ public:
     void TerminateApplication() override;
     // A tray balloon, or a message where there is no notification area.
     void SignInNeeded(const std::string& calendarName) override;
-    void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override;
+    void SetTrayStatus(const std::vector<std::string>& lines) override;
     void ShowUpdateNotice(const std::string& title, const std::string& text, bool warning) override;
     void SetUpdateItemVisible(bool visible) override;
 

@@ -72,7 +72,8 @@ void TmoTray::TranslateMenu() {
 }
 
 void TmoTray::SetToolTip(const std::string& text) {
-    trayIcon_->setToolTip(text.empty() ? QStringLiteral("Pellmara") : QString::fromStdString(text));
+    trayIcon_->setToolTip(text.empty() ? QStringLiteral("Pellmara")
+                                       : QStringLiteral("Pellmara\n") + QString::fromStdString(text));
 }
 
 void TmoTray::ShowBalloon() {

@@ -38,7 +38,7 @@ public:
     void SetBalloonText(const std::string& text) { balloonText_ = text; }
     void SetBalloonKind(QSystemTrayIcon::MessageIcon kind) { balloonKind_ = kind; }
     void ShowBalloon();
-    // The icon's tip: the program's name, or the text when there is one.
+    // The icon's tip: the program's name, with the text under it when there is one.
     void SetToolTip(const std::string& text);
     void SetUpdateItemVisible(bool visible);
 

@@ -1,6 +1,7 @@
 #include "core/core.h"
 
 #include "core/pluginmessages.h"
+#include "platform/formatsettings.h"
 #include "platform/log.h"
 
 #include <cmath>
@@ -78,6 +79,9 @@ void TmoCore::LoadPlugins() {
         configured.emplace_back(calendar->type, calendar->calendarid);
     }
     registry_.KeepOnly(configured);
+    std::erase_if(troubles_, [this](const auto& trouble) {
+        return LiveEntry(trouble.first, trouble.first->calendarid) == nullptr;
+    });
     for (const auto& calendar : settings_->Calendars()) {
         GetLog().Info(calendar->calendarid);
         if (calendar->signinneeded) {
@@ -119,6 +123,9 @@ TPluginSettings* TmoCore::OnlyEntryWithId(const std::string& calendarId) const {
 
 void TmoCore::ApplyStatus(TPluginSettings* entry, const std::string& calendarId, const std::string& status) {
     if (status != kSignInNeededStatus) {
+        if (entry != nullptr) {
+            ApplySyncStatus(*entry, status);
+        }
         return;
     }
     GetLog().Info(calendarId + " waits for a new sign-in");
@@ -155,7 +162,7 @@ void TmoCore::AnnounceSignInsNeeded() {
             continue;
         }
         waiting.insert(calendar.get());
-        names.push_back(calendar->calendarname.empty() ? calendar->calendarid : calendar->calendarname);
+        names.push_back(calendar->DisplayName());
         if (!announcedSignIns_.contains(calendar.get())) {
             newlyWaiting.push_back(names.back());
         }
@@ -165,10 +172,63 @@ void TmoCore::AnnounceSignInsNeeded() {
     }
     // An entry signed in again, or removed, is announced anew should it wait again.
     announcedSignIns_ = std::move(waiting);
-    windows_->SetSignInNeededCalendars(names);
+    ShowTrayStatus();
     for (const std::string& name : newlyWaiting) {
         windows_->SignInNeeded(name);
     }
+}
+
+void TmoCore::ApplySyncStatus(const TPluginSettings& entry, const std::string& status) {
+    if (status != kSyncedStatus && status != kOfflineStatus && !status.starts_with(kGoogleErrorStatus)) {
+        return; // a status of a newer provider this core does not know
+    }
+    if (status == kSyncedStatus) {
+        troubles_.erase(&entry);
+        lastSync_ = clock_->Now();
+        ShowTrayStatus();
+        return;
+    }
+    constexpr std::int64_t kTellAfter = 24 * 60 * 60;
+    // Seconds of UTC, so that a clock change does not shorten or stretch the day.
+    const std::int64_t now = ToUnixMilliseconds(LocalToUtc(clock_->Now())) / 1000;
+    auto [trouble, first] = troubles_.try_emplace(&entry, SyncTrouble{status, now, false});
+    trouble->second.status = status;
+    if (!trouble->second.told && now - trouble->second.since > kTellAfter) {
+        trouble->second.told = true;
+        const TTranslate& texts = localization_->translate();
+        windows_->ShowUpdateNotice(texts.syncFailingTitle, FormatText(texts.syncFailingText, entry.DisplayName()),
+                                   true);
+    }
+    ShowTrayStatus();
+}
+
+void TmoCore::ShowTrayStatus() {
+    const TTranslate& texts = localization_->translate();
+    std::vector<std::string> lines;
+    if (lastSync_) {
+        lines.push_back(FormatText(texts.syncLastSuccess, DateTimeToStr(*lastSync_)));
+    }
+    for (const auto& calendar : settings_->Calendars()) {
+        if (calendar->signinneeded) {
+            lines.push_back(calendar->DisplayName() + ": " + texts.signInNeeded);
+        } else if (const auto trouble = troubles_.find(calendar.get()); trouble != troubles_.end()) {
+            lines.push_back(calendar->DisplayName() + ": " + ProblemText(trouble->second.status));
+        }
+    }
+    windows_->SetTrayStatus(lines);
+}
+
+std::string TmoCore::ProblemText(const std::string& status) const {
+    const TTranslate& texts = localization_->translate();
+    if (status == kOfflineStatus) {
+        return texts.syncOffline;
+    }
+    // A failure with no code of its own still reads as a complete line.
+    std::string text = FormatText(texts.syncGoogleError, status.substr(kGoogleErrorStatus.size()));
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
 }
 
 std::shared_ptr<ICalendarPlugin> TmoCore::FindPlugin(const std::string& calendarId) const {

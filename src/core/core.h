@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,9 +53,11 @@ public:
     virtual void TerminateApplication() = 0;
     // Tells the user once that the calendar fetches nothing until they sign in again.
     virtual void SignInNeeded(const std::string& calendarName) = 0;
-    // The calendars waiting for a new sign-in, named where the program shows its state (the tray's tip).
-    virtual void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) = 0;
-    // Tells the user about updates in passing (a tray balloon, or a message where there is no notification area).
+    // The program's state where it shows it (the tray's tip, under the program's name): one line each, none when
+    // nothing was synced yet and all is well.
+    virtual void SetTrayStatus(const std::vector<std::string>& lines) = 0;
+    // Tells the user something in passing, an update or a calendar that stopped syncing (a tray balloon, or a
+    // message where there is no notification area).
     virtual void ShowUpdateNotice(const std::string& title, const std::string& text, bool warning) = 0;
     // Shows or hides the tray menu's item that opens the update dialog.
     virtual void SetUpdateItemVisible(bool visible) = 0;
@@ -138,6 +142,11 @@ private:
     void ReplaceRefreshToken(TPluginSettings* entry, const std::string& calendarId, const std::string& refreshToken);
     // Tells the windows about the entries waiting for a new sign-in; each once while it waits.
     void AnnounceSignInsNeeded();
+    // A pass of the entry's provider succeeded or failed; a failure lasting over a day is told once.
+    void ApplySyncStatus(const TPluginSettings& entry, const std::string& status);
+    // The last successful sync and a line per calendar in trouble, to the tray's tip.
+    void ShowTrayStatus();
+    std::string ProblemText(const std::string& status) const;
 
     std::shared_ptr<const IClock> clock_;
     TPluginRegistry registry_;
@@ -146,6 +155,14 @@ private:
     std::unique_ptr<ICoreWindows> windows_;
     std::vector<std::shared_ptr<ICalendarPlugin>> plugins_;
     std::set<const TPluginSettings*> announcedSignIns_;
+    // The entries whose last pass failed: the failure's status, since when (UTC seconds) and whether it was told.
+    struct SyncTrouble {
+        std::string status;
+        std::int64_t since = 0;
+        bool told = false;
+    };
+    std::map<const TPluginSettings*, SyncTrouble> troubles_;
+    std::optional<TDateTime> lastSync_;
 };
 
 } // namespace pellmara

@@ -13,6 +13,13 @@ namespace pellmara {
 // The status of a calendar whose authorization was revoked or ran out: its provider fetches nothing more until the
 // user signs in again.
 inline constexpr std::string_view kSignInNeededStatus = "signin-needed";
+// A pass brought the calendar up to date.
+inline constexpr std::string_view kSyncedStatus = "synced";
+// A pass failed for want of an answer: no network, or the server out of reach.
+inline constexpr std::string_view kOfflineStatus = "offline";
+// A pass failed on the server's answer: this prefix, then the HTTP status and the server's reason word, if any
+// ("google-error 403 rateLimitExceeded"). Never anything of the answer's text beyond that.
+inline constexpr std::string_view kGoogleErrorStatus = "google-error ";
 
 // The host side, implemented by the core.
 class ICoreCalendar {
@@ -25,7 +32,7 @@ public:
     // A reminder of an occurrence has fallen due: the event id and original start name it as in the event messages.
     virtual void ReceiveAlarm(const std::string& calendarId, const std::string& eventId,
                               const std::string& originalStart, TDateTime alarmTime, TDateTime occurrenceStart) = 0;
-    // A fixed status text of the calendar (kSignInNeededStatus).
+    // A status of the calendar (kSignInNeededStatus, kSyncedStatus, kOfflineStatus or kGoogleErrorStatus...).
     virtual void ReceiveStatus(const std::string& calendarId, const std::string& status) = 0;
     // The provider's background work failed.
     virtual void ReceiveError(const std::string& calendarId, const std::string& message) = 0;

@@ -63,7 +63,7 @@ void TGoogleImpl::ApplySettings(const std::string& settings) {
     TGoogleThread::Start(
         threads_, loop_, lifetime_.Token(),
         {message.calendarid, message.refreshcode, interval, cacheFolder_, CalendarClient(message, authorization_),
-         [this](const std::string& calendarId) { core_->ReceiveStatus(calendarId, std::string(kSignInNeededStatus)); },
+         [this](const std::string& calendarId, const std::string& status) { core_->ReceiveStatus(calendarId, status); },
          [this](const std::string& calendarId, const std::string& refreshToken) {
              core_->ReceiveRefreshToken(calendarId, refreshToken);
          }},

@@ -32,8 +32,9 @@ public:
     // std::invalid_argument for a date text that does not convert.
     void Request(const std::string& firstDate, const std::string& lastDate) override;
     // Takes the calendar, refresh token, interval (17 minutes when absent, at least 1) and the calendar's own OAuth
-    // client, if it has one, and starts the worker; the empty text starts none. A refresh token refused for good
-    // ends the worker and is reported as kSignInNeededStatus; a rotated one reaches the host at once. Throws
+    // client, if it has one, and starts the worker; the empty text starts none. Each pass reports its outcome as a
+    // status (a refresh token refused for good ends the worker as kSignInNeededStatus); a rotated refresh token
+    // reaches the host at once. Throws
     // std::invalid_argument for a text that is not a JSON object.
     void ApplySettings(const std::string& settings) override;
     std::string GetInfo() override { return "Not Implemented"; }

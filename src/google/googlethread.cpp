@@ -1,5 +1,6 @@
 #include "google/googlethread.h"
 
+#include "core/pluginapi.h"
 #include "google/credentials.h"
 #include "google/inquirer.h"
 #include "platform/httpclient.h"
@@ -7,6 +8,7 @@
 #include "platform/log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -14,6 +16,30 @@
 #include <utility>
 
 namespace pellmara {
+namespace {
+
+// A word of the server's answer as the status may carry it: letters, digits and underscores only, and short, so that
+// no other text of the answer can ride along.
+std::string StatusWord(const std::string& word) {
+    constexpr std::size_t kMaxLength = 40;
+    std::string kept;
+    for (const char c : word.substr(0, kMaxLength)) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_') {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+std::string FailureStatus(const EGoogleApiError& error) {
+    if (error.Status == 0) {
+        return std::string(kOfflineStatus);
+    }
+    const std::string reason = StatusWord(error.Reason);
+    return std::string(kGoogleErrorStatus) + std::to_string(error.Status) + (reason.empty() ? "" : " " + reason);
+}
+
+} // namespace
 
 void TGoogleThreadControl::Terminate() {
     terminated_.store(true, std::memory_order_release);
@@ -80,7 +106,7 @@ TGoogleThread::TGoogleThread(Passkey, IMainLoop& loop, ReceiverToken receiver, T
     , CalendarId(std::move(settings.CalendarId))
     , UpdateInterval(settings.UpdateInterval)
     , Authorization(std::move(settings.Authorization))
-    , SignInNeededHandler(std::move(settings.SignInNeededHandler))
+    , StatusHandler(std::move(settings.StatusHandler))
     , RefreshTokenHandler(std::move(settings.RefreshTokenHandler))
     , RefreshCode(std::move(settings.RefreshCode))
     , StoredEvents(std::move(settings.CacheFolder)) {}
@@ -164,17 +190,21 @@ void TGoogleThread::RefreshStep(TGoogleOAuth2& oauth, TGoogleInquirer& inquirer)
         // Without an answer there is no token: the next pass refreshes again.
         if (!Access.AccessToken.empty()) {
             NextRefresh = NextRefreshAfter(now, Access.ExpiresIn);
+        } else {
+            ReportStatus(std::string(Access.Response.empty() ? kOfflineStatus : kGoogleErrorStatus));
         }
     } catch (const EAuthException& error) {
         inquirer.AccessToken.clear();
-        ReportError(error.what());
         // Asking again with a revoked or expired token can never succeed; only a new sign-in helps.
-        if (Access.Error == "invalid_grant") {
-            signInNeeded_ = true;
-            HandOver(&TGoogleThread::OnSignInNeeded);
-        }
+        signInNeeded_ = Access.Error == "invalid_grant";
+        // The status goes first, so that the error is the last word of the failed step.
+        ReportStatus(signInNeeded_ ? std::string(kSignInNeededStatus)
+                                   : std::string(kGoogleErrorStatus) + StatusWord(Access.Error));
+        ReportError(error.what());
     } catch (const std::exception& error) {
+        // An answer that is no token answer at all.
         inquirer.AccessToken.clear();
+        ReportStatus(std::string(kGoogleErrorStatus));
         ReportError(error.what());
     }
 }
@@ -197,12 +227,17 @@ void TGoogleThread::LoadStoredEvents() {
 
 void TGoogleThread::SyncStep(TGoogleInquirer& inquirer) {
     try {
-        if (!Sync(inquirer)) {
+        const bool changed = Sync(inquirer);
+        ReportStatus(std::string(kSyncedStatus));
+        if (!changed) {
             return;
         }
         Cache = BuildGoogleCache(store_.DocumentText(), loop_.Clock());
     } catch (const std::exception& error) {
         // The previous events stay with the provider; the next pass tries again.
+        if (const auto* answer = dynamic_cast<const EGoogleApiError*>(&error)) {
+            ReportStatus(FailureStatus(*answer));
+        }
         ReportError("cannot fetch the events of " + CalendarId + ": " + error.what());
         return;
     }
@@ -264,6 +299,11 @@ void TGoogleThread::ReportError(const std::string& text) {
     GetLog().Error("GENERATE ERROR TO CLIENT");
 }
 
+void TGoogleThread::ReportStatus(std::string status) {
+    StatusText = std::move(status);
+    HandOver(&TGoogleThread::OnStatus);
+}
+
 void TGoogleThread::HandOver(void (TGoogleThread::*handover)()) {
     if (Terminated() || !loop_.RunAndWait(receiver_, [this, handover] { (this->*handover)(); })) {
         GetLog().Debug("Received Signal of End Thread");
@@ -278,9 +318,9 @@ void TGoogleThread::OnGoogleEvent() {
     GetLog().Debug("googleimplementation - TGoogleThread.OnGoogleEvent: Exit");
 }
 
-void TGoogleThread::OnSignInNeeded() {
-    if (SignInNeededHandler) {
-        SignInNeededHandler(CalendarId);
+void TGoogleThread::OnStatus() {
+    if (StatusHandler) {
+        StatusHandler(CalendarId, StatusText);
     }
 }
 

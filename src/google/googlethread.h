@@ -79,9 +79,10 @@ struct TGoogleThreadSettings {
     std::uint16_t UpdateInterval = 17; // minutes between passes, at least 1
     std::filesystem::path CacheFolder; // where the events are stored between runs
     TGoogleAuthSource Authorization = BuildWorkerAuthInformation;
-    // Hand-overs run on the main thread: the token endpoint refused the refresh token for good ("invalid_grant":
-    // revoked or expired), after which the worker ends; and Google sent a new refresh token in place of the old.
-    std::function<void(const std::string& calendarId)> SignInNeededHandler;
+    // Hand-overs run on the main thread: the outcome of each pass as a calendar status (kSignInNeededStatus when the
+    // token endpoint refused the refresh token for good, "invalid_grant": revoked or expired, after which the worker
+    // ends); and Google sent a new refresh token in place of the old.
+    std::function<void(const std::string& calendarId, const std::string& status)> StatusHandler;
     std::function<void(const std::string& calendarId, const std::string& refreshToken)> RefreshTokenHandler;
 };
 
@@ -119,11 +120,12 @@ private:
     void FullSync(TGoogleInquirer& inquirer);
     void SaveStore();
     void ReportError(const std::string& text);
+    void ReportStatus(std::string status);
 
     // Hand-overs, run on the main thread while the worker waits.
     void OnGoogleEvent();
     void OnGoogleError();
-    void OnSignInNeeded();
+    void OnStatus();
     void OnRefreshToken();
     // Runs the hand-over and waits for it; one that can no longer reach the provider is logged and dropped.
     void HandOver(void (TGoogleThread::*handover)());
@@ -140,7 +142,7 @@ private:
     const std::string CalendarId;
     const std::uint16_t UpdateInterval;
     const TGoogleAuthSource Authorization;
-    const std::function<void(const std::string&)> SignInNeededHandler;
+    const std::function<void(const std::string&, const std::string&)> StatusHandler;
     const std::function<void(const std::string&, const std::string&)> RefreshTokenHandler;
     std::string RefreshCode;    // replaced when Google rotates the refresh token (read by OnRefreshToken)
     bool signInNeeded_ = false; // the refresh token was refused for good: no more passes
@@ -148,8 +150,9 @@ private:
     TDateTime NextRefresh = 0;
     const TGoogleEventCache StoredEvents;
     TGoogleEventStore store_;
-    std::string ErrorText; // read by OnGoogleError
-    TGoogleCache Cache;    // read by OnGoogleEvent
+    std::string ErrorText;  // read by OnGoogleError
+    std::string StatusText; // read by OnStatus
+    TGoogleCache Cache;     // read by OnGoogleEvent
 };
 
 } // namespace pellmara

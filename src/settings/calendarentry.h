@@ -25,7 +25,7 @@ struct TPluginSettings {
     TCalendarType type = TCalendarType::Local;
     std::string tokentype;
     std::string refreshcode; // the plain token; settings.json holds it protected
-    std::string account; // the Google account (its primary calendar's id); empty in files of older versions
+    std::string account;     // the Google account (its primary calendar's id); empty in files of older versions
     // The user's own OAuth client that issued the refresh token (a token works only with its client); both empty
     // for the build's client. The secret is plain in memory; settings.json holds it protected.
     std::string clientid;
@@ -37,6 +37,9 @@ struct TPluginSettings {
     // was, so the secret reads again once its key is back, unless a new secret was set meanwhile.
     std::string unreadablerefreshcode;
     std::string unreadableclientsecret;
+
+    // How the user knows the calendar: its name, else its identifier.
+    const std::string& DisplayName() const { return calendarname.empty() ? calendarid : calendarname; }
 };
 
 // Records are held by pointer so that a record the settings dialog holds stays put while others come and go.

@@ -30,7 +30,7 @@ class TmoSettings;
 // The texts found by Translate: name (mostly the component name of the control it labels), built-in English value.
 #define PELLMARA_TRANSLATE_TEXTS(X)                                                                                    \
     X(january, "JANUARY")                                                                                              \
-    X(february, "FEBRUARY")                                                                                             \
+    X(february, "FEBRUARY")                                                                                            \
     X(march, "MARCH")                                                                                                  \
     X(april, "APRIL")                                                                                                  \
     X(may, "MAY")                                                                                                      \
@@ -94,7 +94,6 @@ class TmoSettings;
       "paused. Give the file mode 0600, or remove it and sign in to the calendars again.")                             \
     X(signInNeeded, "Sign-in needed")                                                                                  \
     X(signInAgain, "Sign in again to %s")                                                                              \
-    X(signInNeededTip, "Pellmara: sign in again to %s")                                                                \
     X(newVersion, "New Version")                                                                                       \
     X(rdgCalendarType, "Calendar Type")                                                                                \
     X(mo, "MO")                                                                                                        \
@@ -115,6 +114,11 @@ class TmoSettings;
     X(btnReady, "Ready")                                                                                               \
     X(btnSignInAgain, "Sign In Again")                                                                                 \
     X(signInNeededRow, "%s (sign-in needed)")                                                                          \
+    X(syncLastSuccess, "Last sync: %s")                                                                                \
+    X(syncOffline, "offline or network error")                                                                         \
+    X(syncGoogleError, "Google error %s")                                                                              \
+    X(syncFailingTitle, "Calendar not updated")                                                                        \
+    X(syncFailingText, "%s has not been updated for more than a day")                                                  \
     X(deleteCalendarCaption, "Delete Calendar")                                                                        \
     X(deleteCalendarQuestion, "Do you really want to delete the calendar\n\"%s\"?")                                    \
     X(btnYes, "Yes")                                                                                                   \

@@ -5,6 +5,7 @@
 #include "app/tray.h"
 #include "fakes/manual_main_loop.h"
 #include "platform/encoding.h"
+#include "platform/formatsettings.h"
 #include "platform/paths.h"
 #include "settings/settings_fixture.h"
 
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <stdexcept>
 
 namespace pellmara {
@@ -284,12 +286,37 @@ TEST_F(CoreWindowsTest, CalendarsWaitingForASignInAreNamedInTheTrayAndToldWithou
     messages_.clear();
 
     windows_->SignInNeeded("Work");
-    windows_->SetSignInNeededCalendars({"Work", "Family"});
+    windows_->SetTrayStatus({"Work: Sign-in needed", "Family: Sign-in needed"});
 
     EXPECT_EQ(messages_, std::vector<std::string>{"Sign in again to Work"});
-    EXPECT_EQ(windows_->Tray->TrayIcon().toolTip().toStdString(), "Pellmara: sign in again to Work, Family");
-    windows_->SetSignInNeededCalendars({});
+    EXPECT_EQ(windows_->Tray->TrayIcon().toolTip().toStdString(),
+              "Pellmara\nWork: Sign-in needed\nFamily: Sign-in needed");
+    windows_->SetTrayStatus({});
     EXPECT_EQ(windows_->Tray->TrayIcon().toolTip().toStdString(), "Pellmara");
+    windows_->CalendarForm->hide();
+}
+
+// What the providers report reaches the tray's tip in the user's language.
+TEST_F(CoreWindowsTest, TheTrayTipShowsTheLastSyncAndTheTroubleInTheUsersLanguage) {
+    Start(R"({"controlsettings":{"Language":"en-us"},"calendars":[
+        {"type":"google","calendarid":"work@example.com","calendarname":"Work","refreshcode":"1//t"},
+        {"type":"google","calendarid":"home@example.com","calendarname":"Home","refreshcode":"1//h"}]})");
+    const auto tip = [this] { return windows_->Tray->TrayIcon().toolTip().toStdString(); };
+    core_->ReceiveStatus("work@example.com", std::string(kSyncedStatus));
+    core_->ReceiveStatus("work@example.com", "google-error 403 rateLimitExceeded");
+    core_->ReceiveStatus("home@example.com", std::string(kOfflineStatus));
+    std::cout << "tray tip (English):\n" << tip() << "\n";
+    EXPECT_EQ(tip(), "Pellmara\nLast sync: " + DateTimeToStr(kNow) +
+                         "\nWork: Google error 403 rateLimitExceeded\nHome: offline or network error");
+
+    fs::create_directories(Data() / "locale");
+    fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "locale" / "locale_ru-ru.json", Data() / "locale" / "locale_ru-ru.json");
+    core_->Settings().Common().SetLanguage("ru-ru");
+    core_->SettingsApplied();
+    core_->ReceiveStatus("home@example.com", std::string(kOfflineStatus));
+    std::cout << "tray tip (Russian):\n" << tip() << "\n";
+    EXPECT_EQ(tip(), "Pellmara\nПоследняя синхронизация: " + DateTimeToStr(kNow) +
+                         "\nWork: ошибка Google 403 rateLimitExceeded\nHome: нет связи с сервером");
     windows_->CalendarForm->hide();
 }
 

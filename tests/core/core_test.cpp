@@ -5,6 +5,7 @@
 #include "fakes/recording_log.h"
 #include "settings/settings_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -74,12 +75,12 @@ public:
     void TranslateMenus() override { journal_.push_back("TranslateMenus " + grid_.ExpandMacros("%MONTH%")); }
     void TerminateApplication() override { journal_.push_back("Terminate"); }
     void SignInNeeded(const std::string& calendarName) override { journal_.push_back("SignInNeeded " + calendarName); }
-    void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override {
-        std::string names;
-        for (const std::string& name : calendarNames) {
-            names += " " + name;
+    void SetTrayStatus(const std::vector<std::string>& lines) override {
+        std::string text = "Tray";
+        for (const std::string& line : lines) {
+            text += (text == "Tray" ? " " : " | ") + line;
         }
-        journal_.push_back("Waiting" + names);
+        journal_.push_back(text);
     }
     void ShowUpdateNotice(const std::string& title, const std::string& text, bool warning) override {
         journal_.push_back(std::string(warning ? "Warning " : "Notice ") + title + ": " + text);
@@ -511,13 +512,79 @@ TEST_F(CoreTest, ACalendarWaitingForANewSignInGetsNoProviderAndIsAnnouncedOnceWh
     core.LoadPlugins();
     core.LoadPlugins();
     EXPECT_EQ(providers_.alive, 0);
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Waiting Work", "SignInNeeded Work"}));
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Tray Work: Sign-in needed", "SignInNeeded Work"}));
 
     work.signinneeded = false; // signed in again
     windowCalls_.clear();
     core.LoadPlugins();
     EXPECT_EQ(providers_.alive, 1);
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "Waiting"}));
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "Tray"}));
+}
+
+struct TrayLineRow {
+    const char* name;
+    std::string status;
+    std::string tip; // the tray's lines after a synced pass at 8:00 and then this status
+
+    friend void PrintTo(const TrayLineRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class TrayLineTest : public CoreTest, public testing::WithParamInterface<TrayLineRow> {};
+
+// A pass that succeeds gives the time; a failing one adds a line for its calendar until the next success.
+TEST_P(TrayLineTest, TheTrayNamesTheLastSyncAndEachCalendarInTrouble) {
+    TmoCore& core = Start(kTwoCalendars);
+    core.ReceiveStatus("work@example.com", std::string(kSyncedStatus));
+    clock_->Set(EncodeDateTime(2015, 2, 10, 8, 15, 0));
+    windowCalls_.clear();
+
+    core.ReceiveStatus("work@example.com", GetParam().status);
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{GetParam().tip});
+
+    core.ReceiveStatus("work@example.com", std::string(kSyncedStatus));
+    EXPECT_EQ(windowCalls_.back(), "Tray Last sync: 02/10/2015 08:15:00 AM");
+}
+
+const TrayLineRow kTrayLines[] = {
+    {"Offline", "offline", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: offline or network error"},
+    {"RateLimited", "google-error 403 rateLimitExceeded",
+     "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error 403 rateLimitExceeded"},
+    {"NoReason", "google-error 500", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error 500"},
+    {"NoCode", "google-error ", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error"},
+    {"StillSynced", "synced", "Tray Last sync: 02/10/2015 08:15:00 AM"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TrayLineTest, testing::ValuesIn(kTrayLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CoreTest, AnUnknownStatusChangesNothingInTheTray) {
+    TmoCore& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    core.ReceiveStatus("work@example.com", "anything");
+    EXPECT_TRUE(windowCalls_.empty());
+}
+
+// Every pass fails; only the first one past a day of failing tells the user, and a success starts the day anew.
+TEST_F(CoreTest, ACalendarFailingForMoreThanADayIsToldOnce) {
+    TmoCore& core = Start(kTwoCalendars);
+    const auto failAt = [&](TDateTime when) {
+        clock_->Set(when);
+        windowCalls_.clear();
+        core.ReceiveStatus("work@example.com", "offline");
+        return std::count_if(windowCalls_.begin(), windowCalls_.end(),
+                             [](const std::string& call) { return call.starts_with("Warning "); });
+    };
+    const TDateTime start = EncodeDateTime(2015, 2, 10, 8, 0, 0);
+    EXPECT_EQ(failAt(start), 0);
+    EXPECT_EQ(failAt(start + 1.0), 0) << "exactly a day is not more than a day";
+    EXPECT_EQ(failAt(start + 1.0 + 1.0 / 24), 1);
+    EXPECT_EQ(windowCalls_.front(), "Warning Calendar not updated: Work has not been updated for more than a day");
+    EXPECT_EQ(failAt(start + 1.0 + 2.0 / 24), 0);
+    EXPECT_EQ(failAt(start + 3.0), 0);
+
+    core.ReceiveStatus("work@example.com", std::string(kSyncedStatus));
+    EXPECT_EQ(failAt(start + 4.0), 0);
+    EXPECT_EQ(failAt(start + 5.5), 1);
 }
 
 // Without the provider's own host the core cannot tell two entries of one id apart, so it changes neither.

@@ -3,6 +3,7 @@
 #include "provider/provider_fixture.h"
 #include "settings/settings_fixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -26,14 +27,16 @@ public:
     void TranslateMenus() override {}
     void TerminateApplication() override {}
     void SignInNeeded(const std::string& calendarName) override { signInsNeeded_.push_back(calendarName); }
-    void SetSignInNeededCalendars(const std::vector<std::string>& calendarNames) override {
-        waitingCalendars_ = calendarNames;
+    void SetTrayStatus(const std::vector<std::string>& lines) override {
+        trayLines_ = lines;
+        ++trayUpdates_;
     }
     void ShowUpdateNotice(const std::string& /*title*/, const std::string& /*text*/, bool /*warning*/) override {}
     void SetUpdateItemVisible(bool /*visible*/) override {}
 
     std::vector<std::string> signInsNeeded_;
-    std::vector<std::string> waitingCalendars_;
+    std::vector<std::string> trayLines_;
+    int trayUpdates_ = 0;
 
 private:
     TmoMonthGrid grid_;
@@ -121,7 +124,8 @@ TEST_F(CoreWiringTest, ARevokedTokenMarksItsOwnEntryTellsTheUserOnceAndStopsAski
     ASSERT_TRUE(RunUntilLogged("TGoogleImpl._OnGoogleEvent: Exit"));
     google.TakeRequests();
 
-    // The next pass of the other account finds nothing changed.
+    // The next pass of the other account finds nothing changed, and says so.
+    const int trayUpdates = windows_->trayUpdates_;
     loop_.Advance(std::chrono::minutes(60));
     ASSERT_TRUE(loop_.RunUntil([&] {
         const nlohmann::json requests = google.TakeRequests();
@@ -129,6 +133,7 @@ TEST_F(CoreWiringTest, ARevokedTokenMarksItsOwnEntryTellsTheUserOnceAndStopsAski
             return request["target"].get<std::string>().find("/events?") != std::string::npos;
         });
     }));
+    ASSERT_TRUE(loop_.RunUntil([&] { return windows_->trayUpdates_ > trayUpdates; }));
     ASSERT_TRUE(loop_.WaitForSleepers(1));
     core.SettingsApplied();
 
@@ -137,7 +142,7 @@ TEST_F(CoreWiringTest, ARevokedTokenMarksItsOwnEntryTellsTheUserOnceAndStopsAski
     EXPECT_EQ(calendars[0]->refreshcode, "revoked");
     EXPECT_FALSE(calendars[1]->signinneeded);
     EXPECT_EQ(windows_->signInsNeeded_, std::vector<std::string>{"Work"});
-    EXPECT_EQ(windows_->waitingCalendars_, std::vector<std::string>{"Work"});
+    EXPECT_THAT(windows_->trayLines_, testing::Contains("Work: Sign-in needed"));
     ASSERT_EQ(core.Plugins().size(), 1u) << "the waiting calendar got a provider again";
     for (const auto& request : google.TakeRequests()) {
         EXPECT_EQ(request["body"].get<std::string>().find("refresh_token=revoked"), std::string::npos);

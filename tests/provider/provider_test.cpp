@@ -260,7 +260,7 @@ TEST_F(ProviderTest, AFailedRefreshThatIsNoRefusalIsTriedAgainEveryPass) {
 
     EXPECT_THAT(Requests(), ElementsAre("POST /token", "POST /token"));
     EXPECT_EQ(log_.Count("GENERATE ERROR TO CLIENT"), 2);
-    EXPECT_TRUE(host_->statuses_.empty());
+    EXPECT_THAT(host_->statuses_, ElementsAre("generated-1@fake google-error ", "generated-1@fake google-error "));
 }
 
 TEST_F(ProviderTest, ARotatedRefreshTokenReachesTheHostAndIsUsedFromThenOn) {
@@ -347,7 +347,8 @@ struct FaultRow {
     const char* name;
     std::string calendarId;
     json faults;
-    bool recovers; // the events arrive in the same pass, no error reported
+    bool recovers;      // the events arrive in the same pass, no error reported
+    std::string status; // the calendar status the pass reports
     std::vector<std::string> requests;
     std::chrono::milliseconds shortestRetry{0};
 };
@@ -366,6 +367,7 @@ TEST_P(FaultTest, PassingFaultsAreWaitedOutAndOthersReported) {
     for (const auto& [calendarId, message] : host_->errors_) {
         EXPECT_THAT(message, Not(HasSubstr("ya29."))) << "a token reached the error";
     }
+    EXPECT_THAT(host_->statuses_, ElementsAre(row.calendarId + " " + row.status));
     host_->events_.clear();
     provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
     EXPECT_EQ(host_->events_.size(), row.recovers ? 1u : 0u);
@@ -387,35 +389,41 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultTest,
     ::testing::Values(
         FaultRow{"TooManyRequestsWithRetryAfter", "generated-11@fake",
-                 json::array({{{"status", 429}, {"retryAfter", "120"}}}), true, kOnePageTwice, 120s},
+                 json::array({{{"status", 429}, {"retryAfter", "120"}}}), true, "synced", kOnePageTwice, 120s},
         FaultRow{"RateLimitExceeded", "generated-12@fake",
-                 json::array({{{"status", 403}, {"reason", "rateLimitExceeded"}}}), true, kOnePageTwice},
+                 json::array({{{"status", 403}, {"reason", "rateLimitExceeded"}}}), true, "synced", kOnePageTwice},
         FaultRow{"UserRateLimitExceeded", "generated-13@fake",
-                 json::array({{{"status", 403}, {"reason", "userRateLimitExceeded"}}}), true, kOnePageTwice},
-        FaultRow{"ServiceUnavailable", "generated-14@fake", json::array({{{"status", 503}}}), true, kOnePageTwice},
-        FaultRow{"ConnectionClosed", "generated-15@fake", json::array({{{"close", true}}}), true, kOnePageTwice},
+                 json::array({{{"status", 403}, {"reason", "userRateLimitExceeded"}}}), true, "synced", kOnePageTwice},
+        FaultRow{"ServiceUnavailable", "generated-14@fake", json::array({{{"status", 503}}}), true, "synced",
+                 kOnePageTwice},
+        FaultRow{"ConnectionClosed", "generated-15@fake", json::array({{{"close", true}}}), true, "synced",
+                 kOnePageTwice},
         FaultRow{"SecondPageFails",
                  "generated-2100@fake",
                  json::array({{{"status", 500}, {"after", 1}}}),
                  true,
+                 "synced",
                  {"POST /token", "GET events", "GET events", "GET events", "GET events"}},
         FaultRow{"UnauthorizedOnce",
                  "generated-16@fake",
                  json::array({{{"status", 401}}}),
                  true,
+                 "synced",
                  {"POST /token", "GET events", "POST /token", "GET events"}},
         FaultRow{"UnauthorizedTwice",
                  "generated-17@fake",
                  json::array({{{"status", 401}}, {{"status", 401}}}),
                  false,
+                 "google-error 401 backendError",
                  {"POST /token", "GET events", "POST /token", "GET events"}},
         FaultRow{"Forbidden", "generated-18@fake", json::array({{{"status", 403}, {"reason", "forbidden"}}}), false,
-                 kOnePage},
+                 "google-error 403 forbidden", kOnePage},
         FaultRow{"RateLimitedEveryTime",
                  "generated-19@fake",
                  json::array({json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}},
                               json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}}}),
                  false,
+                 "google-error 429 backendError",
                  {"POST /token", "GET events", "GET events", "GET events", "GET events", "GET events", "GET events"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
