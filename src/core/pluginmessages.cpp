@@ -32,6 +32,9 @@ std::string BuildCalendarSettingsMessage(const TPluginSettings& calendar) {
         message["clientid"] = calendar.clientid;
         message["clientsecret"] = calendar.clientsecret;
     }
+    if (!calendar.source.empty()) {
+        message["source"] = calendar.source;
+    }
     return message.dump();
 }
 
@@ -46,7 +49,8 @@ CalendarSettingsMessage ReadCalendarSettingsMessage(const std::string& text) {
             ReadText(message, "calendarid"),
             static_cast<std::int64_t>(ReadInteger(message, "updateinterval", kProviderDefaultInterval)),
             ReadText(message, "clientid"),
-            ReadText(message, "clientsecret")};
+            ReadText(message, "clientsecret"),
+            ReadText(message, "source")};
 }
 
 std::string MessageDateText(TDateTime date, const FormatSettings& formats) {

@@ -1,13 +1,43 @@
 #include "settings/calendarentry.h"
 
+#include <array>
+#include <random>
+
 namespace pellmara {
 
 TCalendarType CalendarTypeFromText(const std::string& text) {
-    return text == "google" ? TCalendarType::Google : TCalendarType::Local;
+    if (text == "google") {
+        return TCalendarType::Google;
+    }
+    return text == "ical" ? TCalendarType::ICalendar : TCalendarType::Local;
 }
 
 std::string CalendarTypeToText(TCalendarType type) {
-    return type == TCalendarType::Google ? "google" : "local";
+    switch (type) {
+    case TCalendarType::Google:
+        return "google";
+    case TCalendarType::ICalendar:
+        return "ical";
+    case TCalendarType::Local:
+        break;
+    }
+    return "local";
+}
+
+std::string NewICalendarId() {
+    constexpr std::array<char, 16> kHexDigits{'0', '1', '2', '3', '4', '5', '6', '7',
+                                              '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> digit(0, kHexDigits.size() - 1);
+    std::string id = "ical-";
+    for (int index = 0; index < 16; ++index) {
+        id += kHexDigits[digit(random)];
+    }
+    return id;
+}
+
+bool IsSubscriptionSource(const std::string& source) {
+    return source.starts_with("https://") || source.starts_with("webcal://");
 }
 
 } // namespace pellmara

@@ -12,11 +12,19 @@ namespace pellmara {
 constexpr std::uint16_t kMinUpdateInterval = 1;
 constexpr std::uint16_t kMaxUpdateInterval = 1440;
 
-enum class TCalendarType : std::uint8_t { Local = 0, Google = 1 };
+// An iCalendar calendar reads a file or a subscription URL; a local one (as older files write it) has no provider.
+enum class TCalendarType : std::uint8_t { Local = 0, Google = 1, ICalendar = 2 };
 
-// "google" is Google; every other text, the empty one and other letter cases included, is local.
+// "google" is Google, "ical" iCalendar; every other text, the empty one and other letter cases included, is local.
 TCalendarType CalendarTypeFromText(const std::string& text);
 std::string CalendarTypeToText(TCalendarType type);
+
+// A fresh identifier for an iCalendar calendar: the source itself may be a private address, so it never serves as
+// the key that logs and messages carry.
+std::string NewICalendarId();
+
+// Whether an iCalendar source is an address to fetch (https:// or webcal://) rather than a file path.
+bool IsSubscriptionSource(const std::string& source);
 
 struct TPluginSettings {
     std::string calendarname;
@@ -37,6 +45,10 @@ struct TPluginSettings {
     // was, so the secret reads again once its key is back, unless a new secret was set meanwhile.
     std::string unreadablerefreshcode;
     std::string unreadableclientsecret;
+    // An iCalendar calendar's file path or subscription address (https:// or webcal://). An address may carry a
+    // private key, so settings.json holds it protected; an address that cannot be deciphered is kept as stored.
+    std::string source;
+    std::string unreadablesource;
 
     // How the user knows the calendar: its name, else its identifier.
     const std::string& DisplayName() const { return calendarname.empty() ? calendarid : calendarname; }

@@ -199,6 +199,7 @@ void TmoSettings::LoadCalendars(const Json& calendars) {
         calendar->account = ReadText(element, "account");
         calendar->clientid = ReadText(element, "clientid");
         ReadStoredSecret(ReadText(element, "clientsecret"), calendar->clientsecret, calendar->unreadableclientsecret);
+        ReadStoredSecret(ReadText(element, "source"), calendar->source, calendar->unreadablesource);
         calendar->signinneeded = !calendar->unreadablerefreshcode.empty() || !calendar->unreadableclientsecret.empty();
         calendars_.push_back(std::move(calendar));
     }
@@ -241,6 +242,12 @@ Json TmoSettings::CalendarToJson(const TPluginSettings& calendar) const {
     if (!calendar.clientid.empty()) {
         object["clientid"] = calendar.clientid;
         object["clientsecret"] = SecretForFile(calendar.clientsecret, calendar.unreadableclientsecret);
+    }
+    if (!calendar.source.empty() || !calendar.unreadablesource.empty()) {
+        // A file path is no secret and stays readable; an address may hold a private key.
+        object["source"] = IsSubscriptionSource(calendar.source)
+                               ? SecretForFile(calendar.source, calendar.unreadablesource)
+                               : (calendar.source.empty() ? calendar.unreadablesource : calendar.source);
     }
     return object;
 }

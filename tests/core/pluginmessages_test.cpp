@@ -44,11 +44,23 @@ TEST(CalendarSettingsMessage, CarriesTheCalendarsOwnClient) {
     EXPECT_EQ(message.clientsecret, "GOCSPX-own");
 }
 
+TEST(CalendarSettingsMessage, CarriesAnICalendarSource) {
+    TPluginSettings calendar;
+    calendar.type = TCalendarType::ICalendar;
+    calendar.calendarid = "ical-0123456789abcdef";
+    calendar.source = "webcal://example.com/holidays.ics";
+    const CalendarSettingsMessage message = ReadCalendarSettingsMessage(BuildCalendarSettingsMessage(calendar));
+    EXPECT_EQ(message.calendarid, "ical-0123456789abcdef");
+    EXPECT_EQ(message.source, "webcal://example.com/holidays.ics");
+    EXPECT_EQ(message.refreshcode, "");
+}
+
 TEST(CalendarSettingsMessage, MissingMembersReadAsProviderDefaults) {
     const CalendarSettingsMessage message = ReadCalendarSettingsMessage(R"({"calendarid":5})");
     EXPECT_EQ(message.calendarid, "");
     EXPECT_EQ(message.refreshcode, "");
     EXPECT_EQ(message.updateinterval, 17);
+    EXPECT_EQ(message.source, "");
     EXPECT_THROW(ReadCalendarSettingsMessage("[]"), std::invalid_argument);
     EXPECT_THROW(ReadCalendarSettingsMessage("{\"refreshcode\":"), std::invalid_argument);
 }

@@ -74,6 +74,37 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
     EXPECT_EQ(ReadSettings().find("1//0g-secret"), std::string::npos);
 }
 
+TEST_F(SettingsTest, ICalendarSourcesRoundTripAndAnAddressIsNeverStoredInTheClear) {
+    const std::string path = "/home/user/Documents/school timetable.ics";
+    const std::string address = "https://example.com/private-3f9a/basic.ics";
+    {
+        TmoSettings settings(Locations());
+        for (const std::string& source : {path, address}) {
+            auto calendar = std::make_unique<TPluginSettings>();
+            calendar->type = TCalendarType::ICalendar;
+            calendar->calendarid = NewICalendarId();
+            calendar->source = source;
+            settings.Calendars().push_back(std::move(calendar));
+        }
+        settings.SaveSettings();
+    }
+    const Json stored = Json::parse(ReadSettings())["calendars"];
+    EXPECT_EQ(stored[0]["type"], "ical");
+    EXPECT_EQ(stored[0]["source"], path) << "a file path is no secret";
+    EXPECT_TRUE(DataProtection::LooksProtected(stored[1]["source"]));
+    EXPECT_EQ(ReadSettings().find("private-3f9a"), std::string::npos);
+
+    const TmoSettings reloaded(Locations());
+    ASSERT_EQ(reloaded.Calendars().size(), 2u);
+    EXPECT_EQ(reloaded.Calendars()[0]->type, TCalendarType::ICalendar);
+    EXPECT_EQ(reloaded.Calendars()[0]->source, path);
+    EXPECT_EQ(reloaded.Calendars()[1]->source, address);
+    EXPECT_NE(reloaded.Calendars()[0]->calendarid, reloaded.Calendars()[1]->calendarid);
+    EXPECT_TRUE(reloaded.Calendars()[0]->calendarid.starts_with("ical-"));
+    EXPECT_EQ(reloaded.Calendars()[0]->calendarid.find("school"), std::string::npos)
+        << "the identifier logs and messages carry tells nothing of the source";
+}
+
 TEST_F(SettingsTest, NoFileAndNoSeedGiveTheBuiltInValues) {
     TmoSettings settings(Locations());
     EXPECT_EQ(settings.Common().Language(), "en-us");
@@ -139,6 +170,7 @@ const ReadCase kReadCases[] = {
      TCalendarType::Local},
     {"TypeInOtherCaseIsLocal", "{}", R"({"type":"Google"})", 0, true, "", 100, 15, TCalendarType::Local},
     {"UnknownTypeIsLocal", "{}", R"({"type":"caldav"})", 0, true, "", 100, 15, TCalendarType::Local},
+    {"ICalendarType", "{}", R"({"type":"ical"})", 0, true, "", 100, 15, TCalendarType::ICalendar},
     {"CalendarThatIsNoObjectReadsAsDefaults", "{}", "42", 0, true, "", 100, 15, TCalendarType::Local},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsReadTest, ::testing::ValuesIn(kReadCases),
