@@ -48,19 +48,10 @@ pids+=($!)
 program_pid=$!
 
 # The tray menu: Calendar, Options, ...
-icon_centre() {
-    xwininfo -root -tree | grep -E '"pellmara_e2e": \("pellmara_e2e"' |
-        grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+' | head -1 |
-        sed -E 's/^([0-9]+)x([0-9]+).*  \+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' |
-        while read -r w h x y; do echo "$((x + w / 2)) $((y + h / 2))"; done
-}
 wait_for icon_centre || fail "no tray icon appeared"
 settings_open() { xdotool search --onlyvisible --name '^Options$' >/dev/null 2>&1; }
 for _ in $(seq 10); do
-    read -r icon_x icon_y <<<"$(icon_centre)"
-    xdotool mousemove "$icon_x" "$icon_y" click 3
-    sleep 1
-    xdotool key Down Down Return
+    choose_menu_item 2
     if wait_seconds 3 settings_open; then
         break
     fi

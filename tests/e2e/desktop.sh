@@ -214,6 +214,23 @@ open_calendar() {
 }
 
 click_icon() { xdotool mousemove "$icon_centre_x" "$icon_centre_y" click 1; }
+
+# "<x> <y>" of the tray icon's centre, once the panel lists it.
+icon_centre() {
+    xwininfo -root -tree | grep -E '"pellmara_e2e": \("pellmara_e2e"' |
+        grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+' | head -1 |
+        sed -E 's/^([0-9]+)x([0-9]+).*  \+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' |
+        while read -r w h x y; do echo "$((x + w / 2)) $((y + h / 2))"; done
+}
+
+# Opens the tray menu and picks its item by the number of Down presses (1: Calendar, 2: Options, ...).
+choose_menu_item() {
+    read -r icon_x icon_y <<<"$(icon_centre)"
+    xdotool mousemove "$icon_x" "$icon_y" click 3
+    sleep 1
+    xdotool key $(printf 'Down %.0s' $(seq "$1")) Return
+}
+
 calendar_hidden() { ! calendar_window; }
 
 # Saves a screenshot of the screen as the current one and, under the given name, beside the test's output.

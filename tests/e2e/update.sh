@@ -41,20 +41,7 @@ cat >"$work/update-site/update.json" <<JSON
  "linux64": {"path": "$PELLMARA_UPDATE_SITE/update.zip"}}
 JSON
 
-icon_centre() {
-    xwininfo -root -tree | grep -E '"pellmara_e2e": \("pellmara_e2e"' |
-        grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+' | head -1 |
-        sed -E 's/^([0-9]+)x([0-9]+).*  \+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' |
-        while read -r w h x y; do echo "$((x + w / 2)) $((y + h / 2))"; done
-}
 wait_for icon_centre || fail "no tray icon appeared"
-# Opens the tray menu and picks its item by the number of Down presses.
-choose_menu_item() {
-    read -r icon_x icon_y <<<"$(icon_centre)"
-    xdotool mousemove "$icon_x" "$icon_y" click 3
-    sleep 1
-    xdotool key $(printf 'Down %.0s' $(seq "$1")) Return
-}
 
 # Calendar, Options, Check Update.
 for _ in $(seq 5); do

@@ -41,23 +41,27 @@ def read(name):
         return None
 
 
+def served(exchange, name, what):
+    """Notes the request and gives the file's content; answers 404 naming what is missing when there is none."""
+    note(exchange)
+    content = read(name)
+    if content is None:
+        exchange.reply_text(f"no {what}\n", HTTPStatus.NOT_FOUND)
+    return content
+
+
 @server.route("GET", "/update.json")
 def manifest(exchange):
-    note(exchange)
-    content = read("update.json")
-    if content is None:
-        exchange.reply_text("no manifest\n", HTTPStatus.NOT_FOUND)
-        return
-    exchange.reply(HTTPStatus.OK, content, "application/json")
+    content = served(exchange, "update.json", "manifest")
+    if content is not None:
+        exchange.reply(HTTPStatus.OK, content, "application/json")
 
 
 @server.route("HEAD", r"/([\w-]+\.zip)")
 def archive_size(exchange):
-    note(exchange)
     mode = server.parse_arguments().mode
-    content = read(exchange.match.group(1))
+    content = served(exchange, exchange.match.group(1), "archive")
     if content is None:
-        exchange.reply_text("no archive\n", HTTPStatus.NOT_FOUND)
         return
     size = len(content)
     exchange.send_response(HTTPStatus.OK)
@@ -69,11 +73,9 @@ def archive_size(exchange):
 
 @server.route("GET", r"/([\w-]+\.zip)")
 def archive(exchange):
-    note(exchange)
     mode = server.parse_arguments().mode
-    content = read(exchange.match.group(1))
+    content = served(exchange, exchange.match.group(1), "archive")
     if content is None:
-        exchange.reply_text("no archive\n", HTTPStatus.NOT_FOUND)
         return
     size = len(content)
     wanted = re.fullmatch(r"bytes=(\d+)-(\d+)", (exchange.headers.get("Range") or "").strip())

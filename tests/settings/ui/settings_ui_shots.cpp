@@ -2,6 +2,7 @@
 //   settings_ui_shots <output folder>
 // Runs on a temporary data folder with the shipped locale files and two calendars, one of them needing a sign-in.
 
+#include "fakes/qt/window_shot.h"
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
 #include "settings/localization.h"
@@ -21,14 +22,6 @@ namespace pellmara {
 namespace {
 
 namespace fs = std::filesystem;
-
-void Save(QWidget& window, const fs::path& file) {
-    QCoreApplication::processEvents();
-    if (!window.grab().save(QString::fromStdString(file.string()))) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    std::cout << file.string() << "\n";
-}
 
 void RenderLanguage(const std::string& code, const std::string& suffix, const fs::path& output) {
     const test::TempDir home("pellmara-shots");
@@ -61,27 +54,27 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
 
     TfrmSettings form(settings, localization, services);
     form.ShowSettings();
-    Save(form, output / ("settings-general-" + suffix + ".png"));
+    test::SaveWindowShot(form, output / ("settings-general-" + suffix + ".png"));
     form.findChild<QListWidget*>("vtSettings")->setCurrentRow(1);
     form.findChild<QListWidget*>("vtCalendarList")->setCurrentRow(1);
-    Save(form, output / ("settings-calendars-" + suffix + ".png"));
+    test::SaveWindowShot(form, output / ("settings-calendars-" + suffix + ".png"));
 
     TPlugnsList calendars;
     TfrmAddCalendar wizard(localization, services, calendars);
     wizard.StartAdding();
     wizard.show();
-    Save(wizard, output / ("wizard-kind-" + suffix + ".png"));
+    test::SaveWindowShot(wizard, output / ("wizard-kind-" + suffix + ".png"));
     wizard.findChild<QPushButton*>("btnNext")->click();
-    Save(wizard, output / ("wizard-google-before-" + suffix + ".png"));
+    test::SaveWindowShot(wizard, output / ("wizard-google-before-" + suffix + ".png"));
     wizard.findChild<QPushButton*>("btnOpenURL")->click();
-    Save(wizard, output / ("wizard-google-" + suffix + ".png"));
+    test::SaveWindowShot(wizard, output / ("wizard-google-" + suffix + ".png"));
     wizard.reject();
 
     TfrmAddCalendar noClient(localization, {services.StartSignIn, services.OpenUrl, {}, {}}, calendars);
     noClient.StartAdding();
     noClient.show();
     noClient.findChild<QPushButton*>("btnNext")->click();
-    Save(noClient, output / ("wizard-google-own-client-" + suffix + ".png"));
+    test::SaveWindowShot(noClient, output / ("wizard-google-own-client-" + suffix + ".png"));
     form.reject();
 }
 

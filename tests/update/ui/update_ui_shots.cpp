@@ -3,6 +3,7 @@
 // The dialog runs against the fake update site: a newer version is offered, then its unsigned setup is refused.
 
 #include "fakes/https_server.h"
+#include "fakes/qt/window_shot.h"
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
 #include "platform/qt/qt_main_loop.h"
@@ -21,14 +22,6 @@ namespace pellmara {
 namespace {
 
 namespace fs = std::filesystem;
-
-void Save(QWidget& window, const fs::path& file) {
-    QCoreApplication::processEvents();
-    if (!window.grab().save(QString::fromStdString(file.string()))) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    std::cout << file.string() << "\n";
-}
 
 void Render(const std::string& code, const std::string& suffix, const fs::path& output, const std::string& site,
             const fs::path& temp) {
@@ -56,17 +49,17 @@ void Render(const std::string& code, const std::string& suffix, const fs::path& 
             throw std::runtime_error("the fake site offered no new version");
         }
         form.ShowUpdate();
-        Save(form, output / ("update-offer-" + suffix + ".png"));
+        test::SaveWindowShot(form, output / ("update-offer-" + suffix + ".png"));
         form.findChild<QPushButton*>("btnUpdate")->click();
         if (!QTest::qWaitFor([&] { return !form.ErrorText().isEmpty(); }, 20000)) {
             throw std::runtime_error("the unsigned setup was not refused");
         }
-        Save(form, output / ("update-refused-" + suffix + ".png"));
+        test::SaveWindowShot(form, output / ("update-refused-" + suffix + ".png"));
 
         TfrmAbout about(localization, "1.0.0.9", "https://pellmara.org", picture,
                         [](const std::string&) { return true; });
         about.ShowAbout();
-        Save(about, output / ("about-" + suffix + ".png"));
+        test::SaveWindowShot(about, output / ("about-" + suffix + ".png"));
     }
     loop.Stop();
     threads.JoinAll(std::chrono::seconds(20));
