@@ -214,6 +214,10 @@ void ManualMainLoop::Stop() {
 
 // Polled: what the tests wait for may turn true through a worker's own progress, with nothing to wake us.
 bool ManualMainLoop::PollUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer runs the workers many times slower; the safety net must not catch a pass that is only slow.
+    realTimeout *= 8;
+#endif
     const auto giveUp = std::chrono::steady_clock::now() + realTimeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= giveUp) {
