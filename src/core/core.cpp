@@ -322,6 +322,8 @@ void TmoCore::SettingsApplied() {
     localization_->SetLanguage(settings_->Common().Language());
     LoadPlugins();
     windows_->TranslateMenus();
+    // The tip's lines are texts of the language just chosen, and of the calendars that remain.
+    ShowTrayStatus();
 }
 
 void TmoCore::NewVersionFound(const std::string& /*path*/, const std::string& version, const std::string& /*text*/) {
