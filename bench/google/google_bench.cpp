@@ -1,55 +1,28 @@
-// Mapping cost: TmoGoogleEventList over a 10 000-event document (about 10 MB) against nlohmann::json::parse of the
-// same text; the mapping should stay within 1.5x of the parse alone.
+// Mapping cost: TmoGoogleEventList over a 10 000-event document against nlohmann::json::parse of the same text; the
+// mapping should stay within 1.5x of the parse alone.
 //
-// Paging memory: with PELLMARA_GOOGLE_API_URL (and PELLMARA_CA_FILE) pointing at tests/fakes/fake_google.py, the
-// GetEvents benchmark fetches "generated-<n>@fake" page by page and reports the growth of the peak resident set.
+// Against tests/fakes/fake_google.py (PELLMARA_GOOGLE_API_URL and PELLMARA_CA_FILE pointing at it):
+// - paging memory: GetEvents fetches "generated-<n>@fake" page by page and reports the growth of the peak resident
+//   set;
+// - a pass of an unchanged calendar of n events, as the worker makes it: a full sync (every page, what each pass
+//   cost before sync tokens) against an incremental one (the sync token of the last pass); bytesPerPass are the
+//   answers' body bytes as the fake sent them (compressed when asked for).
+#include "eventsdocument.h"
+#include "google/eventstore.h"
 #include "google/googleevent.h"
 #include "google/inquirer.h"
+#include "platform/httpclient.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
-#include <sys/resource.h>
-
 #include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 
 namespace pellmara {
 namespace {
-
-std::string EventsDocument(int count) {
-    nlohmann::ordered_json items = nlohmann::ordered_json::array();
-    for (int n = 0; n < count; ++n) {
-        const std::string day = std::to_string(10 + n % 18);
-        items.push_back({{"kind", "calendar#event"},
-                         {"etag", "\"3" + std::to_string(1000000000 + n) + "\""},
-                         {"id", "event" + std::to_string(n)},
-                         {"status", "confirmed"},
-                         {"htmlLink", "https://www.google.com/calendar/event?eid=ZXZlbnQ" + std::to_string(n)},
-                         {"created", "2023-01-02T09:00:00.000Z"},
-                         {"updated", "2023-01-02T09:30:00.000Z"},
-                         {"summary", "Event number " + std::to_string(n)},
-                         {"description", std::string(520, 'd')},
-                         {"location", "Room " + std::to_string(n % 40)},
-                         {"creator", {{"email", "user@example.com"}, {"self", true}}},
-                         {"organizer", {{"email", "user@example.com"}, {"self", true}}},
-                         {"start", {{"dateTime", "2024-03-" + day + "T10:00:00+01:00"}, {"timeZone", "Europe/Berlin"}}},
-                         {"end", {{"dateTime", "2024-03-" + day + "T11:00:00+01:00"}, {"timeZone", "Europe/Berlin"}}},
-                         {"recurrence", n % 10 == 0 ? nlohmann::ordered_json::array({"RRULE:FREQ=WEEKLY;BYDAY=MO"})
-                                                    : nlohmann::ordered_json::array()},
-                         {"iCalUID", "event" + std::to_string(n) + "@google.com"},
-                         {"sequence", n % 4},
-                         {"attendees",
-                          {{{"email", "a@example.com"}, {"responseStatus", "accepted"}},
-                           {{"email", "b@example.com"}, {"self", true}, {"responseStatus", "needsAction"}}}},
-                         {"reminders", {{"useDefault", false}, {"overrides", {{{"method", "popup"}, {"minutes", 10}}}}}},
-                         {"eventType", "default"}});
-    }
-    nlohmann::ordered_json document = {{"kind", "calendar#events"}, {"summary", "user@example.com"},
-                                       {"timeZone", "Europe/Berlin"}, {"accessRole", "owner"},
-                                       {"defaultReminders", {{{"method", "popup"}, {"minutes", 10}}}},
-                                       {"items", std::move(items)}};
-    return document.dump(2);
-}
 
 const std::string& TenThousandEvents() {
     static const std::string text = EventsDocument(10000);
@@ -98,6 +71,63 @@ void BM_GetEventsPaged(benchmark::State& state) {
     state.counters["peakGrowthMB"] = static_cast<double>(PeakResidentKilobytes() - before) / 1024.0;
 }
 BENCHMARK(BM_GetEventsPaged)->Arg(1000)->Arg(11000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The answer bytes of the requests the fake received since the last call.
+std::int64_t TakeAnswerBytes() {
+    HttpRequest request;
+    request.url = std::string(std::getenv("PELLMARA_GOOGLE_API_URL")) + "/fake/requests";
+    const HttpResponse response = HttpClient().Send(request);
+    if (!response.transportOk || response.status != 200) {
+        throw std::runtime_error("cannot read the fake Google's requests: " + response.resultText);
+    }
+    std::int64_t bytes = 0;
+    for (const auto& logged : nlohmann::json::parse(response.body)) {
+        bytes += logged.value("answerBytes", std::int64_t{0});
+    }
+    return bytes;
+}
+
+// One sync pass of "generated-<n>@fake", full or from the sync token of a full pass made before.
+void SyncPass(benchmark::State& state, bool incremental) {
+    if (std::getenv("PELLMARA_GOOGLE_API_URL") == nullptr) {
+        state.SkipWithError("set PELLMARA_GOOGLE_API_URL and PELLMARA_CA_FILE to a running fake_google.py");
+        return;
+    }
+    const std::string calendarId = "generated-" + std::to_string(state.range(0)) + "@fake";
+    TGoogleInquirer inquirer;
+    inquirer.TokenType = "Bearer";
+    inquirer.AccessToken = "ya29.fixture";
+    TGoogleEventStore store;
+    const auto apply = [&store](nlohmann::ordered_json& page) { store.ApplyPage(page); };
+    const std::string syncToken = inquirer.GetEventPages(calendarId, {}, apply);
+    TakeAnswerBytes();
+    for (auto _ : state) {
+        if (!incremental) {
+            store = {};
+        }
+        benchmark::DoNotOptimize(inquirer.GetEventPages(calendarId, incremental ? syncToken : std::string(), apply));
+        benchmark::DoNotOptimize(store.TakeChanged());
+    }
+    state.counters["events"] = store.Count();
+    // About what an answer uncompressed carries.
+    state.counters["documentBytes"] = static_cast<double>(store.DocumentText().size());
+    state.counters["bytesPerPass"] = static_cast<double>(TakeAnswerBytes()) /
+                                     static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
+void BM_FullPassUnchanged(benchmark::State& state) {
+    SyncPass(state, false);
+}
+void BM_IncrementalPassUnchanged(benchmark::State& state) {
+    SyncPass(state, true);
+}
+BENCHMARK(BM_FullPassUnchanged)->Arg(2000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_IncrementalPassUnchanged)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 } // namespace
 } // namespace pellmara

@@ -190,7 +190,7 @@ void TmoCore::ApplySyncStatus(const TPluginSettings& entry, const std::string& s
     }
     constexpr std::int64_t kTellAfter = 24 * 60 * 60;
     // Seconds of UTC, so that a clock change does not shorten or stretch the day.
-    const std::int64_t now = ToUnixMilliseconds(LocalToUtc(clock_->Now())) / 1000;
+    const std::int64_t now = clock_->UtcMilliseconds() / 1000;
     auto [trouble, first] = troubles_.try_emplace(&entry, SyncTrouble{status, now, false});
     trouble->second.status = status;
     if (!trouble->second.told && now - trouble->second.since > kTellAfter) {
@@ -322,6 +322,8 @@ void TmoCore::SettingsApplied() {
     localization_->SetLanguage(settings_->Common().Language());
     LoadPlugins();
     windows_->TranslateMenus();
+    // The tip's lines are texts of the language just chosen, and of the calendars that remain.
+    ShowTrayStatus();
 }
 
 void TmoCore::NewVersionFound(const std::string& /*path*/, const std::string& version, const std::string& /*text*/) {

@@ -116,7 +116,8 @@ public:
     void ShowCalendar();
     // An occurrence of the list was opened: its event id and original start as its message gave them.
     void ShowEventDetails(const std::string& calendarId, const std::string& eventId, const std::string& originalStart);
-    // The settings dialog closed (OK or Cancel alike): opacity, skin, language and providers follow the settings.
+    // The settings dialog closed (OK or Cancel alike): opacity, skin, language, providers and the tray's tip follow
+    // the settings.
     void SettingsApplied();
     // The update check found a newer version: the user is told, and the update item appears.
     void NewVersionFound(const std::string& path, const std::string& version, const std::string& text);

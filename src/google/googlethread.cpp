@@ -66,7 +66,7 @@ TAuthInformation BuildWorkerAuthInformation() {
     return BuildAuthInformation({});
 }
 
-TDateTime NextRefreshAfter(TDateTime now, const std::string& expiresIn) {
+std::int64_t NextRefreshAfter(std::int64_t nowUtc, const std::string& expiresIn) {
     constexpr int kUnknownLifetime = 180;
     constexpr int kRefreshAhead = 120;
     int seconds = 0;
@@ -75,7 +75,7 @@ TDateTime NextRefreshAfter(TDateTime now, const std::string& expiresIn) {
     if (expiresIn.empty() || error != std::errc() || stop != end) {
         seconds = kUnknownLifetime;
     }
-    return now + (static_cast<double>(seconds) - kRefreshAhead) * kOneSecond;
+    return nowUtc + seconds - kRefreshAhead;
 }
 
 std::chrono::milliseconds RetryDelay(int attempt, std::chrono::milliseconds cap, const std::string& retryAfter,
@@ -142,7 +142,7 @@ void TGoogleThread::Passes() {
     const std::chrono::milliseconds interval = std::chrono::minutes(UpdateInterval);
     // A token refused before its time is renewed once for the page that met the refusal.
     inquirer.RenewToken = [this, &oauth, &inquirer] {
-        NextRefresh = Now();
+        NextRefresh = UtcSeconds();
         RefreshStep(oauth, inquirer);
         return !inquirer.AccessToken.empty() && !Terminated();
     };
@@ -161,7 +161,7 @@ void TGoogleThread::Passes() {
     };
 
     LoadStoredEvents();
-    NextRefresh = Now();
+    NextRefresh = UtcSeconds();
     while (!Terminated() && !signInNeeded_) {
         RefreshStep(oauth, inquirer);
         if (!inquirer.AccessToken.empty() && !Terminated()) {
@@ -174,7 +174,7 @@ void TGoogleThread::Passes() {
 }
 
 void TGoogleThread::RefreshStep(TGoogleOAuth2& oauth, TGoogleInquirer& inquirer) {
-    const TDateTime now = Now();
+    const std::int64_t now = UtcSeconds();
     if (now < NextRefresh) {
         return;
     }
@@ -290,7 +290,7 @@ void TGoogleThread::SaveStore() {
 }
 
 std::int64_t TGoogleThread::UtcSeconds() const {
-    return ToUnixMilliseconds(LocalToUtc(Now())) / 1000;
+    return loop_.Clock().UtcMilliseconds() / 1000;
 }
 
 void TGoogleThread::ReportError(const std::string& text) {

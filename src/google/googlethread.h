@@ -58,9 +58,9 @@ struct TGoogleCache {
 // member that does not map (a malformed date).
 TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock);
 
-// From when the token of a refresh at now must be refreshed again: two minutes before it runs out, the lifetime being
-// the whole seconds of expiresIn, or 180 seconds when that is no whole number.
-TDateTime NextRefreshAfter(TDateTime now, const std::string& expiresIn);
+// From when (UTC seconds) the token of a refresh at nowUtc must be refreshed again: two minutes before it runs out,
+// the lifetime being the whole seconds of expiresIn, or 180 seconds when that is no whole number.
+std::int64_t NextRefreshAfter(std::int64_t nowUtc, const std::string& expiresIn);
 
 // How long to wait before asking again for a page that failed for the attempt-th time (1 for the first failure):
 // exponential from one second, capped at the update interval, with full jitter (random01 in [0, 1) picks the share),
@@ -131,7 +131,8 @@ private:
     void HandOver(void (TGoogleThread::*handover)());
 
     bool Terminated() const { return control_->Terminated(); }
-    TDateTime Now() const { return loop_.Clock().Now(); }
+    // Lifetimes and the daily full sync count in instants, so that the local clock going back an hour in autumn
+    // does not keep a dead token. UTC rather than a steady clock: a steady one stops while the machine sleeps.
     std::int64_t UtcSeconds() const;
 
     IMainLoop& loop_;
@@ -147,7 +148,7 @@ private:
     std::string RefreshCode;    // replaced when Google rotates the refresh token (read by OnRefreshToken)
     bool signInNeeded_ = false; // the refresh token was refused for good: no more passes
     TAccessRecord Access;
-    TDateTime NextRefresh = 0;
+    std::int64_t NextRefresh = 0; // UTC seconds
     const TGoogleEventCache StoredEvents;
     TGoogleEventStore store_;
     std::string ErrorText;  // read by OnGoogleError

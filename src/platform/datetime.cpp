@@ -13,8 +13,8 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
 constexpr std::int64_t kMsPerSecond = 1000;
 // Days from 0001-01-01 (proleptic Gregorian) to 1899-12-30, the program's day zero.
-constexpr std::int64_t kDaysFromCivilEpochToUnix = 719468;  // 0000-03-01 .. 1970-01-01, as used by DaysFromCivil
-constexpr std::int64_t kUnixEpochDay = 25569;                // 1970-01-01 as a day number
+constexpr std::int64_t kDaysFromCivilEpochToUnix = 719468; // 0000-03-01 .. 1970-01-01, as used by DaysFromCivil
+constexpr std::int64_t kUnixEpochDay = 25569;              // 1970-01-01 as a day number
 
 // Howard Hinnant's civil-calendar algorithms: days since 1970-01-01 for a proleptic Gregorian date and back.
 std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
@@ -70,9 +70,11 @@ long OffsetSecondsAt(std::int64_t utcSeconds) {
     return local.tm_gmtoff;
 }
 
-}  // namespace
+} // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -165,7 +167,9 @@ TDateTime IncMonth(TDateTime value, int months) {
     return EncodeDateTime(year, month, day, time.hour, time.minute, time.second, time.millisecond);
 }
 
-std::int64_t ToUnixMilliseconds(TDateTime value) { return ToLinearMilliseconds(value) - kUnixEpochDay * kMsPerDay; }
+std::int64_t ToUnixMilliseconds(TDateTime value) {
+    return ToLinearMilliseconds(value) - kUnixEpochDay * kMsPerDay;
+}
 
 TDateTime FromUnixMilliseconds(std::int64_t milliseconds) {
     return FromLinearMilliseconds(milliseconds + kUnixEpochDay * kMsPerDay);
@@ -181,9 +185,9 @@ TDateTime LocalToUtc(TDateTime local) {
     const auto fits = [&](long offset) { return OffsetSecondsAt(localSeconds - offset) == offset; };
     long offset = before;
     if (!fits(before)) {
-        offset = fits(after) ? after : before;  // in a gap, keep the offset from before it
+        offset = fits(after) ? after : before; // in a gap, keep the offset from before it
     } else if (before != after && fits(after)) {
-        offset = std::max(before, after);  // a repeated hour: the first pass, with the larger offset
+        offset = std::max(before, after); // a repeated hour: the first pass, with the larger offset
     }
     return FromUnixMilliseconds(localMs - static_cast<std::int64_t>(offset) * kMsPerSecond);
 }
@@ -201,12 +205,20 @@ int LocalOffsetMinutesAtUtc(TDateTime utc) {
 }
 
 TDateTime NowUtc() {
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    return FromUnixMilliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+    return FromUnixMilliseconds(SystemClock().UtcMilliseconds());
 }
 
-TDateTime Now() { return UtcToLocal(NowUtc()); }
+TDateTime Now() {
+    return UtcToLocal(NowUtc());
+}
 
-TDateTime SystemClock::Now() const { return pellmara::Now(); }
+TDateTime SystemClock::Now() const {
+    return pellmara::Now();
+}
 
-}  // namespace pellmara
+std::int64_t SystemClock::UtcMilliseconds() const {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
+}
+
+} // namespace pellmara

@@ -32,7 +32,7 @@ struct TimeParts {
 };
 
 bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);  // throws std::invalid_argument for a month outside 1..12
+int DaysInMonth(int year, int month); // throws std::invalid_argument for a month outside 1..12
 bool IsValidDate(int year, int month, int day);
 
 // Throw std::invalid_argument naming the offending values.
@@ -42,10 +42,10 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 
 // Negative day numbers keep the time of day in the absolute value of the fraction (-1.25 is 1899-12-29 06:00).
 DateParts DecodeDate(TDateTime value);
-TimeParts DecodeTime(TDateTime value);  // rounded to the nearest millisecond
+TimeParts DecodeTime(TDateTime value); // rounded to the nearest millisecond
 
-TDateTime DateOf(TDateTime value);  // midnight of the same day
-TDateTime TimeOf(TDateTime value);  // the time of day alone
+TDateTime DateOf(TDateTime value); // midnight of the same day
+TDateTime TimeOf(TDateTime value); // the time of day alone
 
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime value);
@@ -76,12 +76,17 @@ TDateTime NowUtc();
 class IClock {
 public:
     virtual ~IClock() = default;
-    virtual TDateTime Now() const = 0;  // local time
+    // Local wall time: for what is about days and hours on the user's calendar.
+    virtual TDateTime Now() const = 0;
+    // The instant, in milliseconds since 1970-01-01 00:00 UTC: for lifetimes and schedules, which a change of the
+    // local clock (summer time) must neither shorten nor stretch.
+    virtual std::int64_t UtcMilliseconds() const = 0;
 };
 
 class SystemClock final : public IClock {
 public:
     TDateTime Now() const override;
+    std::int64_t UtcMilliseconds() const override;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

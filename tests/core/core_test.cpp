@@ -333,7 +333,8 @@ TEST_F(CoreTest, SettingsAppliedRecreatesProvidersWithTheCurrentSettings) {
     ASSERT_EQ(core.Plugins().size(), 1u);
     EXPECT_EQ(providers_.alive, 1);
     EXPECT_EQ(providers_.calls.size(), 2u) << "ApplySettings and Request again";
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 127", "EventsChanged", "TranslateMenus ФЕВРАЛЬ"}));
+    EXPECT_EQ(windowCalls_,
+              (std::vector<std::string>{"Appearance 127", "EventsChanged", "TranslateMenus ФЕВРАЛЬ", "Tray"}));
 }
 
 TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
@@ -343,7 +344,8 @@ TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
     core.Settings().CancelEdit();
     windowCalls_.clear();
     core.SettingsApplied();
-    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"Appearance 255", "EventsChanged", "TranslateMenus FEBRUARY"}));
+    EXPECT_EQ(windowCalls_,
+              (std::vector<std::string>{"Appearance 255", "EventsChanged", "TranslateMenus FEBRUARY", "Tray"}));
 }
 
 TEST_F(CoreTest, TransparencyToAlpha) {
@@ -556,6 +558,32 @@ const TrayLineRow kTrayLines[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, TrayLineTest, testing::ValuesIn(kTrayLines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The tip is built from texts of the language: a switch in the settings rewrites every line, and a calendar removed
+// there leaves it.
+TEST_F(CoreTest, TheTrayTipFollowsALanguageSwitchAndTheRemainingCalendars) {
+    Home().Write("data/locale/locale_ru-ru.json", R"({"id":"ru-ru","translate":{
+        "signInNeeded":"Нужен вход","syncLastSuccess":"Последняя синхронизация: %s","syncOffline":"нет связи"}})");
+    TmoCore& core = Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[
+        {"type":"google","calendarid":"work@example.com","calendarname":"Work","refreshcode":"1//a"},
+        {"type":"google","calendarid":"home@example.com","calendarname":"Home","refreshcode":"1//b"},
+        {"type":"google","calendarid":"club@example.com","calendarname":"Club","refreshcode":"1//c"}]})");
+    core.ReceiveStatus("work@example.com", std::string(kSyncedStatus));
+    core.ReceiveStatus("work@example.com", std::string(kOfflineStatus));
+    core.ReceiveStatus("home@example.com", std::string(kSignInNeededStatus));
+    core.ReceiveStatus("club@example.com", std::string(kOfflineStatus));
+    ASSERT_EQ(windowCalls_.back(),
+              "Tray Last sync: 02/10/2015 08:00:00 AM | Work: offline or network error | Home: Sign-in needed | "
+              "Club: offline or network error");
+    core.Settings().Common().SetLanguage("ru-ru");
+    core.Settings().Calendars().pop_back();
+    windowCalls_.clear();
+
+    core.SettingsApplied();
+
+    EXPECT_EQ(windowCalls_.back(), "Tray Последняя синхронизация: 02/10/2015 08:00:00 AM | Work: нет связи | "
+                                   "Home: Нужен вход");
+}
 
 TEST_F(CoreTest, AnUnknownStatusChangesNothingInTheTray) {
     TmoCore& core = Start(kTwoCalendars);

@@ -9,20 +9,6 @@ source "$(dirname "$0")/desktop.sh"
 readonly settings_calendars_row="100 53" settings_add="639 50" settings_ok="568 502"
 readonly wizard_next="502 497" wizard_sign_in="83 50" wizard_ready="502 497"
 
-# The id of the shown window of that title, waiting for it to appear.
-window_named() {
-    local title=$1 id=
-    find_window() { id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1) && [ -n "$id" ]; }
-    wait_for find_window || fail "no window \"$title\" appeared"
-    echo "$id"
-}
-
-click_in() {
-    local window=$1 x=$2 y=$3
-    xdotool mousemove --window "$window" "$x" "$y" click 1
-    sleep 0.5
-}
-
 start_desktop
 start_fake_google
 export PELLMARA_GOOGLE_AUTH_URL="$PELLMARA_GOOGLE_API_URL/o/oauth2/v2/auth"

@@ -154,6 +154,20 @@ JSON
     program_pid=$!
 }
 
+# The id of the shown window of that title, waiting for it to appear.
+window_named() {
+    local title=$1 id=
+    find_window() { id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1) && [ -n "$id" ]; }
+    wait_for find_window || fail "no window \"$title\" appeared"
+    echo "$id"
+}
+
+click_in() {
+    local window=$1 x=$2 y=$3
+    xdotool mousemove --window "$window" "$x" "$y" click 1
+    sleep 0.5
+}
+
 program_runs() { kill -0 "$program_pid" 2>/dev/null || fail "the program ended"; }
 # Gone or a zombie: a child that ended stays listed until the script waits for it.
 program_ended() {

@@ -5,6 +5,7 @@
                                              "ITEM <bus name> <object path>" for each item that registers
   sni_host.py icon <name> <path>             prints the item's icon: its IconName, or the size of its IconPixmap
   sni_host.py activate <name> <path> <x> <y> calls Activate(x, y), as Plasma and Xfce do on a left click
+  sni_host.py tooltip <name> <path>          prints the item's tip: its title, then its text, as a host shows them
   sni_host.py menu-click <name> <path> <label>
                                              finds the item of that label in the item's dbusmenu and clicks it,
                                              as a host does when the user picks it
@@ -84,6 +85,14 @@ def icon(bus, name, path):
     return 0 if icon_name or pixmaps else 1
 
 
+def tooltip(bus, name, path):
+    _, _, title, text = item_property(bus, name, path, "ToolTip")
+    print(title)
+    if text:
+        print(text)
+    return 0
+
+
 def menu_click(bus, name, path, label):
     menu = item_property(bus, name, path, "Menu")
     _, layout = call(bus, name, menu, MENU, "GetLayout", GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")
@@ -108,6 +117,8 @@ def main(arguments):
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     if len(arguments) == 3 and arguments[0] == "icon":
         return icon(bus, arguments[1], arguments[2])
+    if len(arguments) == 3 and arguments[0] == "tooltip":
+        return tooltip(bus, arguments[1], arguments[2])
     if len(arguments) == 5 and arguments[0] == "activate":
         call(bus, arguments[1], arguments[2], ITEM, "Activate", GLib.Variant("(ii)", (int(arguments[3]),
                                                                                        int(arguments[4]))), "()")

@@ -11,14 +11,28 @@
 
 namespace pellmara::test {
 
+SettableClock::SettableClock(TDateTime local)
+    : local_(local)
+    , utcMilliseconds_(ToUnixMilliseconds(LocalToUtc(local))) {}
+
 TDateTime SettableClock::Now() const {
     const std::lock_guard lock(mutex_);
-    return now_;
+    return local_;
 }
 
-void SettableClock::Set(TDateTime now) {
+std::int64_t SettableClock::UtcMilliseconds() const {
     const std::lock_guard lock(mutex_);
-    now_ = now;
+    return utcMilliseconds_;
+}
+
+void SettableClock::Set(TDateTime local) {
+    Set(local, ToUnixMilliseconds(LocalToUtc(local)));
+}
+
+void SettableClock::Set(TDateTime local, std::int64_t utcMilliseconds) {
+    const std::lock_guard lock(mutex_);
+    local_ = local;
+    utcMilliseconds_ = utcMilliseconds;
 }
 
 namespace {
@@ -36,16 +50,28 @@ struct ScheduledTimer {
 struct ManualMainLoop::State {
     explicit State(TDateTime start)
         : start(start)
+        , startUtc(ToUnixMilliseconds(LocalToUtc(start)))
+        , startOffset(ZoneOffsetMilliseconds(startUtc))
         , clock(start) {}
 
+    // The local reading is the start's moved by the time passed and by any change of the zone's offset since.
     void SetElapsed(std::int64_t milliseconds) {
         elapsed = milliseconds;
-        clock.Set(start + static_cast<double>(milliseconds) / kMillisecondsPerDay);
+        const std::int64_t utc = startUtc + milliseconds;
+        const std::int64_t localElapsed = milliseconds + ZoneOffsetMilliseconds(utc) - startOffset;
+        clock.Set(start + static_cast<double>(localElapsed) / kMillisecondsPerDay, utc);
         changed.notify_all();
+    }
+
+    static std::int64_t ZoneOffsetMilliseconds(std::int64_t utc) {
+        constexpr std::int64_t kMillisecondsPerMinute = 60000;
+        return LocalOffsetMinutesAtUtc(FromUnixMilliseconds(utc)) * kMillisecondsPerMinute;
     }
 
     HandOverQueue queue;
     const TDateTime start;
+    const std::int64_t startUtc;    // milliseconds since 1970 UTC
+    const std::int64_t startOffset; // the zone's offset at the start, in milliseconds
     SettableClock clock;
 
     std::mutex mutex;                // guards the members below

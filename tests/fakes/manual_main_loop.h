@@ -12,16 +12,21 @@
 
 namespace pellmara::test {
 
+// Reads the local time and the instant it was set to.
 class SettableClock final : public IClock {
 public:
-    explicit SettableClock(TDateTime now)
-        : now_(now) {}
+    explicit SettableClock(TDateTime local);
     TDateTime Now() const override;
-    void Set(TDateTime now);
+    std::int64_t UtcMilliseconds() const override;
+    // A local time, at the instant it names in the process's zone (the first of a repeated hour).
+    void Set(TDateTime local);
+    // Both readings, for a caller that keeps them in step with the zone itself.
+    void Set(TDateTime local, std::int64_t utcMilliseconds);
 
 private:
     mutable std::mutex mutex_;
-    TDateTime now_;
+    TDateTime local_;
+    std::int64_t utcMilliseconds_;
 };
 
 // 2020-01-14 09:00, a Tuesday.
@@ -30,6 +35,8 @@ constexpr TDateTime kManualLoopStart = 43844.375;
 class ManualMainLoop final : public IMainLoop {
 public:
     // The thread that creates the loop is its main thread; the operations below that drive the loop belong to it.
+    // The clock starts at the local time start; time then passes as instants do, so the local reading follows the
+    // zone's changes (an hour comes twice when summer time ends).
     explicit ManualMainLoop(TDateTime start = kManualLoopStart);
     // Stops the loop: waiting hand-overs return false, and timed waits of its wake events end (false) now and later,
     // since nobody can move the clock any more.

@@ -1,10 +1,8 @@
+#include "fakes/temp_dir.h"
 #include "platform/datetime.h"
 
-#include "fakes/temp_dir.h"
-
-#include <gtest/gtest.h>
-
 #include <ctime>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace pellmara {
@@ -18,9 +16,8 @@ struct KnownDay {
 
 TEST(DateTime, KnownDayNumbers) {
     const KnownDay table[] = {
-        {"day zero", 1899, 12, 30, 0},          {"first of 1900", 1900, 1, 1, 2},
-        {"millennium", 2000, 1, 1, 36526},       {"leap day", 2020, 2, 29, 43890},
-        {"earliest", 1, 1, 1, -693593},          {"latest", 9999, 12, 31, 2958465},
+        {"day zero", 1899, 12, 30, 0},         {"first of 1900", 1900, 1, 1, 2}, {"millennium", 2000, 1, 1, 36526},
+        {"leap day", 2020, 2, 29, 43890},      {"earliest", 1, 1, 1, -693593},   {"latest", 9999, 12, 31, 2958465},
         {"before day zero", 1899, 12, 29, -1},
     };
     for (const auto& row : table) {
@@ -75,9 +72,9 @@ TEST(DateTime, DaysOfTheWeek) {
     const TDateTime tuesday = EncodeDateTime(2020, 1, 14, 18, 30, 0);
     EXPECT_EQ(DayOfWeek(tuesday), 3);
     EXPECT_EQ(DayOfTheWeek(tuesday), 2);
-    EXPECT_EQ(DayOfWeek(EncodeDate(2015, 2, 1)), 1);  // a Sunday
+    EXPECT_EQ(DayOfWeek(EncodeDate(2015, 2, 1)), 1); // a Sunday
     EXPECT_EQ(DayOfTheWeek(EncodeDate(2015, 2, 1)), 7);
-    EXPECT_EQ(DayOfWeek(0), 7);  // 1899-12-30 was a Saturday
+    EXPECT_EQ(DayOfWeek(0), 7); // 1899-12-30 was a Saturday
     EXPECT_EQ(DayOfWeek(-1.25), 6);
 }
 
@@ -97,7 +94,10 @@ TEST(DateTime, UnixMilliseconds) {
 // Runs a test in a named time zone.
 class InZone {
 public:
-    explicit InZone(const char* zone) : env_("TZ", zone) { tzset(); }
+    explicit InZone(const char* zone)
+        : env_("TZ", zone) {
+        tzset();
+    }
     ~InZone() { tzset(); }
 
 private:
@@ -106,7 +106,7 @@ private:
 
 struct ZoneCase {
     const char* name;
-    int year, month, day, hour, minute;          // local time
+    int year, month, day, hour, minute; // local time
     int utcYear, utcMonth, utcDay, utcHour, utcMinute;
 };
 
@@ -165,10 +165,13 @@ TEST(DateTime, NowFollowsTheSystemClock) {
     const InZone zone("Europe/Berlin");
     const TDateTime before = NowUtc();
     const TDateTime local = SystemClock().Now();
+    const TDateTime instant = FromUnixMilliseconds(SystemClock().UtcMilliseconds());
     const TDateTime after = NowUtc();
     EXPECT_GE(LocalToUtc(local), before - kOneSecond);
     EXPECT_LE(LocalToUtc(local), after + kOneSecond);
+    EXPECT_GE(instant, before);
+    EXPECT_LE(instant, after);
 }
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

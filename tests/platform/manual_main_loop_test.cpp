@@ -5,6 +5,7 @@
 #include "fakes/manual_main_loop.h"
 
 #include <atomic>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -199,6 +200,38 @@ TEST_F(ManualMainLoopTest, DestroyedTimersNeverTickAgainAlsoWhenDestroyedInsideA
     EXPECT_EQ(selfTicks, 1);
     EXPECT_EQ(victimTicks, 0);
 }
+
+struct ZoneChangeRow {
+    const char* name;
+    TDateTime start;      // local time in the tests' zone, Europe/Berlin
+    milliseconds advance; // how long passes
+    TDateTime local;      // what the local reading shows then
+};
+
+class ManualMainLoopZoneTest : public testing::TestWithParam<ZoneChangeRow> {};
+
+// Time passes as instants: the instant moves by exactly the time passed, the local reading also by the zone's change.
+TEST_P(ManualMainLoopZoneTest, TheLocalReadingFollowsTheZoneAndTheInstantTheTimePassed) {
+    const ZoneChangeRow& row = GetParam();
+    ManualMainLoop loop(row.start);
+    const std::int64_t startInstant = loop.Clock().UtcMilliseconds();
+    EXPECT_EQ(startInstant, ToUnixMilliseconds(LocalToUtc(row.start)));
+    loop.Advance(row.advance);
+    EXPECT_EQ(loop.Clock().UtcMilliseconds() - startInstant, row.advance.count());
+    EXPECT_NEAR(loop.Clock().Now(), row.local, kClockTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ManualMainLoopZoneTest,
+                         testing::Values(ZoneChangeRow{"NoChange", EncodeDateTime(2026, 10, 24, 1, 30, 0), minutes(90),
+                                                       EncodeDateTime(2026, 10, 24, 3, 0, 0)},
+                                         ZoneChangeRow{"AutumnHourComesTwice", EncodeDateTime(2026, 10, 25, 1, 30, 0),
+                                                       minutes(90), EncodeDateTime(2026, 10, 25, 2, 0, 0)},
+                                         ZoneChangeRow{"AutumnAcrossTheWholeChange",
+                                                       EncodeDateTime(2026, 10, 25, 1, 30, 0), minutes(180),
+                                                       EncodeDateTime(2026, 10, 25, 3, 30, 0)},
+                                         ZoneChangeRow{"SpringHourIsSkipped", EncodeDateTime(2026, 3, 29, 1, 30, 0),
+                                                       minutes(60), EncodeDateTime(2026, 3, 29, 3, 30, 0)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ManualMainLoopTest, TimerRefusesNonPositiveInterval) {
     EXPECT_THROW(loop.StartTimer(milliseconds(0), [] {}), std::invalid_argument);

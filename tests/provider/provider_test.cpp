@@ -2,12 +2,14 @@
 #include "google/googleimplementation.h"
 #include "google/tablerows.h"
 #include "google/urlencoding.h"
+#include "platform/formatsettings.h"
 #include "provider/provider_fixture.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -54,6 +56,8 @@ std::vector<std::string> TakeRequests(const FakeGoogle& google) {
 
 class ProviderTest : public ::testing::Test {
 protected:
+    explicit ProviderTest(TDateTime start = kStart)
+        : manualLoop_(start) {}
     // A worker still waiting for a hand-over is released, so that the threads can be joined.
     ~ProviderTest() override { manualLoop_.Stop(); }
 
@@ -110,7 +114,7 @@ protected:
 
     test::ThreadSafeLogCapture log_;
     test::TempDir cacheFolder_;
-    ManualMainLoop manualLoop_{kStart};
+    ManualMainLoop manualLoop_;
     test::WaitRecordingLoop loop_{manualLoop_};
     std::shared_ptr<test::RecordingHost> host_ = std::make_shared<test::RecordingHost>();
     std::shared_ptr<TGoogleImpl> provider_;
@@ -221,9 +225,8 @@ struct NextRefreshRow {
 class NextRefreshTest : public ::testing::TestWithParam<NextRefreshRow> {};
 
 TEST_P(NextRefreshTest, TwoMinutesBeforeTheLifetimeEnds) {
-    const TDateTime tenOClock = EncodeDateTime(2024, 3, 5, 10, 0, 0);
-    EXPECT_NEAR(NextRefreshAfter(tenOClock, GetParam().expiresIn), tenOClock + GetParam().secondsLater * kOneSecond,
-                kOneSecond / 1000);
+    const std::int64_t tenOClock = 1709629200; // 2024-03-05 10:00 CET
+    EXPECT_EQ(NextRefreshAfter(tenOClock, GetParam().expiresIn), tenOClock + GetParam().secondsLater);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,6 +235,48 @@ INSTANTIATE_TEST_SUITE_P(
                       NextRefreshRow{"AbsentCountsAs180Seconds", "", 60}, NextRefreshRow{"NoNumber", "soon", 60},
                       NextRefreshRow{"Fraction", "3600.5", 60}, NextRefreshRow{"TooLarge", "99999999999", 60}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Summer time ends at 03:00 on 25 October 2026 and the hour from 02:00 comes twice. Each token of the fake lives an
+// hour; the loop's clock runs from 01:30 summer time to 04:15 winter time, a pass every quarter of an hour.
+class AutumnClockChangeTest : public ProviderTest {
+protected:
+    AutumnClockChangeTest()
+        : ProviderTest(EncodeDateTime(2026, 10, 25, 1, 30, 0)) {}
+};
+
+TEST_F(AutumnClockChangeTest, NoPassUsesAnExpiredTokenAndNoneIsSkipped) {
+    constexpr auto kInterval = 15min;
+    constexpr int kPasses = 16;
+    Start(SettingsMessage("generated-1@fake", "lifetime-3600", 15));
+    std::map<std::string, std::chrono::milliseconds> issuedAt; // each access token: the pass that fetched it
+    for (int pass = 1; pass <= kPasses; ++pass) {
+        if (pass > 1) {
+            manualLoop_.Advance(kInterval);
+        }
+        AwaitPasses(static_cast<std::size_t>(pass));
+        const std::chrono::milliseconds elapsed = (pass - 1) * kInterval;
+        const std::string localTime = DateTimeToStr(manualLoop_.Clock().Now());
+        bool refreshed = false;
+        int fetches = 0;
+        for (const json& request : google_->TakeRequests()) {
+            if (request["target"] == "/token") {
+                refreshed = true;
+                continue;
+            }
+            const std::string token = request["authorization"];
+            if (refreshed) {
+                issuedAt.try_emplace(token, elapsed);
+            }
+            ASSERT_TRUE(issuedAt.contains(token)) << localTime << ": a token never issued";
+            EXPECT_LT(elapsed - issuedAt[token], 1h) << localTime << ": the token has expired";
+            ++fetches;
+        }
+        EXPECT_EQ(fetches, 1) << localTime << ": the pass fetched nothing";
+    }
+    EXPECT_NEAR(manualLoop_.Clock().Now(), EncodeDateTime(2026, 10, 25, 4, 15, 0), kOneSecond)
+        << "the clock did not go back";
+    EXPECT_THAT(loop_.Waits(), ::testing::Each(kInterval));
+}
 
 // Asking again with a revoked token cannot succeed: it is reported once, with the token endpoint's whole answer,
 // the calendar waits for a new sign-in and its worker ends.

@@ -31,6 +31,7 @@ public:
     explicit FixedClock(TDateTime now)
         : now_(now) {}
     TDateTime Now() const override { return now_; }
+    std::int64_t UtcMilliseconds() const override { return ToUnixMilliseconds(LocalToUtc(now_)); }
 
 private:
     TDateTime now_;
