@@ -98,8 +98,13 @@ std::string TGoogleInquirer::SendRequest(const std::string& method, const std::s
 
 std::string TGoogleInquirer::SendRequest(const std::string& method, const std::string& url,
                                          const std::vector<std::string>& headers, const TRequestLimits& limits) {
+    return WithCrLfLineEnds(Exchange(method, url, headers, limits));
+}
+
+std::string TGoogleInquirer::Exchange(const std::string& method, const std::string& url,
+                                      const std::vector<std::string>& headers, const TRequestLimits& limits) {
     GetLog().Debug(method + " " + url);
-    TGoogleAnswer answer = SendGoogleRequest(method, url, headers, {}, limits);
+    TGoogleAnswer answer = SendGoogleRequest(connection_, method, url, headers, {}, limits);
     lastFailure_ = answer.Received ? std::string() : answer.FailureReason;
     lastStatus_ = answer.Status;
     lastRetryAfter_ = answer.RetryAfter;
@@ -130,7 +135,7 @@ nlohmann::ordered_json TGoogleInquirer::ParsedApiAnswer(const std::string& answe
         throw std::runtime_error(message);
     }
     if (document.is_object() && document.contains("error")) {
-        throw EGoogleApiError(answer, lastStatus_, ErrorReason(document), lastRetryAfter_);
+        throw EGoogleApiError(WithCrLfLineEnds(answer), lastStatus_, ErrorReason(document), lastRetryAfter_);
     }
     return document;
 }
@@ -148,7 +153,7 @@ Document TGoogleInquirer::EventsPage(const std::string& url, const std::string& 
     int failures = 0;
     for (int attempt = 1;; ++attempt) {
         try {
-            const std::string answer = SendRequest("GET", url, {AuthorizationLine()}, limits);
+            const std::string answer = Exchange("GET", url, {AuthorizationLine()}, limits);
             Document document = ParsedApiAnswer(answer);
             if (!document.is_object()) {
                 throw std::runtime_error("the events of " + calendarId + " are no JSON object");

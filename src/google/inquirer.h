@@ -3,6 +3,7 @@
 // their pages merged into one document.
 
 #include "google/googlerequest.h"
+#include "platform/httpclient.h"
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -62,7 +63,7 @@ public:
     std::string GetEvents(const std::string& calendarId);
 
     // One request with the Authorization line and the given header lines; the answer's body whatever its status,
-    // the empty text when no answer came.
+    // read as lines joined with CR LF line ends, the empty text when no answer came.
     std::string SendRequest(const std::string& method, const std::string& url, const std::vector<std::string>& headers);
     std::string SendRequest(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
                             const TRequestLimits& limits);
@@ -85,10 +86,14 @@ public:
     std::size_t MaxEventsBytes = 32u * 1024u * 1024u;
 
 private:
+    // The answer's body as received; notes the status, Retry-After and what failed.
+    std::string Exchange(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
+                         const TRequestLimits& limits);
     std::string AuthorizationLine() const;
     nlohmann::ordered_json ParsedApiAnswer(const std::string& answer) const;
     nlohmann::ordered_json EventsPage(const std::string& url, const std::string& calendarId,
                                       const TRequestLimits& limits, std::size_t& received);
+    HttpClient connection_;   // the pages of a sync follow each other over one connection
     std::string lastFailure_; // why the last request got no answer
     int lastStatus_ = 0;
     std::string lastRetryAfter_;
