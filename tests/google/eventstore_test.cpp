@@ -33,8 +33,11 @@ ordered_json Cancelled(const std::string& id, const std::string& series = {}) {
     return event;
 }
 
-ordered_json Page(ordered_json items) {
-    return {{"kind", "calendar#events"}, {"summary", "Work"}, {"items", std::move(items)}, {"nextSyncToken", "sync.1"}};
+// The text of an events page.
+std::string Page(ordered_json items) {
+    const ordered_json page = {
+        {"kind", "calendar#events"}, {"summary", "Work"}, {"items", std::move(items)}, {"nextSyncToken", "sync.1"}};
+    return page.dump();
 }
 
 // "id summary" of every event of the store's document, in order.
