@@ -83,8 +83,9 @@ public:
     int MaxPages = kMaxPages;
     TRetryPage RetryPage;
     TRenewToken RenewToken;
-    // Bounds the merged events document, which takes several times its text's size in memory.
-    std::size_t MaxEventsBytes = 32u * 1024u * 1024u;
+    // Bounds the events of one sync: the store keeps their text, the cache about twice that; a stored file holds
+    // them all (TGoogleEventCache::kMaxFileBytes).
+    std::size_t MaxEventsBytes = 60u * 1024u * 1024u;
 
 private:
     // The answer's body as received; notes the status, Retry-After and what failed.
