@@ -210,10 +210,11 @@ std::unique_ptr<TmoGoogleEventList> TGoogleEventStore::Events() const {
         if (!event) {
             continue;
         }
-        // One event that cannot be read must not cost the calendar all the others.
+        // One event that cannot be read (a malformed date-time, or a text only partly checked when its page came)
+        // must not cost the calendar all the others.
         try {
             list->Add(reader.Read(event->Text));
-        } catch (const std::invalid_argument& error) {
+        } catch (const std::exception& error) {
             GetLog().Warning(std::string(error.what()) + ": event left out");
         }
     }

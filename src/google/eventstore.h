@@ -39,7 +39,7 @@ public:
     // The calendar of the document's top level, without events.
     std::unique_ptr<TmoGoogleCalendar> Calendar() const;
     // The events in the order they came, each read from its text; an event that cannot be read (a malformed
-    // date-time) is left out with a warning in the log.
+    // date-time or JSON) is left out with a warning in the log.
     std::unique_ptr<TmoGoogleEventList> Events() const;
 
     // The file text: the calendar id, the sync state and the document. Throws std::runtime_error when the text is no
