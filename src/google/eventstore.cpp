@@ -1,5 +1,8 @@
 #include "google/eventstore.h"
 
+#include "google/googlecalendar.h"
+#include "google/googleevent.h"
+#include "google/jsonscan.h"
 #include "platform/jsondepth.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -20,17 +23,55 @@ namespace fs = std::filesystem;
 constexpr int kFileVersion = 1;
 constexpr const char* kFileSuffix = ".events.json";
 
-std::string Text(const Document& object, const char* name) {
-    const auto member = object.find(name);
-    return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
+// A member's value as its JSON text, whatever its type.
+std::string_view RawJson(ondemand::value value) {
+    switch (value.type()) {
+    case ondemand::json_type::object: {
+        ondemand::object object = value.get_object();
+        return object.raw_json();
+    }
+    case ondemand::json_type::array: {
+        ondemand::array array = value.get_array();
+        return array.raw_json();
+    }
+    default:
+        return value.raw_json_token();
+    }
 }
 
-std::int64_t Seconds(const Document& object, const char* name) {
-    const auto member = object.find(name);
-    if (member == object.end() || !member->is_number_integer()) {
-        throw std::runtime_error(std::string("the events store lacks the time \"") + name + "\"");
+// One item of a page as the store keeps it: nothing for an item that is no object or has no text "id".
+std::optional<TGoogleEventStore::TPageItem> ReadItem(ondemand::value item, std::string& compact) {
+    ondemand::object object;
+    if (item.get_object().get(object) != simdjson::SUCCESS) {
+        return std::nullopt;
     }
-    return member->get<std::int64_t>();
+    TJsonFields fields(object);
+    TGoogleEventStore::TPageItem read;
+    read.Id = fields.Text("id");
+    read.Cancelled = fields.Text("status") == "cancelled";
+    read.Event.RecurringEventId = fields.Text("recurringEventId");
+    object.reset();
+    const std::string_view text = object.raw_json();
+    if (read.Id.empty()) {
+        return std::nullopt;
+    }
+    compact.resize(text.size());
+    std::size_t length = 0;
+    if (const simdjson::error_code error = simdjson::minify(text.data(), text.size(), compact.data(), length)) {
+        throw simdjson::simdjson_error(error);
+    }
+    read.Event.Text.assign(compact, 0, length);
+    return read;
+}
+
+std::string TextOrEmpty(ondemand::value value) {
+    std::string_view text;
+    return value.get_string().get(text) == simdjson::SUCCESS ? std::string(text) : std::string();
+}
+
+std::optional<std::int64_t> IntegerOrNothing(ondemand::value value) {
+    std::int64_t number = 0;
+    return value.get_int64().get(number) == simdjson::SUCCESS ? std::optional(number) : std::nullopt;
 }
 
 std::string HexDigest(const std::string& text) {
@@ -47,54 +88,77 @@ std::string HexDigest(const std::string& text) {
 
 } // namespace
 
-void TGoogleEventStore::ApplyPage(const Document& page) {
-    for (const auto& [name, value] : page.items()) {
-        if (name != "items" && name != "nextPageToken" && name != "nextSyncToken") {
-            if (calendar_[name] != value) {
-                calendar_[name] = value;
-                changed_ = true;
+void TGoogleEventStore::ApplyPage(std::string_view page) {
+    RequireJsonNesting(page, "the events page");
+    ondemand::parser parser;
+    TPaddedText padded;
+    std::string compact;
+    try {
+        const simdjson::padded_string_view json = padded.Of(page);
+        ondemand::document document = parser.iterate(json);
+        std::optional<ondemand::object> top = TopLevelObject(document, json);
+        if (!top) {
+            throw std::runtime_error("the events page is no JSON object");
+        }
+        for (ondemand::field member : *top) {
+            const std::string_view name = member.unescaped_key();
+            if (name == "items") {
+                ondemand::array items;
+                if (member.value().get_array().get(items) != simdjson::SUCCESS) {
+                    continue;
+                }
+                for (ondemand::value item : items) {
+                    if (std::optional<TPageItem> read = ReadItem(item, compact)) {
+                        ApplyItem(std::move(*read));
+                    }
+                }
+            } else if (name != "nextPageToken" && name != "nextSyncToken") {
+                ApplyCalendarMember(std::string(name), RawJson(member.value()));
             }
         }
-    }
-    const auto items = page.find("items");
-    if (items == page.end() || !items->is_array()) {
-        return;
-    }
-    for (const Document& event : *items) {
-        const std::string id = event.is_object() ? Text(event, "id") : std::string();
-        if (id.empty()) {
-            continue;
-        }
-        if (Text(event, "status") == "cancelled" && Text(event, "recurringEventId").empty()) {
-            Remove(id);
-        } else {
-            Put(id, event);
-        }
+    } catch (const simdjson::simdjson_error& error) {
+        throw std::runtime_error(std::string("the events page cannot be read: ") + error.what());
     }
 }
 
-void TGoogleEventStore::Put(const std::string& id, const Document& event) {
+void TGoogleEventStore::ApplyItem(TPageItem item) {
+    if (item.Cancelled && item.Event.RecurringEventId.empty()) {
+        Remove(item.Id);
+    } else {
+        Put(item.Id, std::move(item.Event));
+    }
+}
+
+void TGoogleEventStore::ApplyCalendarMember(const std::string& name, std::string_view value) {
+    Document parsed = Document::parse(value.begin(), value.end());
+    if (calendar_[name] != parsed) {
+        calendar_[name] = std::move(parsed);
+        changed_ = true;
+    }
+}
+
+void TGoogleEventStore::Put(const std::string& id, TStoredEvent event) {
     changed_ = true;
     if (const auto known = index_.find(id); known != index_.end()) {
-        events_[known->second] = event;
+        events_[known->second] = std::move(event);
         return;
     }
     index_.emplace(id, events_.size());
-    events_.push_back(event);
+    events_.push_back(std::move(event));
 }
 
 void TGoogleEventStore::Remove(const std::string& id) {
     const auto known = index_.find(id);
     if (known != index_.end()) {
-        events_[known->second] = nullptr;
+        events_[known->second].reset();
         index_.erase(known);
         changed_ = true;
     }
     // The series' exceptions go with it: alone they describe nothing.
     for (auto entry = index_.begin(); entry != index_.end();) {
-        Document& instance = events_[entry->second];
-        if (Text(instance, "recurringEventId") == id) {
-            instance = nullptr;
+        std::optional<TStoredEvent>& instance = events_[entry->second];
+        if (instance->RecurringEventId == id) {
+            instance.reset();
             entry = index_.erase(entry);
             changed_ = true;
         } else {
@@ -110,54 +174,122 @@ bool TGoogleEventStore::TakeChanged() {
 }
 
 std::string TGoogleEventStore::DocumentText() const {
-    return Compose().dump();
+    return Compose();
 }
 
-Document TGoogleEventStore::Compose() const {
-    Document document = calendar_;
-    Document& items = document["items"] = Document::array();
-    for (const Document& event : events_) {
-        if (!event.is_null()) {
-            items.push_back(event);
+std::string TGoogleEventStore::Compose() const {
+    std::string document = calendar_.dump();
+    std::size_t size = document.size() + 16;
+    for (const std::optional<TStoredEvent>& event : events_) {
+        size += event ? event->Text.size() + 1 : 0;
+    }
+    document.reserve(size);
+    document.pop_back(); // the closing brace; the items follow the calendar's members
+    document += document.size() > 1 ? ",\"items\":[" : "\"items\":[";
+    bool first = true;
+    for (const std::optional<TStoredEvent>& event : events_) {
+        if (event) {
+            document += first ? "" : ",";
+            document += event->Text;
+            first = false;
         }
     }
+    document += "]}";
     return document;
 }
 
+std::unique_ptr<TmoGoogleCalendar> TGoogleEventStore::Calendar() const {
+    const nlohmann::json calendar(calendar_);
+    return std::make_unique<TmoGoogleCalendar>(&calendar);
+}
+
+std::unique_ptr<TmoGoogleEventList> TGoogleEventStore::Events() const {
+    auto list = std::make_unique<TmoGoogleEventList>();
+    TGoogleEventReader reader;
+    for (const std::optional<TStoredEvent>& event : events_) {
+        if (!event) {
+            continue;
+        }
+        // One event that cannot be read (a malformed date-time, or a text only partly checked when its page came)
+        // must not cost the calendar all the others.
+        try {
+            list->Add(reader.Read(event->Text));
+        } catch (const std::exception& error) {
+            GetLog().Warning(std::string(error.what()) + ": event left out");
+        }
+    }
+    return list;
+}
+
 std::string TGoogleEventStore::ToFileText(const std::string& calendarId) const {
-    Document file = {{"version", kFileVersion},
-                     {"calendarid", calendarId},
-                     {"synctoken", SyncToken},
-                     {"fullsyncat", FullSyncAt},
-                     {"syncedat", SyncedAt}};
-    file["document"] = Compose();
-    return file.dump();
+    const Document header = {{"version", kFileVersion},
+                             {"calendarid", calendarId},
+                             {"synctoken", SyncToken},
+                             {"fullsyncat", FullSyncAt},
+                             {"syncedat", SyncedAt}};
+    std::string file = header.dump();
+    file.pop_back();
+    return file + ",\"document\":" + Compose() + "}";
 }
 
 TGoogleEventStore TGoogleEventStore::FromFileText(const std::string& text, const std::string& calendarId) {
     RequireJsonNesting(text, "the events store of " + calendarId);
-    Document file;
+    const auto damaged = [&calendarId](const std::string& what) {
+        return std::runtime_error("the events store of " + calendarId + " " + what);
+    };
+    ondemand::parser parser;
+    TPaddedText padded;
+    std::optional<std::int64_t> version, fullSyncAt, syncedAt;
+    std::string storedId, syncToken;
+    std::optional<std::string_view> document;
     try {
-        file = Document::parse(text);
-    } catch (const Document::parse_error& error) {
-        throw std::runtime_error("the events store of " + calendarId + " is no JSON: " + error.what());
+        const simdjson::padded_string_view json = padded.Of(text);
+        ondemand::document file = parser.iterate(json);
+        std::optional<ondemand::object> top = TopLevelObject(file, json);
+        if (!top) {
+            throw damaged("is no JSON object");
+        }
+        for (ondemand::field member : *top) {
+            const std::string_view name = member.unescaped_key();
+            ondemand::value value = member.value();
+            if (name == "version") {
+                version = IntegerOrNothing(value);
+            } else if (name == "calendarid") {
+                storedId = TextOrEmpty(value);
+            } else if (name == "synctoken") {
+                syncToken = TextOrEmpty(value);
+            } else if (name == "fullsyncat") {
+                fullSyncAt = IntegerOrNothing(value);
+            } else if (name == "syncedat") {
+                syncedAt = IntegerOrNothing(value);
+            } else if (name == "document") {
+                ondemand::object object;
+                if (value.get_object().get(object) == simdjson::SUCCESS) {
+                    document = object.raw_json();
+                }
+            }
+        }
+    } catch (const simdjson::simdjson_error& error) {
+        throw damaged(std::string("is no JSON: ") + error.what());
     }
-    if (!file.is_object() || !file.contains("version") || file["version"] != kFileVersion) {
-        throw std::runtime_error("the events store of " + calendarId + " has another layout");
+    if (version != kFileVersion) {
+        throw damaged("has another layout");
     }
-    if (Text(file, "calendarid") != calendarId) {
-        throw std::runtime_error("the events store of " + calendarId + " belongs to another calendar");
+    if (storedId != calendarId) {
+        throw damaged("belongs to another calendar");
     }
-    const auto document = file.find("document");
-    if (document == file.end() || !document->is_object()) {
-        throw std::runtime_error("the events store of " + calendarId + " holds no events document");
+    if (!document) {
+        throw damaged("holds no events document");
+    }
+    if (!fullSyncAt || !syncedAt) {
+        throw damaged(std::string("lacks the time \"") + (fullSyncAt ? "syncedat" : "fullsyncat") + "\"");
     }
     TGoogleEventStore store;
     store.ApplyPage(*document);
     store.TakeChanged();
-    store.SyncToken = Text(file, "synctoken");
-    store.FullSyncAt = Seconds(file, "fullsyncat");
-    store.SyncedAt = Seconds(file, "syncedat");
+    store.SyncToken = syncToken;
+    store.FullSyncAt = *fullSyncAt;
+    store.SyncedAt = *syncedAt;
     return store;
 }
 

@@ -4,21 +4,30 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace pellmara {
 
+class TmoGoogleCalendar;
+class TmoGoogleEventList;
+
+// The events are kept as their compact JSON texts, read once per page and never held as a document: a calendar of
+// 10 000 events takes about its text's size.
 class TGoogleEventStore {
 public:
-    // Takes one events page: its top-level members (but "items" and the page and sync tokens) become the calendar's;
-    // each item replaces the event with its "id" or is added after the others. A cancelled event is removed with
-    // the instances of its series; a cancelled instance of a series (it names its "recurringEventId") is kept, since
-    // it is what removes that occurrence. Items without a text "id" are left out.
-    void ApplyPage(const nlohmann::ordered_json& page);
+    // Takes one events page (a JSON object's text): its top-level members (but "items" and the page and sync
+    // tokens) become the calendar's; each item replaces the event with its "id" or is added after the others. A
+    // cancelled event is removed with the instances of its series; a cancelled instance of a series (it names its
+    // "recurringEventId") is kept, since it is what removes that occurrence. Items without a text "id" are left out.
+    // Throws std::runtime_error naming what failed for a page that is no JSON object; the store is then unchanged
+    // up to the item that failed.
+    void ApplyPage(std::string_view page);
 
     // Whether the last ApplyPage calls since the last TakeChanged changed anything.
     bool TakeChanged();
@@ -26,6 +35,12 @@ public:
     // The events document: the calendar's members and "items" with the events in the order they came.
     std::string DocumentText() const;
     int Count() const { return static_cast<int>(index_.size()); }
+
+    // The calendar of the document's top level, without events.
+    std::unique_ptr<TmoGoogleCalendar> Calendar() const;
+    // The events in the order they came, each read from its text; an event that cannot be read (a malformed
+    // date-time or JSON) is left out with a warning in the log.
+    std::unique_ptr<TmoGoogleEventList> Events() const;
 
     // The file text: the calendar id, the sync state and the document. Throws std::runtime_error when the text is no
     // store of that calendar (damaged, written by another version, or for another calendar).
@@ -36,15 +51,27 @@ public:
     std::int64_t FullSyncAt = 0; // when the last full sync finished, seconds since 1970 (UTC)
     std::int64_t SyncedAt = 0;   // when the last sync of any kind finished, seconds since 1970 (UTC)
 
+    struct TStoredEvent {
+        std::string RecurringEventId; // of a changed or cancelled instance: the series it belongs to
+        std::string Text;             // compact JSON
+    };
+    // One item of a page, read.
+    struct TPageItem {
+        std::string Id;
+        bool Cancelled = false;
+        TStoredEvent Event;
+    };
+
 private:
-    nlohmann::ordered_json Compose() const;
-    void Put(const std::string& id, const nlohmann::ordered_json& event);
+    void ApplyItem(TPageItem item);
+    std::string Compose() const;
+    void ApplyCalendarMember(const std::string& name, std::string_view value);
+    void Put(const std::string& id, TStoredEvent event);
     void Remove(const std::string& id);
 
     nlohmann::ordered_json calendar_ = nlohmann::ordered_json::object();
-    // Events in arrival order; a removed one leaves a null behind until the store is written, so that positions in
-    // index_ stay valid.
-    std::vector<nlohmann::ordered_json> events_;
+    // Events in arrival order; a removed one leaves an empty slot behind, so that positions in index_ stay valid.
+    std::vector<std::optional<TStoredEvent>> events_;
     std::unordered_map<std::string, std::size_t> index_;
     bool changed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "google/googlecalendar.h"
 
 #include "google/jsonread.h"
+#include "google/jsonscan.h"
 #include "platform/jsondepth.h"
 
 #include <memory>
@@ -12,6 +13,20 @@ using namespace json_read;
 TmoGoogleReminder::TmoGoogleReminder(const Json& reminder) {
     Method = Text(reminder, "method");
     Minutes = Integer(reminder, "minutes");
+}
+
+TmoGoogleReminder::TmoGoogleReminder(TJsonFields& reminder) {
+    Method = reminder.Text("method");
+    Minutes = reminder.Integer("minutes");
+}
+
+TmoGoogleReminderList::TmoGoogleReminderList(TJsonFields& holder, std::string_view name) {
+    if (std::optional<ondemand::array> reminders = holder.Array(name)) {
+        for (ondemand::value reminder : *reminders) {
+            TJsonFields fields = TJsonFields::Of(reminder);
+            Add(std::make_unique<TReminder>(TmoGoogleReminder(fields)));
+        }
+    }
 }
 
 TmoGoogleReminderList::TmoGoogleReminderList(const Json* reminders) {

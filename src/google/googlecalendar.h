@@ -6,19 +6,24 @@
 #include "model/calendar.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string>
+#include <string_view>
 
 namespace pellmara {
 
+class TJsonFields;
+
 struct TmoGoogleReminder : TReminder {
     explicit TmoGoogleReminder(const nlohmann::json& reminder);
+    explicit TmoGoogleReminder(TJsonFields& reminder);
 };
 
 // The reminders of an array (empty without one); UseDefault stays false here.
 class TmoGoogleReminderList : public TDefaultReminders {
 public:
     explicit TmoGoogleReminderList(const nlohmann::json* reminders);
+    // The array is the holder's member of that name, as an event read from its text carries it.
+    TmoGoogleReminderList(TJsonFields& holder, std::string_view name);
 };
 
 struct TmoGoogleNotification : TNotification {

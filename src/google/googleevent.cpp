@@ -1,7 +1,7 @@
 #include "google/googleevent.h"
 
 #include "google/isodatetime.h"
-#include "google/jsonread.h"
+#include "google/jsonscan.h"
 #include "platform/formatsettings.h"
 #include "platform/jsondepth.h"
 #include "platform/log.h"
@@ -11,29 +11,37 @@
 
 namespace pellmara {
 
-using namespace json_read;
-
 namespace {
 
-Json ParseEvent(const std::string& text) {
-    RequireJsonNesting(text, "the event");
-    return Json::parse(text);
+TDateTime Moment(TJsonFields& holder, std::string_view name) {
+    return IsoTextToDateTime(holder.Text(name));
 }
 
-TDateTime Moment(const Json& holder, const char* name) {
-    return IsoTextToDateTime(Text(holder, name));
+// Text that simdjson refused: nlohmann's error for text that is no JSON at all, as callers expect of a parser;
+// otherwise what simdjson found, naming what was read.
+[[noreturn]] void ThrowUnreadable(const std::string& what, std::string_view text,
+                                  const simdjson::simdjson_error& error) {
+    [[maybe_unused]] const nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end());
+    throw std::runtime_error(what + " cannot be read: " + error.what());
 }
 
-// "sequence" as decimal text, whether the API sends a number or a string.
-std::string SequenceText(const Json& event) {
-    const auto sequence = event.find("sequence");
-    if (sequence == event.end()) {
-        return {};
+// Reads one JSON text whose top level is an object (a text of another JSON type has no members) with read.
+template <typename Read>
+void ReadObjectText(ondemand::parser& parser, TPaddedText& padded, std::string_view text, const std::string& what,
+                    Read&& read) {
+    try {
+        const simdjson::padded_string_view json = padded.Of(text);
+        ondemand::document document = parser.iterate(json);
+        std::optional<ondemand::object> object = TopLevelObject(document, json);
+        if (!object) {
+            // Rare enough to be checked by the parser that reports what is wrong with a text that is no JSON.
+            [[maybe_unused]] const nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end());
+        }
+        TJsonFields fields = object ? TJsonFields(*object) : TJsonFields();
+        read(fields);
+    } catch (const simdjson::simdjson_error& error) {
+        ThrowUnreadable(what, text, error);
     }
-    if (sequence->is_string()) {
-        return sequence->get<std::string>();
-    }
-    return sequence->is_number() ? sequence->dump() : std::string();
 }
 
 nlohmann::ordered_json StartJson(const TStart& start) {
@@ -49,18 +57,19 @@ nlohmann::ordered_json StartJson(const TStart& start) {
 
 } // namespace
 
-TmoGoogleCreator::TmoGoogleCreator(const Json& creator) {
-    Id = Text(creator, "id");
-    Email = Text(creator, "email");
-    DisplayName = Text(creator, "displayName");
-    IsSelf = Flag(creator, "self", true);
+TmoGoogleCreator::TmoGoogleCreator(TJsonFields& creator) {
+    Id = creator.Text("id");
+    Email = creator.Text("email");
+    DisplayName = creator.Text("displayName");
+    IsSelf = creator.Flag("self", true);
 }
 
-TmoGoogleStart::TmoGoogleStart(const Json& start) {
+TmoGoogleStart::TmoGoogleStart(TJsonFields& start) {
     Date = Moment(start, "date");
-    DateTime = Moment(start, "dateTime");
+    const std::string dateTime = start.Text("dateTime");
+    DateTime = IsoTextToDateTime(dateTime);
     // The instant itself: a local moment cannot tell the two passes of an hour repeated in autumn.
-    UtcSeconds = IsoTextToUtcSeconds(Text(start, "dateTime"));
+    UtcSeconds = IsoTextToUtcSeconds(dateTime);
     AllDay = Date != 0 && DateTime == 0;
     if (Date == 0) {
         Date = DateTime;
@@ -68,98 +77,116 @@ TmoGoogleStart::TmoGoogleStart(const Json& start) {
     if (DateTime == 0) {
         DateTime = Date;
     }
-    TimeZone = Text(start, "timeZone");
+    TimeZone = start.Text("timeZone");
 }
 
-TmoGoogleReccurence::TmoGoogleReccurence(const Json* recurrence) {
-    if (recurrence == nullptr) {
-        return;
-    }
-    for (const Json& line : *recurrence) {
-        if (line.is_string()) {
-            Lines.push_back(line.get<std::string>());
+TmoGoogleReccurence::TmoGoogleReccurence(TJsonFields& event) {
+    if (std::optional<ondemand::array> recurrence = event.Array("recurrence")) {
+        for (ondemand::value line : *recurrence) {
+            std::string_view text;
+            const simdjson::error_code error = line.get_string().get(text);
+            ThrowUnlessMistyped(error);
+            if (error == simdjson::SUCCESS) {
+                Lines.emplace_back(text);
+            }
         }
     }
 }
 
-TmoGoogleAttendees::TmoGoogleAttendees(const Json& attendee) {
-    Id = Text(attendee, "id");
-    Email = Text(attendee, "email");
-    DisplayName = Text(attendee, "displayName");
-    IsOrganizer = Flag(attendee, "organizer");
-    IsSelf = Flag(attendee, "self");
-    IsResource = Flag(attendee, "resource");
-    IsOptional = Flag(attendee, "optional");
-    Comment = Text(attendee, "comment");
+TmoGoogleAttendees::TmoGoogleAttendees(TJsonFields& attendee) {
+    Id = attendee.Text("id");
+    Email = attendee.Text("email");
+    DisplayName = attendee.Text("displayName");
+    IsOrganizer = attendee.Flag("organizer");
+    IsSelf = attendee.Flag("self");
+    IsResource = attendee.Flag("resource");
+    IsOptional = attendee.Flag("optional");
+    Comment = attendee.Text("comment");
 }
 
-TmoGoogleSource::TmoGoogleSource(const Json& source) {
-    Url = Text(source, "url");
-    Title = Text(source, "title");
+TmoGoogleSource::TmoGoogleSource(TJsonFields& source) {
+    Url = source.Text("url");
+    Title = source.Text("title");
 }
 
-TmoGoogleEvent::TmoGoogleEvent(const Json& event) {
+std::unique_ptr<TmoGoogleEvent> TmoGoogleEvent::FromFields(TJsonFields& event) {
+    std::unique_ptr<TmoGoogleEvent> read(new TmoGoogleEvent());
+    read->Read(event);
+    return read;
+}
+
+TmoGoogleEvent::TmoGoogleEvent(const nlohmann::json& event)
+    : TmoGoogleEvent(event.dump()) {}
+
+TmoGoogleEvent::TmoGoogleEvent(const std::string& text) {
+    RequireJsonNesting(text, "the event");
+    ondemand::parser parser;
+    TPaddedText padded;
+    ReadObjectText(parser, padded, text, "the event", [this](TJsonFields& event) { Read(event); });
+}
+
+void TmoGoogleEvent::Read(TJsonFields& event) {
     try {
-        Read(event);
+        ReadMembers(event);
     } catch (const std::invalid_argument& error) {
         throw std::invalid_argument("event \"" + Id + "\": " + error.what());
     }
 }
 
-TmoGoogleEvent::TmoGoogleEvent(const std::string& text)
-    : TmoGoogleEvent(ParseEvent(text)) {}
-
-void TmoGoogleEvent::Read(const Json& event) {
-    Kind = Text(event, "kind");
-    Etag = Text(event, "etag");
-    Id = Text(event, "id");
-    Status = Text(event, "status", "confirmed");
-    HtmlLink = Text(event, "htmlLink");
+void TmoGoogleEvent::ReadMembers(TJsonFields& event) {
+    // Members are looked up in the order the API sends them, so that each lookup finds the next one at once.
+    Kind = event.Text("kind");
+    Etag = event.Text("etag");
+    Id = event.Text("id");
+    Status = event.Text("status", "confirmed");
+    HtmlLink = event.Text("htmlLink");
     Created = Moment(event, "created");
     Updated = Moment(event, "updated");
-    Summary = Text(event, "summary");
-    Description = Text(event, "description");
-    Location = Text(event, "location");
-    ColorId = Text(event, "colorId");
-    if (const Json* creator = Object(event, "creator")) {
+    Summary = event.Text("summary");
+    Description = event.Text("description");
+    Location = event.Text("location");
+    ColorId = event.Text("colorId");
+    if (std::optional<TJsonFields> creator = event.Object("creator")) {
         Creator = std::make_unique<TCreator>(TmoGoogleCreator(*creator));
     }
-    if (const Json* organizer = Object(event, "organizer")) {
+    if (std::optional<TJsonFields> organizer = event.Object("organizer")) {
         Organizer = std::make_unique<TCreator>(TmoGoogleOrganizer(*organizer));
     }
-    if (const Json* start = Object(event, "start")) {
+    if (std::optional<TJsonFields> start = event.Object("start")) {
         Start = std::make_unique<TStart>(TmoGoogleStart(*start));
     }
-    if (const Json* end = Object(event, "end")) {
+    if (std::optional<TJsonFields> end = event.Object("end")) {
         End = std::make_unique<TStart>(TmoGoogleEnd(*end));
     }
-    *Recurrence = TmoGoogleReccurence(Array(event, "recurrence"));
-    RecurringEventId = Text(event, "recurringEventId");
-    if (const Json* original = Object(event, "originalStartTime")) {
+    *Recurrence = TmoGoogleReccurence(event);
+    RecurringEventId = event.Text("recurringEventId");
+    if (std::optional<TJsonFields> original = event.Object("originalStartTime")) {
         OriginalStartTime = std::make_unique<TStart>(TmoGoogleOriginalStartTime(*original));
     }
-    Transparency = Text(event, "transparency", "opaque");
-    Visibility = Text(event, "visibility", "default");
-    ICalUID = Text(event, "iCalUID");
-    Sequence = event.is_object() ? SequenceText(event) : std::string();
-    if (const Json* attendees = Array(event, "attendees")) {
-        for (const Json& attendee : *attendees) {
-            Attendees->Add(std::make_unique<TAttendees>(TmoGoogleAttendees(attendee)));
+    Transparency = event.Text("transparency", "opaque");
+    Visibility = event.Text("visibility", "default");
+    ICalUID = event.Text("iCalUID");
+    Sequence = event.NumberOrText("sequence");
+    if (std::optional<ondemand::array> attendees = event.Array("attendees")) {
+        for (ondemand::value attendee : *attendees) {
+            TJsonFields fields = TJsonFields::Of(attendee);
+            Attendees->Add(std::make_unique<TAttendees>(TmoGoogleAttendees(fields)));
         }
     }
-    AttendeesOmitted = Flag(event, "attendeesOmitted");
-    HangoutLink = Text(event, "hangoutLink");
-    AnyoneCanAddSelf = Flag(event, "anyoneCanAddSelf");
-    GuestsCanInviteOthers = Flag(event, "guestsCanInviteOthers", true);
-    GuestsCanModify = Flag(event, "guestsCanModify");
-    GuestsCanSeeOtherGuests = Flag(event, "guestsCanSeeOtherGuests", true);
-    PrivateCopy = Flag(event, "privateCopy");
-    Locked = Flag(event, "locked");
-    if (const Json* reminders = Object(event, "reminders")) {
-        Reminders = std::make_unique<TDefaultReminders>(TmoGoogleReminderList(Array(*reminders, "overrides")));
-        Reminders->UseDefault = Flag(*reminders, "useDefault", true);
+    AttendeesOmitted = event.Flag("attendeesOmitted");
+    HangoutLink = event.Text("hangoutLink");
+    AnyoneCanAddSelf = event.Flag("anyoneCanAddSelf");
+    GuestsCanInviteOthers = event.Flag("guestsCanInviteOthers", true);
+    GuestsCanModify = event.Flag("guestsCanModify");
+    GuestsCanSeeOtherGuests = event.Flag("guestsCanSeeOtherGuests", true);
+    PrivateCopy = event.Flag("privateCopy");
+    Locked = event.Flag("locked");
+    if (std::optional<TJsonFields> reminders = event.Object("reminders")) {
+        auto list = std::make_unique<TDefaultReminders>(TmoGoogleReminderList(*reminders, "overrides"));
+        list->UseDefault = reminders->Flag("useDefault", true);
+        Reminders = std::move(list);
     }
-    if (const Json* source = Object(event, "source")) {
+    if (std::optional<TJsonFields> source = event.Object("source")) {
         Source = std::make_unique<TSource>(TmoGoogleSource(*source));
     }
 }
@@ -219,19 +246,40 @@ std::string TmoGoogleEvent::Write(const TStart* start, const TStart* end) const 
     return event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+struct TGoogleEventReader::Parser {
+    ondemand::parser parser;
+    TPaddedText padded;
+};
+
+TGoogleEventReader::TGoogleEventReader()
+    : parser_(std::make_unique<Parser>()) {}
+
+TGoogleEventReader::~TGoogleEventReader() = default;
+
+std::unique_ptr<TmoGoogleEvent> TGoogleEventReader::Read(std::string_view text) {
+    std::unique_ptr<TmoGoogleEvent> event;
+    ReadObjectText(parser_->parser, parser_->padded, text, "the event",
+                   [&event](TJsonFields& fields) { event = TmoGoogleEvent::FromFields(fields); });
+    return event;
+}
+
 TmoGoogleEventList::TmoGoogleEventList(const std::string& document) {
     RequireJsonNesting(document, "the events");
-    const Json parsed = Json::parse(document);
-    if (const Json* items = Array(parsed, "items")) {
-        for (const Json& item : *items) {
-            // One event that cannot be read must not cost the calendar all the others.
-            try {
-                Add(std::make_unique<TmoGoogleEvent>(item));
-            } catch (const std::invalid_argument& error) {
-                GetLog().Warning(std::string(error.what()) + ": event left out");
+    ondemand::parser parser;
+    TPaddedText padded;
+    ReadObjectText(parser, padded, document, "the events", [this](TJsonFields& fields) {
+        if (std::optional<ondemand::array> items = fields.Array("items")) {
+            for (ondemand::value item : *items) {
+                TJsonFields event = TJsonFields::Of(item);
+                // One event that cannot be read must not cost the calendar all the others.
+                try {
+                    Add(TmoGoogleEvent::FromFields(event));
+                } catch (const std::invalid_argument& failure) {
+                    GetLog().Warning(std::string(failure.what()) + ": event left out");
+                }
             }
         }
-    }
+    });
 }
 
 } // namespace pellmara

@@ -1,20 +1,23 @@
 #pragma once
 // The event side of the model filled from the Google Calendar API v3 events, and one event written back as JSON that
 // the same constructor reads again. Each class adds no fields to its model class; the parts are stored as the model
-// classes they fill.
+// classes they fill. The events are read straight from their text (simdjson On-Demand): they arrive by the thousand.
 
 #include "google/googlecalendar.h"
 #include "model/event.h"
 #include "model/eventlist.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
-
 #include <string>
+#include <string_view>
 
 namespace pellmara {
 
+class TJsonFields;
+
 struct TmoGoogleCreator : TCreator {
-    explicit TmoGoogleCreator(const nlohmann::json& creator);
+    explicit TmoGoogleCreator(TJsonFields& creator);
 };
 
 struct TmoGoogleOrganizer : TmoGoogleCreator {
@@ -23,7 +26,7 @@ struct TmoGoogleOrganizer : TmoGoogleCreator {
 
 // "date" (all day, 00:00 local time) and/or "dateTime" (converted to local time); either fills both.
 struct TmoGoogleStart : TStart {
-    explicit TmoGoogleStart(const nlohmann::json& start);
+    explicit TmoGoogleStart(TJsonFields& start);
 };
 
 struct TmoGoogleEnd : TmoGoogleStart {
@@ -34,23 +37,25 @@ struct TmoGoogleOriginalStartTime : TmoGoogleStart {
     using TmoGoogleStart::TmoGoogleStart;
 };
 
-// Every line of "recurrence" (RRULE, EXDATE, RDATE), in order; none without the array.
+// Every line of the event's "recurrence" (RRULE, EXDATE, RDATE), in order; none without the array.
 struct TmoGoogleReccurence : TRecurrence {
-    explicit TmoGoogleReccurence(const nlohmann::json* recurrence);
+    explicit TmoGoogleReccurence(TJsonFields& event);
 };
 
 struct TmoGoogleAttendees : TAttendees {
-    explicit TmoGoogleAttendees(const nlohmann::json& attendee);
+    explicit TmoGoogleAttendees(TJsonFields& attendee);
 };
 
 struct TmoGoogleSource : TSource {
-    explicit TmoGoogleSource(const nlohmann::json& source);
+    explicit TmoGoogleSource(TJsonFields& source);
 };
 
 class TmoGoogleEvent : public TEvent {
 public:
     // Throws std::invalid_argument naming the event when one of its date-time texts is malformed.
     explicit TmoGoogleEvent(const nlohmann::json& event);
+    // The event of an object being read from its text; throws as the constructors do.
+    static std::unique_ptr<TmoGoogleEvent> FromFields(TJsonFields& event);
     // Reads the text of ToJson (or any one event object); throws nlohmann::json::parse_error for text that is not
     // JSON.
     explicit TmoGoogleEvent(const std::string& text);
@@ -63,7 +68,9 @@ public:
     std::string OccurrenceJson(TDateTime occurrenceStart) const override;
 
 private:
-    void Read(const nlohmann::json& event);
+    TmoGoogleEvent() = default;
+    void Read(TJsonFields& event);
+    void ReadMembers(TJsonFields& event);
     std::string Write(const TStart* start, const TStart* end) const;
 };
 
@@ -71,7 +78,25 @@ private:
 // JSON; an event that cannot be read (a malformed date-time) is left out with a warning in the log.
 class TmoGoogleEventList : public TEventList {
 public:
+    TmoGoogleEventList() = default;
     explicit TmoGoogleEventList(const std::string& document);
+};
+
+// Reads events one JSON object text after another with one parser, as a list built from stored events does.
+class TGoogleEventReader {
+public:
+    TGoogleEventReader();
+    ~TGoogleEventReader();
+    TGoogleEventReader(const TGoogleEventReader&) = delete;
+    TGoogleEventReader& operator=(const TGoogleEventReader&) = delete;
+
+    // Throws std::invalid_argument naming the event when one of its date-time texts is malformed, and
+    // std::runtime_error naming what failed for text that is no JSON.
+    std::unique_ptr<TmoGoogleEvent> Read(std::string_view text);
+
+private:
+    struct Parser;
+    std::unique_ptr<Parser> parser_;
 };
 
 } // namespace pellmara

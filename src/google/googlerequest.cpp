@@ -23,7 +23,7 @@ std::string WithCrLfLineEnds(const std::string& text) {
     return joined;
 }
 
-TGoogleAnswer SendGoogleRequest(const std::string& method, const std::string& url,
+TGoogleAnswer SendGoogleRequest(const HttpClient& client, const std::string& method, const std::string& url,
                                 const std::vector<std::string>& headers, const std::string& body,
                                 const TRequestLimits& limits) {
     HttpRequest request;
@@ -38,11 +38,20 @@ TGoogleAnswer SendGoogleRequest(const std::string& method, const std::string& ur
     request.shouldAbort = limits.ShouldAbort;
     request.userAgent = kGoogleUserAgent;
     request.acceptCompressed = true;
-    HttpResponse response = HttpClient().Send(request);
+    HttpResponse response = client.Send(request);
     if (!response.transportOk) {
         return {false, {}, response.resultText, 0, {}};
     }
-    return {true, WithCrLfLineEnds(response.body), {}, response.status, response.Header("Retry-After").value_or("")};
+    return {true, std::move(response.body), {}, response.status, response.Header("Retry-After").value_or("")};
+}
+
+TGoogleAnswer SendGoogleRequest(const std::string& method, const std::string& url,
+                                const std::vector<std::string>& headers, const std::string& body,
+                                const TRequestLimits& limits) {
+    const HttpClient client;
+    TGoogleAnswer answer = SendGoogleRequest(client, method, url, headers, body, limits);
+    answer.Text = WithCrLfLineEnds(answer.Text);
+    return answer;
 }
 
 } // namespace pellmara

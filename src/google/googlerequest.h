@@ -9,6 +9,8 @@
 
 namespace pellmara {
 
+class HttpClient;
+
 // Bounds of one request, so that a server that never answers or answers without end cannot hold a thread.
 struct TRequestLimits {
     std::chrono::milliseconds ConnectTimeout{15000};
@@ -20,7 +22,7 @@ struct TRequestLimits {
 
 struct TGoogleAnswer {
     bool Received = false;     // false: no HTTP answer at all (refused, time-out, TLS failure, too large)
-    std::string Text;          // the body, whatever the status, with CR LF line ends; empty without an answer
+    std::string Text;          // the body, whatever the status; empty without an answer
     std::string FailureReason; // what failed when nothing was received
     int Status = 0;            // the HTTP status when received
     std::string RetryAfter;    // the answer's Retry-After value, empty when it has none
@@ -29,8 +31,13 @@ struct TGoogleAnswer {
 // Google compresses its answers only for a client that asks for it and names gzip in its user agent.
 inline constexpr const char* kGoogleUserAgent = "Pellmara (gzip)";
 
-// Sends method to url with the header lines and a form body (content type "application/x-www-form-urlencoded",
-// also for a request without a body). Never throws for a transport failure: that is an answer not received.
+// Sends method to url over the client's connection with the header lines and a form body (content type
+// "application/x-www-form-urlencoded", also for a request without a body); the body comes back as received. Never
+// throws for a transport failure: that is an answer not received.
+TGoogleAnswer SendGoogleRequest(const HttpClient& client, const std::string& method, const std::string& url,
+                                const std::vector<std::string>& headers, const std::string& body,
+                                const TRequestLimits& limits);
+// The same over a connection of its own, the body with CR LF line ends.
 TGoogleAnswer SendGoogleRequest(const std::string& method, const std::string& url,
                                 const std::vector<std::string>& headers, const std::string& body,
                                 const TRequestLimits& limits);

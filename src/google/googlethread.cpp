@@ -3,6 +3,7 @@
 #include "core/pluginapi.h"
 #include "google/credentials.h"
 #include "google/inquirer.h"
+#include "platform/freememory.h"
 #include "platform/httpclient.h"
 #include "platform/jsondepth.h"
 #include "platform/log.h"
@@ -57,6 +58,15 @@ TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock
     TGoogleCache cache;
     cache.Calendar = std::make_unique<TmoGoogleCalendar>(&topLevel);
     cache.Events = std::make_unique<TmoGoogleEventList>(eventsText);
+    cache.Calendar->Events = cache.Events.get();
+    cache.Alarms = std::make_unique<TmoAlarmEvents>(*cache.Calendar, clock);
+    return cache;
+}
+
+TGoogleCache BuildGoogleCache(const TGoogleEventStore& store, const IClock& clock) {
+    TGoogleCache cache;
+    cache.Calendar = store.Calendar();
+    cache.Events = store.Events();
     cache.Calendar->Events = cache.Events.get();
     cache.Alarms = std::make_unique<TmoAlarmEvents>(*cache.Calendar, clock);
     return cache;
@@ -215,7 +225,7 @@ void TGoogleThread::LoadStoredEvents() {
         return;
     }
     try {
-        Cache = BuildGoogleCache(stored->DocumentText(), loop_.Clock());
+        Cache = BuildGoogleCache(*stored, loop_.Clock());
     } catch (const std::exception& error) {
         GetLog().Warning("the stored events of " + CalendarId + " are ignored: " + error.what());
         return;
@@ -223,6 +233,7 @@ void TGoogleThread::LoadStoredEvents() {
     store_ = std::move(*stored);
     HandOver(&TGoogleThread::OnGoogleEvent);
     Cache = {};
+    ReturnFreeMemoryToSystem();
 }
 
 void TGoogleThread::SyncStep(TGoogleInquirer& inquirer) {
@@ -232,7 +243,7 @@ void TGoogleThread::SyncStep(TGoogleInquirer& inquirer) {
         if (!changed) {
             return;
         }
-        Cache = BuildGoogleCache(store_.DocumentText(), loop_.Clock());
+        Cache = BuildGoogleCache(store_, loop_.Clock());
     } catch (const std::exception& error) {
         // The previous events stay with the provider; the next pass tries again.
         if (const auto* answer = dynamic_cast<const EGoogleApiError*>(&error)) {
@@ -245,6 +256,8 @@ void TGoogleThread::SyncStep(TGoogleInquirer& inquirer) {
     // Whatever the provider left here (its previous cache) is freed on this thread, not the main one.
     Cache = {};
     SaveStore();
+    // What the pass built and dropped would otherwise stay in this thread's arena until the next pass.
+    ReturnFreeMemoryToSystem();
 }
 
 bool TGoogleThread::Sync(TGoogleInquirer& inquirer) {
@@ -256,8 +269,8 @@ bool TGoogleThread::Sync(TGoogleInquirer& inquirer) {
         return true;
     }
     try {
-        const std::string next = inquirer.GetEventPages(
-            CalendarId, store_.SyncToken, [this](nlohmann::ordered_json& page) { store_.ApplyPage(page); });
+        const std::string next = inquirer.GetEventPages(CalendarId, store_.SyncToken,
+                                                        [this](const std::string& page) { store_.ApplyPage(page); });
         store_.SyncToken = next;
         store_.SyncedAt = now;
         return store_.TakeChanged();
@@ -274,7 +287,7 @@ bool TGoogleThread::Sync(TGoogleInquirer& inquirer) {
 void TGoogleThread::FullSync(TGoogleInquirer& inquirer) {
     TGoogleEventStore fresh;
     fresh.SyncToken =
-        inquirer.GetEventPages(CalendarId, {}, [&fresh](nlohmann::ordered_json& page) { fresh.ApplyPage(page); });
+        inquirer.GetEventPages(CalendarId, {}, [&fresh](const std::string& page) { fresh.ApplyPage(page); });
     fresh.TakeChanged();
     fresh.FullSyncAt = fresh.SyncedAt = UtcSeconds();
     store_ = std::move(fresh);

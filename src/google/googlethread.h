@@ -57,6 +57,8 @@ struct TGoogleCache {
 // The cache of an events document, its alarms as of the clock's now. Throws for a text that is not JSON and for a
 // member that does not map (a malformed date).
 TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock);
+// The cache of the store's events, read from their texts without a document in between.
+TGoogleCache BuildGoogleCache(const TGoogleEventStore& store, const IClock& clock);
 
 // From when (UTC seconds) the token of a refresh at nowUtc must be refreshed again: two minutes before it runs out,
 // the lifetime being the whole seconds of expiresIn, or 180 seconds when that is no whole number.

@@ -1,5 +1,6 @@
 #include "google/inquirer.h"
 
+#include "google/jsonscan.h"
 #include "google/urlencoding.h"
 #include "platform/endpoints.h"
 #include "platform/jsondepth.h"
@@ -29,24 +30,6 @@ std::string EventsUrl(const std::string& calendarId, const std::string& syncToke
         url += "&pageToken=" + EncodeQueryValue(pageToken);
     }
     return url;
-}
-
-// The page's "nextPageToken"; empty when absent.
-std::string NextPageToken(const Document& page, const std::string& calendarId) {
-    const auto token = page.find("nextPageToken");
-    if (token == page.end()) {
-        return {};
-    }
-    if (!token->is_string()) {
-        throw std::runtime_error("the events of " + calendarId + " carry a \"nextPageToken\" that is no string");
-    }
-    return token->get<std::string>();
-}
-
-// The last page's "nextSyncToken"; empty when absent or no string.
-std::string NextSyncToken(const Document& page) {
-    const auto token = page.find("nextSyncToken");
-    return token != page.end() && token->is_string() ? token->get<std::string>() : std::string();
 }
 
 // The first "reason" of an error answer's "errors"; empty when there is none.
@@ -98,8 +81,13 @@ std::string TGoogleInquirer::SendRequest(const std::string& method, const std::s
 
 std::string TGoogleInquirer::SendRequest(const std::string& method, const std::string& url,
                                          const std::vector<std::string>& headers, const TRequestLimits& limits) {
+    return WithCrLfLineEnds(Exchange(method, url, headers, limits));
+}
+
+std::string TGoogleInquirer::Exchange(const std::string& method, const std::string& url,
+                                      const std::vector<std::string>& headers, const TRequestLimits& limits) {
     GetLog().Debug(method + " " + url);
-    TGoogleAnswer answer = SendGoogleRequest(method, url, headers, {}, limits);
+    TGoogleAnswer answer = SendGoogleRequest(connection_, method, url, headers, {}, limits);
     lastFailure_ = answer.Received ? std::string() : answer.FailureReason;
     lastStatus_ = answer.Status;
     lastRetryAfter_ = answer.RetryAfter;
@@ -130,7 +118,7 @@ nlohmann::ordered_json TGoogleInquirer::ParsedApiAnswer(const std::string& answe
         throw std::runtime_error(message);
     }
     if (document.is_object() && document.contains("error")) {
-        throw EGoogleApiError(answer, lastStatus_, ErrorReason(document), lastRetryAfter_);
+        throw EGoogleApiError(WithCrLfLineEnds(answer), lastStatus_, ErrorReason(document), lastRetryAfter_);
     }
     return document;
 }
@@ -142,19 +130,65 @@ std::string TGoogleInquirer::GetCalendarList() {
     return answer;
 }
 
-Document TGoogleInquirer::EventsPage(const std::string& url, const std::string& calendarId,
-                                     const TRequestLimits& limits, std::size_t& received) {
+TGoogleInquirer::TPage TGoogleInquirer::CheckedEventsPage(std::string answer, const std::string& calendarId) const {
+    if (answer.empty()) {
+        ParsedApiAnswer(answer);
+    }
+    RequireJsonNesting(answer, "the Google Calendar API's answer");
+    const auto fault = [&calendarId](const std::string& what) {
+        return std::runtime_error("the events of " + calendarId + " " + what);
+    };
+    ondemand::parser parser;
+    TPaddedText padded;
+    TPage page;
+    try {
+        const simdjson::padded_string_view json = padded.Of(answer);
+        ondemand::document document = parser.iterate(json);
+        std::optional<ondemand::object> top = TopLevelObject(document, json);
+        if (!top) {
+            ParsedApiAnswer(answer); // an error answer that is no object, or no JSON at all, fails as such
+            throw fault("are no JSON object");
+        }
+        for (ondemand::field member : *top) {
+            const std::string_view name = member.unescaped_key();
+            ondemand::value value = member.value();
+            if (name == "error") {
+                ParsedApiAnswer(answer);
+            } else if (name == "items") {
+                const ondemand::json_type type = value.type();
+                if (type != ondemand::json_type::array && type != ondemand::json_type::null) {
+                    throw fault("carry \"items\" that is no array");
+                }
+            } else if (name == "nextPageToken") {
+                std::string_view token;
+                if (value.get_string().get(token) != simdjson::SUCCESS) {
+                    throw fault("carry a \"nextPageToken\" that is no string");
+                }
+                page.NextPageToken = token;
+            } else if (name == "nextSyncToken") {
+                std::string_view token;
+                page.NextSyncToken = value.get_string().get(token) == simdjson::SUCCESS ? token : std::string_view();
+            }
+        }
+    } catch (const simdjson::simdjson_error& error) {
+        // The answer is no JSON: failing as ParsedApiAnswer does keeps the error's kind (a server error page is
+        // passing); what simdjson found otherwise.
+        ParsedApiAnswer(answer);
+        throw fault(std::string("cannot be read: ") + error.what());
+    }
+    page.Text = std::move(answer);
+    return page;
+}
+
+TGoogleInquirer::TPage TGoogleInquirer::EventsPage(const std::string& url, const std::string& calendarId,
+                                                   const TRequestLimits& limits, std::size_t& received) {
     bool renewed = false;
     int failures = 0;
     for (int attempt = 1;; ++attempt) {
         try {
-            const std::string answer = SendRequest("GET", url, {AuthorizationLine()}, limits);
-            Document document = ParsedApiAnswer(answer);
-            if (!document.is_object()) {
-                throw std::runtime_error("the events of " + calendarId + " are no JSON object");
-            }
-            received += answer.size();
-            return document;
+            TPage page = CheckedEventsPage(Exchange("GET", url, {AuthorizationLine()}, limits), calendarId);
+            received += page.Text.size();
+            return page;
         } catch (const EGoogleApiError& error) {
             if (attempt >= kMaxPageAttempts) {
                 throw;
@@ -172,9 +206,9 @@ Document TGoogleInquirer::EventsPage(const std::string& url, const std::string& 
 }
 
 std::string TGoogleInquirer::GetEventPages(const std::string& calendarId, const std::string& syncToken,
-                                           const std::function<void(Document& page)>& onPage) {
-    // Each page is checked, parsed and handed on before the next is asked for, so memory follows the events; a page
-    // may only fill what the earlier ones left of the bound.
+                                           const std::function<void(const std::string& page)>& onPage) {
+    // Each page is checked and handed on before the next is asked for, so memory follows the events; a page may only
+    // fill what the earlier ones left of the bound.
     std::size_t received = 0;
     std::set<std::string> asked;
     std::string pageToken;
@@ -185,28 +219,28 @@ std::string TGoogleInquirer::GetEventPages(const std::string& calendarId, const 
         }
         TRequestLimits limits = Limits;
         limits.MaxAnswerBytes = std::min(Limits.MaxAnswerBytes, MaxEventsBytes - received);
-        Document page = EventsPage(EventsUrl(calendarId, syncToken, pageToken), calendarId, limits, received);
-        ItemsOf(page, calendarId);
-        const std::string next = NextPageToken(page, calendarId);
-        const std::string nextSync = NextSyncToken(page);
-        onPage(page);
-        if (next.empty()) {
-            return nextSync;
+        const TPage page = EventsPage(EventsUrl(calendarId, syncToken, pageToken), calendarId, limits, received);
+        onPage(page.Text);
+        if (page.NextPageToken.empty()) {
+            return page.NextSyncToken;
         }
-        if (!asked.insert(next).second) {
-            throw std::runtime_error("the events of " + calendarId + " name the page \"" + next + "\" twice");
+        if (!asked.insert(page.NextPageToken).second) {
+            throw std::runtime_error("the events of " + calendarId + " name the page \"" + page.NextPageToken +
+                                     "\" twice");
         }
         if (static_cast<int>(asked.size()) >= MaxPages) {
             throw std::runtime_error("the events of " + calendarId + " run to more than " + std::to_string(MaxPages) +
                                      " pages");
         }
-        pageToken = next;
+        pageToken = page.NextPageToken;
     }
 }
 
 std::string TGoogleInquirer::GetEvents(const std::string& calendarId) {
     Document merged;
-    GetEventPages(calendarId, {}, [&](Document& page) {
+    GetEventPages(calendarId, {}, [&](const std::string& text) {
+        Document page = Document::parse(text);
+        ItemsOf(page, calendarId); // a page without events may leave "items" out
         if (merged.is_null()) {
             merged = std::move(page);
             return;

@@ -3,6 +3,7 @@
 // their pages merged into one document.
 
 #include "google/googlerequest.h"
+#include "platform/httpclient.h"
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -49,12 +50,13 @@ public:
     // for again. A second 401 for the same page fails the request.
     using TRenewToken = std::function<bool()>;
 
-    // The calendar's events page by page, each checked and parsed, handed to onPage in order. With a sync token only
-    // what changed since it is asked for. Returns the last page's "nextSyncToken" (empty when it has none). The pages
-    // follow the bounds of GetEvents; a failing page fails the request (after RetryPage and RenewToken had their
-    // say) with EGoogleApiError for an error answer or no answer, std::runtime_error for other faults.
+    // The calendar's events page by page, each checked and handed to onPage in order as the text received (a JSON
+    // object). With a sync token only what changed since it is asked for. Returns the last page's "nextSyncToken"
+    // (empty when it has none). The pages follow the bounds of GetEvents; a failing page fails the request (after
+    // RetryPage and RenewToken had their say) with EGoogleApiError for an error answer or no answer,
+    // std::runtime_error for other faults.
     std::string GetEventPages(const std::string& calendarId, const std::string& syncToken,
-                              const std::function<void(nlohmann::ordered_json& page)>& onPage);
+                              const std::function<void(const std::string& page)>& onPage);
 
     // All events of the calendar: the first page's document, written with two-space indentation, whose "items" hold
     // the events of every page in page order; its other members are the first page's. Any failing page fails the
@@ -62,7 +64,7 @@ public:
     std::string GetEvents(const std::string& calendarId);
 
     // One request with the Authorization line and the given header lines; the answer's body whatever its status,
-    // the empty text when no answer came.
+    // read as lines joined with CR LF line ends, the empty text when no answer came.
     std::string SendRequest(const std::string& method, const std::string& url, const std::vector<std::string>& headers);
     std::string SendRequest(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
                             const TRequestLimits& limits);
@@ -81,14 +83,26 @@ public:
     int MaxPages = kMaxPages;
     TRetryPage RetryPage;
     TRenewToken RenewToken;
-    // Bounds the merged events document, which takes several times its text's size in memory.
-    std::size_t MaxEventsBytes = 32u * 1024u * 1024u;
+    // Bounds the events of one sync: the store keeps their text, the cache about twice that; a stored file holds
+    // them all (TGoogleEventCache::kMaxFileBytes).
+    std::size_t MaxEventsBytes = 60u * 1024u * 1024u;
 
 private:
+    // The answer's body as received; notes the status, Retry-After and what failed.
+    std::string Exchange(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
+                         const TRequestLimits& limits);
     std::string AuthorizationLine() const;
     nlohmann::ordered_json ParsedApiAnswer(const std::string& answer) const;
-    nlohmann::ordered_json EventsPage(const std::string& url, const std::string& calendarId,
-                                      const TRequestLimits& limits, std::size_t& received);
+    struct TPage {
+        std::string Text;
+        std::string NextPageToken;
+        std::string NextSyncToken;
+    };
+    TPage EventsPage(const std::string& url, const std::string& calendarId, const TRequestLimits& limits,
+                     std::size_t& received);
+    // Checks an events answer as ParsedApiAnswer does, reading only its top level; the page's tokens.
+    TPage CheckedEventsPage(std::string answer, const std::string& calendarId) const;
+    HttpClient connection_;   // the pages of a sync follow each other over one connection
     std::string lastFailure_; // why the last request got no answer
     int lastStatus_ = 0;
     std::string lastRetryAfter_;

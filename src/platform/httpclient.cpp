@@ -84,24 +84,23 @@ std::vector<Certificate> ReadCertificates(const std::string& file) {
     return certificates;
 }
 
-// One request on its own easy handle. The callbacks run inside curl_easy_perform on the calling thread; an exception
-// thrown in one is kept and rethrown after curl has returned, never thrown through curl's C frames.
+// One request on the client's easy handle, whose options it sets afresh; the handle's open connections and cached
+// TLS state stay. The callbacks run inside curl_easy_perform on the calling thread; an exception thrown in one is
+// kept and rethrown after curl has returned, never thrown through curl's C frames.
 class Transfer {
 public:
-    explicit Transfer(const HttpRequest& request)
+    Transfer(const HttpRequest& request, CURL* handle)
         : request_(request)
-        , handle_(curl_easy_init(), &curl_easy_cleanup)
+        , handle_(handle)
         , headerLines_(nullptr, &curl_slist_free_all) {
-        if (!handle_) {
-            throw std::runtime_error("cannot create a libcurl handle for " + request.url);
-        }
+        curl_easy_reset(handle_);
     }
 
     HttpResponse Run() {
         try {
             LoadExtraAuthority();
             Configure();
-            const CURLcode result = curl_easy_perform(handle_.get());
+            const CURLcode result = curl_easy_perform(handle_);
             if (callbackError_) {
                 std::rethrow_exception(callbackError_);
             }
@@ -109,7 +108,7 @@ public:
                 throw TransportFailure(FailureText(result));
             }
             long status = 0;
-            curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+            curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
             answer_.status = static_cast<int>(status);
             answer_.transportOk = true;
             return std::move(answer_);
@@ -130,7 +129,7 @@ private:
     }
 
     template <typename Value> void Set(CURLoption option, Value value) {
-        if (const CURLcode result = curl_easy_setopt(handle_.get(), option, value); result != CURLE_OK) {
+        if (const CURLcode result = curl_easy_setopt(handle_, option, value); result != CURLE_OK) {
             throw TransportFailure(std::string("cannot set up the request: ") + curl_easy_strerror(result));
         }
     }
@@ -141,7 +140,7 @@ private:
         RefuseLineBreak(request_.userAgent);
         Set(CURLOPT_URL, request_.url.c_str());
         Set(CURLOPT_PROTOCOLS_STR, "http,https");
-        // HTTP/2 answers carry no reason phrase, and one request per connection gains nothing from it.
+        // HTTP/2 answers carry no reason phrase, which callers report.
         Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         Set(CURLOPT_NOSIGNAL, 1L);
         Set(CURLOPT_ERRORBUFFER, errorText_.data());
@@ -307,7 +306,7 @@ private:
     }
 
     const HttpRequest& request_;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle_;
+    CURL* const handle_;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerLines_;
     std::string extraAuthorityFile_;
     std::vector<Certificate> extraAuthorities_;
@@ -332,9 +331,34 @@ std::optional<std::string> HttpResponse::Header(const std::string& name) const {
     return std::nullopt;
 }
 
+class HttpClient::Connection {
+public:
+    Connection()
+        : handle_((InitialiseCurlOnce(), curl_easy_init())) {
+        if (handle_ == nullptr) {
+            throw std::runtime_error("cannot create a libcurl handle");
+        }
+    }
+    ~Connection() { curl_easy_cleanup(handle_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    CURL* Handle() const { return handle_; }
+
+private:
+    CURL* const handle_;
+};
+
+HttpClient::HttpClient() = default;
+HttpClient::~HttpClient() = default;
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+
 HttpResponse HttpClient::Send(const HttpRequest& request) const {
-    InitialiseCurlOnce();
-    return Transfer(request).Run();
+    if (!connection_) {
+        connection_ = std::make_unique<Connection>();
+    }
+    return Transfer(request, connection_->Handle()).Run();
 }
 
 void ReleaseThreadNetworkState() {

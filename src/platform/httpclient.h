@@ -1,10 +1,11 @@
 #pragma once
-// One HTTP(S) request per call, over libcurl with OpenSSL. TLS peers are always verified; the environment variable
+// HTTP(S) requests over libcurl with OpenSSL. TLS peers are always verified; the environment variable
 // PELLMARA_CA_FILE (tests only) adds one trusted CA to the system's.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,44 +14,55 @@ namespace pellmara {
 
 struct ByteRange {
     std::int64_t first = 0;
-    std::optional<std::int64_t> last;  // inclusive; open-ended when absent
+    std::optional<std::int64_t> last; // inclusive; open-ended when absent
 };
 
 struct HttpRequest {
-    std::string method = "GET";  // GET, POST, HEAD, ...
+    std::string method = "GET"; // GET, POST, HEAD, ...
     std::string url;
-    std::vector<std::string> headers;  // "Name: value" lines
-    std::string contentType;           // sent as Content-Type when not empty
+    std::vector<std::string> headers; // "Name: value" lines
+    std::string contentType;          // sent as Content-Type when not empty
     std::string body;
     std::chrono::milliseconds connectTimeout{15000};
-    std::chrono::milliseconds timeout{60000};  // the whole request
+    std::chrono::milliseconds timeout{60000}; // the whole request
     std::optional<ByteRange> range;
     std::string userAgent;
     // Asks for a compressed answer (every encoding libcurl can decode); body and maxBodyBytes are the decoded bytes.
     bool acceptCompressed = false;
-    std::size_t maxBodyBytes = 256u * 1024u * 1024u;  // larger answers fail as a transport failure
+    std::size_t maxBodyBytes = 256u * 1024u * 1024u; // larger answers fail as a transport failure
     // Polled while the request runs; returning true abandons it promptly (a transport failure).
     std::function<bool()> shouldAbort;
 };
 
 struct HttpResponse {
-    bool transportOk = false;   // false: no HTTP answer (refused, time-out, TLS failure, abandoned, too large)
-    int status = 0;             // the HTTP status code when transportOk
-    std::string resultText;     // the reason phrase, or what failed in transport
-    std::vector<std::string> headers;  // the final answer's header lines, without the status line
+    bool transportOk = false;         // false: no HTTP answer (refused, time-out, TLS failure, abandoned, too large)
+    int status = 0;                   // the HTTP status code when transportOk
+    std::string resultText;           // the reason phrase, or what failed in transport
+    std::vector<std::string> headers; // the final answer's header lines, without the status line
     std::string body;
 
     // The value of the first header of that name (case-insensitive), if any.
     std::optional<std::string> Header(const std::string& name) const;
 };
 
+// One client keeps its connection open between requests (HTTP keep-alive), so the pages of one sync, asked for one
+// after the other, share one TLS connection and one load of the CA store. A client serves one thread at a time.
 class HttpClient {
 public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(HttpClient&&) noexcept;
+    HttpClient& operator=(HttpClient&&) noexcept;
+
     HttpResponse Send(const HttpRequest& request) const;
+
+private:
+    class Connection;
+    mutable std::unique_ptr<Connection> connection_; // opened by the first request
 };
 
 // Frees the TLS library's state of the calling thread. A worker thread calls it after its last request, so that
 // nothing of that state outlives the worker's reported end.
 void ReleaseThreadNetworkState();
 
-}  // namespace pellmara
+} // namespace pellmara

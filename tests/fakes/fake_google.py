@@ -23,8 +23,8 @@ Fault modes are chosen by the value the client sends, so one server serves a who
 The access token "ya29.fixture" is always valid besides the ones the token endpoint issued.
 
 GET /fake/requests answers with the requests received since the last such call (method, raw target with query,
-Authorization and Content-Type header, body, answerBytes: the answer's body bytes as sent, gzip: whether it went
-compressed) and forgets them.
+Authorization and Content-Type header, body, connection: the client's address and port, answerBytes: the answer's
+body bytes as sent, gzip: whether it went compressed) and forgets them.
 
 Answers of the Calendar API go gzip-compressed to a client that accepts gzip and names it in its User-Agent, as
 Google's do. The generated calendars ("generated-<n>@fake") keep a sync state: a full answer ends with a
@@ -91,6 +91,7 @@ def record(exchange):
         "authorization": exchange.headers.get("Authorization"),
         "contentType": exchange.headers.get("Content-Type"),
         "body": exchange.body.decode("utf-8", errors="replace"),
+        "connection": f"{exchange.client_address[0]}:{exchange.client_address[1]}",
     }
     with lock:
         requests.append(entry)

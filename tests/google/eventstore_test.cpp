@@ -1,5 +1,6 @@
 #include "fakes/temp_dir.h"
 #include "google/eventstore.h"
+#include "google/googleevent.h"
 #include "google/tablerows.h"
 
 #include <filesystem>
@@ -33,8 +34,11 @@ ordered_json Cancelled(const std::string& id, const std::string& series = {}) {
     return event;
 }
 
-ordered_json Page(ordered_json items) {
-    return {{"kind", "calendar#events"}, {"summary", "Work"}, {"items", std::move(items)}, {"nextSyncToken", "sync.1"}};
+// The text of an events page.
+std::string Page(ordered_json items) {
+    const ordered_json page = {
+        {"kind", "calendar#events"}, {"summary", "Work"}, {"items", std::move(items)}, {"nextSyncToken", "sync.1"}};
+    return page.dump();
 }
 
 // "id summary" of every event of the store's document, in order.
@@ -94,6 +98,36 @@ TEST(GoogleEventStoreTest, FileTextKeepsEventsAndSyncState) {
     EXPECT_EQ(read.SyncedAt, 1709629200);
     EXPECT_THROW(TGoogleEventStore::FromFileText(store.ToFileText("work@fake"), "home@fake"), std::runtime_error);
 }
+
+struct BadPageRow {
+    const char* name;
+    std::string page;
+};
+
+class BadPageTest : public ::testing::TestWithParam<BadPageRow> {};
+
+// A page that cannot be read fails with an error that says so; what the store held before is still there.
+TEST_P(BadPageTest, FailsNamingThePageAndKeepsTheEvents) {
+    TGoogleEventStore store;
+    store.ApplyPage(Page({Event("a", "Standup")}));
+    try {
+        store.ApplyPage(GetParam().page);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("the events page"), std::string::npos) << error.what();
+    }
+    EXPECT_THAT(Events(store), ElementsAre("a Standup"));
+    EXPECT_EQ(store.Events()->Count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, BadPageTest,
+    ::testing::Values(BadPageRow{"NotJson", "<html>502</html>"}, BadPageRow{"Empty", ""},
+                      BadPageRow{"NoObject", "[1, 2]"},
+                      BadPageRow{"Truncated", R"({"kind": "calendar#events", "items": [{"id": "b", "summ)"},
+                      BadPageRow{"TwoPagesInOne", R"({"items": []} {"items": []})"},
+                      BadPageRow{"NestedTooDeeply", std::string(100000, '[') + std::string(100000, ']')}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class GoogleEventCacheTest : public ::testing::Test {
 protected:

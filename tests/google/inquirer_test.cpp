@@ -90,6 +90,17 @@ TEST_F(GoogleInquirerTest, PagesAreMergedInOrderIntoTheFirstPagesDocument) {
                                                             first + "&pageToken=CkI2000%2Bp/a%3Dg"}));
 }
 
+TEST_F(GoogleInquirerTest, ThePagesOfOneCalendarAndOfTheNextRequestShareOneConnection) {
+    inquirer_.GetEvents("generated-2200@fake");
+    inquirer_.GetEvents("user@example.com");
+
+    const json requests = google_.TakeRequests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (const json& request : requests) {
+        EXPECT_EQ(request.at("connection"), requests[0].at("connection")) << request.at("target");
+    }
+}
+
 TEST_F(GoogleInquirerTest, ApiErrorOnTheFirstPageRaisesTheWholeAnswer) {
     const std::string message = EventsError("fail-first@fake");
 

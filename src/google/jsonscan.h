@@ -1,0 +1,56 @@
+#pragma once
+// Typed reads of the members of one JSON object as simdjson's On-Demand parser walks it, for the events that arrive
+// by the thousand: the reading rules of json_read (a member counts only with the field's JSON type; absent or
+// mistyped it gives the default), without building a document first. A member is read at most once, nested objects
+// and arrays before the next member of their holder. Malformed JSON met on the way raises simdjson::simdjson_error.
+
+#include <optional>
+#include <simdjson.h>
+#include <string>
+#include <string_view>
+
+namespace pellmara {
+
+namespace ondemand = simdjson::ondemand;
+
+// One object being read, or none (a holder of another JSON type has no members).
+class TJsonFields {
+public:
+    TJsonFields() = default;
+    explicit TJsonFields(ondemand::object object)
+        : object_(object) {}
+    // The value as an object; none when it is of another type.
+    static TJsonFields Of(ondemand::value value);
+
+    std::string Text(std::string_view name, const char* fallback = "");
+    bool Flag(std::string_view name, bool fallback = false);
+    // A JSON number in the 32-bit range, a fraction cut off; anything else gives the fallback.
+    int Integer(std::string_view name, int fallback = 0);
+    // The number's text as it stands or the string, whichever the member is; empty otherwise.
+    std::string NumberOrText(std::string_view name);
+    std::optional<TJsonFields> Object(std::string_view name);
+    std::optional<ondemand::array> Array(std::string_view name);
+
+private:
+    std::optional<ondemand::value> Member(std::string_view name);
+
+    std::optional<ondemand::object> object_;
+};
+
+// Throws simdjson_error for an error other than the type or absence a reading rule turns into a default.
+void ThrowUnlessMistyped(simdjson::error_code error);
+
+// The top-level object of the document iterated over the text, when it is one; nothing for a text whose top level is of
+// another JSON type. Throws simdjson_error (TRAILING_CONTENT) when anything but white space follows the object.
+std::optional<ondemand::object> TopLevelObject(ondemand::document& document, std::string_view text);
+
+// A text with the padding simdjson reads past its end, in a buffer kept between texts.
+class TPaddedText {
+public:
+    simdjson::padded_string_view Of(std::string_view text);
+
+private:
+    std::string buffer_;
+};
+
+} // namespace pellmara
