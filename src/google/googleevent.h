@@ -8,7 +8,6 @@
 #include "model/eventlist.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 namespace pellmara {
@@ -61,6 +60,10 @@ public:
     std::string ToJson() const override;
     // The same with start and end moved to the occurrence that starts at that local moment (that day when all-day).
     std::string OccurrenceJson(TDateTime occurrenceStart) const override;
+
+protected:
+    // For a mapping of another source that fills the fields itself and writes the same text.
+    TmoGoogleEvent() = default;
 
 private:
     void Read(const nlohmann::json& event);
