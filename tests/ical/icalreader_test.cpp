@@ -1,3 +1,4 @@
+#include "ical/icalcheck.h"
 #include "ical/icalreader.h"
 #include "model/calendar.h"
 #include "model/eventparser.h"
@@ -205,6 +206,17 @@ TEST(IcalReaderTest, AnEventWithoutStartIsLeftOutAndTheOthersKept) {
     const TICalDocument document = ReadICalendar(text);
     ASSERT_EQ(document.Events->Count(), 1);
     EXPECT_EQ(document.Events->Items(0).Summary, "kept");
+}
+
+TEST(IcalCheckTest, CountsEventsOnceAndTellsTheCalendarsName) {
+    const TICalCheck series = CheckICalendarSource(std::string(PELLMARA_ICAL_TEST_DATA) + "/recurrence_id.ics", {});
+    ASSERT_TRUE(series.Ok) << series.Error;
+    EXPECT_EQ(series.EventCount, 1) << "a series with a moved and a cancelled occurrence, and a cancelled event";
+    const TICalCheck named = CheckICalendarSource(std::string(PELLMARA_ICAL_TEST_DATA) + "/timed_utc.ics", {});
+    EXPECT_EQ(named.CalendarName, "Team");
+    const TICalCheck broken = CheckICalendarSource(std::string(PELLMARA_ICAL_TEST_DATA) + "/broken.ics", {});
+    EXPECT_FALSE(broken.Ok);
+    EXPECT_NE(broken.Error.find("ends inside"), std::string::npos) << broken.Error;
 }
 
 } // namespace
