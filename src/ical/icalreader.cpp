@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <libical/ical.h>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace pellmara {
@@ -258,7 +259,9 @@ void ReadCalendar(icalcomponent* calendar, TICalDocument& document, int& positio
 
 TICalDocument ReadICalendar(std::string_view text) {
     const std::string prepared = PrepareICalendarText(text);
-    icalerror_set_errors_are_fatal(0);
+    // A malformed line must give an error property, never abort the process.
+    static std::once_flag nonFatalErrors;
+    std::call_once(nonFatalErrors, [] { icalerror_set_errors_are_fatal(0); });
     const TComponentPtr root(icalparser_parse_string(prepared.c_str()));
     if (!root) {
         throw EICalendarError("the iCalendar parser found no component");

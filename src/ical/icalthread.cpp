@@ -106,9 +106,10 @@ std::chrono::milliseconds TICalThread::Pass(IICalSource& source) {
 bool TICalThread::Take(IICalSource& source, const std::string& text) {
     try {
         cache_ = BuildICalCache(text, loop_.Clock());
-    } catch (const EICalendarError& error) {
-        Problem(source, std::string(kSourceErrorStatus),
-                "cannot read the calendar " + settings_.CalendarId + ": " + error.what());
+    } catch (const std::exception& error) {
+        // An address is named by its host alone: the rest may hold a private key.
+        const std::string name = source.IsSubscription() ? AddressForLog(settings_.Source) : settings_.Source;
+        Problem(source, std::string(kSourceErrorStatus), "cannot read the calendar " + name + ": " + error.what());
         return false;
     }
     source.Accept();
@@ -141,7 +142,7 @@ void TICalThread::LoadStored(TSubscriptionSource& source) {
     }
     try {
         cache_ = BuildICalCache(stored->Text, loop_.Clock());
-    } catch (const EICalendarError& error) {
+    } catch (const std::exception& error) {
         GetLog().Warning("the stored text of " + settings_.CalendarId + " is ignored: " + error.what());
         return;
     }
