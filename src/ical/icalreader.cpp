@@ -258,11 +258,12 @@ void ReadCalendar(icalcomponent* calendar, TICalDocument& document, int& positio
 } // namespace
 
 TICalDocument ReadICalendar(std::string_view text) {
-    const std::string prepared = PrepareICalendarText(text);
+    std::string prepared = PrepareICalendarText(text);
     // A malformed line must give an error property, never abort the process.
     static std::once_flag nonFatalErrors;
     std::call_once(nonFatalErrors, [] { icalerror_set_errors_are_fatal(0); });
     const TComponentPtr root(icalparser_parse_string(prepared.c_str()));
+    std::string().swap(prepared); // the tree holds it all now: the copy would only raise the peak
     if (!root) {
         throw EICalendarError("the iCalendar parser found no component");
     }

@@ -86,25 +86,25 @@ std::string PrepareICalendarText(std::string_view text) {
     unfolded.reserve(text.size());
     TComponentTree tree;
     std::size_t lineNumber = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' && i + 2 < text.size() && text[i + 1] == '\n' && (text[i + 2] == ' ' || text[i + 2] == '\t')) {
-            i += 2; // a folded line goes on after the break and the one white space
+    std::size_t lineStart = 0; // in unfolded: where the line being joined began
+    for (std::size_t position = 0; position < text.size();) {
+        const std::size_t end = text.find('\n', position);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (next < text.size() && (text[next] == ' ' || text[next] == '\t')) {
+            // A folded line goes on after the break and the one white space.
+            const std::size_t contentEnd = end > position && text[end - 1] == '\r' ? end - 1 : end;
+            unfolded.append(text.substr(position, contentEnd - position));
+            position = next + 1;
             ++lineNumber;
             continue;
         }
-        if (c == '\n' && i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t')) {
-            i += 1;
-            ++lineNumber;
-            continue;
-        }
-        unfolded += c;
-        if (c == '\n') {
+        unfolded.append(text.substr(position, next - position));
+        if (end != std::string_view::npos) {
             tree.Take(std::string_view(unfolded).substr(lineStart), lineNumber);
             lineStart = unfolded.size();
-            ++lineNumber;
         }
+        position = next;
+        ++lineNumber;
     }
     tree.Take(std::string_view(unfolded).substr(lineStart), lineNumber);
     tree.Finish();
