@@ -117,7 +117,7 @@ class TmoSettings;
     X(syncLastSuccess, "Last sync: %s")                                                                                \
     X(syncOffline, "offline or network error")                                                                         \
     X(syncGoogleError, "Google error %s")                                                                              \
-    X(syncSourceError, "cannot read the calendar %s")                                                                  \
+    X(syncSourceError, "calendar source error %s")                                                                     \
     X(lblICalSource, "Calendar file or address (https:// or webcal://)")                                               \
     X(btnChooseFile, "Choose File...")                                                                                 \
     X(btnCheck, "Check")                                                                                               \
