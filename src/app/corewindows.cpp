@@ -69,6 +69,15 @@ TmoCoreWindows::TmoCoreWindows(TmoCore& core, TDesktopServices desktop, TGoogleA
             .toStdString();
     };
 
+    GoogleServices.ICalendar.ChooseFile = [this] {
+        const TmoLocalization& localization = core_.Localization();
+        return QFileDialog::getOpenFileName(SettingsForm.get(),
+                                            QString::fromStdString(localization.Translate("icalFileDialogCaption")), {},
+                                            QString::fromStdString(localization.Translate("icalFileFilter")))
+            .toStdString();
+    };
+    GoogleServices.ICalendar.StartCheck = ICalCheckOn(ProgramMainLoop(), ProgramWorkerThreads());
+
     MakeUpdateWindows(std::move(update));
 
     if (!desktop_.NotificationAreaAvailable()) {

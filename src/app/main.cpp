@@ -5,6 +5,7 @@
 #include "app/displayplatform.h"
 #include "app/program.h"
 #include "google/googleimplementation.h"
+#include "ical/icalimplementation.h"
 #include "platform/version.h"
 
 #include <iostream>
@@ -50,5 +51,6 @@ int main(int argc, char** argv) {
     const pellmara::TGoogleAuthSource buildClient = pellmara::BuildWorkerAuthInformation;
     pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads(),
                                      buildClient);
+    pellmara::RegisterICalendarProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads());
     return pellmara::RunProgram(application, std::move(plugins), buildClient);
 }

@@ -179,7 +179,8 @@ void TmoCore::AnnounceSignInsNeeded() {
 }
 
 void TmoCore::ApplySyncStatus(const TPluginSettings& entry, const std::string& status) {
-    if (status != kSyncedStatus && status != kOfflineStatus && !status.starts_with(kGoogleErrorStatus)) {
+    if (status != kSyncedStatus && status != kOfflineStatus && !status.starts_with(kGoogleErrorStatus) &&
+        !status.starts_with(kSourceErrorStatus)) {
         return; // a status of a newer provider this core does not know
     }
     if (status == kSyncedStatus) {
@@ -224,7 +225,9 @@ std::string TmoCore::ProblemText(const std::string& status) const {
         return texts.syncOffline;
     }
     // A failure with no code of its own still reads as a complete line.
-    std::string text = FormatText(texts.syncGoogleError, status.substr(kGoogleErrorStatus.size()));
+    std::string text = status.starts_with(kSourceErrorStatus)
+                           ? FormatText(texts.syncSourceError, status.substr(kSourceErrorStatus.size()))
+                           : FormatText(texts.syncGoogleError, status.substr(kGoogleErrorStatus.size()));
     while (!text.empty() && text.back() == ' ') {
         text.pop_back();
     }

@@ -20,6 +20,9 @@ inline constexpr std::string_view kOfflineStatus = "offline";
 // A pass failed on the server's answer: this prefix, then the HTTP status and the server's reason word, if any
 // ("google-error 403 rateLimitExceeded"). Never anything of the answer's text beyond that.
 inline constexpr std::string_view kGoogleErrorStatus = "google-error ";
+// A calendar's file or address gave no events: this prefix, then the HTTP status when a server answered ("source-error
+// 404"), else nothing (a file that cannot be read, a text that is no calendar).
+inline constexpr std::string_view kSourceErrorStatus = "source-error ";
 
 // The host side, implemented by the core.
 class ICoreCalendar {
@@ -32,7 +35,8 @@ public:
     // A reminder of an occurrence has fallen due: the event id and original start name it as in the event messages.
     virtual void ReceiveAlarm(const std::string& calendarId, const std::string& eventId,
                               const std::string& originalStart, TDateTime alarmTime, TDateTime occurrenceStart) = 0;
-    // A status of the calendar (kSignInNeededStatus, kSyncedStatus, kOfflineStatus or kGoogleErrorStatus...).
+    // A status of the calendar (kSignInNeededStatus, kSyncedStatus, kOfflineStatus, kGoogleErrorStatus... or
+    // kSourceErrorStatus...).
     virtual void ReceiveStatus(const std::string& calendarId, const std::string& status) = 0;
     // The provider's background work failed.
     virtual void ReceiveError(const std::string& calendarId, const std::string& message) = 0;

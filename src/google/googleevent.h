@@ -67,6 +67,10 @@ public:
     // The same with start and end moved to the occurrence that starts at that local moment (that day when all-day).
     std::string OccurrenceJson(TDateTime occurrenceStart) const override;
 
+protected:
+    // For a mapping of another source that fills the fields itself and writes the same text.
+    TmoGoogleEvent() = default;
+
 private:
     TmoGoogleEvent() = default;
     void Read(TJsonFields& event);

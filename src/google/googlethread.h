@@ -17,6 +17,7 @@
 #include "model/alarmevents.h"
 #include "platform/datetime.h"
 #include "platform/mainloop.h"
+#include "platform/workercontrol.h"
 #include "platform/workerthreads.h"
 
 #include <atomic>
@@ -30,22 +31,7 @@ namespace pellmara {
 
 class TGoogleInquirer;
 
-// What a provider and its worker share; whichever lets go last frees it.
-class TGoogleThreadControl {
-public:
-    explicit TGoogleThreadControl(std::unique_ptr<IWakeEvent> wakeEvent)
-        : WakeEvent(std::move(wakeEvent)) {}
-
-    // Marks the worker terminated and wakes it, without waiting for it: it leaves after the step it is in, and a
-    // request under way is abandoned.
-    void Terminate();
-    bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
-
-    const std::unique_ptr<IWakeEvent> WakeEvent;
-
-private:
-    std::atomic<bool> terminated_{false};
-};
+using TGoogleThreadControl = TWorkerControl;
 
 // The cache one fetch gives: the calendar of the events document's top level, its events and their alarms.
 struct TGoogleCache {
@@ -63,12 +49,6 @@ TGoogleCache BuildGoogleCache(const TGoogleEventStore& store, const IClock& cloc
 // From when (UTC seconds) the token of a refresh at nowUtc must be refreshed again: two minutes before it runs out,
 // the lifetime being the whole seconds of expiresIn, or 180 seconds when that is no whole number.
 std::int64_t NextRefreshAfter(std::int64_t nowUtc, const std::string& expiresIn);
-
-// How long to wait before asking again for a page that failed for the attempt-th time (1 for the first failure):
-// exponential from one second, capped at the update interval, with full jitter (random01 in [0, 1) picks the share),
-// but never shorter than the server's Retry-After seconds (still capped).
-std::chrono::milliseconds RetryDelay(int attempt, std::chrono::milliseconds cap, const std::string& retryAfter,
-                                     double random01);
 
 // Where a worker takes its OAuth client settings from when it starts.
 using TGoogleAuthSource = std::function<TAuthInformation()>;

@@ -117,6 +117,15 @@ class TmoSettings;
     X(syncLastSuccess, "Last sync: %s")                                                                                \
     X(syncOffline, "offline or network error")                                                                         \
     X(syncGoogleError, "Google error %s")                                                                              \
+    X(syncSourceError, "calendar source error %s")                                                                     \
+    X(lblICalSource, "Calendar file or address (https:// or webcal://)")                                               \
+    X(btnChooseFile, "Choose File...")                                                                                 \
+    X(btnCheck, "Check")                                                                                               \
+    X(icalChecking, "Checking...")                                                                                     \
+    X(icalCheckResult, "Events: %s")                                                                                   \
+    X(icalCheckFailed, "Cannot read the calendar: %s")                                                                 \
+    X(icalFileDialogCaption, "Choose a Calendar File")                                                                 \
+    X(icalFileFilter, "iCalendar files (*.ics);;All files (*)")                                                        \
     X(syncFailingTitle, "Calendar not updated")                                                                        \
     X(syncFailingText, "%s has not been updated for more than a day")                                                  \
     X(deleteCalendarCaption, "Delete Calendar")                                                                        \

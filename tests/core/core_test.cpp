@@ -553,6 +553,8 @@ const TrayLineRow kTrayLines[] = {
      "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error 403 rateLimitExceeded"},
     {"NoReason", "google-error 500", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error 500"},
     {"NoCode", "google-error ", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error"},
+    {"SourceAnswered", "source-error 404", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: calendar source error 404"},
+    {"SourceUnreadable", "source-error ", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: calendar source error"},
     {"StillSynced", "synced", "Tray Last sync: 02/10/2015 08:15:00 AM"},
 };
 

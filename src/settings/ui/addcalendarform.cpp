@@ -15,7 +15,8 @@ namespace pellmara {
 namespace {
 
 constexpr int kKindPage = 0;
-constexpr int kGooglePage = 1;
+constexpr int kGooglePage = 1; // the page after the kind, whichever kind it shows
+constexpr int kICalendarSheet = 2;
 
 } // namespace
 
@@ -32,6 +33,7 @@ TfrmAddCalendar::TfrmAddCalendar(const TmoLocalization& localization, TGooglePag
 // The Google page, with any sign-in under way, goes before the widgets it lives in.
 TfrmAddCalendar::~TfrmAddCalendar() {
     googlePage_.reset();
+    icalPage_.reset();
 }
 
 void TfrmAddCalendar::BuildControls() {
@@ -56,8 +58,7 @@ void TfrmAddCalendar::BuildControls() {
         kinds->addWidget(kind);
     }
     rbGoogle_->setChecked(true);
-    // Only Google calendars can be added so far; the others are shown as what is to come.
-    rbLocal_->setEnabled(false);
+    // CalDAV calendars cannot be added so far; the kind is shown as what is to come.
     rbCalDav_->setEnabled(false);
     kindLayout->addWidget(rdgCalendarType_);
     kindLayout->addStretch(1);
@@ -68,6 +69,11 @@ void TfrmAddCalendar::BuildControls() {
     auto* googleLayout = new QVBoxLayout(TabSheet2_);
     googleLayout->setContentsMargins(0, 0, 0, 0);
     PageControl1_->addWidget(TabSheet2_);
+    TabSheet3_ = new QWidget(PageControl1_);
+    TabSheet3_->setObjectName("TabSheet3");
+    auto* icalLayout = new QVBoxLayout(TabSheet3_);
+    icalLayout->setContentsMargins(0, 0, 0, 0);
+    PageControl1_->addWidget(TabSheet3_);
     layout->addWidget(PageControl1_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -109,6 +115,7 @@ void TfrmAddCalendar::TranslateForm() {
 void TfrmAddCalendar::StartAdding() {
     renewing_ = nullptr;
     googlePage_.reset();
+    icalPage_.reset();
     page_ = -1;
     TranslateForm();
     SetPage(kKindPage);
@@ -128,14 +135,21 @@ void TfrmAddCalendar::SetPage(int page) {
         return;
     }
     page_ = page;
-    googlePage_.reset(); // leaving or re-entering the Google page starts it afresh
-    if (page_ == kGooglePage) {
+    googlePage_.reset(); // leaving or re-entering a kind's page starts it afresh
+    icalPage_.reset();
+    int sheet = page_;
+    if (page_ == kGooglePage && renewing_ == nullptr && rbLocal_->isChecked()) {
+        icalPage_ = std::make_unique<TfraICalendar>(localization_, services_.ICalendar, TabSheet3_);
+        icalPage_->OnChanged = [this] { UpdateButtons(); };
+        TabSheet3_->layout()->addWidget(icalPage_.get());
+        sheet = kICalendarSheet;
+    } else if (page_ == kGooglePage) {
         googlePage_ = std::make_unique<TfraGoogle>(
             localization_, services_, renewing_ != nullptr ? renewing_->calendarid : std::string(), TabSheet2_);
         googlePage_->OnChanged = [this] { UpdateButtons(); };
         TabSheet2_->layout()->addWidget(googlePage_.get());
     }
-    PageControl1_->setCurrentIndex(page_);
+    PageControl1_->setCurrentIndex(sheet);
     UpdateButtons();
 }
 
@@ -145,7 +159,8 @@ void TfrmAddCalendar::UpdateButtons() {
     btnBack_->setEnabled(googlePage);
     btnNext_->setVisible(!googlePage);
     btnReady_->setVisible(googlePage);
-    btnReady_->setEnabled(googlePage_ != nullptr && googlePage_->CanFinish());
+    btnReady_->setEnabled((googlePage_ != nullptr && googlePage_->CanFinish()) ||
+                          (icalPage_ != nullptr && icalPage_->CanFinish()));
     btnReady_->setDefault(btnReady_->isEnabled());
 }
 
@@ -162,6 +177,11 @@ const TPluginSettings* TfrmAddCalendar::FindConfigured(const std::vector<TPlugin
 }
 
 void TfrmAddCalendar::Ready() {
+    if (icalPage_ != nullptr && icalPage_->CanFinish()) {
+        calendars_.push_back(std::make_unique<TPluginSettings>(icalPage_->Entry()));
+        accept();
+        return;
+    }
     if (googlePage_ == nullptr || !googlePage_->CanFinish()) {
         return;
     }
@@ -184,6 +204,7 @@ void TfrmAddCalendar::Ready() {
 
 void TfrmAddCalendar::done(int result) {
     googlePage_.reset(); // closing in any way abandons a sign-in under way
+    icalPage_.reset();   // and a check
     page_ = -1;
     QDialog::done(result);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The add-calendar wizard: the kind of calendar first (only Google can be chosen), then the Google page. Ready
-// appends one entry per ticked calendar to the list it was given, or, signing an entry in again, renews its token.
+// The add-calendar wizard: the kind of calendar first (Google or iCalendar), then the page of that kind. Ready
+// appends one entry per ticked Google calendar, or the checked iCalendar source, to the list it was given, or,
+// signing an entry in again, renews its token.
 
 #include "settings/calendarentry.h"
 #include "settings/ui/googlepage.h"
+#include "settings/ui/icalpage.h"
 
 #include <QDialog>
 #include <memory>
@@ -33,6 +35,7 @@ public:
 
     int Page() const { return page_; }
     TfraGoogle* GooglePage() const { return googlePage_.get(); }
+    TfraICalendar* ICalendarPage() const { return icalPage_.get(); }
 
     void done(int result) override;
 
@@ -51,9 +54,11 @@ private:
     TPluginSettings* renewing_ = nullptr;
     int page_ = -1;
     std::unique_ptr<TfraGoogle> googlePage_;
+    std::unique_ptr<TfraICalendar> icalPage_;
 
     QStackedWidget* PageControl1_;
     QWidget* TabSheet2_;
+    QWidget* TabSheet3_;
     QGroupBox* rdgCalendarType_;
     QRadioButton* rbGoogle_;
     QRadioButton* rbLocal_;

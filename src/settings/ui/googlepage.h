@@ -4,6 +4,7 @@
 // signs an existing calendar in again, without the calendar list.
 
 #include "settings/calendarentry.h"
+#include "settings/ui/icalpage.h"
 #include "settings/ui/signinstarter.h"
 
 #include <QWidget>
@@ -31,6 +32,8 @@ struct TGooglePageServices {
     std::function<TAuthInformation()> BuildClient;
     // The client_secret.json the user picked; the empty text when none was.
     std::function<std::string()> ChooseClientFile;
+    // The wizard's other page, for iCalendar files and subscriptions.
+    TICalPageServices ICalendar;
 };
 
 class TfraGoogle : public QWidget {

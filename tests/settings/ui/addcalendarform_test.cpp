@@ -52,15 +52,96 @@ private:
     std::unique_ptr<TfrmAddCalendar> wizard_;
 };
 
-TEST_F(AddCalendarTest, KindPageOffersOnlyGoogle) {
+TEST_F(AddCalendarTest, KindPageOffersGoogleAndICalendar) {
     Open();
     EXPECT_EQ(Wizard().Page(), 0);
     EXPECT_EQ(Wizard().windowTitle().toStdString(), "Add New Calendar");
     EXPECT_TRUE(Control<QRadioButton>("googleCalendar").isChecked());
-    EXPECT_FALSE(Control<QRadioButton>("localCalendar").isEnabled());
+    EXPECT_TRUE(Control<QRadioButton>("localCalendar").isEnabled());
     EXPECT_FALSE(Control<QRadioButton>("calDavCalendar").isEnabled());
     EXPECT_FALSE(Enabled("btnBack"));
     EXPECT_FALSE(Control<QPushButton>("btnReady").isVisibleTo(&Wizard()));
+}
+
+// The checks the iCalendar page starts, answered by the test.
+struct PendingChecks {
+    std::vector<std::string> sources;
+    std::vector<std::function<void(const TICalCheck&)>> answers;
+};
+
+class AddICalendarTest : public AddCalendarTest {
+protected:
+    void OpenICalendarPage() {
+        WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
+        Load();
+        TGooglePageServices services = Services();
+        services.ICalendar.StartCheck = [this](const std::string& source, ReceiverToken,
+                                               std::function<void(const TICalCheck&)> done) {
+            checks_.sources.push_back(source);
+            checks_.answers.push_back(std::move(done));
+        };
+        services.ICalendar.ChooseFile = [] { return std::string("/home/me/Holidays.ics"); };
+        wizard_ = std::make_unique<TfrmAddCalendar>(Localization(), services, calendars_);
+        wizard_->StartAdding();
+        wizard_->show();
+        Find<QRadioButton>(*wizard_, "localCalendar").setChecked(true);
+        Find<QPushButton>(*wizard_, "btnNext").click();
+    }
+    template <typename Widget> Widget& Page(const char* name) { return Find<Widget>(*wizard_, name); }
+    bool ReadyEnabled() { return Page<QPushButton>("btnReady").isEnabled(); }
+
+    PendingChecks checks_;
+    std::unique_ptr<TfrmAddCalendar> wizard_;
+};
+
+TEST_F(AddICalendarTest, ACheckedSourceOffersItsNameAndBecomesAnEntry) {
+    OpenICalendarPage();
+    ASSERT_NE(wizard_->ICalendarPage(), nullptr);
+    EXPECT_EQ(wizard_->GooglePage(), nullptr);
+    EXPECT_FALSE(ReadyEnabled());
+
+    Page<QLineEdit>("edSource").setText("webcal://example.org/team.ics");
+    Page<QPushButton>("btnCheck").click();
+    EXPECT_FALSE(Page<QPushButton>("btnCheck").isEnabled()) << "one check at a time";
+    EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "Checking...");
+    ASSERT_EQ(checks_.sources, std::vector<std::string>{"webcal://example.org/team.ics"});
+    checks_.answers[0]({true, 42, "Team", ""});
+    EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "Events: 42");
+    EXPECT_EQ(Page<QLineEdit>("edCalendarDisplayName").text().toStdString(), "Team");
+    EXPECT_TRUE(ReadyEnabled());
+
+    // Another source must be checked anew.
+    Page<QLineEdit>("edSource").setText("webcal://example.org/other.ics");
+    EXPECT_FALSE(ReadyEnabled());
+    Page<QLineEdit>("edSource").setText("webcal://example.org/team.ics");
+    Page<QLineEdit>("edCalendarDisplayName").setText("My team");
+    Page<QPushButton>("btnReady").click();
+    ASSERT_EQ(calendars_.size(), 1u);
+    const TPluginSettings& entry = *calendars_[0];
+    EXPECT_EQ(entry.type, TCalendarType::ICalendar);
+    EXPECT_EQ(entry.source, "webcal://example.org/team.ics");
+    EXPECT_EQ(entry.calendarname, "My team");
+    EXPECT_EQ(entry.calendarid.rfind("ical-", 0), 0u) << entry.calendarid;
+    EXPECT_EQ(entry.updateinterval, 15);
+}
+
+TEST_F(AddICalendarTest, AFailedCheckTellsWhyAndAChosenFileIsCheckedAtOnce) {
+    OpenICalendarPage();
+    Page<QPushButton>("btnChooseFile").click();
+    ASSERT_EQ(checks_.sources, std::vector<std::string>{"/home/me/Holidays.ics"});
+    checks_.answers[0]({false, 0, "", "no BEGIN:VCALENDAR"});
+    EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "Cannot read the calendar: no BEGIN:VCALENDAR");
+    EXPECT_FALSE(ReadyEnabled());
+    Page<QPushButton>("btnCheck").click();
+    checks_.answers[1]({true, 3, "", ""});
+    // A file without a name of its own is named after the file.
+    EXPECT_EQ(Page<QLineEdit>("edCalendarDisplayName").text().toStdString(), "Holidays");
+    EXPECT_TRUE(ReadyEnabled());
+    // Back and Next again start the page afresh.
+    Page<QPushButton>("btnBack").click();
+    Page<QPushButton>("btnNext").click();
+    EXPECT_TRUE(Page<QLineEdit>("edSource").text().isEmpty());
+    EXPECT_FALSE(ReadyEnabled());
 }
 
 TEST_F(AddCalendarTest, ReadyOnlyWithASignInAndATickedCalendar) {

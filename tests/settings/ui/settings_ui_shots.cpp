@@ -12,8 +12,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -70,7 +72,21 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     test::SaveWindowShot(wizard, output / ("wizard-google-" + suffix + ".png"));
     wizard.reject();
 
-    TfrmAddCalendar noClient(localization, {services.StartSignIn, services.OpenUrl, {}, {}}, calendars);
+    services.ICalendar.StartCheck = [](const std::string&, ReceiverToken, std::function<void(const TICalCheck&)> done) {
+        done({true, 128, "Holidays in Germany", ""});
+    };
+    TfrmAddCalendar ical(localization, services, calendars);
+    ical.StartAdding();
+    ical.show();
+    ical.findChild<QRadioButton*>("localCalendar")->setChecked(true);
+    ical.findChild<QPushButton*>("btnNext")->click();
+    Save(ical, output / ("wizard-ical-before-" + suffix + ".png"));
+    ical.findChild<QLineEdit*>("edSource")->setText("webcal://example.org/holidays/germany.ics");
+    ical.findChild<QPushButton*>("btnCheck")->click();
+    Save(ical, output / ("wizard-ical-" + suffix + ".png"));
+    ical.reject();
+
+    TfrmAddCalendar noClient(localization, {services.StartSignIn, services.OpenUrl, {}, {}, {}}, calendars);
     noClient.StartAdding();
     noClient.show();
     noClient.findChild<QPushButton*>("btnNext")->click();

@@ -1,0 +1,195 @@
+#include "ical/icalthread.h"
+
+#include "core/pluginapi.h"
+#include "ical/icalcache.h"
+#include "ical/icalstore.h"
+#include "ical/icaltext.h"
+#include "platform/log.h"
+#include "settings/calendarentry.h"
+
+#include <random>
+#include <utility>
+
+namespace pellmara {
+namespace {
+
+std::unique_ptr<IICalSource> SourceOf(const std::string& source, const std::shared_ptr<TWorkerControl>& control) {
+    if (IsSubscriptionSource(source)) {
+        return std::make_unique<TSubscriptionSource>(source, [control] { return control->Terminated(); });
+    }
+    return std::make_unique<TFileSource>(source);
+}
+
+std::string FetchStatus(const TICalFetch& fetch) {
+    if (fetch.HttpStatus == 0) {
+        return std::string(fetch.Offline ? kOfflineStatus : kSourceErrorStatus);
+    }
+    return std::string(kSourceErrorStatus) + std::to_string(fetch.HttpStatus);
+}
+
+} // namespace
+
+TICalThread::TICalThread(Passkey, IMainLoop& loop, ReceiverToken receiver, TICalThreadSettings settings,
+                         TICalEventHandler onEvent, TICalErrorHandler onError, std::shared_ptr<TWorkerControl> control)
+    : loop_(loop)
+    , receiver_(std::move(receiver))
+    , control_(std::move(control))
+    , onEvent_(std::move(onEvent))
+    , onError_(std::move(onError))
+    , settings_(std::move(settings)) {}
+
+void TICalThread::Start(TWorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver, TICalThreadSettings settings,
+                        TICalEventHandler onEvent, TICalErrorHandler onError, std::shared_ptr<TWorkerControl> control) {
+    auto worker = std::make_shared<TICalThread>(Passkey{}, loop, std::move(receiver), std::move(settings),
+                                                std::move(onEvent), std::move(onError), std::move(control));
+    threads.Start([worker] { worker->Execute(); });
+}
+
+void TICalThread::Execute() {
+    try {
+        const std::unique_ptr<IICalSource> source = SourceOf(settings_.Source, control_);
+        if (auto* subscription = dynamic_cast<TSubscriptionSource*>(source.get())) {
+            LoadStored(*subscription);
+        }
+        Passes(*source);
+    } catch (const std::invalid_argument& error) {
+        // An address the worker cannot fetch: nothing will change that but new settings.
+        ReportStatus(std::string(kSourceErrorStatus));
+        ReportError(error.what());
+    }
+    ReleaseThreadNetworkState();
+    GetLog().Debug("Exit Thread " + settings_.CalendarId);
+}
+
+void TICalThread::Passes(IICalSource& source) {
+    while (!Terminated()) {
+        const std::chrono::milliseconds wait = Pass(source);
+        if (!Terminated()) {
+            control_->WakeEvent->WaitFor(wait);
+        }
+    }
+}
+
+std::chrono::milliseconds TICalThread::Pass(IICalSource& source) {
+    const std::chrono::milliseconds interval =
+        source.IsSubscription() ? std::chrono::milliseconds(std::chrono::minutes(settings_.UpdateInterval))
+                                : kFilePollInterval;
+    const TICalFetch fetch = source.Fetch();
+    if (Terminated()) {
+        return interval;
+    }
+    switch (fetch.Result) {
+    case TICalFetch::Outcome::Changed:
+        if (!Take(source, fetch.Text)) {
+            break;
+        }
+        return interval;
+    case TICalFetch::Outcome::Unchanged:
+        if (source.IsSubscription()) {
+            Synced();
+        }
+        failures_ = 0;
+        return interval;
+    case TICalFetch::Outcome::Failed:
+        Problem(source, FetchStatus(fetch), fetch.Error);
+        if (source.IsSubscription()) {
+            static thread_local std::mt19937 random(std::random_device{}());
+            return RetryDelay(++failures_, interval, fetch.RetryAfter,
+                              std::uniform_real_distribution<double>(0.0, 1.0)(random));
+        }
+        return interval;
+    }
+    // A text that does not read waits for the next interval: asking again at once would bring the same text.
+    return interval;
+}
+
+bool TICalThread::Take(IICalSource& source, const std::string& text) {
+    try {
+        cache_ = BuildICalCache(text, loop_.Clock());
+    } catch (const std::exception& error) {
+        // An address is named by its host alone: the rest may hold a private key.
+        const std::string name = source.IsSubscription() ? AddressForLog(settings_.Source) : settings_.Source;
+        Problem(source, std::string(kSourceErrorStatus), "cannot read the calendar " + name + ": " + error.what());
+        return false;
+    }
+    source.Accept();
+    HandOver([this] {
+        if (onEvent_) {
+            onEvent_(settings_.CalendarId, cache_);
+        }
+    });
+    // Whatever the provider left here (its previous cache) is freed on this thread, not the main one.
+    cache_ = {};
+    if (auto* subscription = dynamic_cast<TSubscriptionSource*>(&source)) {
+        try {
+            TICalStore(settings_.StoreFolder)
+                .Save(settings_.CalendarId, settings_.Source, {text, subscription->Validators()});
+        } catch (const std::exception& error) {
+            // Only the next start is slower: it waits for the network.
+            GetLog().Warning("cannot store the text of " + settings_.CalendarId + ": " + error.what());
+        }
+    }
+    Synced();
+    failures_ = 0;
+    return true;
+}
+
+void TICalThread::LoadStored(TSubscriptionSource& source) {
+    const std::optional<TICalStored> stored =
+        TICalStore(settings_.StoreFolder).Load(settings_.CalendarId, settings_.Source);
+    if (!stored) {
+        return;
+    }
+    try {
+        cache_ = BuildICalCache(stored->Text, loop_.Clock());
+    } catch (const std::exception& error) {
+        GetLog().Warning("the stored text of " + settings_.CalendarId + " is ignored: " + error.what());
+        return;
+    }
+    source.Resume(stored->Validators);
+    HandOver([this] {
+        if (onEvent_) {
+            onEvent_(settings_.CalendarId, cache_);
+        }
+    });
+    cache_ = {};
+}
+
+void TICalThread::Problem(const IICalSource& source, const std::string& status, const std::string& error) {
+    // A file is looked at every few seconds: a problem that stays is told once.
+    if (!source.IsSubscription() && error == lastProblem_) {
+        return;
+    }
+    lastProblem_ = error;
+    ReportStatus(status);
+    ReportError(error);
+}
+
+void TICalThread::Synced() {
+    lastProblem_.clear();
+    ReportStatus(std::string(kSyncedStatus));
+}
+
+void TICalThread::ReportStatus(const std::string& status) {
+    HandOver([this, status] {
+        if (settings_.StatusHandler) {
+            settings_.StatusHandler(settings_.CalendarId, status);
+        }
+    });
+}
+
+void TICalThread::ReportError(const std::string& text) {
+    HandOver([this, text] {
+        if (onError_) {
+            onError_(settings_.CalendarId, text);
+        }
+    });
+}
+
+void TICalThread::HandOver(const std::function<void()>& handover) {
+    if (Terminated() || !loop_.RunAndWait(receiver_, handover)) {
+        GetLog().Debug("Received Signal of End Thread");
+    }
+}
+
+} // namespace pellmara

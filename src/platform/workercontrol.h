@@ -1,0 +1,36 @@
+#pragma once
+// What a provider and its worker thread share, and how long a worker waits before trying a failed request again.
+
+#include "platform/mainloop.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace pellmara {
+
+// Whichever of provider and worker lets go last frees it.
+class TWorkerControl {
+public:
+    explicit TWorkerControl(std::unique_ptr<IWakeEvent> wakeEvent)
+        : WakeEvent(std::move(wakeEvent)) {}
+
+    // Marks the worker terminated and wakes it, without waiting for it: it leaves after the step it is in, and a
+    // request under way is abandoned.
+    void Terminate();
+    bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
+
+    const std::unique_ptr<IWakeEvent> WakeEvent;
+
+private:
+    std::atomic<bool> terminated_{false};
+};
+
+// How long to wait before asking again for what failed for the attempt-th time (1 for the first failure):
+// exponential from one second, capped at the update interval, with full jitter (random01 in [0, 1) picks the share),
+// but never shorter than the server's Retry-After seconds (still capped).
+std::chrono::milliseconds RetryDelay(int attempt, std::chrono::milliseconds cap, const std::string& retryAfter,
+                                     double random01);
+
+} // namespace pellmara
