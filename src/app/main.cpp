@@ -46,9 +46,17 @@ int main(int argc, char** argv) {
         std::cerr << request.error << "\n";
         return kUsageError;
     }
+    pellmara::TRunPlaces places;
+    if (request.demo) {
+        auto demo = pellmara::MakeDemoPlaces();
+        if (!demo) {
+            return 1;
+        }
+        places = std::move(*demo);
+    }
     pellmara::TPluginRegistry plugins;
     const pellmara::TGoogleAuthSource buildClient = pellmara::BuildWorkerAuthInformation;
     pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads(),
                                      buildClient);
-    return pellmara::RunProgram(application, std::move(plugins), buildClient);
+    return pellmara::RunProgram(application, std::move(plugins), buildClient, {}, std::move(places));
 }
