@@ -153,8 +153,9 @@ void TmoCoreWindows::ShowEventDetails(const std::string& calendarName, const std
 
 void TmoCoreWindows::ApplyAppearance(std::uint8_t alpha) {
     CalendarForm->SetAlpha(alpha);
-    CalendarForm->ApplySkin();
+    // Before the skin, whose painting shows the empty list's offers.
     UpdateCalendarOffers();
+    CalendarForm->ApplySkin();
 }
 
 void TmoCoreWindows::UpdateCalendarOffers() {

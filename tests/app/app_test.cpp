@@ -261,8 +261,8 @@ TEST_F(CoreWindowsTest, SampleOfferAddsTheSampleAsAnOrdinaryICalendarCalendar) {
     EXPECT_EQ(ReadCalendarSettingsMessage(providerSettings.front()).calendarid, entry.calendarid);
     EXPECT_TRUE(windows_->CalendarForm->isVisible()) << "the calendar stays to show the sample";
     EXPECT_FALSE(windows_->SettingsForm && windows_->SettingsForm->isVisible());
-    windows_->CalendarForm->FormPaint();
-    EXPECT_EQ(list.EmptyTexts, std::vector<std::string>{"No events"}) << "the offers go with the first calendar";
+    EXPECT_EQ(list.EmptyTexts, std::vector<std::string>{"No events"})
+        << "the offers go with the first calendar, at once on the screen";
     EXPECT_TRUE(messages_.empty());
 
     // An ordinary calendar: the options window removes it like any other.

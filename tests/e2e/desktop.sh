@@ -7,6 +7,8 @@ output=${E2E_OUTPUT:-$(pwd)}
 work=$(mktemp -d)
 pids=()
 readonly screen_width=1920 work_area_bottom=1048
+# The window class the program's windows carry: its file name.
+program_class=${program_class:-pellmara_e2e}
 
 cleanup() {
     exec 3>&- 4>&- 2>/dev/null || true # the fakes end when their standard input closes
@@ -172,7 +174,7 @@ end_display() {
 # "+<x>+<y>" (absolute) of the program's shown windows of that size, one a line; the tree lists hidden ones too.
 windows_of_size() {
     local id position
-    xwininfo -root -tree | grep -E "\"pellmara_e2e\": \(\"pellmara_e2e\".* $1\+" |
+    xwininfo -root -tree | grep -E "\"$program_class\": \(\"$program_class\".* $1\+" |
         sed -E 's/^ *(0x[0-9a-f]+) .*  \+([0-9]+)\+([0-9]+)$/\1 +\2+\3/' |
         while read -r id position; do
             if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
@@ -188,7 +190,7 @@ image_size() { identify -format '%w %h' "$source_dir/data/skin/moSkin/$1"; }
 # icon_centre_x and icon_centre_y where the icon takes clicks.
 open_calendar() {
     local icon size absolute
-    icon_geometry() { xwininfo -root -tree | grep -E '"pellmara_e2e": \("pellmara_e2e"' | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+'; }
+    icon_geometry() { xwininfo -root -tree | grep -E "\"$program_class\": \(\"$program_class\"" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+'; }
     wait_for icon_geometry || fail "no tray icon appeared"
     read -r size absolute <<<"$(icon_geometry | head -1)"
     local icon_width=${size%%x*} rest=${size#*x}
