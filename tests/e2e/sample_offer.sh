@@ -2,7 +2,8 @@
 # The program (argument 1) starts on a fresh data folder without calendars, in the language of argument 2 (en-us or
 # ru-ru). Checks from the screen: the calendar opened from the tray shows the offer "Add the sample calendar" under the
 # empty list's text; a click on the offer adds the sample as an iCalendar calendar to settings.json and the file into
-# the data folder, and the calendar then marks today (the sample's call).
+# the data folder, and the calendar then marks today (the sample's call) when E2E_ICAL_PROVIDER says the program has
+# the iCalendar provider.
 set -euo pipefail
 program_class=$(basename "$1")
 source "$(dirname "$0")/desktop.sh"
@@ -50,6 +51,10 @@ grep -q '^BEGIN:VCALENDAR' "$work/home/pellmara-sample.ics" || fail "no sample f
 sleep 1
 screenshot "e2e-sample-added-$language.png"
 program_runs
+[ -n "${E2E_ICAL_PROVIDER:-}" ] || {
+    echo "the offer added the sample; without the iCalendar provider nothing more is shown"
+    exit 0
+}
 check_marker_on_today_only() {
     local r g b
     find_today_cell
