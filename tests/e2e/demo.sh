@@ -32,7 +32,8 @@ demo_folder() { find "$user/tmp" -maxdepth 1 -name 'pellmara-demo-*' | grep .; }
 wait_for demo_folder || fail "the demo made no folder in the temporary folder"
 folder=$(demo_folder)
 [ "$(stat -c %a "$folder")" = 700 ] || fail "the demo folder $folder is open to others: $(stat -c %a "$folder")"
-grep -q '"type": "ical"' "$folder/data/settings.json" || fail "the demo's settings hold no sample calendar"
+sample_configured() { grep -q '"type": "ical"' "$folder/data/settings.json"; }
+wait_for sample_configured || fail "the demo's settings hold no sample calendar"
 
 open_calendar
 screenshot e2e-demo-calendar.png
