@@ -40,25 +40,11 @@ screenshot e2e-demo-calendar.png
 program_runs
 check_calendar_beside_panel
 
-# "x y" of the centre of the cell of the day that many days from today in the Monday-first grid of the default skin
-# (grid at 10, 70; cells 40 x 31); nothing when the day lies outside the shown 42 days.
-cell_of_day() {
-    python3 -c '
-import datetime, sys
-today = datetime.date.today()
-first = today.replace(day=1)
-index = first.weekday() + (today - first).days + int(sys.argv[1])
-if 0 <= index < 42:
-    print(10 + index % 7 * 40 + 20, 70 + index // 7 * 31 + 15)' "$1"
-}
-has_marker() {
-    local r g b
-    read -r r g b <<<"$(pixel "$1" "$2")"
-    [ "$r" -gt 200 ] && [ "$g" -gt 130 ] && [ "$b" -lt 120 ]
-}
 for offset in 0 1 2 3 4 5 6 7; do
     read -r x y <<<"$(cell_of_day "$offset")"
     [ -n "${x:-}" ] || continue
+    # Started in the last minutes of a day, the call falls on the next.
+    [ "$offset" = 0 ] && ! call_today && continue
     x=$((calendar_left + x)) y=$((calendar_top + y + 10))
     # The birthday moves a day later from 29 February, onto the holiday; the day before the trip stays free.
     if [ "$offset" = 4 ] || { [ "$offset" = 2 ] && [ "$(date -d '+2 days' +%m-%d)" = 02-29 ]; }; then
@@ -68,14 +54,14 @@ for offset in 0 1 2 3 4 5 6 7; do
     fi
 done
 
-# A click on today lists the call.
-find_today_cell
-xdotool mousemove "$today_x" "$today_y" click 1
+# A click on the call's day lists it.
+read -r x y <<<"$(cell_of_day "$(call_today && echo 0 || echo 1)")"
+xdotool mousemove $((calendar_left + x)) $((calendar_top + y)) click 1
 sleep 0.5
 screenshot e2e-demo-list.png
 program_runs
 # The first row's dot (at 7, 15 of the list at 10, 286) has the skin's dot colour, the markers' orange.
-has_marker $((calendar_left + 17)) $((calendar_top + 301)) || fail "a click on today listed no event"
+has_marker $((calendar_left + 17)) $((calendar_top + 301)) || fail "a click on the call's day listed no event"
 
 read -r popup_width popup_height <<<"$(image_size notification.png)"
 popup_size=${popup_width}x${popup_height}

@@ -261,6 +261,27 @@ print(index % 7, index // 7)')
     tomorrow_x=$((calendar_left + 10 + (column + 1) % 7 * 40 + 20))
 }
 
+# "x y" of the centre of the cell of the day that many days from today in the Monday-first grid of the default skin
+# (grid at 10, 70; cells 40 x 31); nothing when the day lies outside the shown 42 days.
+cell_of_day() {
+    python3 -c '
+import datetime, sys
+today = datetime.date.today()
+first = today.replace(day=1)
+index = first.weekday() + (today - first).days + int(sys.argv[1])
+if 0 <= index < 42:
+    print(10 + index % 7 * 40 + 20, 70 + index // 7 * 31 + 15)' "$1"
+}
+# Whether the pixel at x y of the current screenshot has the orange of the event markers.
+has_marker() {
+    local r g b
+    read -r r g b <<<"$(pixel "$1" "$2")"
+    [ "$r" -gt 200 ] && [ "$g" -gt 130 ] && [ "$b" -lt 120 ]
+}
+
+# Whether the sample's call, 12 minutes after its making, falls on today.
+call_today() { [ "$(date -d '+12 minutes' +%F)" = "$(date +%F)" ]; }
+
 # Checks the event marker (10 px below a cell's centre) on today's cell and none on the next day's.
 check_marker_on_today() {
     local r g b marker_y

@@ -55,12 +55,8 @@ program_runs
     echo "the offer added the sample; without the iCalendar provider nothing more is shown"
     exit 0
 }
-check_marker_on_today_only() {
-    local r g b
-    find_today_cell
-    read -r r g b <<<"$(pixel "$today_x" $((today_y + 10)))"
-    [ "$r" -gt 200 ] && [ "$g" -gt 130 ] && [ "$b" -lt 120 ] ||
-        fail "no marker on today's cell at $today_x,$((today_y + 10)) after the sample was added: $r $g $b"
-}
-check_marker_on_today_only
-echo "the offer added the sample; today is marked"
+# The call's day: today, unless the call falls on the next day in the last minutes of today.
+read -r x y <<<"$(cell_of_day "$(call_today && echo 0 || echo 1)")"
+has_marker $((calendar_left + x)) $((calendar_top + y + 10)) ||
+    fail "no marker on the call's day after the sample was added: $(pixel $((calendar_left + x)) $((calendar_top + y + 10)))"
+echo "the offer added the sample; the call's day is marked"
