@@ -1,7 +1,7 @@
 // Every input is unpacked as an update archive into a fresh private folder with small limits: it is either refused or
 // unpacked, and nothing ever appears outside that folder.
 
-#include "update/privatefolder.h"
+#include "platform/privatefolder.h"
 #include "update/unpack.h"
 
 #include <cstddef>

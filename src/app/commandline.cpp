@@ -16,8 +16,10 @@ const QString kHelpAll = QStringLiteral("help-all");
 
 TCommandLine::TCommandLine()
     : help_(parser_.addHelpOption())
-    , version_(parser_.addVersionOption()) {
+    , version_(parser_.addVersionOption())
+    , demo_(QStringLiteral("demo"), QString::fromStdString(TTranslate().demoOption)) {
     parser_.setApplicationDescription(QString::fromStdString(TTranslate().smallDescription));
+    parser_.addOption(demo_);
 }
 
 TCommandLineRequest TCommandLine::Parse(const QStringList& arguments) {
@@ -42,7 +44,9 @@ TCommandLineRequest TCommandLine::Parse(const QStringList& arguments) {
         return {TCommandLineRequest::Kind::Refuse,
                 FormatText(TTranslate().unknownArgument, parser_.positionalArguments().front().toStdString())};
     }
-    return {};
+    TCommandLineRequest request;
+    request.demo = parser_.isSet(demo_);
+    return request;
 }
 
 std::string TCommandLine::HelpText() const {

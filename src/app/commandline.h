@@ -19,6 +19,8 @@ struct TCommandLineRequest {
     };
     Kind kind = Kind::Run;
     std::string error;
+    // Run the demo: the sample calendar alone, in a throw-away data folder.
+    bool demo = false;
 };
 
 class TCommandLine {
@@ -38,6 +40,7 @@ private:
     QCommandLineParser parser_;
     QCommandLineOption help_;
     QCommandLineOption version_;
+    QCommandLineOption demo_;
     QString programName_ = QStringLiteral("pellmara");
     QStringList arguments_;
 };

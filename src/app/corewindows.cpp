@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/program.h"
+#include "demo/samplecalendar.h"
 #include "platform/qt/openurl.h"
 #include "settings/ui/signinstarter.h"
 #include "view/taskbar.h"
@@ -161,19 +162,22 @@ void TmoCoreWindows::ShowEventDetails(const std::string& calendarName, const std
 
 void TmoCoreWindows::ApplyAppearance(std::uint8_t alpha) {
     CalendarForm->SetAlpha(alpha);
-    CalendarForm->ApplySkin();
+    // Before the skin, whose painting shows the empty list's offers.
     UpdateCalendarOffers();
+    CalendarForm->ApplySkin();
 }
 
 void TmoCoreWindows::UpdateCalendarOffers() {
     const auto& calendars = core_.Settings().Calendars();
     CalendarForm->OnAddCalendar = nullptr;
+    CalendarForm->OnAddSampleCalendar = nullptr;
     if (calendars.empty()) {
         CalendarForm->OnAddCalendar = [this] {
             CalendarForm->hide();
             ShowSettings();
             SettingsForm->ShowCalendars();
         };
+        CalendarForm->OnAddSampleCalendar = [this] { AddSample(); };
     }
     const bool google = std::any_of(calendars.begin(), calendars.end(),
                                     [](const auto& calendar) { return calendar->type == TCalendarType::Google; });
@@ -183,6 +187,22 @@ void TmoCoreWindows::UpdateCalendarOffers() {
             desktop_.OpenUrl(NewGoogleEventUrl(year, month, day));
         };
     }
+}
+
+void TmoCoreWindows::AddSample() {
+    // The open options window holds a working copy of the calendars, which its OK would put back without the sample.
+    if (SettingsForm && SettingsForm->isVisible()) {
+        CalendarForm->hide();
+        ShowSettings();
+        return;
+    }
+    try {
+        AddSampleCalendar(core_.Settings(), core_.Localization().translate(), LocalToUtc(core_.Clock().Now()));
+    } catch (const std::runtime_error& error) {
+        desktop_.ShowMessage(FormatText(core_.Localization().translate().saveSettingsFailed, error.what()));
+        return;
+    }
+    core_.SettingsApplied();
 }
 
 void TmoCoreWindows::TranslateMenus() {

@@ -88,9 +88,11 @@ private:
     void MakeUpdateWindows(TUpdateSettings update);
     // A tray balloon, or a message where there is no notification area.
     void Announce(const std::string& title, const std::string& text, QSystemTrayIcon::MessageIcon kind);
-    // Offers a new event in the calendar's menu while a Google calendar is configured, and the way to add a calendar
-    // while there is none.
+    // Offers a new event in the calendar's menu while a Google calendar is configured, and the ways to add a calendar
+    // (the wizard, the sample) while there is none.
     void UpdateCalendarOffers();
+    // Adds the sample calendar and lets the providers follow, as the options window's OK does; a failed save is told.
+    void AddSample();
 
     TmoCore& core_;
     TDesktopServices desktop_;

@@ -47,10 +47,18 @@ int main(int argc, char** argv) {
         std::cerr << request.error << "\n";
         return kUsageError;
     }
+    pellmara::TRunPlaces places;
+    if (request.demo) {
+        auto demo = pellmara::MakeDemoPlaces();
+        if (!demo) {
+            return 1;
+        }
+        places = std::move(*demo);
+    }
     pellmara::TPluginRegistry plugins;
     const pellmara::TGoogleAuthSource buildClient = pellmara::BuildWorkerAuthInformation;
     pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads(),
                                      buildClient);
     pellmara::RegisterICalendarProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads());
-    return pellmara::RunProgram(application, std::move(plugins), buildClient);
+    return pellmara::RunProgram(application, std::move(plugins), buildClient, {}, std::move(places));
 }

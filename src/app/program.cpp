@@ -5,7 +5,9 @@
 #include "app/quitsignals.h"
 #include "core/core.h"
 #include "core/instancelock.h"
+#include "demo/demohome.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "platform/qt/qt_main_loop.h"
 
 #include <QMessageBox>
@@ -22,8 +24,9 @@ namespace pellmara {
 namespace {
 
 int StartCore(QApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient, TUpdateSettings update,
-              const TSingleInstanceLock& lock) {
+              SettingsLocations locations, const TSingleInstanceLock& lock) {
     CoreParts parts;
+    parts.locations = std::move(locations);
     parts.plugins = std::move(plugins);
     parts.makeWindows = [buildClient = std::move(buildClient), update = std::move(update)](TmoCore& core) {
         return std::make_unique<TmoCoreWindows>(core, TDesktopServices::Default(), buildClient, update);
@@ -79,8 +82,8 @@ TWorkerThreads& ProgramWorkerThreads() {
 }
 
 int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient,
-               TUpdateSettings update) {
-    const TSingleInstanceLock lock;
+               TUpdateSettings update, TRunPlaces places) {
+    const TSingleInstanceLock lock(places.lockFolder);
     if (!lock.IsFirstInstance()) {
         if (AskFirstInstanceToShow(InstanceSocketPath(lock.LockFile()))) {
             return 0;
@@ -95,13 +98,28 @@ int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuth
     }
     int exitCode = 1;
     try {
-        exitCode = StartCore(application, std::move(plugins), std::move(buildClient), std::move(update), lock);
+        exitCode = StartCore(application, std::move(plugins), std::move(buildClient), std::move(update),
+                             std::move(places.settings), lock);
     } catch (const std::exception& error) {
         GetLog().Error(error.what());
         QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));
     }
     JoinWorkersOrLeave(exitCode);
     return exitCode;
+}
+
+std::optional<TRunPlaces> MakeDemoPlaces() {
+    // Static, so that exit() removes it too.
+    static std::optional<TDemoHome> home;
+    try {
+        home.emplace(TempFolder(), SeedFolder(), ProgramPath(), DemoLanguage(MessagesLocaleName()), NowUtc());
+        home->PointEnvironmentHere();
+    } catch (const std::exception& error) {
+        GetLog().Error(error.what());
+        QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));
+        return std::nullopt;
+    }
+    return TRunPlaces{home->Locations(), home->Folder()};
 }
 
 } // namespace pellmara

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -83,6 +84,18 @@ std::string FormatText(std::string pattern, const std::string& value) {
         pattern.replace(at, 2, value);
     }
     return pattern;
+}
+
+TTranslate ReadLocaleTexts(const std::filesystem::path& file) {
+    const Json locale = Json::parse(ReadLocaleFile(file), nullptr, false);
+    if (!locale.is_object()) {
+        throw std::runtime_error("locale file " + file.string() + " is not a valid JSON object");
+    }
+    TTranslate texts;
+    if (const auto found = locale.find("translate"); found != locale.end() && found->is_object()) {
+        ApplyTexts(*found, kTranslateFields, texts);
+    }
+    return texts;
 }
 
 TmoLocalization::TmoLocalization(TmoSettings& settings)

@@ -4,6 +4,7 @@
 
 #include "settings/jsonread.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,19 @@ class TmoSettings;
     X(snoozeHour, "1 hour")                                                                                            \
     X(noEvents, "No events")                                                                                           \
     X(noCalendars, "No calendars yet. Click here to add one.")                                                         \
+    X(addSampleCalendar, "Add the sample calendar")                                                                    \
+    X(sampleCalendarName, "Pellmara sample")                                                                           \
+    X(sampleCall, "Call Anna")                                                                                         \
+    X(sampleCallDescription, "The reminder of this call pops up two minutes after the sample was made.")               \
+    X(sampleMeeting, "Team meeting")                                                                                   \
+    X(sampleMeetingLocation, "Room 4")                                                                                 \
+    X(sampleMeetingDescription, "The weekly round: what was done, what comes next. Next week it moves to the "         \
+                                "afternoon of the day after, and the week after it does not take place.")              \
+    X(sampleBirthday, "Anna's birthday")                                                                               \
+    X(sampleHoliday, "Public holiday")                                                                                 \
+    X(sampleTrip, "Trip to Lisbon")                                                                                    \
+    X(sampleTripLocation, "Lisbon")                                                                                    \
+    X(sampleTripDescription, "The train leaves in the morning; back on the evening of the third day.")                 \
     X(monday, "Monday")                                                                                                \
     X(tuesday, "Tuesday")                                                                                              \
     X(sunday, "Sunday")                                                                                                \
@@ -161,6 +175,7 @@ class TmoSettings;
     X(version, "Version: ")                                                                                            \
     X(smallDescription, "Calendar Viewer")                                                                             \
     X(unknownArgument, "Unknown argument: %s")                                                                         \
+    X(demoOption, "Start with a sample calendar in a throw-away folder; your own settings stay untouched.")            \
     X(updateNow, "Update Now?")                                                                                        \
     X(btnUpdate, "Update")                                                                                             \
     X(btnClose, "Close")                                                                                               \
@@ -189,6 +204,10 @@ struct TTranslate {
 };
 
 #undef PELLMARA_DECLARE_TEXT
+
+// The built-in English texts, overridden by those the locale file names. Throws std::runtime_error naming the file
+// when it cannot be read or holds no JSON object.
+TTranslate ReadLocaleTexts(const std::filesystem::path& file);
 
 // The text with its first "%s" replaced by the value; the locale texts mark their one value so.
 std::string FormatText(std::string pattern, const std::string& value);

@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kFadeInterval = 10;
 constexpr int kHintInterval = 5000;
+// The paragraph of the empty list that offers the sample calendar.
+constexpr int kSampleOffer = 1;
 // A tray click that took the activation from the calendar arrives this soon after the calendar hid (in days).
 constexpr TDateTime kTrayToggleGrace = 0.5 / 86400;
 // Wide enough for any text of the window; text is placed in a box this size about its anchor point.
@@ -251,8 +253,11 @@ void TfrmCalendar::SetUpEventList() {
     list.OnSelectionChange = [this](int row) { ShowHint(row); };
     list.OnScroll = [this] { FormPaint(); };
     list.OnDoubleClick = [this] { OpenEvent(); };
-    list.OnEmptyClick = [this] {
-        if (OnAddCalendar) {
+    list.OnEmptyClick = [this](int paragraph) {
+        // The first paragraph tells how to add a calendar, and so does the rest of the empty list.
+        if (paragraph == kSampleOffer && OnAddSampleCalendar) {
+            OnAddSampleCalendar();
+        } else if (OnAddCalendar) {
             OnAddCalendar();
         }
     };
@@ -260,7 +265,11 @@ void TfrmCalendar::SetUpEventList() {
 
 void TfrmCalendar::FormPaint() {
     const TCalendarSkin& skin = skinManager_.Calendar;
-    eventListView_->EmptyText = localization_.Translate(OnAddCalendar ? "noCalendars" : "noEvents");
+    std::vector<std::string>& emptyTexts = eventListView_->EmptyTexts;
+    emptyTexts = {localization_.Translate(OnAddCalendar ? "noCalendars" : "noEvents")};
+    if (OnAddCalendar && OnAddSampleCalendar) {
+        emptyTexts.push_back(localization_.Translate("addSampleCalendar"));
+    }
     Buffer = skin.Background.copy();
     {
         QPainter painter(&Buffer);

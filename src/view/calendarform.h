@@ -87,6 +87,8 @@ public:
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnNewEvent;
     // Set while no calendar is configured: the empty list then tells how to add one, and a click on it asks for that.
     std::function<void()> OnAddCalendar;
+    // Set with OnAddCalendar: the empty list also offers the sample calendar, and a click on that offer asks for it.
+    std::function<void()> OnAddSampleCalendar;
 
     // Handlers of the grid area, with positions relative to the grid's top-left corner.
     void Panel1Click(QPoint position);

@@ -19,6 +19,7 @@ constexpr int kInitialSize = 100;
 constexpr int kDotRadius = 4;
 constexpr int kDotCentreX = 7;
 constexpr int kWheelNotch = 120;
+constexpr int kEmptyTextMargin = 12;
 
 QFont ListFont(const TDrawFont& font) {
     QFont result = MakeQFont(font);
@@ -97,6 +98,36 @@ int TmoListView::RowAt(int y) const {
     return row < RowCount() ? row : -1;
 }
 
+std::vector<QRect> TmoListView::EmptyTextBoxes() const {
+    const QSize area = Background != nullptr ? Background->size() : size();
+    const QFontMetrics metrics(ListFont(SummaryFont));
+    const int width = std::max(area.width() - 2 * kEmptyTextMargin, 1);
+    const int gap = metrics.height() / 2;
+    std::vector<QRect> boxes;
+    int top = 0;
+    for (const std::string& text : EmptyTexts) {
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, area.height()),
+                                                  Qt::AlignHCenter | Qt::TextWordWrap, QString::fromStdString(text));
+        boxes.emplace_back(kEmptyTextMargin, top, width, needed.height());
+        top += needed.height() + gap;
+    }
+    const int height = boxes.empty() ? 0 : top - gap;
+    for (QRect& box : boxes) {
+        box.translate(0, (area.height() - height) / 2);
+    }
+    return boxes;
+}
+
+int TmoListView::EmptyTextAt(QPoint point) const {
+    const std::vector<QRect> boxes = EmptyTextBoxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].contains(point)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 const QRegion& TmoListView::BackgroundShape() {
     if (shapeOf_ != Background) {
         backgroundShape_ = OpaqueRegion(*Background);
@@ -119,12 +150,16 @@ void TmoListView::Render() {
     const QFontMetrics timeMetrics(timeFont);
     const QFontMetrics summaryMetrics(summaryFont);
     const int h = RowHeight();
-    if (RowCount() == 0 && !EmptyText.empty()) {
-        painter.setFont(summaryFont);
+    if (RowCount() == 0) {
+        const std::vector<QRect> boxes = EmptyTextBoxes();
         painter.setPen(QColor::fromRgba(DateTimeFont.Color));
-        constexpr int kEmptyTextMargin = 12;
-        painter.drawText(Buffer.rect().adjusted(kEmptyTextMargin, 0, -kEmptyTextMargin, 0),
-                         Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(EmptyText));
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            QFont font = summaryFont;
+            font.setUnderline(i > 0);
+            painter.setFont(font);
+            painter.drawText(boxes[i], Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                             QString::fromStdString(EmptyTexts[i]));
+        }
     }
     for (int i = 0; i < RowCount(); ++i) {
         const TItemRecord& item = items_[static_cast<std::size_t>(i)];
@@ -173,7 +208,7 @@ void TmoListView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (RowCount() == 0 && OnEmptyClick) {
-        OnEmptyClick();
+        OnEmptyClick(EmptyTextAt(event->position().toPoint()));
     }
     SetFocusedRow(RowAt(static_cast<int>(event->position().y())));
     event->accept();

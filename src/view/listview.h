@@ -58,8 +58,9 @@ public:
     TSkinColor SelectionColor = 0;
     int DefaultNodeHeight = 0;
     TListTexts Texts;
-    // Shown in the middle of the list while it has no rows (in the time font's colour); may be empty.
-    std::string EmptyText;
+    // Shown in the middle of the list while it has no rows, one paragraph each under the other, in the time font's
+    // colour; the paragraphs after the first are offers to click and underlined. May be empty.
+    std::vector<std::string> EmptyTexts;
 
     void Clear();
     void AddItem(const TItemRecord& item);
@@ -76,13 +77,15 @@ public:
     void ScrollBy(int pixels);
     // The row at a point of the control; -1 below the last row.
     int RowAt(int y) const;
+    // The paragraph of EmptyTexts at a point of the control; -1 for none.
+    int EmptyTextAt(QPoint point) const;
 
     // Called with the newly selected row; by default the list renders itself.
     std::function<void(int row)> OnSelectionChange;
     std::function<void()> OnScroll;
     std::function<void()> OnDoubleClick;
-    // A left click on the list while it has no rows.
-    std::function<void()> OnEmptyClick;
+    // A left click on the list while it has no rows, with the paragraph of EmptyTexts under it (-1 for none).
+    std::function<void(int paragraph)> OnEmptyClick;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -95,6 +98,8 @@ private:
     // Scrolls just far enough that the row is whole in view.
     void ScrollToRow(int row);
     int RowHeight() const { return DefaultNodeHeight > 0 ? DefaultNodeHeight : 1; }
+    // Where the paragraphs of EmptyTexts lie: word-wrapped, across the list, together in its middle.
+    std::vector<QRect> EmptyTextBoxes() const;
 
     // The visible pixels of Background, made again when another picture is set.
     const QRegion& BackgroundShape();

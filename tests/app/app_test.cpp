@@ -3,18 +3,22 @@
 #include "app/instancechannel.h"
 #include "app/program.h"
 #include "app/tray.h"
+#include "core/pluginmessages.h"
+#include "demo/samplecalendar.h"
 #include "fakes/manual_main_loop.h"
 #include "platform/encoding.h"
 #include "platform/formatsettings.h"
 #include "platform/paths.h"
 #include "settings/settings_fixture.h"
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <stdexcept>
@@ -70,10 +74,11 @@ TEST(InstanceChannel, SecondStartAsksTheFirstToShow) {
 // A core with the real windows over a data folder holding the default skin.
 class CoreWindowsTest : public SettingsTest {
 protected:
-    void Start(const std::string& settingsText, bool trayAvailable = true) {
+    void Start(const std::string& settingsText, bool trayAvailable = true, TPluginRegistry plugins = {}) {
         WriteSettings(settingsText);
         fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "skin", Data() / "skin", fs::copy_options::recursive);
         CoreParts parts;
+        parts.plugins = std::move(plugins);
         parts.locations = Locations();
         parts.clock = clock_;
         parts.makeWindows = [this, trayAvailable](TmoCore& core) {
@@ -179,11 +184,44 @@ TEST_F(CoreWindowsTest, NewEventOpensGoogleCalendarOnlyWithAGoogleCalendar) {
                          "https://calendar.google.com/calendar/render?action=TEMPLATE&dates=20240520/20240521"});
 }
 
+// A point of the empty list on its paragraph; the list must show it.
+QPoint OnParagraph(const TmoListView& list, int paragraph) {
+    for (int y = 0; y < list.height(); ++y) {
+        const QPoint point(list.width() / 2, y);
+        if (list.EmptyTextAt(point) == paragraph) {
+            return point;
+        }
+    }
+    ADD_FAILURE() << "the empty list shows no paragraph " << paragraph;
+    return {};
+}
+
+// A provider that keeps the settings messages it is given.
+class SettingsRecorder final : public ICalendarPlugin {
+public:
+    explicit SettingsRecorder(std::vector<std::string>& messages)
+        : messages_(messages) {}
+    void Request(const std::string& /*firstDate*/, const std::string& /*lastDate*/) override {}
+    void ApplySettings(const std::string& settings) override {
+        messages_.push_back(settings);
+        id_ = ReadCalendarSettingsMessage(settings).calendarid;
+    }
+    std::string GetInfo() override { return {}; }
+    std::string GetEvent(const std::string& /*eventId*/, const std::string& /*originalStart*/) override { return {}; }
+    std::string GetId() override { return id_; }
+
+private:
+    std::vector<std::string>& messages_;
+    std::string id_;
+};
+
 TEST_F(CoreWindowsTest, WithoutCalendarsTheEmptyListLeadsToTheCalendarsPage) {
     Start(kSettings);
     core_->ShowCalendar();
-    EXPECT_EQ(windows_->CalendarForm->EventListView().EmptyText, "No calendars yet. Click here to add one.");
-    QTest::mouseClick(&windows_->CalendarForm->EventListView(), Qt::LeftButton);
+    TmoListView& list = windows_->CalendarForm->EventListView();
+    EXPECT_EQ(list.EmptyTexts,
+              (std::vector<std::string>{"No calendars yet. Click here to add one.", "Add the sample calendar"}));
+    QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 0));
     ASSERT_NE(windows_->SettingsForm, nullptr);
     EXPECT_TRUE(windows_->SettingsForm->isVisible());
     const auto* pages = windows_->SettingsForm->findChild<QStackedWidget*>("PageControl1");
@@ -196,7 +234,87 @@ TEST_F(CoreWindowsTest, WithoutCalendarsTheEmptyListLeadsToTheCalendarsPage) {
         std::make_unique<TPluginSettings>(TPluginSettings{"Work", "work@example.com", 15, TCalendarType::Google}));
     core_->SettingsApplied();
     windows_->CalendarForm->FormPaint();
-    EXPECT_EQ(windows_->CalendarForm->EventListView().EmptyText, "No events");
+    EXPECT_EQ(windows_->CalendarForm->EventListView().EmptyTexts, std::vector<std::string>{"No events"});
+}
+
+TEST_F(CoreWindowsTest, SampleOfferAddsTheSampleAsAnOrdinaryICalendarCalendar) {
+    std::vector<std::string> providerSettings;
+    TPluginRegistry plugins;
+    plugins.Register(TCalendarType::ICalendar, [&](std::shared_ptr<ICoreCalendar> /*host*/) {
+        return std::make_shared<SettingsRecorder>(providerSettings);
+    });
+    Start(kSettings, true, std::move(plugins));
+    core_->ShowCalendar();
+    TmoListView& list = windows_->CalendarForm->EventListView();
+    QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
+
+    const fs::path sample = Data() / kSampleCalendarFileName;
+    EXPECT_EQ(ReadFile(sample), MakeSampleCalendar(TTranslate{}, LocalToUtc(kNow)));
+    const TmoSettings saved(Locations());
+    ASSERT_EQ(saved.Calendars().size(), 1u);
+    const TPluginSettings& entry = *saved.Calendars().front();
+    EXPECT_EQ(entry.type, TCalendarType::ICalendar);
+    EXPECT_EQ(entry.source, sample.string());
+    EXPECT_EQ(entry.calendarname, "Pellmara sample");
+    ASSERT_EQ(providerSettings.size(), 1u) << "the providers follow the calendars at once";
+    EXPECT_EQ(ReadCalendarSettingsMessage(providerSettings.front()).source, sample.string());
+    EXPECT_EQ(ReadCalendarSettingsMessage(providerSettings.front()).calendarid, entry.calendarid);
+    EXPECT_TRUE(windows_->CalendarForm->isVisible()) << "the calendar stays to show the sample";
+    EXPECT_FALSE(windows_->SettingsForm && windows_->SettingsForm->isVisible());
+    EXPECT_EQ(list.EmptyTexts, std::vector<std::string>{"No events"})
+        << "the offers go with the first calendar, at once on the screen";
+    EXPECT_TRUE(messages_.empty());
+
+    // An ordinary calendar: the options window removes it like any other.
+    Item("mnuOptions").trigger();
+    TfrmSettings& options = *windows_->SettingsForm;
+    options.Confirm = [](const QString& /*title*/, const QString& /*text*/) { return true; };
+    options.findChild<QListWidget*>("vtCalendarList")->setCurrentRow(0);
+    options.findChild<QPushButton*>("btnDelete")->click();
+    options.findChild<QPushButton*>("btnOk")->click();
+    EXPECT_TRUE(TmoSettings(Locations()).Calendars().empty());
+    windows_->CalendarForm->FormPaint();
+    EXPECT_EQ(list.EmptyTexts.size(), 2u) << "offered again once no calendar is left";
+}
+
+TEST_F(CoreWindowsTest, SampleOfferInRussianNamesTheSampleInRussian) {
+    Start(R"({"controlsettings":{"Language":"ru-ru","StartWithOS":false},"calendars":[]})");
+    fs::create_directories(Data() / "locale");
+    fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "locale" / "locale_ru-ru.json", Data() / "locale" / "locale_ru-ru.json");
+    core_->Localization().SetLanguage("ru-ru");
+    core_->ShowCalendar();
+    TmoListView& list = windows_->CalendarForm->EventListView();
+    ASSERT_EQ(list.EmptyTexts.size(), 2u);
+    EXPECT_EQ(list.EmptyTexts[1], "Добавить пример календаря");
+    QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
+    ASSERT_EQ(core_->Settings().Calendars().size(), 1u);
+    EXPECT_EQ(core_->Settings().Calendars().front()->calendarname, "Пример Pellmara");
+    EXPECT_THAT(ReadFile(Data() / kSampleCalendarFileName), testing::HasSubstr("SUMMARY:Планёрка команды\r\n"));
+}
+
+TEST_F(CoreWindowsTest, SampleThatCannotBeSavedIsToldAndNotAdded) {
+    Start(kSettings);
+    core_->ShowCalendar();
+    fs::remove(Data() / "settings.json");
+    fs::create_directory(Data() / "settings.json");
+    TmoListView& list = windows_->CalendarForm->EventListView();
+    QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
+    EXPECT_TRUE(core_->Settings().Calendars().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_THAT(messages_.front(), testing::StartsWith("The settings could not be saved: "));
+    windows_->CalendarForm->FormPaint();
+    EXPECT_EQ(list.EmptyTexts.size(), 2u) << "still offered";
+}
+
+TEST_F(CoreWindowsTest, SampleOfferWhileTheOptionsAreOpenLeadsThereInstead) {
+    Start(kSettings);
+    Item("mnuOptions").trigger();
+    core_->ShowCalendar();
+    TmoListView& list = windows_->CalendarForm->EventListView();
+    QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
+    EXPECT_TRUE(core_->Settings().Calendars().empty()) << "the options' OK would drop it again";
+    EXPECT_TRUE(windows_->SettingsForm->isVisible());
+    EXPECT_FALSE(windows_->CalendarForm->isVisible());
 }
 
 TEST_F(CoreWindowsTest, OptionsOpensOneSettingsWindowAndItsOkReappliesTheSettings) {

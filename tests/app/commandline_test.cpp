@@ -14,6 +14,7 @@ struct CommandLineCase {
     QStringList arguments; // after the program name
     Kind kind;
     const char* errorNames = ""; // a part of the error for Refuse
+    bool demo = false;
 };
 
 void PrintTo(const CommandLineCase& row, std::ostream* out) {
@@ -26,6 +27,7 @@ TEST_P(CommandLineRequests, AreTold) {
     TCommandLine commandLine;
     const TCommandLineRequest request = commandLine.Parse(QStringList{"pellmara"} + GetParam().arguments);
     EXPECT_EQ(request.kind, GetParam().kind);
+    EXPECT_EQ(request.demo, GetParam().demo);
     if (GetParam().kind == Kind::Refuse) {
         EXPECT_THAT(request.error, HasSubstr(GetParam().errorNames));
     } else {
@@ -46,6 +48,12 @@ const CommandLineCase kCommandLines[] = {
     {"UnknownOption", {"--bogus"}, Kind::Refuse, "bogus"},
     {"Argument", {"calendar.ics"}, Kind::Refuse, "Unknown argument: calendar.ics"},
     {"HelpWithQtOptions", {"--help-all"}, Kind::ShowQtHelp},
+    {"Demo", {"--demo"}, Kind::Run, "", true},
+    {"DemoTwice", {"--demo", "--demo"}, Kind::Run, "", true},
+    {"HelpWinsOverDemo", {"--demo", "--help"}, Kind::ShowHelp},
+    {"DemoWithAFile", {"--demo", "calendar.ics"}, Kind::Refuse, "Unknown argument: calendar.ics"},
+    {"DemoWithAValue", {"--demo=yes"}, Kind::Refuse, "demo"},
+    {"DemoMisspelt", {"--dmo"}, Kind::Refuse, "dmo"},
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineRequests, testing::ValuesIn(kCommandLines),
@@ -59,6 +67,8 @@ TEST(CommandLine, HelpNamesTheOptionsAndTheProgram) {
     EXPECT_THAT(help, testing::Not(HasSubstr("<executable_name>")));
     EXPECT_THAT(help, HasSubstr("--help"));
     EXPECT_THAT(help, HasSubstr("--version"));
+    EXPECT_THAT(help, HasSubstr("--demo"));
+    EXPECT_THAT(help, HasSubstr("sample calendar in a throw-away folder"));
     EXPECT_THAT(help, HasSubstr("Calendar Viewer"));
 }
 

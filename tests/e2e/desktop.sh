@@ -7,6 +7,8 @@ output=${E2E_OUTPUT:-$(pwd)}
 work=$(mktemp -d)
 pids=()
 readonly screen_width=1920 work_area_bottom=1048
+# The window class the program's windows carry: its file name.
+program_class=${program_class:-pellmara_e2e}
 
 cleanup() {
     exec 3>&- 4>&- 2>/dev/null || true # the fakes end when their standard input closes
@@ -186,7 +188,7 @@ end_display() {
 # "+<x>+<y>" (absolute) of the program's shown windows of that size, one a line; the tree lists hidden ones too.
 windows_of_size() {
     local id position
-    xwininfo -root -tree | grep -E "\"pellmara_e2e\": \(\"pellmara_e2e\".* $1\+" |
+    xwininfo -root -tree | grep -E "\"$program_class\": \(\"$program_class\".* $1\+" |
         sed -E 's/^ *(0x[0-9a-f]+) .*  \+([0-9]+)\+([0-9]+)$/\1 +\2+\3/' |
         while read -r id position; do
             if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
@@ -202,7 +204,7 @@ image_size() { identify -format '%w %h' "$source_dir/data/skin/moSkin/$1"; }
 # icon_centre_x and icon_centre_y where the icon takes clicks.
 open_calendar() {
     local icon size absolute
-    icon_geometry() { xwininfo -root -tree | grep -E '"pellmara_e2e": \("pellmara_e2e"' | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+'; }
+    icon_geometry() { xwininfo -root -tree | grep -E "\"$program_class\": \(\"$program_class\"" | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+'; }
     wait_for icon_geometry || fail "no tray icon appeared"
     read -r size absolute <<<"$(icon_geometry | head -1)"
     local icon_width=${size%%x*} rest=${size#*x}
@@ -289,6 +291,27 @@ print(index % 7, index // 7)')
     today_y=$((calendar_top + 70 + row * 31 + 15))
     tomorrow_x=$((calendar_left + 10 + (column + 1) % 7 * 40 + 20))
 }
+
+# "x y" of the centre of the cell of the day that many days from today in the Monday-first grid of the default skin
+# (grid at 10, 70; cells 40 x 31); nothing when the day lies outside the shown 42 days.
+cell_of_day() {
+    python3 -c '
+import datetime, sys
+today = datetime.date.today()
+first = today.replace(day=1)
+index = first.weekday() + (today - first).days + int(sys.argv[1])
+if 0 <= index < 42:
+    print(10 + index % 7 * 40 + 20, 70 + index // 7 * 31 + 15)' "$1"
+}
+# Whether the pixel at x y of the current screenshot has the orange of the event markers.
+has_marker() {
+    local r g b
+    read -r r g b <<<"$(pixel "$1" "$2")"
+    [ "$r" -gt 200 ] && [ "$g" -gt 130 ] && [ "$b" -lt 120 ]
+}
+
+# Whether the sample's call, 12 minutes after its making, falls on today.
+call_today() { [ "$(date -d '+12 minutes' +%F)" = "$(date +%F)" ]; }
 
 # Checks the event marker (10 px below a cell's centre) on today's cell and none on the next day's.
 check_marker_on_today() {

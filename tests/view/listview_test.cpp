@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace pellmara {
@@ -141,7 +142,7 @@ TEST_F(ListViewTest, EmptySummaryDrawsTimesAndDotOnly) {
 
 TEST_F(ListViewTest, AnEmptyListShowsItsTextAndReportsClicks) {
     list_.Clear();
-    list_.EmptyText = "No events";
+    list_.EmptyTexts = {"No events"};
     list_.Render();
     bool drawn = false;
     for (int x = 0; x < background_.width() && !drawn; ++x) {
@@ -149,7 +150,7 @@ TEST_F(ListViewTest, AnEmptyListShowsItsTextAndReportsClicks) {
     }
     EXPECT_TRUE(drawn) << "the text lies across the middle";
     int clicks = 0;
-    list_.OnEmptyClick = [&] { ++clicks; };
+    list_.OnEmptyClick = [&](int) { ++clicks; };
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 10), QPointF(50, 10), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&list_, &press);
@@ -157,6 +158,42 @@ TEST_F(ListViewTest, AnEmptyListShowsItsTextAndReportsClicks) {
     list_.AddItem(TItemRecord{"", "", kDotRed, "cal", "id", 0.375, 0.4375});
     QCoreApplication::sendEvent(&list_, &press);
     EXPECT_EQ(clicks, 1) << "a list with rows is no empty list";
+}
+
+TEST_F(ListViewTest, EmptyListParagraphsLieTogetherInTheMiddleAndClicksNameTheirs) {
+    list_.Clear();
+    list_.EmptyTexts = {"No calendars yet. Click here to add one.", "Add the sample calendar"};
+    list_.Render();
+    // The rows of the picture that hold text, and which paragraph each row belongs to.
+    std::vector<int> paragraphs;
+    int firstInk = -1;
+    int lastInk = -1;
+    for (int y = 0; y < background_.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < background_.width() && !ink; ++x) {
+            ink = qAlpha(list_.Buffer.pixel(x, y)) != 0;
+        }
+        if (ink) {
+            firstInk = firstInk < 0 ? y : firstInk;
+            lastInk = y;
+            paragraphs.push_back(list_.EmptyTextAt(QPoint(background_.width() / 2, y)));
+        }
+    }
+    ASSERT_GE(firstInk, 0);
+    EXPECT_NEAR(firstInk + lastInk, background_.height(), 12) << "centred as a block";
+    EXPECT_TRUE(std::is_sorted(paragraphs.begin(), paragraphs.end())) << "the first paragraph above the second";
+    EXPECT_EQ(paragraphs.front(), 0);
+    EXPECT_EQ(paragraphs.back(), 1);
+    EXPECT_EQ(std::count(paragraphs.begin(), paragraphs.end(), -1), 0) << "no ink outside the paragraphs";
+
+    std::vector<int> clicked;
+    list_.OnEmptyClick = [&](int paragraph) { clicked.push_back(paragraph); };
+    for (const int y : {0, firstInk, lastInk}) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, y), QPointF(100, y), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&list_, &press);
+    }
+    EXPECT_EQ(clicked, (std::vector<int>{-1, 0, 1}));
 }
 
 TEST_F(ListViewTest, NoRowsGiveTheBackgroundAlone) {

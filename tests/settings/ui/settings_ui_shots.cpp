@@ -80,10 +80,10 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     ical.show();
     ical.findChild<QRadioButton*>("localCalendar")->setChecked(true);
     ical.findChild<QPushButton*>("btnNext")->click();
-    Save(ical, output / ("wizard-ical-before-" + suffix + ".png"));
+    test::SaveWindowShot(ical, output / ("wizard-ical-before-" + suffix + ".png"));
     ical.findChild<QLineEdit*>("edSource")->setText("webcal://example.org/holidays/germany.ics");
     ical.findChild<QPushButton*>("btnCheck")->click();
-    Save(ical, output / ("wizard-ical-" + suffix + ".png"));
+    test::SaveWindowShot(ical, output / ("wizard-ical-" + suffix + ".png"));
     ical.reject();
 
     TfrmAddCalendar noClient(localization, {services.StartSignIn, services.OpenUrl, {}, {}, {}}, calendars);

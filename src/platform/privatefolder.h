@@ -1,6 +1,7 @@
 #pragma once
 // A folder only the user can enter, made with a fresh unguessable name, so nobody else can plant or swap a file the
-// update writes or runs. It is removed with its content when the owner goes, unless kept.
+// program writes or runs there (an update, a demo's settings). It is removed with its content when the owner goes,
+// unless kept.
 
 #include <filesystem>
 #include <string>

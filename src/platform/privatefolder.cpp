@@ -1,4 +1,4 @@
-#include "update/privatefolder.h"
+#include "platform/privatefolder.h"
 
 #include <cerrno>
 #include <cstdlib>
