@@ -72,7 +72,6 @@ protected:
     TmoGoogleEvent() = default;
 
 private:
-    TmoGoogleEvent() = default;
     void Read(TJsonFields& event);
     void ReadMembers(TJsonFields& event);
     std::string Write(const TStart* start, const TStart* end) const;
