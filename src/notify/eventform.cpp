@@ -90,7 +90,9 @@ TDateTime LastDay(const TEvent& event) {
 } // namespace
 
 std::string AlarmText(const TEventFormTranslate& texts, int minutes, bool calendarDefault) {
-    const std::string text = FormatText(texts.lblAlarm, std::to_string(minutes));
+    // A reminder may follow the start (an iCalendar trigger after it): it is told as such, not as negative minutes.
+    const std::string text = minutes < 0 ? FormatText(texts.lblAlarmAfter, std::to_string(-minutes))
+                                         : FormatText(texts.lblAlarm, std::to_string(minutes));
     return calendarDefault ? text + " " + texts.lblAlarmDefault : text;
 }
 

@@ -25,6 +25,7 @@ class TmoSettings;
     X(tbsEvent, "Event")                                                                                               \
     X(tbsEventAlarm, "Alarm")                                                                                          \
     X(lblAlarm, "%s minutes before the start")                                                                         \
+    X(lblAlarmAfter, "%s minutes after the start")                                                                     \
     X(lblAlarmDefault, "(calendar default)")                                                                           \
     X(lblNoAlarm, "No reminders")
 

@@ -258,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultAlarmRow{"OwnReminders",
                                       R"({"useDefault": false, "overrides": [{"method": "popup", "minutes": 5}]})",
                                       {"5 minutes before the start"}},
+                      DefaultAlarmRow{"AfterTheStart",
+                                      R"({"useDefault": false, "overrides": [{"method": "popup", "minutes": -2}]})",
+                                      {"2 minutes after the start"}},
                       DefaultAlarmRow{"NoneAtAll", R"({"useDefault": false, "overrides": []})", {"No reminders"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -11,6 +11,7 @@ namespace {
 
 #define PELLMARA_COUNT_TEXT(name, english) +1
 constexpr std::size_t kBuiltInTextCount = 0 PELLMARA_TRANSLATE_TEXTS(PELLMARA_COUNT_TEXT);
+constexpr std::size_t kEventFormTextCount = 0 PELLMARA_EVENT_FORM_TEXTS(PELLMARA_COUNT_TEXT);
 #undef PELLMARA_COUNT_TEXT
 
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ TEST_F(LocalizationTest, FirstStartWritesTheEnglishFileAsShipped) {
     EXPECT_EQ(file["languagename"], "English");
     EXPECT_EQ(file["version"], "1");
     EXPECT_EQ(file["translate"].size(), kBuiltInTextCount + 1) << "every built-in text and the event form";
-    EXPECT_EQ(file["translate"]["EventForm"].size(), 13u);
+    EXPECT_EQ(file["translate"]["EventForm"].size(), kEventFormTextCount);
     EXPECT_EQ(file["translate"]["february"], "FEBRUARY");
     EXPECT_EQ(file["translate"]["version"], "Version: ");
     EXPECT_EQ(file["translate"]["EventForm"]["lblEventSummary"], "Summary: ");
