@@ -3,42 +3,27 @@
 // with exceptions, moved and cancelled occurrences).
 #include "ical/icalreader.h"
 #include "model/eventparser.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "occurrencelines.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace pellmara::test {
 namespace {
 
-std::string Stamp(TDateTime moment) {
-    const DateParts date = DecodeDate(moment);
-    const TimeParts time = DecodeTime(moment);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.year, date.month, date.day, time.hour,
-                  time.minute);
-    return text;
-}
-
 std::vector<std::string> OurOccurrences(const std::string& text) {
-    const TICalDocument document = ReadICalendar(text);
-    const TmoEventParser parser(EncodeDate(2025, 12, 29), EncodeDate(2026, 2, 8), *document.Events);
-    std::vector<std::string> lines;
-    for (const auto& occurrence : parser.Occurrences()) {
-        lines.push_back(Stamp(occurrence.Start) + " → " + Stamp(occurrence.End) + " " + occurrence.Event->Summary +
-                        (occurrence.Event->Start->AllDay ? " *" : ""));
-    }
+    std::vector<std::string> lines = OccurrenceLines(*ReadICalendar(text).Events);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
 
 // The oracle runs under /usr/bin/python3, the interpreter the Debian packages are installed for.
 nlohmann::json OracleCases(int generated) {
-    std::string command = "/usr/bin/python3 " PELLMARA_ICAL_TEST_SOURCE "/ical_oracle.py " +
-                          std::to_string(generated) + " 20260116";
+    std::string command =
+        "/usr/bin/python3 " PELLMARA_ICAL_TEST_SOURCE "/ical_oracle.py " + std::to_string(generated) + " 20260116";
     for (const char* fixture : {"timed_utc", "floating", "allday", "vtimezone", "windows_zone", "rrule_exdate",
                                 "recurrence_id", "valarm", "folded"}) {
         command += std::string(" " PELLMARA_ICAL_TEST_DATA "/") + fixture + ".ics";

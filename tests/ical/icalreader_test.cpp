@@ -2,6 +2,7 @@
 #include "ical/icalreader.h"
 #include "model/calendar.h"
 #include "model/eventparser.h"
+#include "occurrencelines.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -32,27 +33,6 @@ std::string Crlf(const std::string& text) {
     return converted;
 }
 
-std::string Stamp(TDateTime moment) {
-    const DateParts date = DecodeDate(moment);
-    const TimeParts time = DecodeTime(moment);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.year, date.month, date.day, time.hour,
-                  time.minute);
-    return text;
-}
-
-// "start → end title" of every occurrence the message builder writes for the January 2026 grid, all-day ones
-// marked with a star.
-std::vector<std::string> Occurrences(const TEventList& events) {
-    const TmoEventParser parser(EncodeDate(2025, 12, 29), EncodeDate(2026, 2, 8), events);
-    std::vector<std::string> lines;
-    for (const auto& occurrence : parser.Occurrences()) {
-        lines.push_back(Stamp(occurrence.Start) + " → " + Stamp(occurrence.End) + " " + occurrence.Event->Summary +
-                        (occurrence.Event->Start->AllDay ? " *" : ""));
-    }
-    return lines;
-}
-
 enum class Form { AsWritten, Crlf, ByteOrderMark };
 
 struct FixtureCase {
@@ -76,7 +56,7 @@ TEST_P(FixtureTest, GivesTheOccurrencesOfTheCalendarWindow) {
         text = "\xEF\xBB\xBF" + text;
     }
     const TICalDocument document = ReadICalendar(text);
-    EXPECT_EQ(Occurrences(*document.Events), GetParam().Expected);
+    EXPECT_EQ(OccurrenceLines(*document.Events), GetParam().Expected);
 }
 
 // The tests run with TZ=Europe/Berlin: UTC+1 in January.
