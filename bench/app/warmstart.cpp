@@ -73,7 +73,7 @@ public:
             << R"({"controlsettings":{"FirstDay":0,"Language":"en-us","Transparency":100},"calendars":[)"
                R"({"type":"google","calendarid":"work@example.com","calendarname":"Work","refreshcode":"1//t"}]})";
         TGoogleEventStore store;
-        store.ApplyPage(nlohmann::ordered_json::parse(EventsDocument(events)));
+        store.ApplyPage(EventsDocument(events));
         store.SyncToken = "sync.stored";
         TGoogleEventCache(CacheFolder()).Save(kCalendarId, store);
     }

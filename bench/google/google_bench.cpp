@@ -98,7 +98,7 @@ void SyncPass(benchmark::State& state, bool incremental) {
     inquirer.TokenType = "Bearer";
     inquirer.AccessToken = "ya29.fixture";
     TGoogleEventStore store;
-    const auto apply = [&store](nlohmann::ordered_json& page) { store.ApplyPage(page); };
+    const auto apply = [&store](const std::string& page) { store.ApplyPage(page); };
     const std::string syncToken = inquirer.GetEventPages(calendarId, {}, apply);
     TakeAnswerBytes();
     for (auto _ : state) {
