@@ -5,7 +5,7 @@
 //
 // The provider and its worker are the real ones; hand-overs run on the worker at once. A pass is what a daily full
 // resync does while the previous events are held: the fake forgets the sync token, the worker is woken, and the pass
-// ends when the stored events file has been replaced.
+// ends when the worker sleeps again.
 
 #include "fakes/https_server.h"
 #include "google/eventstore.h"
@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -25,7 +26,6 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <time.h>
 #include <vector>
@@ -39,6 +39,30 @@ namespace fs = std::filesystem;
 constexpr int kRounds = 3;
 constexpr auto kSettle = std::chrono::milliseconds(300);
 constexpr auto kPassTimeout = std::chrono::minutes(5);
+
+class SleepCounter {
+public:
+    void Add() {
+        {
+            const std::lock_guard lock(mutex_);
+            ++count_;
+        }
+        changed_.notify_all();
+    }
+    int Count() {
+        const std::lock_guard lock(mutex_);
+        return count_;
+    }
+    bool WaitPast(int count, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return count_ > count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
 
 // Runs every hand-over at once on the worker; the bench's own thread touches the provider only between passes.
 class WorkerSideLoop final : public IMainLoop {
@@ -56,12 +80,18 @@ public:
         return std::make_unique<ITimer>();
     }
     std::unique_ptr<IWakeEvent> CreateWakeEvent() override {
-        auto event = std::make_unique<SharedWakeEvent>(std::make_shared<RealTimeWakeEvent>());
+        auto event = std::make_unique<SharedWakeEvent>(std::make_shared<RealTimeWakeEvent>(), sleeps_);
         const std::lock_guard lock(mutex_);
         lastWakeEvent_ = event->Inner();
         return event;
     }
     const IClock& Clock() const override { return clock_; }
+
+    // How often a worker went to sleep on its wake event: once at the end of each pass.
+    int Sleeps() { return sleeps_.Count(); }
+    // Waits (without spinning, so that the waiting costs the process no CPU) until Sleeps() is past count or the
+    // timeout has passed; whether it is.
+    bool WaitForSleepsPast(int count, std::chrono::milliseconds timeout) { return sleeps_.WaitPast(count, timeout); }
 
     // Wakes the worker of the provider created last.
     void WakeWorker() {
@@ -74,17 +104,23 @@ public:
 private:
     class SharedWakeEvent final : public IWakeEvent {
     public:
-        explicit SharedWakeEvent(std::shared_ptr<RealTimeWakeEvent> inner)
-            : inner_(std::move(inner)) {}
+        SharedWakeEvent(std::shared_ptr<RealTimeWakeEvent> inner, SleepCounter& sleeps)
+            : inner_(std::move(inner))
+            , sleeps_(sleeps) {}
         void Set() override { inner_->Set(); }
-        bool WaitFor(std::chrono::milliseconds timeout) override { return inner_->WaitFor(timeout); }
+        bool WaitFor(std::chrono::milliseconds timeout) override {
+            sleeps_.Add();
+            return inner_->WaitFor(timeout);
+        }
         const std::shared_ptr<RealTimeWakeEvent>& Inner() const { return inner_; }
 
     private:
         std::shared_ptr<RealTimeWakeEvent> inner_;
+        SleepCounter& sleeps_;
     };
 
     SystemClock clock_;
+    SleepCounter sleeps_;
     std::mutex mutex_;
     std::shared_ptr<RealTimeWakeEvent> lastWakeEvent_;
 };
@@ -150,22 +186,15 @@ void ForgetSyncTokens(const std::string& baseUrl, const std::string& calendarId)
     }
 }
 
-// The identity of the stored events file; a pass that stores its events replaces the file (a new inode).
-ino_t FileIdentity(const fs::path& file) {
-    struct stat status {};
-    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
-}
-
-void WaitForReplacedFile(const fs::path& file, ino_t before, const ErrorCountingHost& host) {
+void WaitForSleep(WorkerSideLoop& loop, int sleepsBefore, const ErrorCountingHost& host) {
     const auto deadline = Clock::now() + kPassTimeout;
-    while (FileIdentity(file) == before || FileIdentity(file) == 0) {
+    while (!loop.WaitForSleepsPast(sleepsBefore, std::chrono::milliseconds(100))) {
         if (host.errors.load() > 0) {
             throw std::runtime_error("the pass failed");
         }
         if (Clock::now() > deadline) {
-            throw std::runtime_error("no pass stored " + file.string() + " in time");
+            throw std::runtime_error("the pass did not end in time");
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -184,7 +213,6 @@ double Median(std::vector<double> values) {
 void MeasureCalendar(const std::string& baseUrl, int events, double trayMB) {
     const std::string calendarId = "generated-" + std::to_string(events) + "@fake";
     const test::TempDir cacheFolder;
-    const fs::path storedFile = TGoogleEventCache(cacheFolder.Path()).FileOf(calendarId);
     WorkerSideLoop loop;
     TWorkerThreads threads;
     const double baselineMB = StatusMegabytes("self", "VmRSS");
@@ -201,7 +229,7 @@ void MeasureCalendar(const std::string& baseUrl, int events, double trayMB) {
         const double firstCpu = ProcessCpuMilliseconds();
         const auto firstStart = Clock::now();
         provider.ApplySettings(settings.dump());
-        WaitForReplacedFile(storedFile, 0, *host);
+        WaitForSleep(loop, 0, *host);
         const double firstCpuMs = ProcessCpuMilliseconds() - firstCpu;
         const double firstWallMs = std::chrono::duration<double, std::milli>(Clock::now() - firstStart).count();
         const double firstPeakMB = StatusMegabytes("self", "VmHWM");
@@ -211,12 +239,12 @@ void MeasureCalendar(const std::string& baseUrl, int events, double trayMB) {
         std::vector<double> cpu, wall, peak, after;
         for (int round = 0; round < kRounds; ++round) {
             ForgetSyncTokens(baseUrl, calendarId);
-            const ino_t before = FileIdentity(storedFile);
+            const int sleeps = loop.Sleeps();
             ResetPeakResidentSet();
             const double cpuStart = ProcessCpuMilliseconds();
             const auto wallStart = Clock::now();
             loop.WakeWorker();
-            WaitForReplacedFile(storedFile, before, *host);
+            WaitForSleep(loop, sleeps, *host);
             cpu.push_back(ProcessCpuMilliseconds() - cpuStart);
             wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - wallStart).count());
             peak.push_back(StatusMegabytes("self", "VmHWM"));

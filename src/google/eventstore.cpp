@@ -64,6 +64,19 @@ std::optional<TGoogleEventStore::TPageItem> ReadItem(ondemand::value item, std::
     return read;
 }
 
+std::string Joined(const std::vector<std::string_view>& pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view piece : pieces) {
+        text += piece;
+    }
+    return text;
+}
+
 std::string TextOrEmpty(ondemand::value value) {
     std::string_view text;
     return value.get_string().get(text) == simdjson::SUCCESS ? std::string(text) : std::string();
@@ -130,6 +143,9 @@ void TGoogleEventStore::ApplyItem(TPageItem item) {
 }
 
 void TGoogleEventStore::ApplyCalendarMember(const std::string& name, std::string_view value) {
+    if (fullSync_) {
+        listedMembers_.insert(name);
+    }
     Document parsed = Document::parse(value.begin(), value.end());
     if (calendar_[name] != parsed) {
         calendar_[name] = std::move(parsed);
@@ -138,13 +154,21 @@ void TGoogleEventStore::ApplyCalendarMember(const std::string& name, std::string
 }
 
 void TGoogleEventStore::Put(const std::string& id, TStoredEvent event) {
-    changed_ = true;
     if (const auto known = index_.find(id); known != index_.end()) {
-        events_[known->second] = std::move(event);
+        std::optional<TStoredEvent>& slot = events_[known->second];
+        if (slot->Text != event.Text || slot->RecurringEventId != event.RecurringEventId) {
+            slot = std::move(event);
+            changed_ = true;
+        }
+        if (fullSync_) {
+            listed_[known->second] = true;
+        }
         return;
     }
+    changed_ = true;
     index_.emplace(id, events_.size());
     events_.push_back(std::move(event));
+    listed_.push_back(fullSync_);
 }
 
 void TGoogleEventStore::Remove(const std::string& id) {
@@ -167,6 +191,57 @@ void TGoogleEventStore::Remove(const std::string& id) {
     }
 }
 
+void TGoogleEventStore::BeginFullSync() {
+    fullSync_ = true;
+    listed_.assign(events_.size(), false);
+    listedMembers_.clear();
+}
+
+void TGoogleEventStore::EndFullSync() {
+    if (!fullSync_) {
+        return;
+    }
+    fullSync_ = false;
+    for (auto member = calendar_.begin(); member != calendar_.end();) {
+        if (listedMembers_.contains(member.key())) {
+            ++member;
+        } else {
+            member = calendar_.erase(member);
+            changed_ = true;
+        }
+    }
+    // Unlisted events go, and so do the empty slots removals left: the kept ones move up in their order.
+    constexpr std::size_t kGone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> movedTo(events_.size(), kGone);
+    std::vector<std::optional<TStoredEvent>> kept;
+    kept.reserve(index_.size());
+    for (std::size_t slot = 0; slot < events_.size(); ++slot) {
+        if (events_[slot] && listed_[slot]) {
+            movedTo[slot] = kept.size();
+            kept.push_back(std::move(events_[slot]));
+        } else if (events_[slot]) {
+            changed_ = true;
+        }
+    }
+    for (auto entry = index_.begin(); entry != index_.end();) {
+        if (movedTo[entry->second] == kGone) {
+            entry = index_.erase(entry);
+        } else {
+            entry->second = movedTo[entry->second];
+            ++entry;
+        }
+    }
+    events_ = std::move(kept);
+    listed_.assign(events_.size(), false);
+    listedMembers_.clear();
+}
+
+void TGoogleEventStore::CancelFullSync() {
+    fullSync_ = false;
+    listed_.assign(events_.size(), false);
+    listedMembers_.clear();
+}
+
 bool TGoogleEventStore::TakeChanged() {
     const bool changed = changed_;
     changed_ = false;
@@ -174,28 +249,29 @@ bool TGoogleEventStore::TakeChanged() {
 }
 
 std::string TGoogleEventStore::DocumentText() const {
-    return Compose();
+    std::deque<std::string> owned;
+    std::vector<std::string_view> pieces;
+    AddDocumentPieces(pieces, owned);
+    return Joined(pieces);
 }
 
-std::string TGoogleEventStore::Compose() const {
-    std::string document = calendar_.dump();
-    std::size_t size = document.size() + 16;
-    for (const std::optional<TStoredEvent>& event : events_) {
-        size += event ? event->Text.size() + 1 : 0;
-    }
-    document.reserve(size);
-    document.pop_back(); // the closing brace; the items follow the calendar's members
-    document += document.size() > 1 ? ",\"items\":[" : "\"items\":[";
+void TGoogleEventStore::AddDocumentPieces(std::vector<std::string_view>& pieces, std::deque<std::string>& owned) const {
+    std::string& members = owned.emplace_back(calendar_.dump());
+    members.pop_back(); // the closing brace; the items follow the calendar's members
+    members += members.size() > 1 ? ",\"items\":[" : "\"items\":[";
+    pieces.reserve(pieces.size() + 2 * index_.size() + 2);
+    pieces.emplace_back(members);
     bool first = true;
     for (const std::optional<TStoredEvent>& event : events_) {
         if (event) {
-            document += first ? "" : ",";
-            document += event->Text;
+            if (!first) {
+                pieces.emplace_back(",");
+            }
+            pieces.emplace_back(event->Text);
             first = false;
         }
     }
-    document += "]}";
-    return document;
+    pieces.emplace_back("]}");
 }
 
 std::unique_ptr<TmoGoogleCalendar> TGoogleEventStore::Calendar() const {
@@ -222,14 +298,24 @@ std::unique_ptr<TmoGoogleEventList> TGoogleEventStore::Events() const {
 }
 
 std::string TGoogleEventStore::ToFileText(const std::string& calendarId) const {
+    std::deque<std::string> owned;
+    return Joined(FilePieces(calendarId, owned));
+}
+
+std::vector<std::string_view> TGoogleEventStore::FilePieces(const std::string& calendarId,
+                                                            std::deque<std::string>& owned) const {
     const Document header = {{"version", kFileVersion},
                              {"calendarid", calendarId},
                              {"synctoken", SyncToken},
                              {"fullsyncat", FullSyncAt},
                              {"syncedat", SyncedAt}};
-    std::string file = header.dump();
-    file.pop_back();
-    return file + ",\"document\":" + Compose() + "}";
+    std::string& opening = owned.emplace_back(header.dump());
+    opening.pop_back();
+    opening += ",\"document\":";
+    std::vector<std::string_view> pieces{opening};
+    AddDocumentPieces(pieces, owned);
+    pieces.emplace_back("}");
+    return pieces;
 }
 
 TGoogleEventStore TGoogleEventStore::FromFileText(const std::string& text, const std::string& calendarId) {
@@ -319,7 +405,8 @@ std::optional<TGoogleEventStore> TGoogleEventCache::Load(const std::string& cale
 
 void TGoogleEventCache::Save(const std::string& calendarId, const TGoogleEventStore& store) const {
     CreatePrivateFolder(folder_);
-    WriteFileAtomically(FileOf(calendarId), store.ToFileText(calendarId), FileAccess::Private);
+    std::deque<std::string> owned;
+    WriteFileAtomically(FileOf(calendarId), store.FilePieces(calendarId, owned), FileAccess::Private);
 }
 
 void TGoogleEventCache::KeepOnly(const std::vector<std::string>& calendarIds) const {

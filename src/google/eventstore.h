@@ -3,10 +3,12 @@
 // only for what changed (a sync token), and kept on disk so that a start shows them before the network answers.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +31,17 @@ public:
     // up to the item that failed.
     void ApplyPage(std::string_view page);
 
-    // Whether the last ApplyPage calls since the last TakeChanged changed anything.
+    // Whether the last ApplyPage calls since the last TakeChanged changed anything. An item that comes again as it
+    // is kept changes nothing.
     bool TakeChanged();
+
+    // A full sync lists every event: BeginFullSync, then every page of the listing through ApplyPage, then
+    // EndFullSync, which removes the events and calendar members the listing no longer holds. So an unchanged
+    // calendar's full sync changes nothing and its events keep their memory. CancelFullSync, after a listing that
+    // failed part of the way, keeps everything (the pages applied so far stay applied).
+    void BeginFullSync();
+    void EndFullSync();
+    void CancelFullSync();
 
     // The events document: the calendar's members and "items" with the events in the order they came.
     std::string DocumentText() const;
@@ -45,6 +56,9 @@ public:
     // The file text: the calendar id, the sync state and the document. Throws std::runtime_error when the text is no
     // store of that calendar (damaged, written by another version, or for another calendar).
     std::string ToFileText(const std::string& calendarId) const;
+    // The file text as pieces that, joined, make ToFileText: views into the store and into owned, which must
+    // outlive them as the store must. The events are not copied.
+    std::vector<std::string_view> FilePieces(const std::string& calendarId, std::deque<std::string>& owned) const;
     static TGoogleEventStore FromFileText(const std::string& text, const std::string& calendarId);
 
     std::string SyncToken;       // asks for the changes since the pass that gave it; empty: a full sync is needed
@@ -64,7 +78,8 @@ public:
 
 private:
     void ApplyItem(TPageItem item);
-    std::string Compose() const;
+    // The events document as pieces, as FilePieces.
+    void AddDocumentPieces(std::vector<std::string_view>& pieces, std::deque<std::string>& owned) const;
     void ApplyCalendarMember(const std::string& name, std::string_view value);
     void Put(const std::string& id, TStoredEvent event);
     void Remove(const std::string& id);
@@ -74,6 +89,10 @@ private:
     std::vector<std::optional<TStoredEvent>> events_;
     std::unordered_map<std::string, std::size_t> index_;
     bool changed_ = false;
+    // During a full sync: per slot of events_, whether the listing held it; and the calendar members it held.
+    bool fullSync_ = false;
+    std::vector<bool> listed_;
+    std::set<std::string> listedMembers_;
 };
 
 // The files of the calendars' stores: $XDG_CACHE_HOME/pellmara (private), one file per calendar, named after a hash of

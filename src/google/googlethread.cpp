@@ -219,6 +219,9 @@ void TGoogleThread::SyncStep(TGoogleInquirer& inquirer) {
         const bool changed = Sync(inquirer);
         ReportStatus(std::string(kSyncedStatus));
         if (!changed) {
+            if (storeUnsaved_) {
+                SaveStore();
+            }
             return;
         }
         Cache = BuildGoogleCache(store_, loop_.Clock());
@@ -244,7 +247,7 @@ bool TGoogleThread::Sync(TGoogleInquirer& inquirer) {
     const std::int64_t now = UtcSeconds();
     if (store_.SyncToken.empty() || now - store_.FullSyncAt >= kFullSyncEvery || now < store_.FullSyncAt) {
         FullSync(inquirer);
-        return true;
+        return store_.TakeChanged();
     }
     try {
         const std::string next = inquirer.GetEventPages(CalendarId, store_.SyncToken,
@@ -259,23 +262,31 @@ bool TGoogleThread::Sync(TGoogleInquirer& inquirer) {
         GetLog().Info("the sync token of " + CalendarId + " has expired: all events are fetched again");
     }
     FullSync(inquirer);
-    return true;
+    return store_.TakeChanged();
 }
 
 void TGoogleThread::FullSync(TGoogleInquirer& inquirer) {
-    TGoogleEventStore fresh;
-    fresh.SyncToken =
-        inquirer.GetEventPages(CalendarId, {}, [&fresh](const std::string& page) { fresh.ApplyPage(page); });
-    fresh.TakeChanged();
-    fresh.FullSyncAt = fresh.SyncedAt = UtcSeconds();
-    store_ = std::move(fresh);
+    // Into the held store rather than a new one: events that come as they are keep their memory, and an unchanged
+    // calendar is no change to hand over or store.
+    store_.BeginFullSync();
+    try {
+        store_.SyncToken =
+            inquirer.GetEventPages(CalendarId, {}, [this](const std::string& page) { store_.ApplyPage(page); });
+    } catch (...) {
+        store_.CancelFullSync();
+        throw;
+    }
+    store_.EndFullSync();
+    store_.FullSyncAt = store_.SyncedAt = UtcSeconds();
 }
 
 void TGoogleThread::SaveStore() {
     try {
         StoredEvents.Save(CalendarId, store_);
+        storeUnsaved_ = false;
     } catch (const std::exception& error) {
-        // Only the next start is slower: it waits for the network.
+        // Only the next start is slower: it waits for the network. The next pass tries again, changed or not.
+        storeUnsaved_ = true;
         GetLog().Warning("cannot store the events of " + CalendarId + ": " + error.what());
     }
 }

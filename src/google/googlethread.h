@@ -2,8 +2,9 @@
 // The worker of one Google calendar. It first hands over the events stored by an earlier run, if any. Each pass then
 // refreshes the access token when it is due and, when a token is held, syncs the calendar: only what changed since
 // the last pass (its sync token), or everything once a day and whenever Google no longer knows the token. When
-// anything changed it builds the new cache, hands it to the main thread, waiting until it has been taken, and stores
-// the events on disk; then it sleeps on its wake event for the update interval.
+// anything changed (events listed again as they were are no change) it builds the new cache, hands it to the main
+// thread, waiting until it has been taken, and stores the events on disk; then it sleeps on its wake event for the
+// update interval.
 //
 // Nothing the worker touches is freed under it: it owns its OAuth client, inquirer and pending cache, shares the
 // control block with its provider, and addresses its hand-overs to the provider's receiver token, so a hand-over
@@ -133,9 +134,10 @@ private:
     std::int64_t NextRefresh = 0; // UTC seconds
     const TGoogleEventCache StoredEvents;
     TGoogleEventStore store_;
-    std::string ErrorText;  // read by OnGoogleError
-    std::string StatusText; // read by OnStatus
-    TGoogleCache Cache;     // read by OnGoogleEvent
+    bool storeUnsaved_ = false; // the last save failed: the next pass saves even when nothing changed
+    std::string ErrorText;      // read by OnGoogleError
+    std::string StatusText;     // read by OnStatus
+    TGoogleCache Cache;         // read by OnGoogleEvent
 };
 
 } // namespace pellmara

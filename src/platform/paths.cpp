@@ -78,19 +78,24 @@ public:
     TemporaryFileBeside(const TemporaryFileBeside&) = delete;
     TemporaryFileBeside& operator=(const TemporaryFileBeside&) = delete;
 
-    // Writes all of content, takes the permissions asked for and flushes it to the disk.
-    void Write(const std::string& content, FileAccess access = FileAccess::Private) {
-        std::size_t written = 0;
-        while (written < content.size()) {
-            const ssize_t result = ::write(file_.Get(), content.data() + written, content.size() - written);
-            if (result < 0 && errno == EINTR) {
-                continue;
+    // Writes the pieces one after the other, takes the permissions asked for and flushes it to the disk. Small
+    // pieces are gathered so that a text of many short ones costs few system calls.
+    void Write(const std::vector<std::string_view>& pieces, FileAccess access = FileAccess::Private) {
+        constexpr std::size_t kGathered = 256 * 1024;
+        std::string gathered;
+        for (const std::string_view piece : pieces) {
+            if (gathered.size() + piece.size() > kGathered) {
+                WriteAll(gathered);
+                gathered.clear();
             }
-            if (result < 0) {
-                throw FileError("cannot write", target_, errno);
+            if (piece.size() >= kGathered) {
+                WriteAll(piece);
+            } else {
+                gathered.reserve(kGathered);
+                gathered += piece;
             }
-            written += static_cast<std::size_t>(result);
         }
+        WriteAll(gathered);
         // The temporary file is made 0600, which is what a private file keeps.
         struct stat old {};
         if (access == FileAccess::KeepExisting && ::stat(target_.c_str(), &old) == 0 &&
@@ -126,6 +131,20 @@ public:
     }
 
 private:
+    void WriteAll(std::string_view content) {
+        std::size_t written = 0;
+        while (written < content.size()) {
+            const ssize_t result = ::write(file_.Get(), content.data() + written, content.size() - written);
+            if (result < 0 && errno == EINTR) {
+                continue;
+            }
+            if (result < 0) {
+                throw FileError("cannot write", target_, errno);
+            }
+            written += static_cast<std::size_t>(result);
+        }
+    }
+
     int Create() {
         const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
         std::string name = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
@@ -276,14 +295,18 @@ void CopyMissingFiles(const fs::path& source, const fs::path& destination, const
 }
 
 void WriteFileAtomically(const fs::path& path, const std::string& content, FileAccess access) {
+    WriteFileAtomically(path, std::vector<std::string_view>{content}, access);
+}
+
+void WriteFileAtomically(const fs::path& path, const std::vector<std::string_view>& pieces, FileAccess access) {
     TemporaryFileBeside file(path);
-    file.Write(content, access);
+    file.Write(pieces, access);
     file.MoveOverTarget();
 }
 
 bool CreateFileAtomically(const fs::path& path, const std::string& content) {
     TemporaryFileBeside file(path);
-    file.Write(content);
+    file.Write({content});
     return file.LinkAsNewTarget();
 }
 

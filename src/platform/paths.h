@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pellmara {
 
@@ -53,6 +55,9 @@ enum class FileAccess {
 // Writes content to path through a temporary file beside it that is flushed and renamed over the target, so the
 // target is either the old or the new content. Throws std::runtime_error naming the file.
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
+                         FileAccess access = FileAccess::KeepExisting);
+// The same with the content in pieces written one after the other, so that a large text need not be joined first.
+void WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
                          FileAccess access = FileAccess::KeepExisting);
 
 // Like WriteFileAtomically, but never replaces a file: returns false, leaving it as it is, when path exists.

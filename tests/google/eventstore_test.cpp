@@ -83,6 +83,48 @@ TEST(GoogleEventStoreTest, APageThatChangesNothingLeavesTheStoreUnchanged) {
     EXPECT_THAT(Events(store), ElementsAre("a Standup"));
 }
 
+// A full sync goes into the held store: what it lists as it was is no change, what it no longer lists goes.
+TEST(GoogleEventStoreTest, FullSyncChangesOnlyWhatTheListingChanged) {
+    TGoogleEventStore store;
+    store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review"), Event("c", "Lunch")}));
+    store.ApplyPage(Page({Cancelled("a")}));
+    store.ApplyPage(Page({Event("a", "Standup")})); // back, after an empty slot
+    store.TakeChanged();
+
+    store.BeginFullSync();
+    store.ApplyPage(Page({Event("b", "Review"), Event("c", "Lunch")}));
+    store.ApplyPage(Page({Event("a", "Standup")}));
+    store.EndFullSync();
+    EXPECT_FALSE(store.TakeChanged()) << "the same events over other pages";
+    EXPECT_THAT(Events(store), ElementsAre("b Review", "c Lunch", "a Standup"));
+
+    store.BeginFullSync();
+    store.ApplyPage(ordered_json{{"kind", "calendar#events"},
+                                 {"items", {Event("a", "Standup"), Event("c", "Lunch (moved)"), Event("d", "Demo")}}}
+                        .dump());
+    store.EndFullSync();
+    EXPECT_TRUE(store.TakeChanged());
+    EXPECT_THAT(Events(store), ElementsAre("c Lunch (moved)", "a Standup", "d Demo"));
+    EXPECT_EQ(store.Count(), 3);
+    EXPECT_FALSE(json::parse(store.DocumentText()).contains("summary")) << "a calendar member no longer listed";
+
+    // The events kept are still found by their ids.
+    store.ApplyPage(Page({Cancelled("a"), Event("d", "Demo (moved)")}));
+    EXPECT_THAT(Events(store), ElementsAre("c Lunch (moved)", "d Demo (moved)"));
+}
+
+TEST(GoogleEventStoreTest, AFullSyncThatFailedPartWayRemovesNothing) {
+    TGoogleEventStore store;
+    store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review")}));
+    store.TakeChanged();
+    store.BeginFullSync();
+    store.ApplyPage(Page({Event("b", "Review (moved)")}));
+    store.CancelFullSync();
+    store.EndFullSync(); // no full sync is under way: nothing to end
+    EXPECT_TRUE(store.TakeChanged()) << "the page that came is applied";
+    EXPECT_THAT(Events(store), ElementsAre("a Standup", "b Review (moved)"));
+}
+
 TEST(GoogleEventStoreTest, FileTextKeepsEventsAndSyncState) {
     TGoogleEventStore store;
     store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review")}));

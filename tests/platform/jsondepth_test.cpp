@@ -42,6 +42,9 @@ const NestingCase kNestingCases[] = {
     {"BracketsInStringsDoNotCount", "[\"" + std::string(1000, '[') + "\"]", true},
     {"EscapedQuoteKeepsTheString", "[\"\\\"" + std::string(1000, '{') + "\"]", true},
     {"EscapedBackslashEndsTheString", "[\"\\\\\"," + std::string(300, '[') + "]", false},
+    {"OddBackslashRunKeepsTheString", "[\"\\\\\\\"" + std::string(300, '{') + "\"]", true},
+    {"EvenBackslashRunEndsTheString", "[\"x\\\\\\\\\"," + std::string(300, '{') + "]", false},
+    {"UnclosedStringHidesTheRest", "[\"" + std::string(300, '['), true},
     {"SiblingsDoNotAddUp",
      [] {
          std::string text = "[";

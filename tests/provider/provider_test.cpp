@@ -585,6 +585,22 @@ TEST_F(ProviderTest, ADamagedStoreIsIgnoredAndReplacedAfterTheFetch) {
     EXPECT_THAT(stored->SyncToken, ::testing::StartsWith("sync."));
 }
 
+// A pass whose events could not be stored stores them at the next pass, though nothing changed in between.
+TEST_F(ProviderTest, EventsThatCouldNotBeStoredAreStoredByTheNextPass) {
+    const std::filesystem::path blocker = cacheFolder_.Write("pellmara", "a file where the folder belongs");
+    const TGoogleEventCache cache(cacheFolder_.Path() / "pellmara");
+    Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
+    AwaitHandOver(1);
+    std::filesystem::remove(blocker);
+    EXPECT_FALSE(cache.Load("generated-2@fake").has_value());
+
+    manualLoop_.Advance(15min);
+    AwaitPasses(2);
+    const auto stored = cache.Load("generated-2@fake");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Count(), 2);
+}
+
 TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
     // A daily series of five from 4 March; only this test changes this calendar.
     const std::string calendarId = "generated-7@fake";
@@ -639,23 +655,26 @@ TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
     EXPECT_THAT(Requests(), ElementsAre("GET events"));
     EXPECT_EQ(log_.Count(kHandedOver), handedOver);
 
-    // Google forgot the token: one full sync, with the same events.
+    // Google forgot the token: one full sync, which lists the same events, so nothing is handed over.
     google_->Drive("expire", {{"calendar", calendarId}});
     manualLoop_.Advance(15min);
-    AwaitHandOver(3);
+    AwaitPasses(4);
     const auto afterExpiry = google_->TakeRequests();
     ASSERT_EQ(afterExpiry.size(), 2u);
     EXPECT_THAT(afterExpiry[0]["target"].get<std::string>(), HasSubstr("syncToken"));
     EXPECT_THAT(afterExpiry[1]["target"].get<std::string>(), Not(HasSubstr("syncToken")));
+    EXPECT_EQ(log_.Count(kHandedOver), handedOver);
     EXPECT_EQ(MarchEvents(provider, *host_), events);
     EXPECT_TRUE(host_->errors_.empty());
 
-    // A day after the last full sync the next pass is a full one again.
+    // A day after the last full sync the next pass is a full one again; what it lists changed is handed over.
+    google_->Drive("changes", {{"calendar", calendarId}, {"items", {timed("added1", "Added (moved)", "21")}}});
     manualLoop_.Advance(24h);
-    AwaitHandOver(4);
+    AwaitHandOver(3);
     const auto daily = google_->TakeRequests();
     ASSERT_FALSE(daily.empty());
     EXPECT_THAT(daily.back()["target"].get<std::string>(), Not(HasSubstr("syncToken")));
+    EXPECT_THAT(MarchEvents(provider, *host_), IsSupersetOf({"added1 Added (moved)"}));
 }
 
 TEST(GoogleCacheTest, CalendarEventsAndAlarmsComeFromOneDocument) {
