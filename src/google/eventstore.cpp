@@ -39,6 +39,11 @@ std::string_view RawJson(ondemand::value value) {
     }
 }
 
+// Tells two texts apart but for a chance of one in 2^64: their hash, mixed with their size.
+std::size_t TextFingerprint(std::string_view text) {
+    return std::hash<std::string_view>{}(text) ^ (text.size() * 0x9e3779b97f4a7c15u);
+}
+
 // One item of a page as the store keeps it: nothing for an item that is no object or has no text "id".
 std::optional<TGoogleEventStore::TPageItem> ReadItem(ondemand::value item, std::string& compact) {
     ondemand::object object;
@@ -61,6 +66,7 @@ std::optional<TGoogleEventStore::TPageItem> ReadItem(ondemand::value item, std::
         throw simdjson::simdjson_error(error);
     }
     read.Event.Text.assign(compact, 0, length);
+    read.Event.Fingerprint = TextFingerprint(read.Event.Text);
     return read;
 }
 
@@ -156,7 +162,8 @@ void TGoogleEventStore::ApplyCalendarMember(const std::string& name, std::string
 void TGoogleEventStore::Put(const std::string& id, TStoredEvent event) {
     if (const auto known = index_.find(id); known != index_.end()) {
         std::optional<TStoredEvent>& slot = events_[known->second];
-        if (slot->Text != event.Text || slot->RecurringEventId != event.RecurringEventId) {
+        if (slot->Fingerprint != event.Fingerprint || slot->RecurringEventId != event.RecurringEventId) {
+            releasedTexts_ -= slot->Text.empty() ? 1 : 0;
             slot = std::move(event);
             changed_ = true;
         }
@@ -174,7 +181,7 @@ void TGoogleEventStore::Put(const std::string& id, TStoredEvent event) {
 void TGoogleEventStore::Remove(const std::string& id) {
     const auto known = index_.find(id);
     if (known != index_.end()) {
-        events_[known->second].reset();
+        Forget(events_[known->second]);
         index_.erase(known);
         changed_ = true;
     }
@@ -182,12 +189,52 @@ void TGoogleEventStore::Remove(const std::string& id) {
     for (auto entry = index_.begin(); entry != index_.end();) {
         std::optional<TStoredEvent>& instance = events_[entry->second];
         if (instance->RecurringEventId == id) {
-            instance.reset();
+            Forget(instance);
             entry = index_.erase(entry);
             changed_ = true;
         } else {
             ++entry;
         }
+    }
+}
+
+void TGoogleEventStore::Forget(std::optional<TStoredEvent>& slot) {
+    releasedTexts_ -= slot->Text.empty() ? 1 : 0;
+    slot.reset();
+}
+
+void TGoogleEventStore::ReleaseTexts() {
+    for (std::optional<TStoredEvent>& event : events_) {
+        if (event && !event->Text.empty()) {
+            std::string().swap(event->Text);
+            ++releasedTexts_;
+        }
+    }
+}
+
+bool TGoogleEventStore::RestoreTexts(TGoogleEventStore&& stored) {
+    for (const auto& [id, slot] : index_) {
+        TStoredEvent& event = *events_[slot];
+        if (!event.Text.empty()) {
+            continue;
+        }
+        const auto there = stored.index_.find(id);
+        if (there == stored.index_.end()) {
+            continue;
+        }
+        TStoredEvent& storedEvent = *stored.events_[there->second];
+        if (storedEvent.Fingerprint == event.Fingerprint && !storedEvent.Text.empty()) {
+            event.Text = std::move(storedEvent.Text);
+            --releasedTexts_;
+        }
+    }
+    return HoldsAllTexts();
+}
+
+void TGoogleEventStore::RequireAllTexts() const {
+    if (!HoldsAllTexts()) {
+        throw std::logic_error("the texts of " + std::to_string(releasedTexts_) +
+                               " stored events are not held; they must be restored from the file first");
     }
 }
 
@@ -220,6 +267,7 @@ void TGoogleEventStore::EndFullSync() {
             movedTo[slot] = kept.size();
             kept.push_back(std::move(events_[slot]));
         } else if (events_[slot]) {
+            Forget(events_[slot]);
             changed_ = true;
         }
     }
@@ -256,6 +304,7 @@ std::string TGoogleEventStore::DocumentText() const {
 }
 
 void TGoogleEventStore::AddDocumentPieces(std::vector<std::string_view>& pieces, std::deque<std::string>& owned) const {
+    RequireAllTexts();
     std::string& members = owned.emplace_back(calendar_.dump());
     members.pop_back(); // the closing brace; the items follow the calendar's members
     members += members.size() > 1 ? ",\"items\":[" : "\"items\":[";
@@ -280,6 +329,7 @@ std::unique_ptr<TmoGoogleCalendar> TGoogleEventStore::Calendar() const {
 }
 
 std::unique_ptr<TmoGoogleEventList> TGoogleEventStore::Events() const {
+    RequireAllTexts();
     auto list = std::make_unique<TmoGoogleEventList>();
     TGoogleEventReader reader;
     for (const std::optional<TStoredEvent>& event : events_) {

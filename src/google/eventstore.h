@@ -19,8 +19,9 @@ namespace pellmara {
 class TmoGoogleCalendar;
 class TmoGoogleEventList;
 
-// The events are kept as their compact JSON texts, read once per page and never held as a document: a calendar of
-// 10 000 events takes about its text's size.
+// The events are kept as their compact JSON texts, read once per page and never held as a document. Once the texts
+// are in the store's file they can be let go (ReleaseTexts): then only a fingerprint of each stays, which tells an
+// event listed again as it was, and the texts are taken back from the file when all are needed again.
 class TGoogleEventStore {
 public:
     // Takes one events page (a JSON object's text): its top-level members (but "items" and the page and sync
@@ -43,7 +44,16 @@ public:
     void EndFullSync();
     void CancelFullSync();
 
-    // The events document: the calendar's members and "items" with the events in the order they came.
+    // Lets the events' texts go, keeping their fingerprints; for a store whose file holds them.
+    void ReleaseTexts();
+    // Whether every event's text is held (the reads below need them all).
+    bool HoldsAllTexts() const { return releasedTexts_ == 0; }
+    // Takes back each released text from the store read from the file, where its event there has the same
+    // fingerprint; whether every text is held now.
+    bool RestoreTexts(TGoogleEventStore&& stored);
+
+    // The events document: the calendar's members and "items" with the events in the order they came. Throws
+    // std::logic_error when a text is not held, as do Events, ToFileText and FilePieces.
     std::string DocumentText() const;
     int Count() const { return static_cast<int>(index_.size()); }
 
@@ -67,7 +77,8 @@ public:
 
     struct TStoredEvent {
         std::string RecurringEventId; // of a changed or cancelled instance: the series it belongs to
-        std::string Text;             // compact JSON
+        std::string Text;             // compact JSON; empty once released
+        std::size_t Fingerprint = 0;  // of Text: its hash and size
     };
     // One item of a page, read.
     struct TPageItem {
@@ -82,6 +93,9 @@ private:
     void AddDocumentPieces(std::vector<std::string_view>& pieces, std::deque<std::string>& owned) const;
     void ApplyCalendarMember(const std::string& name, std::string_view value);
     void Put(const std::string& id, TStoredEvent event);
+    void RequireAllTexts() const;
+    // Empties the slot.
+    void Forget(std::optional<TStoredEvent>& slot);
     void Remove(const std::string& id);
 
     nlohmann::ordered_json calendar_ = nlohmann::ordered_json::object();
@@ -89,6 +103,7 @@ private:
     std::vector<std::optional<TStoredEvent>> events_;
     std::unordered_map<std::string, std::size_t> index_;
     bool changed_ = false;
+    std::size_t releasedTexts_ = 0; // events whose text is not held
     // During a full sync: per slot of events_, whether the listing held it; and the calendar members it held.
     bool fullSync_ = false;
     std::vector<bool> listed_;

@@ -211,6 +211,7 @@ void TGoogleThread::LoadStoredEvents() {
     store_ = std::move(*stored);
     HandOver(&TGoogleThread::OnGoogleEvent);
     Cache = {};
+    store_.ReleaseTexts(); // the file just read holds them
     ReturnFreeMemoryToSystem();
 }
 
@@ -223,6 +224,12 @@ void TGoogleThread::SyncStep(TGoogleInquirer& inquirer) {
                 SaveStore();
             }
             return;
+        }
+        if (!store_.HoldsAllTexts() && !RestoreTexts()) {
+            GetLog().Warning("the stored events of " + CalendarId +
+                             " are gone or changed: all events are fetched again");
+            store_ = {};
+            Sync(inquirer); // a full sync: the store holds no sync token
         }
         Cache = BuildGoogleCache(store_, loop_.Clock());
     } catch (const std::exception& error) {
@@ -280,10 +287,17 @@ void TGoogleThread::FullSync(TGoogleInquirer& inquirer) {
     store_.FullSyncAt = store_.SyncedAt = UtcSeconds();
 }
 
+bool TGoogleThread::RestoreTexts() {
+    std::optional<TGoogleEventStore> stored = StoredEvents.Load(CalendarId);
+    return stored && store_.RestoreTexts(std::move(*stored));
+}
+
 void TGoogleThread::SaveStore() {
     try {
         StoredEvents.Save(CalendarId, store_);
         storeUnsaved_ = false;
+        // The file holds them now; they come back from it when the next change needs them all.
+        store_.ReleaseTexts();
     } catch (const std::exception& error) {
         // Only the next start is slower: it waits for the network. The next pass tries again, changed or not.
         storeUnsaved_ = true;

@@ -4,7 +4,8 @@
 // the last pass (its sync token), or everything once a day and whenever Google no longer knows the token. When
 // anything changed (events listed again as they were are no change) it builds the new cache, hands it to the main
 // thread, waiting until it has been taken, and stores the events on disk; then it sleeps on its wake event for the
-// update interval.
+// update interval. Between changes the events' texts are left to the stored file, whose events are read back when
+// the next change needs them all.
 //
 // Nothing the worker touches is freed under it: it owns its OAuth client, inquirer and pending cache, shares the
 // control block with its provider, and addresses its hand-overs to the provider's receiver token, so a hand-over
@@ -101,6 +102,8 @@ private:
     // Brings store_ up to date; true when its events changed.
     bool Sync(TGoogleInquirer& inquirer);
     void FullSync(TGoogleInquirer& inquirer);
+    // Takes the released texts of store_'s events back from its file; whether all are held now.
+    bool RestoreTexts();
     void SaveStore();
     void ReportError(const std::string& text);
     void ReportStatus(std::string status);

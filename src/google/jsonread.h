@@ -3,7 +3,6 @@
 // the field's JSON type; absent or mistyped it gives the field's default. A holder that is no object has no members.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 namespace pellmara::json_read {

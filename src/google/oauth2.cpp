@@ -5,11 +5,10 @@
 #include "platform/jsondepth.h"
 #include "platform/log.h"
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-
-#include <array>
 #include <string_view>
 #include <utility>
 

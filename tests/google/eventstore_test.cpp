@@ -125,6 +125,33 @@ TEST(GoogleEventStoreTest, AFullSyncThatFailedPartWayRemovesNothing) {
     EXPECT_THAT(Events(store), ElementsAre("a Standup", "b Review (moved)"));
 }
 
+// Texts let go once the file holds them: a listing as it was is still no change, and the file gives them back.
+TEST(GoogleEventStoreTest, ReleasedTextsAreToldApartByFingerprintAndRestoredFromTheFile) {
+    TGoogleEventStore store;
+    store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review"), Event("c", "Lunch")}));
+    const std::string fileText = store.ToFileText("work@fake");
+    store.TakeChanged();
+    store.ReleaseTexts();
+    EXPECT_FALSE(store.HoldsAllTexts());
+    EXPECT_THROW(store.DocumentText(), std::logic_error);
+
+    store.BeginFullSync();
+    store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review (moved)"), Event("c", "Lunch")}));
+    store.EndFullSync();
+    EXPECT_TRUE(store.TakeChanged()) << "b changed";
+    EXPECT_TRUE(store.RestoreTexts(TGoogleEventStore::FromFileText(fileText, "work@fake")));
+    EXPECT_THAT(Events(store), ElementsAre("a Standup", "b Review (moved)", "c Lunch"));
+
+    // A file whose event differs from the one let go gives nothing back for it.
+    store.ReleaseTexts();
+    TGoogleEventStore other;
+    other.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review (moved)"), Event("c", "Lunch (moved)")}));
+    EXPECT_FALSE(store.RestoreTexts(TGoogleEventStore::FromFileText(other.ToFileText("work@fake"), "work@fake")));
+    store.ApplyPage(Page({Event("c", "Lunch (moved again)")}));
+    EXPECT_TRUE(store.HoldsAllTexts()) << "a new text replaces the one let go";
+    EXPECT_THAT(Events(store), ElementsAre("a Standup", "b Review (moved)", "c Lunch (moved again)"));
+}
+
 TEST(GoogleEventStoreTest, FileTextKeepsEventsAndSyncState) {
     TGoogleEventStore store;
     store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review")}));

@@ -601,6 +601,36 @@ TEST_F(ProviderTest, EventsThatCouldNotBeStoredAreStoredByTheNextPass) {
     EXPECT_EQ(stored->Count(), 2);
 }
 
+// Between changes the events' texts are left to the stored file; when it is gone, the next change fetches all again.
+TEST_F(ProviderTest, AChangeAfterTheStoredEventsWentFetchesAllEventsAgain) {
+    const std::string calendarId = "generated-8@fake"; // only this test changes this calendar
+    const TGoogleEventCache cache(cacheFolder_.Path() / "pellmara");
+    TGoogleImpl& provider = Start(SettingsMessage(calendarId, "lifetime-3600", 15));
+    AwaitHandOver(1);
+    google_->TakeRequests();
+    std::filesystem::remove(cache.FileOf(calendarId));
+
+    google_->Drive("changes", {{"calendar", calendarId},
+                               {"items",
+                                {{{"id", "generated1"},
+                                  {"status", "confirmed"},
+                                  {"summary", "Renamed"},
+                                  {"start", {{"dateTime", "2024-03-02T12:00:00+01:00"}}},
+                                  {"end", {{"dateTime", "2024-03-02T13:00:00+01:00"}}}}}}});
+    manualLoop_.Advance(15min);
+    AwaitHandOver(2);
+    const auto requests = google_->TakeRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_THAT(requests[0]["target"].get<std::string>(), HasSubstr("syncToken"));
+    EXPECT_THAT(requests[1]["target"].get<std::string>(), Not(HasSubstr("syncToken")));
+    const auto events = MarchEvents(provider, *host_);
+    EXPECT_EQ(events.size(), 8u);
+    EXPECT_THAT(events, IsSupersetOf({"generated0 Generated event 0", "generated1 Renamed"}));
+    const auto stored = cache.Load(calendarId);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Count(), 8);
+}
+
 TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
     // A daily series of five from 4 March; only this test changes this calendar.
     const std::string calendarId = "generated-7@fake";
