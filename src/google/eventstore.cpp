@@ -65,7 +65,7 @@ std::optional<TGoogleEventStore::TPageItem> ReadItem(ondemand::value item, std::
     if (const simdjson::error_code error = simdjson::minify(text.data(), text.size(), compact.data(), length)) {
         throw simdjson::simdjson_error(error);
     }
-    read.Event.Text.assign(compact, 0, length);
+    read.Event.Text = std::string_view(compact.data(), length);
     read.Event.Fingerprint = TextFingerprint(read.Event.Text);
     return read;
 }
@@ -164,8 +164,13 @@ void TGoogleEventStore::Put(const std::string& id, TStoredEvent event) {
         std::optional<TStoredEvent>& slot = events_[known->second];
         if (slot->Fingerprint != event.Fingerprint || slot->RecurringEventId != event.RecurringEventId) {
             releasedTexts_ -= slot->Text.empty() ? 1 : 0;
+            texts_.Drop(slot->Text);
+            event.Text = texts_.Add(event.Text);
             slot = std::move(event);
             changed_ = true;
+            if (texts_.WorthCompacting()) {
+                CompactTexts();
+            }
         }
         if (fullSync_) {
             listed_[known->second] = true;
@@ -173,6 +178,7 @@ void TGoogleEventStore::Put(const std::string& id, TStoredEvent event) {
         return;
     }
     changed_ = true;
+    event.Text = texts_.Add(event.Text);
     index_.emplace(id, events_.size());
     events_.push_back(std::move(event));
     listed_.push_back(fullSync_);
@@ -200,19 +206,31 @@ void TGoogleEventStore::Remove(const std::string& id) {
 
 void TGoogleEventStore::Forget(std::optional<TStoredEvent>& slot) {
     releasedTexts_ -= slot->Text.empty() ? 1 : 0;
+    texts_.Drop(slot->Text);
     slot.reset();
 }
 
 void TGoogleEventStore::ReleaseTexts() {
     for (std::optional<TStoredEvent>& event : events_) {
         if (event && !event->Text.empty()) {
-            std::string().swap(event->Text);
+            event->Text = {};
             ++releasedTexts_;
         }
     }
+    texts_.Clear();
 }
 
-bool TGoogleEventStore::RestoreTexts(TGoogleEventStore&& stored) {
+void TGoogleEventStore::CompactTexts() {
+    TTextPool compacted;
+    for (std::optional<TStoredEvent>& event : events_) {
+        if (event && !event->Text.empty()) {
+            event->Text = compacted.Add(event->Text);
+        }
+    }
+    texts_ = std::move(compacted);
+}
+
+bool TGoogleEventStore::RestoreTexts(const TGoogleEventStore& stored) {
     for (const auto& [id, slot] : index_) {
         TStoredEvent& event = *events_[slot];
         if (!event.Text.empty()) {
@@ -222,9 +240,9 @@ bool TGoogleEventStore::RestoreTexts(TGoogleEventStore&& stored) {
         if (there == stored.index_.end()) {
             continue;
         }
-        TStoredEvent& storedEvent = *stored.events_[there->second];
+        const TStoredEvent& storedEvent = *stored.events_[there->second];
         if (storedEvent.Fingerprint == event.Fingerprint && !storedEvent.Text.empty()) {
-            event.Text = std::move(storedEvent.Text);
+            event.Text = texts_.Add(storedEvent.Text);
             --releasedTexts_;
         }
     }

@@ -2,6 +2,8 @@
 // The events of one Google calendar as the Calendar API sent them, kept between passes so that a pass needs to ask
 // only for what changed (a sync token), and kept on disk so that a start shows them before the network answers.
 
+#include "google/textpool.h"
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -50,7 +52,7 @@ public:
     bool HoldsAllTexts() const { return releasedTexts_ == 0; }
     // Takes back each released text from the store read from the file, where its event there has the same
     // fingerprint; whether every text is held now.
-    bool RestoreTexts(TGoogleEventStore&& stored);
+    bool RestoreTexts(const TGoogleEventStore& stored);
 
     // The events document: the calendar's members and "items" with the events in the order they came. Throws
     // std::logic_error when a text is not held, as do Events, ToFileText and FilePieces.
@@ -77,8 +79,8 @@ public:
 
     struct TStoredEvent {
         std::string RecurringEventId; // of a changed or cancelled instance: the series it belongs to
-        std::string Text;             // compact JSON; empty once released
-        std::size_t Fingerprint = 0;  // of Text: its hash and size
+        std::string_view Text; // compact JSON, in the store's pool (in a page item: the page's); empty once released
+        std::size_t Fingerprint = 0; // of Text: its hash and size
     };
     // One item of a page, read.
     struct TPageItem {
@@ -96,6 +98,8 @@ private:
     void RequireAllTexts() const;
     // Empties the slot.
     void Forget(std::optional<TStoredEvent>& slot);
+    // Moves the held texts into a new pool, leaving the dropped ones behind.
+    void CompactTexts();
     void Remove(const std::string& id);
 
     nlohmann::ordered_json calendar_ = nlohmann::ordered_json::object();
@@ -104,6 +108,7 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
     bool changed_ = false;
     std::size_t releasedTexts_ = 0; // events whose text is not held
+    TTextPool texts_;
     // During a full sync: per slot of events_, whether the listing held it; and the calendar members it held.
     bool fullSync_ = false;
     std::vector<bool> listed_;

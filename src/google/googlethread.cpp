@@ -223,6 +223,8 @@ void TGoogleThread::SyncStep(TGoogleInquirer& inquirer) {
             if (storeUnsaved_) {
                 SaveStore();
             }
+            // The pages' buffers.
+            ReturnFreeMemoryToSystem();
             return;
         }
         if (!store_.HoldsAllTexts() && !RestoreTexts()) {
@@ -289,7 +291,7 @@ void TGoogleThread::FullSync(TGoogleInquirer& inquirer) {
 
 bool TGoogleThread::RestoreTexts() {
     std::optional<TGoogleEventStore> stored = StoredEvents.Load(CalendarId);
-    return stored && store_.RestoreTexts(std::move(*stored));
+    return stored && store_.RestoreTexts(*stored);
 }
 
 void TGoogleThread::SaveStore() {

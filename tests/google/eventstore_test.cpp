@@ -152,6 +152,22 @@ TEST(GoogleEventStoreTest, ReleasedTextsAreToldApartByFingerprintAndRestoredFrom
     EXPECT_THAT(Events(store), ElementsAre("a Standup", "b Review (moved)", "c Lunch (moved again)"));
 }
 
+// The texts live in blocks that a store full of replaced texts compacts: every text must survive the moves.
+TEST(GoogleEventStoreTest, TextsStayIntactThroughManyChangesAndAMove) {
+    TGoogleEventStore store;
+    const std::string padding(3000, 'x'); // over a block's worth of replaced texts every hundred changes
+    for (int change = 0; change < 400; ++change) {
+        store.ApplyPage(Page({Event("a", "Standup " + std::to_string(change) + padding), Event("b", "Review"),
+                              Event("huge", std::string(300 * 1024, 'h'))}));
+    }
+    const TGoogleEventStore moved = std::move(store);
+    const std::vector<std::string> events = Events(moved);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], "a Standup 399" + padding);
+    EXPECT_EQ(events[1], "b Review");
+    EXPECT_EQ(events[2], "huge " + std::string(300 * 1024, 'h'));
+}
+
 TEST(GoogleEventStoreTest, FileTextKeepsEventsAndSyncState) {
     TGoogleEventStore store;
     store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review")}));
