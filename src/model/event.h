@@ -17,6 +17,8 @@ struct TCreator {
     std::string Email;
     std::string DisplayName;
     bool IsSelf = false;
+
+    bool operator==(const TCreator&) const = default;
 };
 
 // Start, end or original start. When only one of Date and DateTime was given the other holds the same value.
@@ -92,8 +94,9 @@ public:
     std::string Description;
     std::string Location;
     std::string ColorId;
-    std::unique_ptr<TCreator> Creator;
-    std::unique_ptr<TCreator> Organizer;
+    // Shared with the other events of the calendar that name the same person (see TEventParts).
+    std::shared_ptr<const TCreator> Creator;
+    std::shared_ptr<const TCreator> Organizer;
     std::unique_ptr<TStart> Start;
     std::unique_ptr<TStart> End;
     std::unique_ptr<TRecurrence> Recurrence; // always present
@@ -112,7 +115,7 @@ public:
     bool GuestsCanSeeOtherGuests = false;
     bool PrivateCopy = false;
     bool Locked = false;
-    std::unique_ptr<TDefaultReminders> Reminders;
+    std::shared_ptr<const TDefaultReminders> Reminders; // shared like Creator
     std::unique_ptr<TSource> Source;
 };
 

@@ -2,9 +2,12 @@
 #include "google/fakegoogle.h"
 #include "google/googleevent.h"
 #include "google/tablerows.h"
+#include "model/eventparts.h"
 #include "model/rrule.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 namespace pellmara {
 namespace {
@@ -266,6 +269,80 @@ INSTANTIATE_TEST_SUITE_P(
         MistypedRow{"NotAnObject", R"([1, 2])",
                     [](const TEvent& e) { return e.Id.empty() && e.Status == "confirmed"; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::string PersonText(const std::shared_ptr<const TCreator>& person) {
+    return person ? person->Id + "|" + person->Email + "|" + person->DisplayName + "|" + (person->IsSelf ? "self" : "")
+                  : "none";
+}
+
+// One reader hands the events it reads the same creator, organizer and reminders object where their contents are
+// alike; an event whose parts differ from an earlier one's in any field must keep its own.
+struct SharedPartsRow {
+    const char* name;
+    const char* first;  // members of the event read first
+    const char* second; // of the event read after it
+};
+
+class SharedPartsTest : public ::testing::TestWithParam<SharedPartsRow> {};
+
+TEST_P(SharedPartsTest, EachEventKeepsPartsAsReadAlone) {
+    TGoogleEventReader reader;
+    for (const char* members : {GetParam().first, GetParam().second, GetParam().first}) {
+        const std::string text = std::string(R"({"id": "one", )") + members + "}";
+        const std::unique_ptr<TmoGoogleEvent> shared = reader.Read(text);
+        const TmoGoogleEvent alone(text);
+        EXPECT_EQ(PersonText(shared->Creator), PersonText(alone.Creator)) << members;
+        EXPECT_EQ(PersonText(shared->Organizer), PersonText(alone.Organizer)) << members;
+        EXPECT_EQ(shared->ToJson(), alone.ToJson()) << "the reminders are written out";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SharedPartsTest,
+    ::testing::Values(
+        SharedPartsRow{"CreatorEmail", R"("creator": {"email": "a@example.com"})",
+                       R"("creator": {"email": "b@example.com"})"},
+        SharedPartsRow{"CreatorId", R"("creator": {"id": "1", "email": "a@example.com"})",
+                       R"("creator": {"id": "2", "email": "a@example.com"})"},
+        SharedPartsRow{"CreatorName", R"("creator": {"email": "a@example.com", "displayName": "Ann"})",
+                       R"("creator": {"email": "a@example.com", "displayName": "Anna"})"},
+        SharedPartsRow{"CreatorSelf", R"("creator": {"email": "a@example.com"})",
+                       R"("creator": {"email": "a@example.com", "self": false})"},
+        SharedPartsRow{"OrganizerOtherThanCreator",
+                       R"("creator": {"email": "a@example.com"}, "organizer": {"email": "a@example.com"})",
+                       R"("creator": {"email": "a@example.com"}, "organizer": {"email": "b@example.com"})"},
+        SharedPartsRow{"NoCreator", R"("creator": {"email": "a@example.com"})", R"("summary": "x")"},
+        SharedPartsRow{"UseDefault", R"("reminders": {"useDefault": true})", R"("reminders": {"useDefault": false})"},
+        SharedPartsRow{"ReminderMinutes",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10}]})",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 30}]})"},
+        SharedPartsRow{"ReminderMethod",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10}]})",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "email", "minutes": 10}]})"},
+        SharedPartsRow{"OneReminderMore",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10}]})",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10},
+                                                                          {"method": "popup", "minutes": 30}]})"},
+        SharedPartsRow{"RemindersInOtherOrder",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 30},
+                                                                          {"method": "popup", "minutes": 10}]})",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10},
+                                                                          {"method": "popup", "minutes": 30}]})"},
+        SharedPartsRow{"NoReminders", R"("reminders": {"useDefault": true})", R"("summary": "x")"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SharedPartsBoundTest, CreatorsBeyondTheKeptOnesStayTheirOwn) {
+    TGoogleEventReader reader;
+    const auto read = [&reader](std::size_t n) {
+        return reader.Read(R"({"creator": {"email": "person)" + std::to_string(n) + R"(@example.com"}})");
+    };
+    const std::size_t count = kMaxSharedParts + 3;
+    for (int round = 0; round < 2; ++round) { // the second round meets every one of them again
+        for (std::size_t n = 0; n < count; ++n) {
+            EXPECT_EQ(read(n)->Creator->Email, "person" + std::to_string(n) + "@example.com") << round;
+        }
+    }
+}
 
 TEST(EventListMappingFailureTest, DocumentsWithoutEventsAndBrokenOnes) {
     EXPECT_EQ(TmoGoogleEventList(R"({"kind": "calendar#events", "items": []})").Count(), 0);
