@@ -159,7 +159,7 @@ void TmoGoogleEvent::ReadMembers(TJsonFields& event, TEventParts& parts) {
     if (std::optional<TJsonFields> end = event.Object("end")) {
         End = std::make_unique<TStart>(TmoGoogleEnd(*end));
     }
-    *Recurrence = TmoGoogleReccurence(event);
+    Recurrence = TmoGoogleReccurence(event);
     RecurringEventId = event.Text("recurringEventId");
     if (std::optional<TJsonFields> original = event.Object("originalStartTime")) {
         OriginalStartTime = std::make_unique<TStart>(TmoGoogleOriginalStartTime(*original));
@@ -171,7 +171,7 @@ void TmoGoogleEvent::ReadMembers(TJsonFields& event, TEventParts& parts) {
     if (std::optional<ondemand::array> attendees = event.Array("attendees")) {
         for (ondemand::value attendee : *attendees) {
             TJsonFields fields = TJsonFields::Of(attendee);
-            Attendees->Add(std::make_unique<TAttendees>(TmoGoogleAttendees(fields)));
+            Attendees.Add(std::make_unique<TAttendees>(TmoGoogleAttendees(fields)));
         }
     }
     AttendeesOmitted = event.Flag("attendeesOmitted");

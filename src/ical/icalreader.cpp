@@ -162,7 +162,7 @@ private:
     }
 
     void ReadRecurrence(TmoICalEvent& event, icalcomponent* component) {
-        std::vector<std::string>& lines = event.Recurrence->Lines;
+        std::vector<std::string>& lines = event.Recurrence.Lines;
         for (icalproperty* rule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); rule != nullptr;
              rule = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
             lines.push_back("RRULE:" + ValueText(rule));

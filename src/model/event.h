@@ -67,7 +67,6 @@ struct TSource {
 
 class TEvent {
 public:
-    TEvent();
     virtual ~TEvent();
 
     // The event as the provider's JSON text; a holder of no provider has none.
@@ -77,7 +76,7 @@ public:
     virtual std::string OccurrenceJson(TDateTime occurrenceStart) const;
 
     // Whether the event is a repeating one (it has recurrence lines).
-    bool IsRepeating() const { return !Recurrence->Empty(); }
+    bool IsRepeating() const { return !Recurrence.Empty(); }
     bool IsCancelled() const { return Status == "cancelled"; }
     // The identifier the event travels by between provider and core: its Id (a changed instance has one of its
     // own), else its ICalUID.
@@ -99,14 +98,14 @@ public:
     std::shared_ptr<const TCreator> Organizer;
     std::unique_ptr<TStart> Start;
     std::unique_ptr<TStart> End;
-    std::unique_ptr<TRecurrence> Recurrence; // always present
+    TRecurrence Recurrence; // always present, in the event itself: most events have no lines
     std::string RecurringEventId;
     std::unique_ptr<TStart> OriginalStartTime;
     std::string Transparency;
     std::string Visibility;
     std::string ICalUID;
     std::string Sequence;
-    std::unique_ptr<TAttendeesList> Attendees; // always present
+    TAttendeesList Attendees; // always present (possibly empty), like Recurrence
     bool AttendeesOmitted = false;
     std::string HangoutLink;
     bool AnyoneCanAddSelf = false;

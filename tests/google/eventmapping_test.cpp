@@ -53,13 +53,13 @@ TEST_F(EventMappingTest, TimedEventWithReminderOverrides) {
     EXPECT_FALSE(event.Start->AllDay);
     EXPECT_EQ(event.Start->TimeZone, "Europe/Berlin");
     EXPECT_DOUBLE_EQ(event.End->DateTime, EncodeDateTime(2024, 3, 20, 10, 15, 0));
-    EXPECT_TRUE(event.Recurrence->Empty());
+    EXPECT_TRUE(event.Recurrence.Empty());
     EXPECT_EQ(event.OriginalStartTime, nullptr);
     EXPECT_EQ(event.Transparency, "opaque");
     EXPECT_EQ(event.Visibility, "default");
     EXPECT_EQ(event.ICalUID, "7kq2c5s2b3hcm0aqk9mm0j3p1v@google.com");
     EXPECT_EQ(event.Sequence, "2");
-    EXPECT_EQ(event.Attendees->Count(), 0);
+    EXPECT_EQ(event.Attendees.Count(), 0);
     ASSERT_NE(event.Reminders, nullptr);
     EXPECT_FALSE(event.Reminders->UseDefault);
     ASSERT_EQ(event.Reminders->Count(), 2);
@@ -74,8 +74,8 @@ TEST_F(EventMappingTest, TimedEventWithReminderOverrides) {
 TEST_F(EventMappingTest, RepeatingEventKeepsEveryRecurrenceLineAndItsAttendees) {
     const TEvent& event = Event(1);
 
-    EXPECT_EQ(event.Recurrence->Lines, (std::vector<std::string>{"RRULE:FREQ=WEEKLY;WKST=MO;BYDAY=MO,TU,WE,TH,FR",
-                                                                 "EXDATE;TZID=Europe/Berlin:20240401T100000"}));
+    EXPECT_EQ(event.Recurrence.Lines, (std::vector<std::string>{"RRULE:FREQ=WEEKLY;WKST=MO;BYDAY=MO,TU,WE,TH,FR",
+                                                                "EXDATE;TZID=Europe/Berlin:20240401T100000"}));
     EXPECT_TRUE(event.Creator->IsSelf) << "a creator without \"self\" is the calendar's owner";
     EXPECT_EQ(event.Organizer->DisplayName, "Team Lead");
     EXPECT_FALSE(event.GuestsCanInviteOthers);
@@ -83,13 +83,13 @@ TEST_F(EventMappingTest, RepeatingEventKeepsEveryRecurrenceLineAndItsAttendees) 
     ASSERT_NE(event.Reminders, nullptr);
     EXPECT_TRUE(event.Reminders->UseDefault);
     EXPECT_EQ(event.Reminders->Count(), 0);
-    ASSERT_EQ(event.Attendees->Count(), 4);
-    const TAttendees& lead = event.Attendees->Items(0);
+    ASSERT_EQ(event.Attendees.Count(), 4);
+    const TAttendees& lead = event.Attendees.Items(0);
     EXPECT_TRUE(lead.IsOrganizer);
     EXPECT_FALSE(lead.IsSelf) << "an attendee without \"self\" is not the owner";
-    EXPECT_TRUE(event.Attendees->Items(1).IsSelf);
-    EXPECT_TRUE(event.Attendees->Items(2).IsResource);
-    const TAttendees& guest = event.Attendees->Items(3);
+    EXPECT_TRUE(event.Attendees.Items(1).IsSelf);
+    EXPECT_TRUE(event.Attendees.Items(2).IsResource);
+    const TAttendees& guest = event.Attendees.Items(3);
     EXPECT_EQ(guest.Email, "guest@example.org");
     EXPECT_TRUE(guest.IsOptional);
     EXPECT_EQ(guest.Comment, "Mondays only");
@@ -114,8 +114,8 @@ TEST_F(EventMappingTest, ChangedAndCancelledInstances) {
     EXPECT_DOUBLE_EQ(cancelled.Created, 0);
     EXPECT_EQ(cancelled.Sequence, "");
     EXPECT_EQ(cancelled.ICalUID, "");
-    EXPECT_TRUE(cancelled.Recurrence->Empty());
-    EXPECT_EQ(cancelled.Attendees->Count(), 0);
+    EXPECT_TRUE(cancelled.Recurrence.Empty());
+    EXPECT_EQ(cancelled.Attendees.Count(), 0);
     EXPECT_DOUBLE_EQ(cancelled.OriginalStartTime->DateTime, EncodeDateTime(2024, 3, 15, 10, 0, 0));
 }
 
@@ -217,8 +217,8 @@ TEST_F(EventMappingTest, ToJsonReadsBackToTheWrittenFieldsAndDefaultsForTheRest)
         EXPECT_EQ(copy.Organizer, nullptr);
         EXPECT_EQ(copy.Source, nullptr);
         EXPECT_EQ(copy.OriginalStartTime, nullptr);
-        EXPECT_EQ(copy.Attendees->Count(), 0);
-        EXPECT_TRUE(copy.Recurrence->Empty());
+        EXPECT_EQ(copy.Attendees.Count(), 0);
+        EXPECT_TRUE(copy.Recurrence.Empty());
         EXPECT_EQ(copy.ToJson(), original->ToJson()) << "a second round changes nothing";
     }
 }
@@ -254,12 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
         MistypedRow{"DateTimeAsNumber", R"({"start": {"dateTime": 20200101}})",
                     [](const TEvent& e) { return e.Start && e.Start->DateTime == 0 && e.Start->Date == 0; }},
         MistypedRow{"RecurrenceAsString", R"({"recurrence": "RRULE:FREQ=DAILY"})",
-                    [](const TEvent& e) { return e.Recurrence->Empty(); }},
-        MistypedRow{
-            "RecurrenceLineNotText", R"({"recurrence": [1, "RRULE:FREQ=DAILY"]})",
-            [](const TEvent& e) { return e.Recurrence->Lines == std::vector<std::string>{"RRULE:FREQ=DAILY"}; }},
+                    [](const TEvent& e) { return e.Recurrence.Empty(); }},
+        MistypedRow{"RecurrenceLineNotText", R"({"recurrence": [1, "RRULE:FREQ=DAILY"]})",
+                    [](const TEvent& e) { return e.Recurrence.Lines == std::vector<std::string>{"RRULE:FREQ=DAILY"}; }},
         MistypedRow{"AttendeesAsObject", R"({"attendees": {"email": "x"}})",
-                    [](const TEvent& e) { return e.Attendees->Count() == 0; }},
+                    [](const TEvent& e) { return e.Attendees.Count() == 0; }},
         MistypedRow{"RemindersAsArray", R"({"reminders": []})", [](const TEvent& e) { return !e.Reminders; }},
         MistypedRow{"UseDefaultAsString", R"({"reminders": {"useDefault": "false"}})",
                     [](const TEvent& e) { return e.Reminders && e.Reminders->UseDefault; }},
