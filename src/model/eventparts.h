@@ -14,22 +14,27 @@
 namespace pellmara {
 
 // The first so many distinct contents of one kind of part are kept for sharing; a calendar whose parts keep
-// differing gets an object of its own for each further one, as it would without sharing, and the table stays small
-// however many there are.
+// differing gets an object of its own for each further one (shared only with the parts right after it that are
+// alike, such as the same event's organizer), and the table stays small however many there are.
 inline constexpr std::size_t kMaxSharedParts = 256;
 
 // The contents of one kind of part seen so far.
 template <typename T, typename Hash, typename Equal> class TSharedParts {
 public:
     std::shared_ptr<const T> Share(T&& part) {
+        // The one handed out last first: the organizer after the creator, or the next event's, is most often it.
+        if (last_ && Equal{}(*last_, part)) {
+            return last_;
+        }
         if (const auto kept = kept_.find(part); kept != kept_.end()) {
-            return *kept;
+            last_ = *kept;
+            return last_;
         }
-        auto shared = std::make_shared<const T>(std::move(part));
+        last_ = std::make_shared<const T>(std::move(part));
         if (kept_.size() < kMaxSharedParts) {
-            kept_.insert(shared);
+            kept_.insert(last_);
         }
-        return shared;
+        return last_;
     }
 
 private:
@@ -48,6 +53,7 @@ private:
     };
 
     std::unordered_set<std::shared_ptr<const T>, ContentHash, ContentEqual> kept_;
+    std::shared_ptr<const T> last_;
 };
 
 struct TCreatorHash {
