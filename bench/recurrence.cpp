@@ -47,7 +47,7 @@ std::unique_ptr<TEvent> Series(const std::string& rule, TDateTime start) {
     event->Start->TimeZone = "Europe/Berlin";
     event->End = std::make_unique<TStart>(*event->Start);
     event->End->Date = event->End->DateTime = start + kOneHour;
-    event->Recurrence->Lines = {"RRULE:" + rule};
+    event->Recurrence.Lines = {"RRULE:" + rule};
     return event;
 }
 
@@ -148,7 +148,7 @@ std::unique_ptr<TEvent> CalendarEvent(int number) {
     event->Summary = kTitles[static_cast<std::size_t>(number) % kTitles.size()];
     event->ColorId = number % 3 == 0 ? std::to_string(1 + number % 11) : "";
     event->End->Date = event->End->DateTime = start + (1 + number % 3) * 30 * kOneMinute;
-    event->Recurrence->Lines.clear();
+    event->Recurrence.Lines.clear();
     const int series = number / kEveryNthRepeats;
     if (number % kEveryNthRepeats != 0) {
         if (number % 100 == 1 || number % 100 == 2) {
@@ -167,10 +167,10 @@ std::unique_ptr<TEvent> CalendarEvent(int number) {
         event->Start = std::make_unique<TStart>(TStart{DateOf(seriesStart), DateOf(seriesStart), "", true});
         event->End = std::make_unique<TStart>(TStart{DateOf(seriesStart) + 1, DateOf(seriesStart) + 1, "", true});
     }
-    event->Recurrence->Lines = {"RRULE:" + kRules[static_cast<std::size_t>(series) % kRules.size()]};
+    event->Recurrence.Lines = {"RRULE:" + kRules[static_cast<std::size_t>(series) % kRules.size()]};
     if (series % 7 == 0 && !event->Start->AllDay) {
-        event->Recurrence->Lines.insert(event->Recurrence->Lines.begin(),
-                                        "EXDATE;TZID=" + event->Start->TimeZone + ":20240408T090000");
+        event->Recurrence.Lines.insert(event->Recurrence.Lines.begin(),
+                                       "EXDATE;TZID=" + event->Start->TimeZone + ":20240408T090000");
     }
     return event;
 }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     event.Start->Date = event.Start->AllDay ? EncodeDate(2024, 3, 5) : start;
     event.Start->DateTime = event.Start->Date;
     event.Start->TimeZone = kZones[(choice >> 1) % std::size(kZones)];
-    event.Recurrence->Lines = Lines(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    event.Recurrence.Lines = Lines(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
     const TDateTime from = EncodeDate(2024, 1, 1);
     const TDateTime to = EncodeDate(2025, 1, 1);

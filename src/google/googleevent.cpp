@@ -109,9 +109,9 @@ TmoGoogleSource::TmoGoogleSource(TJsonFields& source) {
     Title = source.Text("title");
 }
 
-std::unique_ptr<TmoGoogleEvent> TmoGoogleEvent::FromFields(TJsonFields& event) {
+std::unique_ptr<TmoGoogleEvent> TmoGoogleEvent::FromFields(TJsonFields& event, TEventParts& parts) {
     std::unique_ptr<TmoGoogleEvent> read(new TmoGoogleEvent());
-    read->Read(event);
+    read->Read(event, parts);
     return read;
 }
 
@@ -122,18 +122,19 @@ TmoGoogleEvent::TmoGoogleEvent(const std::string& text) {
     RequireJsonNesting(text, "the event");
     ondemand::parser parser;
     TPaddedText padded;
-    ReadObjectText(parser, padded, text, "the event", [this](TJsonFields& event) { Read(event); });
+    TEventParts parts;
+    ReadObjectText(parser, padded, text, "the event", [this, &parts](TJsonFields& event) { Read(event, parts); });
 }
 
-void TmoGoogleEvent::Read(TJsonFields& event) {
+void TmoGoogleEvent::Read(TJsonFields& event, TEventParts& parts) {
     try {
-        ReadMembers(event);
+        ReadMembers(event, parts);
     } catch (const std::invalid_argument& error) {
         throw std::invalid_argument("event \"" + Id + "\": " + error.what());
     }
 }
 
-void TmoGoogleEvent::ReadMembers(TJsonFields& event) {
+void TmoGoogleEvent::ReadMembers(TJsonFields& event, TEventParts& parts) {
     // Members are looked up in the order the API sends them, so that each lookup finds the next one at once.
     Kind = event.Text("kind");
     Etag = event.Text("etag");
@@ -147,10 +148,10 @@ void TmoGoogleEvent::ReadMembers(TJsonFields& event) {
     Location = event.Text("location");
     ColorId = event.Text("colorId");
     if (std::optional<TJsonFields> creator = event.Object("creator")) {
-        Creator = std::make_unique<TCreator>(TmoGoogleCreator(*creator));
+        Creator = parts.Person(TmoGoogleCreator(*creator));
     }
     if (std::optional<TJsonFields> organizer = event.Object("organizer")) {
-        Organizer = std::make_unique<TCreator>(TmoGoogleOrganizer(*organizer));
+        Organizer = parts.Person(TmoGoogleOrganizer(*organizer));
     }
     if (std::optional<TJsonFields> start = event.Object("start")) {
         Start = std::make_unique<TStart>(TmoGoogleStart(*start));
@@ -158,7 +159,7 @@ void TmoGoogleEvent::ReadMembers(TJsonFields& event) {
     if (std::optional<TJsonFields> end = event.Object("end")) {
         End = std::make_unique<TStart>(TmoGoogleEnd(*end));
     }
-    *Recurrence = TmoGoogleReccurence(event);
+    Recurrence = TmoGoogleReccurence(event);
     RecurringEventId = event.Text("recurringEventId");
     if (std::optional<TJsonFields> original = event.Object("originalStartTime")) {
         OriginalStartTime = std::make_unique<TStart>(TmoGoogleOriginalStartTime(*original));
@@ -170,7 +171,7 @@ void TmoGoogleEvent::ReadMembers(TJsonFields& event) {
     if (std::optional<ondemand::array> attendees = event.Array("attendees")) {
         for (ondemand::value attendee : *attendees) {
             TJsonFields fields = TJsonFields::Of(attendee);
-            Attendees->Add(std::make_unique<TAttendees>(TmoGoogleAttendees(fields)));
+            Attendees.Add(std::make_unique<TAttendees>(TmoGoogleAttendees(fields)));
         }
     }
     AttendeesOmitted = event.Flag("attendeesOmitted");
@@ -182,9 +183,9 @@ void TmoGoogleEvent::ReadMembers(TJsonFields& event) {
     PrivateCopy = event.Flag("privateCopy");
     Locked = event.Flag("locked");
     if (std::optional<TJsonFields> reminders = event.Object("reminders")) {
-        auto list = std::make_unique<TDefaultReminders>(TmoGoogleReminderList(*reminders, "overrides"));
-        list->UseDefault = reminders->Flag("useDefault", true);
-        Reminders = std::move(list);
+        TDefaultReminders list = TmoGoogleReminderList(*reminders, "overrides");
+        list.UseDefault = reminders->Flag("useDefault", true);
+        Reminders = parts.Reminders(std::move(list));
     }
     if (std::optional<TJsonFields> source = event.Object("source")) {
         Source = std::make_unique<TSource>(TmoGoogleSource(*source));
@@ -249,6 +250,7 @@ std::string TmoGoogleEvent::Write(const TStart* start, const TStart* end) const 
 struct TGoogleEventReader::Parser {
     ondemand::parser parser;
     TPaddedText padded;
+    TEventParts parts;
 };
 
 TGoogleEventReader::TGoogleEventReader()
@@ -259,7 +261,7 @@ TGoogleEventReader::~TGoogleEventReader() = default;
 std::unique_ptr<TmoGoogleEvent> TGoogleEventReader::Read(std::string_view text) {
     std::unique_ptr<TmoGoogleEvent> event;
     ReadObjectText(parser_->parser, parser_->padded, text, "the event",
-                   [&event](TJsonFields& fields) { event = TmoGoogleEvent::FromFields(fields); });
+                   [this, &event](TJsonFields& fields) { event = TmoGoogleEvent::FromFields(fields, parser_->parts); });
     return event;
 }
 
@@ -267,13 +269,14 @@ TmoGoogleEventList::TmoGoogleEventList(const std::string& document) {
     RequireJsonNesting(document, "the events");
     ondemand::parser parser;
     TPaddedText padded;
-    ReadObjectText(parser, padded, document, "the events", [this](TJsonFields& fields) {
+    TEventParts parts;
+    ReadObjectText(parser, padded, document, "the events", [this, &parts](TJsonFields& fields) {
         if (std::optional<ondemand::array> items = fields.Array("items")) {
             for (ondemand::value item : *items) {
                 TJsonFields event = TJsonFields::Of(item);
                 // One event that cannot be read must not cost the calendar all the others.
                 try {
-                    Add(TmoGoogleEvent::FromFields(event));
+                    Add(TmoGoogleEvent::FromFields(event, parts));
                 } catch (const std::invalid_argument& failure) {
                     GetLog().Warning(std::string(failure.what()) + ": event left out");
                 }

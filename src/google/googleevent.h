@@ -6,6 +6,7 @@
 #include "google/googlecalendar.h"
 #include "model/event.h"
 #include "model/eventlist.h"
+#include "model/eventparts.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -54,8 +55,9 @@ class TmoGoogleEvent : public TEvent {
 public:
     // Throws std::invalid_argument naming the event when one of its date-time texts is malformed.
     explicit TmoGoogleEvent(const nlohmann::json& event);
-    // The event of an object being read from its text; throws as the constructors do.
-    static std::unique_ptr<TmoGoogleEvent> FromFields(TJsonFields& event);
+    // The event of an object being read from its text, sharing the parts it has alike with the other events read
+    // with parts; throws as the constructors do.
+    static std::unique_ptr<TmoGoogleEvent> FromFields(TJsonFields& event, TEventParts& parts);
     // Reads the text of ToJson (or any one event object); throws nlohmann::json::parse_error for text that is not
     // JSON.
     explicit TmoGoogleEvent(const std::string& text);
@@ -72,8 +74,8 @@ protected:
     TmoGoogleEvent() = default;
 
 private:
-    void Read(TJsonFields& event);
-    void ReadMembers(TJsonFields& event);
+    void Read(TJsonFields& event, TEventParts& parts);
+    void ReadMembers(TJsonFields& event, TEventParts& parts);
     std::string Write(const TStart* start, const TStart* end) const;
 };
 
@@ -85,7 +87,8 @@ public:
     explicit TmoGoogleEventList(const std::string& document);
 };
 
-// Reads events one JSON object text after another with one parser, as a list built from stored events does.
+// Reads events one JSON object text after another with one parser, as a list built from stored events does; the
+// events read share the parts they have alike (see TEventParts).
 class TGoogleEventReader {
 public:
     TGoogleEventReader();

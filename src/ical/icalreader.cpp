@@ -2,6 +2,7 @@
 
 #include "google/googleevent.h"
 #include "ical/icaltimes.h"
+#include "model/eventparts.h"
 #include "platform/log.h"
 
 #include <algorithm>
@@ -161,7 +162,7 @@ private:
     }
 
     void ReadRecurrence(TmoICalEvent& event, icalcomponent* component) {
-        std::vector<std::string>& lines = event.Recurrence->Lines;
+        std::vector<std::string>& lines = event.Recurrence.Lines;
         for (icalproperty* rule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); rule != nullptr;
              rule = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
             lines.push_back("RRULE:" + ValueText(rule));
@@ -195,7 +196,7 @@ private:
     }
 
     void ReadReminders(TmoICalEvent& event, icalcomponent* component) {
-        event.Reminders = std::make_unique<TDefaultReminders>();
+        TDefaultReminders reminders;
         const double length = event.End->Date - event.Start->Date;
         for (icalcomponent* alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT);
              alarm != nullptr; alarm = icalcomponent_get_next_component(component, ICAL_VALARM_COMPONENT)) {
@@ -211,9 +212,10 @@ private:
                 reminder->Method = "popup";
                 reminder->Minutes =
                     static_cast<int>(std::clamp(*minutes, -double{kMaxReminderMinutes}, double{kMaxReminderMinutes}));
-                event.Reminders->Add(std::move(reminder));
+                reminders.Add(std::move(reminder));
             }
         }
+        event.Reminders = parts_.Reminders(std::move(reminders));
     }
 
     // Minutes from the alarm to the event's start (negative: after the start); nothing for a trigger time that
@@ -236,6 +238,7 @@ private:
     }
 
     TICalTimes times_;
+    TEventParts parts_;
 };
 
 void ReadCalendar(icalcomponent* calendar, TICalDocument& document, int& position) {

@@ -14,6 +14,8 @@ class TEventList;
 struct TReminder {
     std::string Method; // "popup", "email", ...
     int Minutes = 0;    // lead time before the start
+
+    bool operator==(const TReminder&) const = default;
 };
 
 // An event's reminders (UseDefault: the calendar's defaults apply instead of the items) or a calendar's defaults

@@ -13,10 +13,6 @@ std::string TRecurrence::Text() const {
     return text;
 }
 
-TEvent::TEvent()
-    : Recurrence(std::make_unique<TRecurrence>())
-    , Attendees(std::make_unique<TAttendeesList>()) {}
-
 TEvent::~TEvent() = default;
 
 std::string TEvent::ToJson() const {

@@ -17,6 +17,8 @@ struct TCreator {
     std::string Email;
     std::string DisplayName;
     bool IsSelf = false;
+
+    bool operator==(const TCreator&) const = default;
 };
 
 // Start, end or original start. When only one of Date and DateTime was given the other holds the same value.
@@ -65,7 +67,6 @@ struct TSource {
 
 class TEvent {
 public:
-    TEvent();
     virtual ~TEvent();
 
     // The event as the provider's JSON text; a holder of no provider has none.
@@ -75,7 +76,7 @@ public:
     virtual std::string OccurrenceJson(TDateTime occurrenceStart) const;
 
     // Whether the event is a repeating one (it has recurrence lines).
-    bool IsRepeating() const { return !Recurrence->Empty(); }
+    bool IsRepeating() const { return !Recurrence.Empty(); }
     bool IsCancelled() const { return Status == "cancelled"; }
     // The identifier the event travels by between provider and core: its Id (a changed instance has one of its
     // own), else its ICalUID.
@@ -92,18 +93,19 @@ public:
     std::string Description;
     std::string Location;
     std::string ColorId;
-    std::unique_ptr<TCreator> Creator;
-    std::unique_ptr<TCreator> Organizer;
+    // Shared with the other events of the calendar that name the same person (see TEventParts).
+    std::shared_ptr<const TCreator> Creator;
+    std::shared_ptr<const TCreator> Organizer;
     std::unique_ptr<TStart> Start;
     std::unique_ptr<TStart> End;
-    std::unique_ptr<TRecurrence> Recurrence; // always present
+    TRecurrence Recurrence; // always present, in the event itself: most events have no lines
     std::string RecurringEventId;
     std::unique_ptr<TStart> OriginalStartTime;
     std::string Transparency;
     std::string Visibility;
     std::string ICalUID;
     std::string Sequence;
-    std::unique_ptr<TAttendeesList> Attendees; // always present
+    TAttendeesList Attendees; // always present (possibly empty), like Recurrence
     bool AttendeesOmitted = false;
     std::string HangoutLink;
     bool AnyoneCanAddSelf = false;
@@ -112,7 +114,7 @@ public:
     bool GuestsCanSeeOtherGuests = false;
     bool PrivateCopy = false;
     bool Locked = false;
-    std::unique_ptr<TDefaultReminders> Reminders;
+    std::shared_ptr<const TDefaultReminders> Reminders; // shared like Creator
     std::unique_ptr<TSource> Source;
 };
 

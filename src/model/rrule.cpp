@@ -163,10 +163,10 @@ void TRrule::GetDates(TDateArray& Dates, TDateTime FromDate, TDateTime ToDate, c
 
 void TRrule::GetDates(TDateArray& Dates, const TRecurrenceWindow& Window, const TEvent& Event) const {
     Dates.clear();
-    if (!Event.Start || Event.Recurrence->Empty()) {
+    if (!Event.Start || Event.Recurrence.Empty()) {
         return;
     }
-    const TRecurrenceSet set = ReadRecurrenceLines(Event.Recurrence->Lines);
+    const TRecurrenceSet set = ReadRecurrenceLines(Event.Recurrence.Lines);
     if (!set.HasOccurrences()) {
         return;
     }

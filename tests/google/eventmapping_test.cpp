@@ -2,9 +2,12 @@
 #include "google/fakegoogle.h"
 #include "google/googleevent.h"
 #include "google/tablerows.h"
+#include "model/eventparts.h"
 #include "model/rrule.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 namespace pellmara {
 namespace {
@@ -50,13 +53,13 @@ TEST_F(EventMappingTest, TimedEventWithReminderOverrides) {
     EXPECT_FALSE(event.Start->AllDay);
     EXPECT_EQ(event.Start->TimeZone, "Europe/Berlin");
     EXPECT_DOUBLE_EQ(event.End->DateTime, EncodeDateTime(2024, 3, 20, 10, 15, 0));
-    EXPECT_TRUE(event.Recurrence->Empty());
+    EXPECT_TRUE(event.Recurrence.Empty());
     EXPECT_EQ(event.OriginalStartTime, nullptr);
     EXPECT_EQ(event.Transparency, "opaque");
     EXPECT_EQ(event.Visibility, "default");
     EXPECT_EQ(event.ICalUID, "7kq2c5s2b3hcm0aqk9mm0j3p1v@google.com");
     EXPECT_EQ(event.Sequence, "2");
-    EXPECT_EQ(event.Attendees->Count(), 0);
+    EXPECT_EQ(event.Attendees.Count(), 0);
     ASSERT_NE(event.Reminders, nullptr);
     EXPECT_FALSE(event.Reminders->UseDefault);
     ASSERT_EQ(event.Reminders->Count(), 2);
@@ -71,8 +74,8 @@ TEST_F(EventMappingTest, TimedEventWithReminderOverrides) {
 TEST_F(EventMappingTest, RepeatingEventKeepsEveryRecurrenceLineAndItsAttendees) {
     const TEvent& event = Event(1);
 
-    EXPECT_EQ(event.Recurrence->Lines, (std::vector<std::string>{"RRULE:FREQ=WEEKLY;WKST=MO;BYDAY=MO,TU,WE,TH,FR",
-                                                                 "EXDATE;TZID=Europe/Berlin:20240401T100000"}));
+    EXPECT_EQ(event.Recurrence.Lines, (std::vector<std::string>{"RRULE:FREQ=WEEKLY;WKST=MO;BYDAY=MO,TU,WE,TH,FR",
+                                                                "EXDATE;TZID=Europe/Berlin:20240401T100000"}));
     EXPECT_TRUE(event.Creator->IsSelf) << "a creator without \"self\" is the calendar's owner";
     EXPECT_EQ(event.Organizer->DisplayName, "Team Lead");
     EXPECT_FALSE(event.GuestsCanInviteOthers);
@@ -80,13 +83,13 @@ TEST_F(EventMappingTest, RepeatingEventKeepsEveryRecurrenceLineAndItsAttendees) 
     ASSERT_NE(event.Reminders, nullptr);
     EXPECT_TRUE(event.Reminders->UseDefault);
     EXPECT_EQ(event.Reminders->Count(), 0);
-    ASSERT_EQ(event.Attendees->Count(), 4);
-    const TAttendees& lead = event.Attendees->Items(0);
+    ASSERT_EQ(event.Attendees.Count(), 4);
+    const TAttendees& lead = event.Attendees.Items(0);
     EXPECT_TRUE(lead.IsOrganizer);
     EXPECT_FALSE(lead.IsSelf) << "an attendee without \"self\" is not the owner";
-    EXPECT_TRUE(event.Attendees->Items(1).IsSelf);
-    EXPECT_TRUE(event.Attendees->Items(2).IsResource);
-    const TAttendees& guest = event.Attendees->Items(3);
+    EXPECT_TRUE(event.Attendees.Items(1).IsSelf);
+    EXPECT_TRUE(event.Attendees.Items(2).IsResource);
+    const TAttendees& guest = event.Attendees.Items(3);
     EXPECT_EQ(guest.Email, "guest@example.org");
     EXPECT_TRUE(guest.IsOptional);
     EXPECT_EQ(guest.Comment, "Mondays only");
@@ -111,8 +114,8 @@ TEST_F(EventMappingTest, ChangedAndCancelledInstances) {
     EXPECT_DOUBLE_EQ(cancelled.Created, 0);
     EXPECT_EQ(cancelled.Sequence, "");
     EXPECT_EQ(cancelled.ICalUID, "");
-    EXPECT_TRUE(cancelled.Recurrence->Empty());
-    EXPECT_EQ(cancelled.Attendees->Count(), 0);
+    EXPECT_TRUE(cancelled.Recurrence.Empty());
+    EXPECT_EQ(cancelled.Attendees.Count(), 0);
     EXPECT_DOUBLE_EQ(cancelled.OriginalStartTime->DateTime, EncodeDateTime(2024, 3, 15, 10, 0, 0));
 }
 
@@ -214,8 +217,8 @@ TEST_F(EventMappingTest, ToJsonReadsBackToTheWrittenFieldsAndDefaultsForTheRest)
         EXPECT_EQ(copy.Organizer, nullptr);
         EXPECT_EQ(copy.Source, nullptr);
         EXPECT_EQ(copy.OriginalStartTime, nullptr);
-        EXPECT_EQ(copy.Attendees->Count(), 0);
-        EXPECT_TRUE(copy.Recurrence->Empty());
+        EXPECT_EQ(copy.Attendees.Count(), 0);
+        EXPECT_TRUE(copy.Recurrence.Empty());
         EXPECT_EQ(copy.ToJson(), original->ToJson()) << "a second round changes nothing";
     }
 }
@@ -251,12 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
         MistypedRow{"DateTimeAsNumber", R"({"start": {"dateTime": 20200101}})",
                     [](const TEvent& e) { return e.Start && e.Start->DateTime == 0 && e.Start->Date == 0; }},
         MistypedRow{"RecurrenceAsString", R"({"recurrence": "RRULE:FREQ=DAILY"})",
-                    [](const TEvent& e) { return e.Recurrence->Empty(); }},
-        MistypedRow{
-            "RecurrenceLineNotText", R"({"recurrence": [1, "RRULE:FREQ=DAILY"]})",
-            [](const TEvent& e) { return e.Recurrence->Lines == std::vector<std::string>{"RRULE:FREQ=DAILY"}; }},
+                    [](const TEvent& e) { return e.Recurrence.Empty(); }},
+        MistypedRow{"RecurrenceLineNotText", R"({"recurrence": [1, "RRULE:FREQ=DAILY"]})",
+                    [](const TEvent& e) { return e.Recurrence.Lines == std::vector<std::string>{"RRULE:FREQ=DAILY"}; }},
         MistypedRow{"AttendeesAsObject", R"({"attendees": {"email": "x"}})",
-                    [](const TEvent& e) { return e.Attendees->Count() == 0; }},
+                    [](const TEvent& e) { return e.Attendees.Count() == 0; }},
         MistypedRow{"RemindersAsArray", R"({"reminders": []})", [](const TEvent& e) { return !e.Reminders; }},
         MistypedRow{"UseDefaultAsString", R"({"reminders": {"useDefault": "false"}})",
                     [](const TEvent& e) { return e.Reminders && e.Reminders->UseDefault; }},
@@ -266,6 +268,80 @@ INSTANTIATE_TEST_SUITE_P(
         MistypedRow{"NotAnObject", R"([1, 2])",
                     [](const TEvent& e) { return e.Id.empty() && e.Status == "confirmed"; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::string PersonText(const std::shared_ptr<const TCreator>& person) {
+    return person ? person->Id + "|" + person->Email + "|" + person->DisplayName + "|" + (person->IsSelf ? "self" : "")
+                  : "none";
+}
+
+// One reader hands the events it reads the same creator, organizer and reminders object where their contents are
+// alike; an event whose parts differ from an earlier one's in any field must keep its own.
+struct SharedPartsRow {
+    const char* name;
+    const char* first;  // members of the event read first
+    const char* second; // of the event read after it
+};
+
+class SharedPartsTest : public ::testing::TestWithParam<SharedPartsRow> {};
+
+TEST_P(SharedPartsTest, EachEventKeepsPartsAsReadAlone) {
+    TGoogleEventReader reader;
+    for (const char* members : {GetParam().first, GetParam().second, GetParam().first}) {
+        const std::string text = std::string(R"({"id": "one", )") + members + "}";
+        const std::unique_ptr<TmoGoogleEvent> shared = reader.Read(text);
+        const TmoGoogleEvent alone(text);
+        EXPECT_EQ(PersonText(shared->Creator), PersonText(alone.Creator)) << members;
+        EXPECT_EQ(PersonText(shared->Organizer), PersonText(alone.Organizer)) << members;
+        EXPECT_EQ(shared->ToJson(), alone.ToJson()) << "the reminders are written out";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SharedPartsTest,
+    ::testing::Values(
+        SharedPartsRow{"CreatorEmail", R"("creator": {"email": "a@example.com"})",
+                       R"("creator": {"email": "b@example.com"})"},
+        SharedPartsRow{"CreatorId", R"("creator": {"id": "1", "email": "a@example.com"})",
+                       R"("creator": {"id": "2", "email": "a@example.com"})"},
+        SharedPartsRow{"CreatorName", R"("creator": {"email": "a@example.com", "displayName": "Ann"})",
+                       R"("creator": {"email": "a@example.com", "displayName": "Anna"})"},
+        SharedPartsRow{"CreatorSelf", R"("creator": {"email": "a@example.com"})",
+                       R"("creator": {"email": "a@example.com", "self": false})"},
+        SharedPartsRow{"OrganizerOtherThanCreator",
+                       R"("creator": {"email": "a@example.com"}, "organizer": {"email": "a@example.com"})",
+                       R"("creator": {"email": "a@example.com"}, "organizer": {"email": "b@example.com"})"},
+        SharedPartsRow{"NoCreator", R"("creator": {"email": "a@example.com"})", R"("summary": "x")"},
+        SharedPartsRow{"UseDefault", R"("reminders": {"useDefault": true})", R"("reminders": {"useDefault": false})"},
+        SharedPartsRow{"ReminderMinutes",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10}]})",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 30}]})"},
+        SharedPartsRow{"ReminderMethod",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10}]})",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "email", "minutes": 10}]})"},
+        SharedPartsRow{"OneReminderMore",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10}]})",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10},
+                                                                          {"method": "popup", "minutes": 30}]})"},
+        SharedPartsRow{"RemindersInOtherOrder",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 30},
+                                                                          {"method": "popup", "minutes": 10}]})",
+                       R"("reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10},
+                                                                          {"method": "popup", "minutes": 30}]})"},
+        SharedPartsRow{"NoReminders", R"("reminders": {"useDefault": true})", R"("summary": "x")"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SharedPartsBoundTest, CreatorsBeyondTheKeptOnesStayTheirOwn) {
+    TGoogleEventReader reader;
+    const auto read = [&reader](std::size_t n) {
+        return reader.Read(R"({"creator": {"email": "person)" + std::to_string(n) + R"(@example.com"}})");
+    };
+    const std::size_t count = kMaxSharedParts + 3;
+    for (int round = 0; round < 2; ++round) { // the second round meets every one of them again
+        for (std::size_t n = 0; n < count; ++n) {
+            EXPECT_EQ(read(n)->Creator->Email, "person" + std::to_string(n) + "@example.com") << round;
+        }
+    }
+}
 
 TEST(EventListMappingFailureTest, DocumentsWithoutEventsAndBrokenOnes) {
     EXPECT_EQ(TmoGoogleEventList(R"({"kind": "calendar#events", "items": []})").Count(), 0);

@@ -119,6 +119,33 @@ TEST(IcalReaderTest, DisplayRemindersBecomePopupsWithTheirLeadTimes) {
     EXPECT_EQ(minutes, (std::vector<int>{15, -2, -50, 1440}));
 }
 
+std::string AlarmEvent(const std::string& uid, const std::string& end, const std::string& trigger) {
+    std::string text =
+        "BEGIN:VEVENT\nUID:" + uid + "\nDTSTAMP:20260101T000000Z\nDTSTART:20260115T090000Z\nDTEND:" + end + "\n";
+    if (!trigger.empty()) {
+        text += "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:Reminder\nTRIGGER" + trigger + "\nEND:VALARM\n";
+    }
+    return text + "END:VEVENT\n";
+}
+
+TEST(IcalReaderTest, EventsOfOneCalendarKeepTheirOwnReminders) {
+    const TICalDocument document = ReadICalendar(
+        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Pellmara tests//EN\n" +
+        AlarmEvent("a", "20260115T100000Z", ":-PT15M") + AlarmEvent("b", "20260115T100000Z", ":-PT30M") +
+        AlarmEvent("c", "20260115T100000Z", "") + AlarmEvent("d", "20260115T100000Z", ";RELATED=END:-PT10M") +
+        AlarmEvent("e", "20260115T110000Z", ";RELATED=END:-PT10M") + AlarmEvent("f", "20260115T100000Z", ":-PT15M") +
+        "END:VCALENDAR\n");
+    std::vector<std::vector<int>> minutes;
+    for (const auto& event : *document.Events) {
+        minutes.emplace_back();
+        for (const auto& reminder : *event->Reminders) {
+            minutes.back().push_back(reminder->Minutes);
+        }
+    }
+    // The same trigger before the end of a longer event comes later after its start.
+    EXPECT_EQ(minutes, (std::vector<std::vector<int>>{{15}, {30}, {}, {-50}, {-110}, {15}}));
+}
+
 TEST(IcalReaderTest, KeepsTheTextsAndTheCalendarName) {
     const TICalDocument document = ReadICalendar(ReadFixture("timed_utc.ics"));
     EXPECT_EQ(document.CalendarName, "Team");

@@ -36,7 +36,7 @@ inline std::unique_ptr<TEvent> TimedEvent(const std::string& id, TDateTime start
     event->Summary = "Event " + id;
     event->Start = Moment(start, zone);
     event->End = Moment(end, zone);
-    event->Recurrence->Lines = std::move(lines);
+    event->Recurrence.Lines = std::move(lines);
     return event;
 }
 

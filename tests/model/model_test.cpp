@@ -27,7 +27,7 @@ public:
 std::unique_ptr<NamedEvent> Series(const std::string& uid, const std::string& id) {
     auto series = std::make_unique<NamedEvent>(uid, id);
     series->Start = std::make_unique<TStart>();
-    series->Recurrence->Lines = {"RRULE:FREQ=DAILY"};
+    series->Recurrence.Lines = {"RRULE:FREQ=DAILY"};
     return series;
 }
 
@@ -106,15 +106,14 @@ TEST(OccurrenceKey, NamesADayOrALocalTimeAndReadsBack) {
     EXPECT_EQ(OccurrenceStartOfKey(""), std::nullopt);
 }
 
-TEST(Event, BaseClassHasNoJsonAndAlwaysHoldsRecurrenceAndAttendees) {
+TEST(Event, BaseClassHasNoJsonAndRepeatsOnlyWithRecurrenceLines) {
     TEvent event;
     EXPECT_EQ(event.ToJson(), "");
-    ASSERT_NE(event.Recurrence, nullptr);
-    ASSERT_NE(event.Attendees, nullptr);
+    EXPECT_TRUE(event.Attendees.Empty());
     EXPECT_FALSE(event.IsRepeating());
-    event.Recurrence->Lines = {"EXDATE;VALUE=DATE:20200101", "RRULE:FREQ=DAILY"};
+    event.Recurrence.Lines = {"EXDATE;VALUE=DATE:20200101", "RRULE:FREQ=DAILY"};
     EXPECT_TRUE(event.IsRepeating());
-    EXPECT_EQ(event.Recurrence->Text(), "EXDATE;VALUE=DATE:20200101\nRRULE:FREQ=DAILY");
+    EXPECT_EQ(event.Recurrence.Text(), "EXDATE;VALUE=DATE:20200101\nRRULE:FREQ=DAILY");
 }
 
 TEST(Calendar, DestroyingACalendarLeavesItsEventListAlive) {

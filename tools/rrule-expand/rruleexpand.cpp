@@ -89,7 +89,7 @@ std::unique_ptr<TEvent> SeriesEvent(const TExpandRequest& request) {
     }
     start.DateTime = start.Date;
     start.TimeZone = request.Zone;
-    event->Recurrence->Lines = request.Lines;
+    event->Recurrence.Lines = request.Lines;
     return event;
 }
 
