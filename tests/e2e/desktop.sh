@@ -150,8 +150,8 @@ start_program() {
  "calendars": [{"type": "google", "calendarid": "$calendar_id", "calendarname": "E2E", "tokentype": "Bearer",
                 "refreshcode": "lifetime-3600", "updateinterval": 15}]}
 JSON
-    PELLMARA_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" ASAN_OPTIONS=detect_leaks=0 "$program" \
-        >"$work/pellmara.log" 2>&1 &
+    PELLMARA_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 \
+        "$program" >"$work/pellmara.log" 2>&1 &
     pids+=($!)
     program_pid=$!
 }
