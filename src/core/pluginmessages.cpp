@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace pellmara {
 namespace {
@@ -19,6 +20,38 @@ Json ParseOrThrow(const std::string& text, const std::string& what) {
     }
     return parsed;
 }
+
+// A provider's answer repeats a few dozen days and times of day over thousands of messages, and reading one text
+// tokenizes its pattern (a date alone even fails a date-and-time read first): each distinct text is read once.
+class TMessageTimeReader {
+public:
+    explicit TMessageTimeReader(const FormatSettings& formats)
+        : formats_(formats) {}
+
+    TDateTime Date(const std::string& text) {
+        return Read(dates_, text, [&] { return ReadMessageDate(text, formats_); });
+    }
+    TDateTime Time(const std::string& text) {
+        return Read(times_, text, [&] { return StrToTime(text, formats_); });
+    }
+
+private:
+    using Known = std::unordered_map<std::string, TDateTime>;
+
+    // A text that does not convert is not kept: it throws again each time.
+    template <typename Convert> static TDateTime Read(Known& known, const std::string& text, const Convert& convert) {
+        if (const auto found = known.find(text); found != known.end()) {
+            return found->second;
+        }
+        const TDateTime value = convert();
+        known.emplace(text, value);
+        return value;
+    }
+
+    const FormatSettings& formats_;
+    Known dates_;
+    Known times_;
+};
 
 } // namespace
 
@@ -69,6 +102,7 @@ TArrayOfMiniEvent ReadEventMessages(const std::string& calendarId, const std::st
     }
     TArrayOfMiniEvent events;
     events.reserve(messages.size());
+    TMessageTimeReader times(formats);
     for (const Json& message : messages) {
         TminiEvent event;
         event.eventid = ReadText(message, "eventid");
@@ -77,12 +111,11 @@ TArrayOfMiniEvent ReadEventMessages(const std::string& calendarId, const std::st
         event.originalstart = ReadText(message, "originalstart");
         event.allday = ReadBoolean(message, "allday", false);
         try {
-            event.eventdate = ReadMessageDate(ReadText(message, "eventdate"), formats);
-            event.starttime = StrToTime(ReadText(message, "starttime"), formats);
-            event.endtime = StrToTime(ReadText(message, "endtime"), formats);
+            event.eventdate = times.Date(ReadText(message, "eventdate"));
+            event.starttime = times.Time(ReadText(message, "starttime"));
+            event.endtime = times.Time(ReadText(message, "endtime"));
             const std::string endDate = ReadText(message, "enddate");
-            event.enddate =
-                endDate.empty() ? event.eventdate : std::max(event.eventdate, ReadMessageDate(endDate, formats));
+            event.enddate = endDate.empty() ? event.eventdate : std::max(event.eventdate, times.Date(endDate));
         } catch (const std::invalid_argument& error) {
             // One unreadable message must not cost the calendar its other events.
             GetLog().Error(calendarId + ": event " + event.eventid + " left out: " + error.what());

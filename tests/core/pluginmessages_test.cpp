@@ -131,6 +131,32 @@ TEST(EventMessages, AnUnreadableElementIsLeftOutAndLogged) {
     EXPECT_EQ(capture.Log().TextsAt("error").size(), 2u);
 }
 
+// An answer repeats its few days and times over many messages: a repeated text reads the same in every message, in
+// either role, and an unreadable one costs every message that carries it.
+TEST(EventMessages, RepeatedTextsReadAlikeAndAnUnreadableOneEveryTime) {
+    const FormatSettings formats = FormatSettings::EnglishUnitedStates();
+    const test::ScopedLogCapture capture;
+    const std::string text = R"([{"eventid":"a","eventdate":"2/10/2015","starttime":"9:00:00 AM",)"
+                             R"("endtime":"10:00:00 AM"},)"
+                             R"({"eventid":"bad1","eventdate":"2/30/2015","starttime":"9:00:00 AM",)"
+                             R"("endtime":"10:00:00 AM"},)"
+                             R"({"eventid":"b","eventdate":"2/9/2015","starttime":"10:00:00 AM",)"
+                             R"("endtime":"9:00:00 AM","enddate":"2/10/2015"},)"
+                             R"({"eventid":"bad2","eventdate":"2/10/2015","starttime":"9:00:00 AM",)"
+                             R"("endtime":"10:00:00 AM","enddate":"2/30/2015"}])";
+    const TArrayOfMiniEvent events = ReadEventMessages("work", text, formats);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].eventid, "a");
+    EXPECT_EQ(events[1].eventid, "b");
+    EXPECT_EQ(events[1].eventdate, EncodeDate(2015, 2, 9));
+    EXPECT_EQ(events[1].enddate, events[0].eventdate);
+    EXPECT_EQ(events[1].enddate, EncodeDate(2015, 2, 10));
+    EXPECT_EQ(events[1].starttime, events[0].endtime);
+    EXPECT_EQ(events[1].endtime, events[0].starttime);
+    EXPECT_EQ(events[0].starttime, EncodeTime(9, 0, 0));
+    EXPECT_EQ(capture.Log().TextsAt("error").size(), 2u);
+}
+
 TEST(EventMessages, OccurrenceMembersAreRead) {
     const FormatSettings formats = FormatSettings::EnglishUnitedStates();
     const std::string text =
