@@ -13,6 +13,8 @@
 #include "platform/workerthreads.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -41,19 +43,23 @@ double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Notes the window's paints, and whether one of them drew the events.
+// Notes the window's paints, and whether one of them drew the events; after each, the loop waiting for them returns.
 class PaintWatch final : public QObject {
 public:
     explicit PaintWatch(std::function<bool()> holdsEvents)
         : holdsEvents_(std::move(holdsEvents)) {}
     bool painted = false;
     bool paintedEvents = false;
+    QEventLoop* waiting = nullptr;
 
 protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             painted = true;
             paintedEvents = paintedEvents || holdsEvents_();
+            if (waiting != nullptr) {
+                waiting->quit(); // once this paint is done
+            }
         }
         return false;
     }
@@ -120,15 +126,22 @@ public:
         windows_->CalendarForm->installEventFilter(&paints_);
         windows_->CalendarForm->HideOnDeactivate = false;
         windows_->TrayIconClick(QRect(1200, 0, 24, 24));
-        const Clock::time_point giveUp = times.start + kGiveUp;
+        // The loop sleeps between events as the program's does: spinning would take a core from the worker.
+        QEventLoop loop;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+        giveUp.start(kGiveUp);
+        paints_.waiting = &loop;
         bool painted = false;
-        while (!paints_.paintedEvents && Clock::now() < giveUp) {
-            QApplication::processEvents();
+        while (!paints_.paintedEvents && giveUp.isActive()) {
+            loop.exec();
             if (paints_.painted && !painted) {
                 painted = true;
                 times.firstPaint = Clock::now();
             }
         }
+        paints_.waiting = nullptr;
         times.eventsPainted = Clock::now();
         if (!paints_.paintedEvents) {
             return {times.start, times.start, times.start};

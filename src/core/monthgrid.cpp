@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 namespace pellmara {
@@ -24,6 +25,27 @@ void ReplaceAll(std::string& text, const std::string& macro, const std::string& 
 }
 
 } // namespace
+
+// An occurrence filed under a cell (its index, row by row) by the answer being filed; the answer holds the event.
+struct TmoMonthGrid::TFiledOccurrence {
+    int Cell = 0;
+    const TminiEvent* Event = nullptr;
+
+    bool operator==(const TFiledOccurrence& other) const {
+        return Cell == other.Cell && Event->SameOccurrence(*other.Event);
+    }
+    struct Hash {
+        std::size_t operator()(const TFiledOccurrence& filed) const {
+            const std::hash<std::string> text;
+            std::size_t hash = text(filed.Event->eventid);
+            for (const std::size_t part : {text(filed.Event->originalstart), text(filed.Event->calendarid),
+                                           static_cast<std::size_t>(filed.Cell)}) {
+                hash = hash * 31 + part;
+            }
+            return hash;
+        }
+    };
+};
 
 const char* TileName(TDayKind kind) {
     switch (kind) {
@@ -129,32 +151,52 @@ bool TmoMonthGrid::CellsMatchShownDays() const {
     return builtFirstDate_ == FirstShownDate() && builtToday_ == DateOf(clock_.Now());
 }
 
-void TmoMonthGrid::AddEvent(const TminiEvent& event) {
+template <typename Visit> void TmoMonthGrid::VisitShownDays(const TminiEvent& event, const Visit& visit) {
     // Every shown day the occurrence covers, also when it began before the first one.
     const TDateTime first = std::max(DateOf(event.eventdate), FirstShownDate());
     const TDateTime last = std::min(DateOf(std::max(event.enddate, event.eventdate)), LastShownDate());
     for (int day = 0; first + day <= last; ++day) {
-        const auto position = CellOf(first + day);
-        if (!position) {
-            continue;
-        }
-        TArrayOfMiniEvent& events = cells_[position->column][position->row].Events;
-        const bool filed = std::any_of(events.begin(), events.end(),
-                                       [&](const TminiEvent& other) { return other.SameOccurrence(event); });
-        if (!filed) {
-            events.push_back(event);
+        if (const auto position = CellOf(first + day)) {
+            visit(cells_[position->column][position->row], position->row * kColumns + position->column);
         }
     }
 }
 
+void TmoMonthGrid::AddEvent(const TminiEvent& event) {
+    VisitShownDays(event, [&](TDayCell& cell, int /*index*/) {
+        const bool filed = std::any_of(cell.Events.begin(), cell.Events.end(),
+                                       [&](const TminiEvent& other) { return other.SameOccurrence(event); });
+        if (!filed) {
+            cell.Events.push_back(event);
+        }
+    });
+}
+
 void TmoMonthGrid::ReplaceEvents(const std::string& calendarId, const TArrayOfMiniEvent& events) {
-    for (auto& column : cells_) {
-        for (TDayCell& cell : column) {
-            std::erase_if(cell.Events, [&](const TminiEvent& event) { return event.calendarid == calendarId; });
+    std::array<std::size_t, kColumns * kRows> others{};
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            TArrayOfMiniEvent& filed = cells_[column][row].Events;
+            std::erase_if(filed, [&](const TminiEvent& event) { return event.calendarid == calendarId; });
+            others[row * kColumns + column] = filed.size();
         }
     }
+    // A calendar's answer holds thousands of occurrences: comparing each with all those filed on its days before
+    // would cost the square of a day's events. Those of this answer are found by hash; the others left in a cell
+    // belong to other calendars, so only an occurrence that names another calendar can repeat one of them.
+    std::unordered_set<TFiledOccurrence, TFiledOccurrence::Hash> added;
+    added.reserve(events.size());
     for (const TminiEvent& event : events) {
-        AddEvent(event);
+        VisitShownDays(event, [&](TDayCell& cell, int index) {
+            const auto othersEnd = cell.Events.begin() + static_cast<std::ptrdiff_t>(others[index]);
+            const bool filed = (event.calendarid != calendarId &&
+                                std::any_of(cell.Events.begin(), othersEnd,
+                                            [&](const TminiEvent& other) { return other.SameOccurrence(event); })) ||
+                               !added.insert({index, &event}).second;
+            if (!filed) {
+                cell.Events.push_back(event);
+            }
+        });
     }
 }
 

@@ -99,7 +99,11 @@ public:
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnChangeSelectedDate;
 
 private:
+    struct TFiledOccurrence;
+
     bool MondayFirst() const;
+    // Calls visit(cell, index) for each shown day an occurrence covers, the index counting the cells row by row.
+    template <typename Visit> void VisitShownDays(const TminiEvent& event, const Visit& visit);
     std::string MonthName(int month) const;
     std::string MonthNameAfterDay(int month) const;
 

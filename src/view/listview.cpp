@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 namespace pellmara {
 
@@ -161,7 +162,14 @@ void TmoListView::Render() {
                              QString::fromStdString(EmptyTexts[i]));
         }
     }
-    for (int i = 0; i < RowCount(); ++i) {
+    // Only the rows that can reach the picture are laid out: a day may hold hundreds of events, and shaping their
+    // texts costs far more than drawing the few in view. A row's texts may stand out of its box (the fonts' offsets, a
+    // time of two lines centred on it), hence the margin.
+    const int margin = h + std::max(std::abs(DateTimeFont.Y), std::abs(SummaryFont.Y)) +
+                       2 * std::max(timeMetrics.height(), summaryMetrics.height());
+    const int firstRow = std::max(0, (-offsetY_ - margin) / h);
+    const int lastRow = std::min(RowCount() - 1, (Buffer.height() - offsetY_ + margin) / h);
+    for (int i = firstRow; i <= lastRow; ++i) {
         const TItemRecord& item = items_[static_cast<std::size_t>(i)];
         const int top = i * h + offsetY_;
         if (i == focusedRow_) {

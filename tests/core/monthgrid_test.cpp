@@ -217,6 +217,25 @@ TEST_F(MonthGridTest, OccurrencesOfOneEventAreToldApartByTheirOriginalStart) {
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 12))->Count(), 1);
 }
 
+// An answer files an occurrence once per day, however often and under whichever of its days it comes, and also when
+// it names a calendar whose occurrence a day holds already.
+TEST_F(MonthGridTest, AnAnswerFilesEachOccurrenceOncePerDay) {
+    Show(2015, 2, 1, kSundayFirst);
+    TminiEvent trip = Event("trip", "work", EncodeDate(2015, 2, 10));
+    trip.enddate = EncodeDate(2015, 2, 12);
+    const TminiEvent tripsMiddle = Event("trip", "work", EncodeDate(2015, 2, 11));
+    const TminiEvent lunch = Event("lunch", "home", EncodeDate(2015, 2, 11));
+    Grid().AddEvent(lunch);
+    Grid().ReplaceEvents("work", {trip, tripsMiddle, lunch, trip, Event("lunch", "work", EncodeDate(2015, 2, 11))});
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
+    const TDayCell& middle = *Grid().CellAt(EncodeDate(2015, 2, 11));
+    ASSERT_EQ(middle.Count(), 3);
+    EXPECT_EQ(middle.Events[0].calendarid, "home");
+    EXPECT_EQ(middle.Events[1].eventid, "trip");
+    EXPECT_EQ(middle.Events[2].calendarid, "work") << "the same identifier in this calendar is another occurrence";
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 12))->Count(), 1);
+}
+
 TEST_F(MonthGridTest, NavigatingAwayAndBackEmptiesTheGrid) {
     Show(2015, 2, 1, kSundayFirst);
     Grid().AddEvent(Event("a", "work", EncodeDate(2015, 2, 10)));

@@ -131,6 +131,60 @@ TEST(EventMessages, AnUnreadableElementIsLeftOutAndLogged) {
     EXPECT_EQ(capture.Log().TextsAt("error").size(), 2u);
 }
 
+// An answer repeats its few days and times over many messages: a repeated text reads the same in every message, in
+// either role, and an unreadable one costs every message that carries it.
+TEST(EventMessages, RepeatedTextsReadAlikeAndAnUnreadableOneEveryTime) {
+    const FormatSettings formats = FormatSettings::EnglishUnitedStates();
+    const test::ScopedLogCapture capture;
+    const std::string text = R"([{"eventid":"a","eventdate":"2/10/2015","starttime":"9:00:00 AM",)"
+                             R"("endtime":"10:00:00 AM"},)"
+                             R"({"eventid":"bad1","eventdate":"2/30/2015","starttime":"9:00:00 AM",)"
+                             R"("endtime":"10:00:00 AM"},)"
+                             R"({"eventid":"b","eventdate":"2/9/2015","starttime":"10:00:00 AM",)"
+                             R"("endtime":"9:00:00 AM","enddate":"2/10/2015"},)"
+                             R"({"eventid":"bad2","eventdate":"2/10/2015","starttime":"9:00:00 AM",)"
+                             R"("endtime":"10:00:00 AM","enddate":"2/30/2015"}])";
+    const TArrayOfMiniEvent events = ReadEventMessages("work", text, formats);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].eventid, "a");
+    EXPECT_EQ(events[1].eventid, "b");
+    EXPECT_EQ(events[1].eventdate, EncodeDate(2015, 2, 9));
+    EXPECT_EQ(events[1].enddate, events[0].eventdate);
+    EXPECT_EQ(events[1].enddate, EncodeDate(2015, 2, 10));
+    EXPECT_EQ(events[1].starttime, events[0].endtime);
+    EXPECT_EQ(events[1].endtime, events[0].starttime);
+    EXPECT_EQ(events[0].starttime, EncodeTime(9, 0, 0));
+    EXPECT_EQ(capture.Log().TextsAt("error").size(), 2u);
+}
+
+// The array is read member by member; it must give what reading it as a whole document gives.
+TEST(EventMessages, MembersReadAsTheDocumentHoldsThem) {
+    const FormatSettings formats = FormatSettings::EnglishUnitedStates();
+    const test::ScopedLogCapture capture;
+    const std::string when = R"("eventdate":"2/10/2015","starttime":"9:00:00 AM","endtime":"10:00:00 AM")";
+    const std::string text =
+        R"([{"eventid":"first","eventid":"last","description":{"eventid":"inner","deeper":[1,{"description":"no"}]},)" +
+        when + R"(,"allday":true,"allday":1,"originalstart":"o1"},)" + //
+        R"([{"eventid":"in an array",)" + when + R"(}],)" +            //
+        R"("a text",)" +                                               //
+        R"({"originalstart":"o2",)" + when + R"(,"eventid":"kept","originalstart":null,"allday":false,)" +
+        R"("allday":true,"description":["x"],"description":"Title"}])";
+    const TArrayOfMiniEvent events = ReadEventMessages("work", text, formats);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].eventid, "last") << "the last of a repeated member counts";
+    EXPECT_EQ(events[0].description, "") << "an object is no text, and its members are not the element's";
+    EXPECT_FALSE(events[0].allday) << "the last, a number, is no flag";
+    EXPECT_EQ(events[0].originalstart, "o1");
+    EXPECT_EQ(events[0].eventdate, EncodeDate(2015, 2, 10));
+    EXPECT_EQ(events[1].eventid, "kept");
+    EXPECT_EQ(events[1].originalstart, "");
+    EXPECT_TRUE(events[1].allday);
+    EXPECT_EQ(events[1].description, "Title");
+    EXPECT_EQ(events[1].endtime, EncodeTime(10, 0, 0));
+    // The array and the text have no members, so no dates: each is left out and logged.
+    EXPECT_EQ(capture.Log().TextsAt("error").size(), 2u);
+}
+
 TEST(EventMessages, OccurrenceMembersAreRead) {
     const FormatSettings formats = FormatSettings::EnglishUnitedStates();
     const std::string text =

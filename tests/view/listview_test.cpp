@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace pellmara {
 namespace {
@@ -121,6 +123,44 @@ TEST_F(ListViewTest, SelectionStaysInsideARoundedBackgroundAndLongSummariesEndIn
     for (int y = 0; y < kRowHeight; ++y) {
         ASSERT_EQ(list_.Buffer.pixel(199, y), qRgba(30, 60, 130, 255)) << y;
     }
+}
+
+// A long day lays out only the rows near the view; the picture must be the one every row would give, the rows cut
+// by the edges included.
+TEST_F(ListViewTest, ALongListScrolledGivesThePictureOfTheRowsInView) {
+    const auto colourOf = [](int row) { return std::array{kDotRed, kDotGreen, kDotBlue}[row % 3]; };
+    const auto item = [&](int row) {
+        return TItemRecord{"",
+                           "Event " + std::to_string(row),
+                           colourOf(row),
+                           "cal",
+                           "id" + std::to_string(row),
+                           (row % 24) / 24.0,
+                           (row % 24 + 1) / 24.0};
+    };
+    constexpr int kFirstInView = 100;
+    constexpr int kCut = 7; // the first row in view shows all but its top pixels
+    list_.Clear();
+    for (int row = 0; row < 200; ++row) {
+        list_.AddItem(item(row));
+    }
+    list_.ScrollBy(-(kFirstInView * kRowHeight + kCut));
+    list_.Render();
+
+    TmoListView inView(nullptr);
+    inView.Background = &background_;
+    inView.resize(list_.size());
+    inView.DefaultNodeHeight = kRowHeight;
+    inView.DateTimeFont = list_.DateTimeFont;
+    inView.SummaryFont = list_.SummaryFont;
+    for (int row = kFirstInView; row < kFirstInView + 10; ++row) {
+        inView.AddItem(item(row));
+    }
+    inView.ScrollBy(-kCut);
+    inView.Render();
+
+    EXPECT_EQ(DotAt(kRowHeight / 2 - kCut), colourOf(kFirstInView)) << "the cut row is drawn";
+    EXPECT_TRUE(list_.Buffer == inView.Buffer);
 }
 
 TEST_F(ListViewTest, EmptySummaryDrawsTimesAndDotOnly) {
