@@ -107,19 +107,11 @@ std::string HexDigest(const std::string& text) {
 
 } // namespace
 
-void TGoogleEventStore::ApplyPage(std::string_view page) {
-    RequireJsonNesting(page, "the events page");
-    ondemand::parser parser;
-    TPaddedText padded;
-    std::string compact;
-    try {
-        const simdjson::padded_string_view json = padded.Of(page);
-        ondemand::document document = parser.iterate(json);
-        std::optional<ondemand::object> top = TopLevelObject(document, json);
-        if (!top) {
-            throw std::runtime_error("the events page is no JSON object");
-        }
-        for (ondemand::field member : *top) {
+struct TGoogleEventStore::TPageWalk {
+    // The members of a page, its events applied one by one as they are read.
+    static void Apply(TGoogleEventStore& store, ondemand::object& page) {
+        std::string compact;
+        for (ondemand::field member : page) {
             const std::string_view name = member.unescaped_key();
             if (name == "items") {
                 ondemand::array items;
@@ -128,13 +120,28 @@ void TGoogleEventStore::ApplyPage(std::string_view page) {
                 }
                 for (ondemand::value item : items) {
                     if (std::optional<TPageItem> read = ReadItem(item, compact)) {
-                        ApplyItem(std::move(*read));
+                        store.ApplyItem(std::move(*read));
                     }
                 }
             } else if (name != "nextPageToken" && name != "nextSyncToken") {
-                ApplyCalendarMember(std::string(name), RawJson(member.value()));
+                store.ApplyCalendarMember(std::string(name), RawJson(member.value()));
             }
         }
+    }
+};
+
+void TGoogleEventStore::ApplyPage(std::string_view page) {
+    RequireJsonNesting(page, "the events page");
+    ondemand::parser parser;
+    TPaddedText padded;
+    try {
+        const simdjson::padded_string_view json = padded.Of(page);
+        ondemand::document document = parser.iterate(json);
+        std::optional<ondemand::object> top = TopLevelObject(document, json);
+        if (!top) {
+            throw std::runtime_error("the events page is no JSON object");
+        }
+        TPageWalk::Apply(*this, *top);
     } catch (const simdjson::simdjson_error& error) {
         throw std::runtime_error(std::string("the events page cannot be read: ") + error.what());
     }
@@ -395,7 +402,9 @@ TGoogleEventStore TGoogleEventStore::FromFileText(const std::string& text, const
     TPaddedText padded;
     std::optional<std::int64_t> version, fullSyncAt, syncedAt;
     std::string storedId, syncToken;
-    std::optional<std::string_view> document;
+    bool document = false;
+    // The document's events are applied as the walk meets them: the file is read once.
+    TGoogleEventStore store;
     try {
         const simdjson::padded_string_view json = padded.Of(text);
         ondemand::document file = parser.iterate(json);
@@ -419,7 +428,8 @@ TGoogleEventStore TGoogleEventStore::FromFileText(const std::string& text, const
             } else if (name == "document") {
                 ondemand::object object;
                 if (value.get_object().get(object) == simdjson::SUCCESS) {
-                    document = object.raw_json();
+                    TPageWalk::Apply(store, object);
+                    document = true;
                 }
             }
         }
@@ -438,8 +448,6 @@ TGoogleEventStore TGoogleEventStore::FromFileText(const std::string& text, const
     if (!fullSyncAt || !syncedAt) {
         throw damaged(std::string("lacks the time \"") + (fullSyncAt ? "syncedat" : "fullsyncat") + "\"");
     }
-    TGoogleEventStore store;
-    store.ApplyPage(*document);
     store.TakeChanged();
     store.SyncToken = syncToken;
     store.FullSyncAt = *fullSyncAt;

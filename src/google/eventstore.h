@@ -90,6 +90,9 @@ public:
     };
 
 private:
+    // Reads a page's members off the parser (defined beside it).
+    struct TPageWalk;
+
     void ApplyItem(TPageItem item);
     // The events document as pieces, as FilePieces.
     void AddDocumentPieces(std::vector<std::string_view>& pieces, std::deque<std::string>& owned) const;

@@ -322,9 +322,12 @@ FileRefused TooLarge(const fs::path& path, std::size_t maxBytes) {
 }
 
 // Reads the rest of an open file; more than maxBytes throws FileRefused, checked while reading since a file may grow
-// and some report no size at all.
-std::string ReadToEnd(const FileDescriptor& file, const fs::path& path, std::size_t maxBytes) {
+// and some report no size at all. The size the file reported, if any, is room made at once: growing a large text
+// step by step copies it over and over into fresh memory.
+std::string ReadToEnd(const FileDescriptor& file, const fs::path& path, std::size_t maxBytes,
+                      std::size_t reportedBytes = 0) {
     std::string content;
+    content.reserve(std::min(reportedBytes, maxBytes));
     std::array<char, 65536> buffer{};
     for (;;) {
         const ssize_t count = ::read(file.Get(), buffer.data(), buffer.size());
@@ -370,7 +373,7 @@ std::string ReadRegularFile(const fs::path& path, std::size_t maxBytes) {
     if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
         throw TooLarge(path, maxBytes);
     }
-    return ReadToEnd(file, path, maxBytes);
+    return ReadToEnd(file, path, maxBytes, static_cast<std::size_t>(status.st_size));
 }
 
 } // namespace pellmara
