@@ -1,15 +1,15 @@
 // One sync of a Google calendar of 500, 2 000 and 10 000 events: how long the main thread is busy with the
 // hand-over (due alarms, the swap of the cache, the log lines), and what the worker does per pass besides waiting
-// for the network: merging the pages into one document, building the new cache and freeing the old one.
+// for the network: applying the pages to its store, building the new cache and freeing the old one.
 
 #include "eventsdocument.h"
+#include "google/eventstore.h"
 #include "google/googleimplementation.h"
 #include "platform/wakeevent.h"
 #include "platform/workerthreads.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
 namespace pellmara {
@@ -67,15 +67,16 @@ void BM_HandOverOnMainThread(benchmark::State& state) {
     }
 }
 
-// The worker's share of a pass after the answer has arrived: the page merged and written out again (as the
-// inquirer does), the new cache built from it, and the previous cache freed after the hand-over.
+// The worker's share of a pass after the answer has arrived, when every event is new: the page applied to a store,
+// the new cache built from it, and the previous cache freed after the hand-over.
 void BM_WorkerPass(benchmark::State& state) {
     const std::string page = EventsDocument(static_cast<int>(state.range(0)));
     const SystemClock clock;
     TGoogleCache previous = BuildGoogleCache(page, clock);
     for (auto _ : state) {
-        const std::string merged = nlohmann::ordered_json::parse(page).dump(2);
-        TGoogleCache cache = BuildGoogleCache(merged, clock);
+        TGoogleEventStore store;
+        store.ApplyPage(page);
+        TGoogleCache cache = BuildGoogleCache(store, clock);
         std::swap(previous, cache);
     }
 }
