@@ -132,12 +132,9 @@ struct TGoogleEventStore::TPageWalk {
 
 void TGoogleEventStore::ApplyPage(std::string_view page) {
     RequireJsonNesting(page, "the events page");
-    ondemand::parser parser;
-    TPaddedText padded;
+    TJsonTextWalk walk;
     try {
-        const simdjson::padded_string_view json = padded.Of(page);
-        ondemand::document document = parser.iterate(json);
-        std::optional<ondemand::object> top = TopLevelObject(document, json);
+        std::optional<ondemand::object> top = walk.TopObject(page);
         if (!top) {
             throw std::runtime_error("the events page is no JSON object");
         }
@@ -398,17 +395,14 @@ TGoogleEventStore TGoogleEventStore::FromFileText(const std::string& text, const
     const auto damaged = [&calendarId](const std::string& what) {
         return std::runtime_error("the events store of " + calendarId + " " + what);
     };
-    ondemand::parser parser;
-    TPaddedText padded;
+    TJsonTextWalk walk;
     std::optional<std::int64_t> version, fullSyncAt, syncedAt;
     std::string storedId, syncToken;
     bool document = false;
     // The document's events are applied as the walk meets them: the file is read once.
     TGoogleEventStore store;
     try {
-        const simdjson::padded_string_view json = padded.Of(text);
-        ondemand::document file = parser.iterate(json);
-        std::optional<ondemand::object> top = TopLevelObject(file, json);
+        std::optional<ondemand::object> top = walk.TopObject(text);
         if (!top) {
             throw damaged("is no JSON object");
         }

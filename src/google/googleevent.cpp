@@ -27,12 +27,9 @@ TDateTime Moment(TJsonFields& holder, std::string_view name) {
 
 // Reads one JSON text whose top level is an object (a text of another JSON type has no members) with read.
 template <typename Read>
-void ReadObjectText(ondemand::parser& parser, TPaddedText& padded, std::string_view text, const std::string& what,
-                    Read&& read) {
+void ReadObjectText(TJsonTextWalk& walk, std::string_view text, const std::string& what, Read&& read) {
     try {
-        const simdjson::padded_string_view json = padded.Of(text);
-        ondemand::document document = parser.iterate(json);
-        std::optional<ondemand::object> object = TopLevelObject(document, json);
+        std::optional<ondemand::object> object = walk.TopObject(text);
         if (!object) {
             // Rare enough to be checked by the parser that reports what is wrong with a text that is no JSON.
             [[maybe_unused]] const nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end());
@@ -120,10 +117,9 @@ TmoGoogleEvent::TmoGoogleEvent(const nlohmann::json& event)
 
 TmoGoogleEvent::TmoGoogleEvent(const std::string& text) {
     RequireJsonNesting(text, "the event");
-    ondemand::parser parser;
-    TPaddedText padded;
+    TJsonTextWalk walk;
     TEventParts parts;
-    ReadObjectText(parser, padded, text, "the event", [this, &parts](TJsonFields& event) { Read(event, parts); });
+    ReadObjectText(walk, text, "the event", [this, &parts](TJsonFields& event) { Read(event, parts); });
 }
 
 void TmoGoogleEvent::Read(TJsonFields& event, TEventParts& parts) {
@@ -248,8 +244,7 @@ std::string TmoGoogleEvent::Write(const TStart* start, const TStart* end) const 
 }
 
 struct TGoogleEventReader::Parser {
-    ondemand::parser parser;
-    TPaddedText padded;
+    TJsonTextWalk walk;
     TEventParts parts;
 };
 
@@ -260,17 +255,16 @@ TGoogleEventReader::~TGoogleEventReader() = default;
 
 std::unique_ptr<TmoGoogleEvent> TGoogleEventReader::Read(std::string_view text) {
     std::unique_ptr<TmoGoogleEvent> event;
-    ReadObjectText(parser_->parser, parser_->padded, text, "the event",
+    ReadObjectText(parser_->walk, text, "the event",
                    [this, &event](TJsonFields& fields) { event = TmoGoogleEvent::FromFields(fields, parser_->parts); });
     return event;
 }
 
 TmoGoogleEventList::TmoGoogleEventList(const std::string& document) {
     RequireJsonNesting(document, "the events");
-    ondemand::parser parser;
-    TPaddedText padded;
+    TJsonTextWalk walk;
     TEventParts parts;
-    ReadObjectText(parser, padded, document, "the events", [this, &parts](TJsonFields& fields) {
+    ReadObjectText(walk, document, "the events", [this, &parts](TJsonFields& fields) {
         if (std::optional<ondemand::array> items = fields.Array("items")) {
             for (ondemand::value item : *items) {
                 TJsonFields event = TJsonFields::Of(item);

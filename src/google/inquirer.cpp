@@ -138,13 +138,10 @@ TGoogleInquirer::TPage TGoogleInquirer::CheckedEventsPage(std::string answer, co
     const auto fault = [&calendarId](const std::string& what) {
         return std::runtime_error("the events of " + calendarId + " " + what);
     };
-    ondemand::parser parser;
-    TPaddedText padded;
+    TJsonTextWalk walk;
     TPage page;
     try {
-        const simdjson::padded_string_view json = padded.Of(answer);
-        ondemand::document document = parser.iterate(json);
-        std::optional<ondemand::object> top = TopLevelObject(document, json);
+        std::optional<ondemand::object> top = walk.TopObject(answer);
         if (!top) {
             ParsedApiAnswer(answer); // an error answer that is no object, or no JSON at all, fails as such
             throw fault("are no JSON object");

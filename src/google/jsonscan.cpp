@@ -148,4 +148,12 @@ simdjson::padded_string_view TPaddedText::Of(std::string_view text) {
     return simdjson::padded_string_view(buffer_.data(), buffer_.size(), buffer_.capacity());
 }
 
+std::optional<ondemand::object> TJsonTextWalk::TopObject(std::string_view text) {
+    const simdjson::padded_string_view json = padded_.Of(text);
+    if (const simdjson::error_code error = parser_.iterate(json).get(document_)) {
+        throw simdjson::simdjson_error(error);
+    }
+    return TopLevelObject(document_, json);
+}
+
 } // namespace pellmara

@@ -53,4 +53,17 @@ private:
     std::string buffer_;
 };
 
+// JSON texts walked one after the other from their top-level objects, with one parser and one padded buffer.
+class TJsonTextWalk {
+public:
+    // The top-level object of text, valid until the next call; nothing for a text whose top level is of another JSON
+    // type. Throws simdjson_error as TopLevelObject does, and for a text the parser cannot start on.
+    std::optional<ondemand::object> TopObject(std::string_view text);
+
+private:
+    ondemand::parser parser_;
+    TPaddedText padded_;
+    ondemand::document document_;
+};
+
 } // namespace pellmara
