@@ -2,7 +2,7 @@
 // 50 years ago, libical's iterator on the same rules and windows, and building the messages of a whole calendar.
 
 #include "model/eventlist.h"
-#include "model/eventparser.h"
+#include "model/occurrencemessagewriter.h"
 #include "model/rrule.h"
 
 #include <algorithm>
@@ -38,14 +38,14 @@ int StartYear(bool old) {
     return old ? kThisYear - 50 : kThisYear;
 }
 
-std::unique_ptr<TEvent> Series(const std::string& rule, TDateTime start) {
-    auto event = std::make_unique<TEvent>();
+std::unique_ptr<CalendarEvent> Series(const std::string& rule, TDateTime start) {
+    auto event = std::make_unique<CalendarEvent>();
     event->ICalUID = "bench@example.com";
     event->Summary = "Series";
-    event->Start = std::make_unique<TStart>();
+    event->Start = std::make_unique<EventTime>();
     event->Start->Date = event->Start->DateTime = start;
     event->Start->TimeZone = "Europe/Berlin";
-    event->End = std::make_unique<TStart>(*event->Start);
+    event->End = std::make_unique<EventTime>(*event->Start);
     event->End->Date = event->End->DateTime = start + kOneHour;
     event->Recurrence.Lines = {"RRULE:" + rule};
     return event;
@@ -53,13 +53,13 @@ std::unique_ptr<TEvent> Series(const std::string& rule, TDateTime start) {
 
 void BM_OurExpansion(benchmark::State& state) {
     const bool old = state.range(0) != 0;
-    std::vector<std::unique_ptr<TEvent>> events;
+    std::vector<std::unique_ptr<CalendarEvent>> events;
     for (const auto& rule : kRules) {
         events.push_back(Series(rule, EncodeDateTime(StartYear(old), 1, 8, 9, 0, 0)));
     }
-    const TRecurrenceWindow window(kWindowStart, kWindowEnd);
-    const TRrule expander;
-    TDateArray dates;
+    const RecurrenceWindow window(kWindowStart, kWindowEnd);
+    const RecurrenceExpander expander;
+    DateArray dates;
     std::size_t occurrences = 0;
     for (auto _ : state) {
         for (const auto& event : events) {
@@ -138,7 +138,7 @@ std::string GoogleId(int number) {
     return id;
 }
 
-std::unique_ptr<TEvent> CalendarEvent(int number) {
+std::unique_ptr<CalendarEvent> CalendarEvent(int number) {
     const TDateTime start = EncodeDate(kThisYear - 1, 1, 1) + (number * 7919 % 730) + (8 + number * 3 % 11) * kOneHour +
                             (number % 4) * 15 * kOneMinute;
     auto event = Series("", start);
@@ -154,7 +154,7 @@ std::unique_ptr<TEvent> CalendarEvent(int number) {
         if (number % 100 == 1 || number % 100 == 2) {
             // A moved or cancelled instance of the series just before it.
             event->RecurringEventId = GoogleId(number - number % kEveryNthRepeats);
-            event->OriginalStartTime = std::make_unique<TStart>(*event->Start);
+            event->OriginalStartTime = std::make_unique<EventTime>(*event->Start);
             event->Status = number % 100 == 1 ? "confirmed" : "cancelled";
         }
         return event;
@@ -164,8 +164,8 @@ std::unique_ptr<TEvent> CalendarEvent(int number) {
     event->Start->TimeZone = event->End->TimeZone = kZones[static_cast<std::size_t>(series) % kZones.size()];
     event->End->Date = event->End->DateTime = seriesStart + kOneHour;
     if (series % 10 == 5) {
-        event->Start = std::make_unique<TStart>(TStart{DateOf(seriesStart), DateOf(seriesStart), "", true});
-        event->End = std::make_unique<TStart>(TStart{DateOf(seriesStart) + 1, DateOf(seriesStart) + 1, "", true});
+        event->Start = std::make_unique<EventTime>(EventTime{DateOf(seriesStart), DateOf(seriesStart), "", true});
+        event->End = std::make_unique<EventTime>(EventTime{DateOf(seriesStart) + 1, DateOf(seriesStart) + 1, "", true});
     }
     event->Recurrence.Lines = {"RRULE:" + kRules[static_cast<std::size_t>(series) % kRules.size()]};
     if (series % 7 == 0 && !event->Start->AllDay) {
@@ -177,13 +177,13 @@ std::unique_ptr<TEvent> CalendarEvent(int number) {
 
 // The array text of one 42-day calendar window.
 void BM_BuildMessages(benchmark::State& state) {
-    TEventList events;
+    CalendarEventList events;
     for (int number = 0; number < kCalendarEvents; ++number) {
         events.Add(CalendarEvent(number));
     }
     std::string text;
     for (auto _ : state) {
-        text = TmoEventParser(kWindowStart, kWindowEnd - 1, events).BuildMessages();
+        text = OccurrenceMessageWriter(kWindowStart, kWindowEnd - 1, events).BuildMessages();
         benchmark::DoNotOptimize(text.data());
     }
     state.counters["messages"] = static_cast<double>(std::count(text.begin(), text.end(), '{'));
@@ -204,7 +204,7 @@ void BM_EverySecondRule(benchmark::State& state) {
             rule += "," + std::to_string(value);
         }
     }
-    TEventList events;
+    CalendarEventList events;
     auto event = Series(rule.substr(6), kWindowStart - 30 + 9 * kOneHour);
     event->Id = "every-second";
     if (state.range(0) == 0) {
@@ -213,7 +213,7 @@ void BM_EverySecondRule(benchmark::State& state) {
     events.Add(std::move(event));
     std::string text;
     for (auto _ : state) {
-        text = TmoEventParser(kWindowStart, kWindowEnd - 1, events).BuildMessages();
+        text = OccurrenceMessageWriter(kWindowStart, kWindowEnd - 1, events).BuildMessages();
         benchmark::DoNotOptimize(text.data());
     }
     state.counters["rule_characters"] = static_cast<double>(rule.size());

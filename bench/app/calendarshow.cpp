@@ -3,10 +3,10 @@
 // would hand it over; only its network worker is left out. Each run is one click, timed alone, and the window is
 // hidden again (untimed) before the next.
 
-#include "app/corewindows.h"
+#include "app/qtfrontend.h"
 #include "app/program.h"
 #include "eventsdocument.h"
-#include "google/googleimplementation.h"
+#include "providers/google/googleprovider.h"
 #include "platform/workerthreads.h"
 
 #include <QApplication>
@@ -27,9 +27,9 @@ constexpr int kEvents = 10000;
 constexpr int kMaxEventRounds = 100;
 
 // The Google provider holding a synced calendar: the settings hand it the cache instead of starting its worker.
-class SyncedGoogleCalendar final : public ICalendarPlugin {
+class SyncedGoogleCalendar final : public CalendarProvider {
 public:
-    SyncedGoogleCalendar(std::shared_ptr<ICoreCalendar> host, TWorkerThreads& threads, const fs::path& cacheFolder)
+    SyncedGoogleCalendar(std::shared_ptr<ProviderHost> host, WorkerThreads& threads, const fs::path& cacheFolder)
         : provider_(std::move(host), ProgramMainLoop(), threads, BuildWorkerAuthInformation, cacheFolder) {}
     void Request(const std::string& firstDate, const std::string& lastDate) override {
         provider_.Request(firstDate, lastDate);
@@ -46,7 +46,7 @@ public:
     std::string GetId() override { return provider_.GetId(); }
 
 private:
-    TGoogleImpl provider_;
+    GoogleProvider provider_;
 };
 
 // Counts the window's paints, so a run ends once the picture is in the window's backing store.
@@ -75,18 +75,18 @@ public:
         CoreParts parts;
         parts.locations = {home_ / "data", home_ / "seed", "/opt/pellmara/bin/pellmara", home_ / "autostart",
                            home_ / "keys" / "secret.key"};
-        parts.plugins.Register(TCalendarType::Google, [this](std::shared_ptr<ICoreCalendar> host) {
+        parts.plugins.Register(CalendarType::Google, [this](std::shared_ptr<ProviderHost> host) {
             return std::make_shared<SyncedGoogleCalendar>(std::move(host), threads_, home_ / "cache");
         });
-        parts.makeWindows = [this](TmoCore& core) {
-            TDesktopServices desktop{[](const std::string&) {}, [] { return true; },
+        parts.makeWindows = [this](AppController& core) {
+            DesktopServices desktop{[](const std::string&) {}, [] { return true; },
                                      [](const std::string&) { return true; }};
-            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop), BuildWorkerAuthInformation,
-                                                            TUpdateSettings{TUpdateSource::FromBuild(), false});
+            auto windows = std::make_unique<QtFrontend>(core, std::move(desktop), LinkProviders(ProgramMainLoop(), ProgramWorkerThreads(), BuildWorkerAuthInformation).pages,
+                                                            UpdateSettings{UpdateSource::FromBuild(), false});
             windows_ = windows.get();
             return windows;
         };
-        core_ = TmoCore::Create(std::move(parts));
+        core_ = AppController::Create(std::move(parts));
         windows_->CalendarForm->installEventFilter(&paints_);
         // The offscreen platform may hand the activation elsewhere; the calendar must stay until hidden here.
         windows_->CalendarForm->HideOnDeactivate = false;
@@ -97,7 +97,7 @@ public:
         fs::remove_all(home_);
     }
 
-    TmoCoreWindows& Windows() { return *windows_; }
+    QtFrontend& Windows() { return *windows_; }
 
     // The click's handler, then the main loop until the window has painted.
     void ClickAndWaitForPixels() {
@@ -114,9 +114,9 @@ public:
 
 private:
     fs::path home_;
-    TWorkerThreads threads_;
-    TmoCoreWindows* windows_ = nullptr;
-    std::shared_ptr<TmoCore> core_;
+    WorkerThreads threads_;
+    QtFrontend* windows_ = nullptr;
+    std::shared_ptr<AppController> core_;
     PaintCounter paints_;
 };
 

@@ -5,11 +5,11 @@
 //   goal is under 100 ms), zero when the events were there for the first paint;
 // - startToFirstPaintMs and startToEventsMs, both from the core's creation.
 
-#include "app/corewindows.h"
+#include "app/qtfrontend.h"
 #include "app/program.h"
 #include "eventsdocument.h"
-#include "google/eventstore.h"
-#include "google/googleimplementation.h"
+#include "providers/google/googleeventstore.h"
+#include "providers/google/googleprovider.h"
 #include "platform/workerthreads.h"
 
 #include <QApplication>
@@ -78,10 +78,10 @@ public:
         std::ofstream(path_ / "data" / "settings.json")
             << R"({"controlsettings":{"FirstDay":0,"Language":"en-us","Transparency":100},"calendars":[)"
                R"({"type":"google","calendarid":"work@example.com","calendarname":"Work","refreshcode":"1//t"}]})";
-        TGoogleEventStore store;
+        GoogleEventStore store;
         store.ApplyPage(EventsDocument(events));
         store.SyncToken = "sync.stored";
-        TGoogleEventCache(CacheFolder()).Save(kCalendarId, store);
+        StoredGoogleEvents(CacheFolder()).Save(kCalendarId, store);
     }
     ~WarmHome() { fs::remove_all(path_); }
     WarmHome(const WarmHome&) = delete;
@@ -122,7 +122,7 @@ public:
     StartTimes Run() {
         StartTimes times;
         times.start = Clock::now();
-        core_ = TmoCore::Create(Parts());
+        core_ = AppController::Create(Parts());
         windows_->CalendarForm->installEventFilter(&paints_);
         windows_->CalendarForm->HideOnDeactivate = false;
         windows_->TrayIconClick(QRect(1200, 0, 24, 24));
@@ -155,19 +155,19 @@ private:
         const fs::path& home = home_.Path();
         parts.locations = {home / "data", home / "seed", "/opt/pellmara/bin/pellmara", home / "autostart",
                            home / "keys" / "secret.key"};
-        parts.plugins.Register(TCalendarType::Google, [this](std::shared_ptr<ICoreCalendar> host) {
-            return std::make_shared<TGoogleImpl>(
+        parts.plugins.Register(CalendarType::Google, [this](std::shared_ptr<ProviderHost> host) {
+            return std::make_shared<GoogleProvider>(
                 std::move(host), ProgramMainLoop(), threads_,
                 [] {
-                    return TAuthInformation{"bench.apps.googleusercontent.com", "bench-secret", {}, {}};
+                    return OAuthClient{"bench.apps.googleusercontent.com", "bench-secret", {}, {}};
                 },
                 home_.CacheFolder());
         });
-        parts.makeWindows = [this](TmoCore& core) {
-            TDesktopServices desktop{[](const std::string&) {}, [] { return true; },
+        parts.makeWindows = [this](AppController& core) {
+            DesktopServices desktop{[](const std::string&) {}, [] { return true; },
                                      [](const std::string&) { return true; }};
-            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop), BuildWorkerAuthInformation,
-                                                            TUpdateSettings{TUpdateSource::FromBuild(), false});
+            auto windows = std::make_unique<QtFrontend>(core, std::move(desktop), LinkProviders(ProgramMainLoop(), ProgramWorkerThreads(), BuildWorkerAuthInformation).pages,
+                                                            UpdateSettings{UpdateSource::FromBuild(), false});
             windows_ = windows.get();
             return windows;
         };
@@ -175,14 +175,14 @@ private:
     }
     // Today's cell: the stored calendar has events every day from today on.
     bool HoldsEvents() const {
-        const TDayCell* today = windows_->Grid().CellAt(DateOf(Now()));
+        const DayCell* today = windows_->Grid().CellAt(DateOf(Now()));
         return today != nullptr && today->Count() > 0;
     }
 
     const WarmHome& home_;
-    TWorkerThreads threads_; // joined after the core has let go of the provider
-    TmoCoreWindows* windows_ = nullptr;
-    std::shared_ptr<TmoCore> core_;
+    WorkerThreads threads_; // joined after the core has let go of the provider
+    QtFrontend* windows_ = nullptr;
+    std::shared_ptr<AppController> core_;
     PaintWatch paints_{[this] { return HoldsEvents(); }};
 };
 

@@ -1,4 +1,4 @@
-// Mapping cost: TmoGoogleEventList over a 10 000-event document against nlohmann::json::parse of the same text; the
+// Mapping cost: JsonEventList over a 10 000-event document against nlohmann::json::parse of the same text; the
 // mapping should stay within 1.5x of the parse alone.
 //
 // Against tests/fakes/fake_google.py (PELLMARA_GOOGLE_API_URL and PELLMARA_CA_FILE pointing at it):
@@ -8,9 +8,9 @@
 //   cost before sync tokens) against an incremental one (the sync token of the last pass); bytesPerPass are the
 //   answers' body bytes as the fake sent them (compressed when asked for).
 #include "eventsdocument.h"
-#include "google/eventstore.h"
-#include "google/googleevent.h"
-#include "google/inquirer.h"
+#include "providers/google/googleeventstore.h"
+#include "model/jsonevent.h"
+#include "providers/google/googlecalendarapi.h"
 #include "platform/httpclient.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 void BM_MapEventList(benchmark::State& state) {
     const std::string& text = TenThousandEvents();
     for (auto _ : state) {
-        const TmoGoogleEventList events(text);
+        const JsonEventList events(text);
         benchmark::DoNotOptimize(events.Count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -59,7 +59,7 @@ void BM_GetEventsPaged(benchmark::State& state) {
         state.SkipWithError("set PELLMARA_GOOGLE_API_URL and PELLMARA_CA_FILE to a running fake_google.py");
         return;
     }
-    TGoogleInquirer inquirer;
+    GoogleCalendarApi inquirer;
     inquirer.TokenType = "Bearer";
     inquirer.AccessToken = "ya29.fixture";
     const long before = PeakResidentKilobytes();
@@ -94,10 +94,10 @@ void SyncPass(benchmark::State& state, bool incremental) {
         return;
     }
     const std::string calendarId = "generated-" + std::to_string(state.range(0)) + "@fake";
-    TGoogleInquirer inquirer;
+    GoogleCalendarApi inquirer;
     inquirer.TokenType = "Bearer";
     inquirer.AccessToken = "ya29.fixture";
-    TGoogleEventStore store;
+    GoogleEventStore store;
     const auto apply = [&store](const std::string& page) { store.ApplyPage(page); };
     const std::string syncToken = inquirer.GetEventPages(calendarId, {}, apply);
     TakeAnswerBytes();

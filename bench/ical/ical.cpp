@@ -4,7 +4,7 @@
 //   bench_ical [benchmark options]        times both
 //   bench_ical --peak-rss libical|reader  reads the file once and prints the peak resident size in KiB
 
-#include "ical/icalreader.h"
+#include "providers/ics/icsreader.h"
 
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
@@ -78,7 +78,7 @@ BENCHMARK(BM_LibicalParse)->Unit(benchmark::kMillisecond);
 void BM_ReadICalendar(benchmark::State& state) {
     const std::string& text = Calendar();
     for (auto _ : state) {
-        TICalDocument document = ReadICalendar(text);
+        IcsDocument document = ReadICalendar(text);
         benchmark::DoNotOptimize(document.Events->Count());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -92,7 +92,7 @@ int PeakRss(const char* which) {
     if (std::strcmp(which, "libical") == 0) {
         ParseWithLibical(text);
     } else {
-        const TICalDocument document = ReadICalendar(text);
+        const IcsDocument document = ReadICalendar(text);
         benchmark::DoNotOptimize(document.Events->Count());
     }
     rusage after{};

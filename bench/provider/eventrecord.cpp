@@ -2,8 +2,8 @@
 // CPU time of building it from the stored event texts, as the worker does after a pass.
 
 #include "eventsdocument.h"
-#include "google/eventstore.h"
-#include "google/googleevent.h"
+#include "providers/google/googleeventstore.h"
+#include "model/jsonevent.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -17,12 +17,12 @@ std::size_t HeapInUse() {
 }
 
 void BM_EventListBuild(benchmark::State& state) {
-    TGoogleEventStore store;
+    GoogleEventStore store;
     store.ApplyPage(EventsDocument(static_cast<int>(state.range(0))));
     std::size_t heapPerEvent = 0;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
-        std::unique_ptr<TmoGoogleEventList> list = store.Events();
+        std::unique_ptr<JsonEventList> list = store.Events();
         state.PauseTiming();
         heapPerEvent = (HeapInUse() - before) / static_cast<std::size_t>(list->Count());
         list.reset();

@@ -3,8 +3,8 @@
 // for the network: applying the pages to its store, building the new cache and freeing the old one.
 
 #include "eventsdocument.h"
-#include "google/eventstore.h"
-#include "google/googleimplementation.h"
+#include "providers/google/googleeventstore.h"
+#include "providers/google/googleprovider.h"
 #include "platform/wakeevent.h"
 #include "platform/workerthreads.h"
 
@@ -37,7 +37,7 @@ private:
     SystemClock clock_;
 };
 
-class SilentHost final : public ICoreCalendar {
+class SilentHost final : public ProviderHost {
 public:
     void ReceiveEvents(const std::string& /*calendarId*/, const std::string& /*events*/) override {}
     void ReceiveAlarm(const std::string& /*calendarId*/, const std::string& /*eventId*/,
@@ -52,8 +52,8 @@ public:
 void BM_HandOverOnMainThread(benchmark::State& state) {
     const std::string document = EventsDocument(static_cast<int>(state.range(0)));
     ImmediateLoop loop;
-    TWorkerThreads threads; // no settings are applied, so no worker starts
-    TGoogleImpl provider(std::make_shared<SilentHost>(), loop, threads);
+    WorkerThreads threads; // no settings are applied, so no worker starts
+    GoogleProvider provider(std::make_shared<SilentHost>(), loop, threads);
     TGoogleCache cache = BuildGoogleCache(document, loop.Clock());
     provider.HandleGoogleEvent("work@example.com", cache);
     for (auto _ : state) {
@@ -74,7 +74,7 @@ void BM_WorkerPass(benchmark::State& state) {
     const SystemClock clock;
     TGoogleCache previous = BuildGoogleCache(page, clock);
     for (auto _ : state) {
-        TGoogleEventStore store;
+        GoogleEventStore store;
         store.ApplyPage(page);
         TGoogleCache cache = BuildGoogleCache(store, clock);
         std::swap(previous, cache);

@@ -8,8 +8,8 @@
 // ends when the worker sleeps again.
 
 #include "fakes/https_server.h"
-#include "google/eventstore.h"
-#include "google/googleimplementation.h"
+#include "providers/google/googleeventstore.h"
+#include "providers/google/googleprovider.h"
 #include "platform/httpclient.h"
 #include "platform/wakeevent.h"
 #include "platform/workerthreads.h"
@@ -126,7 +126,7 @@ private:
 };
 
 // Counts the errors a pass reports, so that a failed pass ends the bench instead of being waited for.
-class ErrorCountingHost final : public ICoreCalendar {
+class ErrorCountingHost final : public ProviderHost {
 public:
     void ReceiveEvents(const std::string& /*calendarId*/, const std::string& /*events*/) override {}
     void ReceiveAlarm(const std::string& /*calendarId*/, const std::string& /*eventId*/,
@@ -214,11 +214,11 @@ void MeasureCalendar(const std::string& baseUrl, int events, double trayMB) {
     const std::string calendarId = "generated-" + std::to_string(events) + "@fake";
     const test::TempDir cacheFolder;
     WorkerSideLoop loop;
-    TWorkerThreads threads;
+    WorkerThreads threads;
     const double baselineMB = StatusMegabytes("self", "VmRSS");
     {
         const auto host = std::make_shared<ErrorCountingHost>();
-        TGoogleImpl provider(host, loop, threads, BuildWorkerAuthInformation, cacheFolder.Path());
+        GoogleProvider provider(host, loop, threads, BuildWorkerAuthInformation, cacheFolder.Path());
         const nlohmann::json settings = {{"tokentype", "Bearer"},
                                          {"refreshcode", "lifetime-3600"},
                                          {"calendarid", calendarId},

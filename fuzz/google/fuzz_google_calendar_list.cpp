@@ -1,5 +1,5 @@
 // The calendar-list mapping on any text, and the calendar mapping on the top level of any document.
-#include "google/googlecalendar.h"
+#include "providers/google/googlecalendar.h"
 #include "platform/jsondepth.h"
 
 #include <cstddef>
@@ -9,9 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        const pellmara::TmoGoogleCalendarList calendars(text);
+        const pellmara::GoogleCalendarList calendars(text);
         const nlohmann::json document = nlohmann::json::parse(text);
-        const pellmara::TmoGoogleCalendar calendar(&document);
+        const pellmara::GoogleCalendar calendar(&document);
         if (calendars.Count() > 0 && calendar.BackgroundColor.empty()) {
             __builtin_trap(); // a colour always has a value
         }

@@ -1,8 +1,8 @@
 // The events on any text, both ways the program reads them: the mapping of a document maps, or fails with a parser
 // or date-time error, and ToJson reads back; a page taken by the events store is kept, or refused with an error that
 // names what failed, and the store's file text reads back to the same events.
-#include "google/eventstore.h"
-#include "google/googleevent.h"
+#include "providers/google/googleeventstore.h"
+#include "model/jsonevent.h"
 #include "platform/jsondepth.h"
 
 #include <cstddef>
@@ -14,9 +14,9 @@ namespace {
 
 void MapDocument(const std::string& text) {
     try {
-        const pellmara::TmoGoogleEventList events(text);
+        const pellmara::JsonEventList events(text);
         for (const auto& event : events) {
-            const pellmara::TmoGoogleEvent copy(event->ToJson());
+            const pellmara::JsonEvent copy(event->ToJson());
             if (copy.Id != event->Id || copy.Sequence != event->Sequence) {
                 __builtin_trap(); // the round trip lost a written field
             }
@@ -29,7 +29,7 @@ void MapDocument(const std::string& text) {
 }
 
 void StorePage(const std::string& text) {
-    pellmara::TGoogleEventStore store;
+    pellmara::GoogleEventStore store;
     try {
         store.ApplyPage(text);
     } catch (const std::runtime_error&) {
@@ -38,7 +38,7 @@ void StorePage(const std::string& text) {
         return; // a calendar member that only simdjson let pass
     }
     const std::string file = store.ToFileText("fuzz@calendar");
-    const pellmara::TGoogleEventStore read = pellmara::TGoogleEventStore::FromFileText(file, "fuzz@calendar");
+    const pellmara::GoogleEventStore read = pellmara::GoogleEventStore::FromFileText(file, "fuzz@calendar");
     if (read.DocumentText() != store.DocumentText() || read.Count() != store.Count()) {
         __builtin_trap(); // the stored file does not give back what was kept
     }

@@ -1,6 +1,6 @@
 // IsoTextToDateTime on any text: a moment, or std::invalid_argument; what it reads, DateTimeToIsoText writes back
 // to the same moment.
-#include "google/isodatetime.h"
+#include "platform/isodatetime.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
-// Any text as an iCalendar file: read into events or refused with EICalendarError, never a crash or a hang; what reads
+// Any text as an iCalendar file: read into events or refused with IcsError, never a crash or a hang; what reads
 // gives its event messages for a month and the event text of each event.
-#include "ical/icalreader.h"
-#include "model/eventparser.h"
+#include "providers/ics/icsreader.h"
+#include "model/occurrencemessagewriter.h"
 #include "platform/datetime.h"
 
 #include <cstddef>
@@ -10,13 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pellmara;
-    TICalDocument document;
+    IcsDocument document;
     try {
         document = ReadICalendar(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const EICalendarError&) {
+    } catch (const IcsError&) {
         return 0;
     }
-    const TmoEventParser parser(EncodeDate(2025, 12, 29), EncodeDate(2026, 2, 8), *document.Events);
+    const OccurrenceMessageWriter parser(EncodeDate(2025, 12, 29), EncodeDate(2026, 2, 8), *document.Events);
     parser.BuildMessages();
     for (const auto& event : *document.Events) {
         document.Events->GetEventText(event->MessageId());

@@ -1,5 +1,5 @@
 // The recurrence lines of one event (RRULE, RDATE, EXDATE), any text one line per input line, expanded over a year:
-// occurrences or TRecurrenceError, never a crash or a hang; the occurrences are ascending, distinct and inside the
+// occurrences or RecurrenceError, never a crash or a hang; the occurrences are ascending, distinct and inside the
 // window. The first input byte picks a timed or an all-day start and the start's zone.
 #include "model/event.h"
 #include "model/recurrencevalues.h"
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t choice = data[0];
     const TDateTime start = EncodeDateTime(2024, 3, 5, 10, 0, 0);
-    TEvent event;
-    event.Start = std::make_unique<TStart>();
+    CalendarEvent event;
+    event.Start = std::make_unique<EventTime>();
     event.Start->AllDay = (choice & 1) != 0;
     event.Start->Date = event.Start->AllDay ? EncodeDate(2024, 3, 5) : start;
     event.Start->DateTime = event.Start->Date;
@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const TDateTime from = EncodeDate(2024, 1, 1);
     const TDateTime to = EncodeDate(2025, 1, 1);
-    TDateArray dates;
+    DateArray dates;
     try {
         // Bounded as every caller bounds it: a secondly rule has 31 million occurrences a year.
-        TRrule().GetDates(dates, TRecurrenceWindow(from, to, kOccurrenceBound), event);
-    } catch (const TRecurrenceError&) {
+        RecurrenceExpander().GetDates(dates, RecurrenceWindow(from, to, kOccurrenceBound), event);
+    } catch (const RecurrenceError&) {
         return 0;
     }
     if (dates.size() > kOccurrenceBound) {

@@ -1,7 +1,7 @@
 // Every input is written as settings.json into a private data folder and loaded: it loads, or is set aside as
 // damaged; a loaded file saves and loads again to the same options.
 
-#include "settings/settings.h"
+#include "settings/settingsstore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file(Home() / "data" / "settings.json", std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    pellmara::TmoSettings settings(Locations());
+    pellmara::SettingsStore settings(Locations());
     if (const auto backup = settings.DamagedSettingsBackup()) {
         std::filesystem::remove(*backup);
         return 0;
     }
     settings.SaveSettings();
-    const pellmara::TmoSettings reloaded(Locations());
+    const pellmara::SettingsStore reloaded(Locations());
     if (reloaded.DamagedSettingsBackup() || reloaded.Calendars().size() != settings.Calendars().size() ||
         reloaded.Common().FirstDay() != settings.Common().FirstDay() ||
         reloaded.Common().Language() != settings.Common().Language()) {

@@ -1,7 +1,7 @@
 // Every input is written as skin.json into a folder beside the fixture pictures and loaded; a load may fail with
 // SkinError, never otherwise.
 
-#include "view/skinmanager.h"
+#include "view/skin.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     try {
-        const pellmara::TmoSkinManager skin(SkinFile());
+        const pellmara::Skin skin(SkinFile());
     } catch (const pellmara::SkinError&) {
         // A rejected skin is an expected result.
     }

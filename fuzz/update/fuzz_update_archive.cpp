@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     {
-        const pellmara::TPrivateFolder folder(Home(), "unpacked-");
+        const pellmara::PrivateFolder folder(Home(), "unpacked-");
         try {
             pellmara::UnpackArchive(archive, folder.Path(), {1024 * 1024, 512 * 1024, 64});
-        } catch (const pellmara::TUnpackError&) {
+        } catch (const pellmara::UnpackError&) {
         }
     }
     std::filesystem::remove(archive);

@@ -1,7 +1,7 @@
 #include "app/commandline.h"
 
 #include "platform/version.h"
-#include "settings/localization.h"
+#include "settings/translations.h"
 
 #include <cstdlib>
 
@@ -14,54 +14,54 @@ const QString kHelpAll = QStringLiteral("help-all");
 
 } // namespace
 
-TCommandLine::TCommandLine()
+CommandLineOptions::CommandLineOptions()
     : help_(parser_.addHelpOption())
     , version_(parser_.addVersionOption())
-    , demo_(QStringLiteral("demo"), QString::fromStdString(TTranslate().demoOption)) {
-    parser_.setApplicationDescription(QString::fromStdString(TTranslate().smallDescription));
+    , demo_(QStringLiteral("demo"), QString::fromStdString(TextId().demoOption)) {
+    parser_.setApplicationDescription(QString::fromStdString(TextId().smallDescription));
     parser_.addOption(demo_);
 }
 
-TCommandLineRequest TCommandLine::Parse(const QStringList& arguments) {
+CommandLineRequest CommandLineOptions::Parse(const QStringList& arguments) {
     arguments_ = arguments;
     if (!arguments.isEmpty()) {
         programName_ = arguments.front();
     }
     const bool parsed = parser_.parse(arguments);
     if (parser_.isSet(kHelpAll)) {
-        return {TCommandLineRequest::Kind::ShowQtHelp, {}};
+        return {CommandLineRequest::Kind::ShowQtHelp, {}};
     }
     if (parser_.isSet(help_)) {
-        return {TCommandLineRequest::Kind::ShowHelp, {}};
+        return {CommandLineRequest::Kind::ShowHelp, {}};
     }
     if (parser_.isSet(version_)) {
-        return {TCommandLineRequest::Kind::ShowVersion, {}};
+        return {CommandLineRequest::Kind::ShowVersion, {}};
     }
     if (!parsed) {
-        return {TCommandLineRequest::Kind::Refuse, parser_.errorText().toStdString()};
+        return {CommandLineRequest::Kind::Refuse, parser_.errorText().toStdString()};
     }
     if (!parser_.positionalArguments().isEmpty()) {
-        return {TCommandLineRequest::Kind::Refuse,
-                FormatText(TTranslate().unknownArgument, parser_.positionalArguments().front().toStdString())};
+        return {CommandLineRequest::Kind::Refuse,
+                FormatText(TextId().unknownArgument, parser_.positionalArguments().front().toStdString())};
     }
-    TCommandLineRequest request;
+    CommandLineRequest request;
     request.demo = parser_.isSet(demo_);
     return request;
 }
 
-std::string TCommandLine::HelpText() const {
+std::string CommandLineOptions::HelpText() const {
     // Without an application object Qt cannot know the program's name.
     QString text = parser_.helpText();
     text.replace(QStringLiteral("<executable_name>"), programName_);
     return text.toStdString();
 }
 
-void TCommandLine::ShowHelpWithQtOptions() {
+void CommandLineOptions::ShowHelpWithQtOptions() {
     parser_.process(arguments_);
     std::exit(EXIT_SUCCESS); // not reached: process shows the help and ends the process
 }
 
-std::string TCommandLine::VersionText() const {
+std::string CommandLineOptions::VersionText() const {
     return std::string("Pellmara ") + kFileVersion + "\n";
 }
 

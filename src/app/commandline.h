@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line. The options are declared in one place, so a new one is a line there and a field of
-// TCommandLineRequest.
+// CommandLineRequest.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -9,7 +9,7 @@
 
 namespace pellmara {
 
-struct TCommandLineRequest {
+struct CommandLineRequest {
     enum class Kind {
         Run,         // start the program
         ShowHelp,    // print HelpText and end
@@ -23,13 +23,13 @@ struct TCommandLineRequest {
     bool demo = false;
 };
 
-class TCommandLine {
+class CommandLineOptions {
 public:
-    TCommandLine();
+    CommandLineOptions();
 
     // Reads the arguments, the program name first. Help and version win over anything else on the line, so they
     // are answered even before the application object has taken the options of its own (-platform, -display).
-    TCommandLineRequest Parse(const QStringList& arguments);
+    CommandLineRequest Parse(const QStringList& arguments);
 
     std::string HelpText() const;
     std::string VersionText() const;

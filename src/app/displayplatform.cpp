@@ -18,19 +18,19 @@ std::optional<std::string> Variable(const char* name) {
 
 } // namespace
 
-TDisplayPlatformChoice ChooseDisplayPlatform(const TSessionDisplays& session) {
+DisplayPlatformChoice ChooseDisplayPlatform(const SessionDisplays& session) {
     if (!session.waylandDisplay || session.qtPlatform) {
-        return TDisplayPlatformChoice::QtDefault;
+        return DisplayPlatformChoice::QtDefault;
     }
-    return session.x11Display ? TDisplayPlatformChoice::XWayland : TDisplayPlatformChoice::WaylandWithoutX;
+    return session.x11Display ? DisplayPlatformChoice::XWayland : DisplayPlatformChoice::WaylandWithoutX;
 }
 
 void AskForDisplayPlatform() {
-    const TSessionDisplays session{Variable("WAYLAND_DISPLAY"), Variable("DISPLAY"), Variable("QT_QPA_PLATFORM")};
+    const SessionDisplays session{Variable("WAYLAND_DISPLAY"), Variable("DISPLAY"), Variable("QT_QPA_PLATFORM")};
     switch (ChooseDisplayPlatform(session)) {
-    case TDisplayPlatformChoice::QtDefault:
+    case DisplayPlatformChoice::QtDefault:
         break;
-    case TDisplayPlatformChoice::XWayland:
+    case DisplayPlatformChoice::XWayland:
         if (::setenv("QT_QPA_PLATFORM", "xcb", 1) != 0) {
             GetLog().Warning("cannot set QT_QPA_PLATFORM=xcb; Qt chooses the display platform");
             break;
@@ -39,7 +39,7 @@ void AskForDisplayPlatform() {
                       "): running through XWayland on DISPLAY=" + *session.x11Display +
                       " (QT_QPA_PLATFORM=xcb), so the windows can place themselves beside the panel");
         break;
-    case TDisplayPlatformChoice::WaylandWithoutX:
+    case DisplayPlatformChoice::WaylandWithoutX:
         GetLog().Warning("Wayland session without XWayland (DISPLAY is unset): the calendar and the popups cannot "
                          "place themselves beside the panel");
         break;

@@ -8,19 +8,19 @@
 namespace pellmara {
 
 // The variables of the session that decide, each absent when unset or empty.
-struct TSessionDisplays {
+struct SessionDisplays {
     std::optional<std::string> waylandDisplay; // WAYLAND_DISPLAY
     std::optional<std::string> x11Display;     // DISPLAY: XWayland (or an X server) is there
     std::optional<std::string> qtPlatform;     // QT_QPA_PLATFORM: the user's own choice
 };
 
-enum class TDisplayPlatformChoice {
+enum class DisplayPlatformChoice {
     QtDefault,       // no Wayland session, or the user chose a platform
     XWayland,        // ask for xcb
     WaylandWithoutX, // Wayland without XWayland: Qt's choice, and the windows cannot place themselves
 };
 
-TDisplayPlatformChoice ChooseDisplayPlatform(const TSessionDisplays& session);
+DisplayPlatformChoice ChooseDisplayPlatform(const SessionDisplays& session);
 
 // Reads the session from the environment and, when XWayland is the choice, sets QT_QPA_PLATFORM=xcb for the
 // application object about to be made; logs what it chose. Call before the application object exists.

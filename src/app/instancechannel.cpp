@@ -19,7 +19,7 @@ std::filesystem::path InstanceSocketPath(const std::filesystem::path& lockFile) 
     return socket;
 }
 
-TInstanceServer::TInstanceServer(const std::filesystem::path& socket, std::function<void()> onShowRequest)
+InstanceServer::InstanceServer(const std::filesystem::path& socket, std::function<void()> onShowRequest)
     : server_(std::make_unique<QLocalServer>())
     , onShowRequest_(std::move(onShowRequest)) {
     const QString name = QString::fromStdString(socket.string());
@@ -38,11 +38,11 @@ TInstanceServer::TInstanceServer(const std::filesystem::path& socket, std::funct
     });
 }
 
-TInstanceServer::~TInstanceServer() {
+InstanceServer::~InstanceServer() {
     server_->close();
 }
 
-void TInstanceServer::ReadRequest(QLocalSocket& connection) {
+void InstanceServer::ReadRequest(QLocalSocket& connection) {
     if (!connection.canReadLine()) {
         return;
     }

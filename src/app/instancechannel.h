@@ -12,14 +12,14 @@ namespace pellmara {
 // The socket that belongs to a lock file: the same path with the extension ".socket".
 std::filesystem::path InstanceSocketPath(const std::filesystem::path& lockFile);
 
-class TInstanceServer {
+class InstanceServer {
 public:
     // Listens on socket; a socket file left by an instance that died is replaced. Call only while holding the lock.
     // Throws std::runtime_error naming the path when it cannot listen.
-    TInstanceServer(const std::filesystem::path& socket, std::function<void()> onShowRequest);
-    ~TInstanceServer();
-    TInstanceServer(const TInstanceServer&) = delete;
-    TInstanceServer& operator=(const TInstanceServer&) = delete;
+    InstanceServer(const std::filesystem::path& socket, std::function<void()> onShowRequest);
+    ~InstanceServer();
+    InstanceServer(const InstanceServer&) = delete;
+    InstanceServer& operator=(const InstanceServer&) = delete;
 
 private:
     void ReadRequest(QLocalSocket& connection);

@@ -1,10 +1,10 @@
 #include "app/program.h"
 
-#include "app/corewindows.h"
+#include "app/qtfrontend.h"
 #include "app/instancechannel.h"
 #include "app/quitsignals.h"
-#include "core/core.h"
-#include "core/instancelock.h"
+#include "core/appcontroller.h"
+#include "core/singleinstancelock.h"
 #include "demo/demohome.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -23,16 +23,16 @@ namespace pellmara {
 
 namespace {
 
-int StartCore(QApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient, TUpdateSettings update,
-              SettingsLocations locations, const TSingleInstanceLock& lock) {
+int StartCore(QApplication& application, LinkedProviders providers, UpdateSettings update, SettingsLocations locations,
+              const SingleInstanceLock& lock) {
     CoreParts parts;
     parts.locations = std::move(locations);
-    parts.plugins = std::move(plugins);
-    parts.makeWindows = [buildClient = std::move(buildClient), update = std::move(update)](TmoCore& core) {
-        return std::make_unique<TmoCoreWindows>(core, TDesktopServices::Default(), buildClient, update);
+    parts.plugins = std::move(providers.kinds);
+    parts.makeWindows = [pages = std::move(providers.pages), update = std::move(update)](AppController& core) {
+        return std::make_unique<QtFrontend>(core, DesktopServices::Default(), pages, update);
     };
-    std::shared_ptr<TmoCore> core = TmoCore::Create(std::move(parts));
-    std::optional<TInstanceServer> server;
+    std::shared_ptr<AppController> core = AppController::Create(std::move(parts));
+    std::optional<InstanceServer> server;
     if (lock.InPrivateFolder()) {
         server.emplace(InstanceSocketPath(lock.LockFile()), [&core] { core->ShowCalendar(); });
     }
@@ -52,7 +52,7 @@ QtMainLoop& ProgramQtMainLoop() {
 // more; a worker inside a transfer abandons it within about a second.
 void JoinWorkersOrLeave(int exitCode) {
     ProgramQtMainLoop().Stop();
-    TWorkerThreads& workers = ProgramWorkerThreads();
+    WorkerThreads& workers = ProgramWorkerThreads();
     if (!workers.JoinAll(kWorkerStopTime)) {
         GetLog().Error(std::to_string(workers.Count()) + " worker threads did not stop within " +
                        std::to_string(kWorkerStopTime.count()) + " s; leaving without cleaning up");
@@ -76,14 +76,13 @@ IMainLoop& ProgramMainLoop() {
     return ProgramQtMainLoop();
 }
 
-TWorkerThreads& ProgramWorkerThreads() {
-    static TWorkerThreads workers;
+WorkerThreads& ProgramWorkerThreads() {
+    static WorkerThreads workers;
     return workers;
 }
 
-int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient,
-               TUpdateSettings update, TRunPlaces places) {
-    const TSingleInstanceLock lock(places.lockFolder);
+int RunProgram(TrayApplication& application, LinkedProviders providers, UpdateSettings update, RunPlaces places) {
+    const SingleInstanceLock lock(places.lockFolder);
     if (!lock.IsFirstInstance()) {
         if (AskFirstInstanceToShow(InstanceSocketPath(lock.LockFile()))) {
             return 0;
@@ -91,15 +90,14 @@ int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuth
         std::cerr << "Pellmara is already running but does not answer.\n";
         return 1;
     }
-    const TQuitOnSignals quitOnSignals;
+    const QuitOnSignals quitOnSignals;
     static const bool leaveRegistered = std::atexit(LeaveAtOnceWhileWorkersRun) == 0;
     if (!leaveRegistered) {
         GetLog().Warning("cannot register the exit handler for running workers");
     }
     int exitCode = 1;
     try {
-        exitCode = StartCore(application, std::move(plugins), std::move(buildClient), std::move(update),
-                             std::move(places.settings), lock);
+        exitCode = StartCore(application, std::move(providers), std::move(update), std::move(places.settings), lock);
     } catch (const std::exception& error) {
         GetLog().Error(error.what());
         QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));
@@ -108,9 +106,9 @@ int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuth
     return exitCode;
 }
 
-std::optional<TRunPlaces> MakeDemoPlaces() {
+std::optional<RunPlaces> MakeDemoPlaces() {
     // Static, so that exit() removes it too.
-    static std::optional<TDemoHome> home;
+    static std::optional<DemoHome> home;
     try {
         home.emplace(TempFolder(), SeedFolder(), ProgramPath(), DemoLanguage(MessagesLocaleName()), NowUtc());
         home->PointEnvironmentHere();
@@ -119,7 +117,7 @@ std::optional<TRunPlaces> MakeDemoPlaces() {
         QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));
         return std::nullopt;
     }
-    return TRunPlaces{home->Locations(), home->Folder()};
+    return RunPlaces{home->Locations(), home->Folder()};
 }
 
 } // namespace pellmara

@@ -2,13 +2,12 @@
 // The program's run from the application object to the end of the event loop, shared by the program and the
 // end-to-end test build, which differ only in the calendar providers they register.
 
-#include "app/application.h"
-#include "app/corewindows.h"
-#include "core/pluginregistry.h"
-#include "google/googlethread.h"
+#include "app/trayapplication.h"
+#include "app/qtfrontend.h"
+#include "app/linkedproviders.h"
 #include "platform/mainloop.h"
 #include "platform/workerthreads.h"
-#include "settings/settings.h"
+#include "settings/settingsstore.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +15,7 @@
 namespace pellmara {
 
 // Where a run keeps its settings and its lock: the user's own places, or a demo's throw-away folder.
-struct TRunPlaces {
+struct RunPlaces {
     SettingsLocations settings = SettingsLocations::Default();
     std::optional<std::filesystem::path> lockFolder; // default: the user's runtime folder
 };
@@ -25,16 +24,14 @@ struct TRunPlaces {
 // and returns the loop's exit code. A start-up failure (a bad skin, an unreadable settings folder) is shown and
 // gives 1. Before it returns, the main loop refuses hand-overs and every worker thread is joined; workers that do not
 // end within kWorkerStopTime are logged and the process leaves at once, without running destructors they may touch.
-// buildClient is the OAuth client the providers were registered with; the windows sign new calendars in with it.
-// update says where updates come from and which publisher signs them; places where the settings and the lock are.
-int RunProgram(TmoApplication& application, TPluginRegistry plugins, TGoogleAuthSource buildClient,
-               TUpdateSettings update = {}, TRunPlaces places = {});
+// providers are the calendar kinds and their wizard pages; update says where updates come from and which publisher signs them; places where the settings and the lock are.
+int RunProgram(TrayApplication& application, LinkedProviders providers, UpdateSettings update = {}, RunPlaces places = {});
 
 // The places of a demo run: a private folder made in the temporary folder with the sample calendar, made now in the
 // language of the locale, as the only calendar. The folder goes with everything in it when the process ends (also
 // through exit()); PELLMARA_HOME and XDG_CACHE_HOME of the process point into it. Shows why and returns nothing
 // when it cannot be made.
-std::optional<TRunPlaces> MakeDemoPlaces();
+std::optional<RunPlaces> MakeDemoPlaces();
 
 inline constexpr std::chrono::seconds kWorkerStopTime{2};
 
@@ -42,6 +39,6 @@ inline constexpr std::chrono::seconds kWorkerStopTime{2};
 IMainLoop& ProgramMainLoop();
 
 // The owner of the program's worker threads, which RunProgram joins.
-TWorkerThreads& ProgramWorkerThreads();
+WorkerThreads& ProgramWorkerThreads();
 
 } // namespace pellmara

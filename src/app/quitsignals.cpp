@@ -25,9 +25,9 @@ extern "C" void WriteQuitRequest(int /*signal*/) {
 
 } // namespace
 
-TQuitOnSignals::TQuitOnSignals() {
+QuitOnSignals::QuitOnSignals() {
     if (signalPipe != -1) {
-        throw std::logic_error("TQuitOnSignals is installed already");
+        throw std::logic_error("QuitOnSignals is installed already");
     }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -52,7 +52,7 @@ TQuitOnSignals::TQuitOnSignals() {
     }
 }
 
-TQuitOnSignals::~TQuitOnSignals() {
+QuitOnSignals::~QuitOnSignals() {
     for (std::size_t index = 0; index < std::size(kQuitSignals); ++index) {
         ::sigaction(kQuitSignals[index], &previous[index], nullptr);
     }

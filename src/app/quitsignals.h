@@ -7,14 +7,14 @@
 
 namespace pellmara {
 
-class TQuitOnSignals {
+class QuitOnSignals {
 public:
     // Installs the handlers; only one object may exist at a time. Throws std::system_error when no pipe can be made.
-    TQuitOnSignals();
+    QuitOnSignals();
     // Restores the handlers that were in place before.
-    ~TQuitOnSignals();
-    TQuitOnSignals(const TQuitOnSignals&) = delete;
-    TQuitOnSignals& operator=(const TQuitOnSignals&) = delete;
+    ~QuitOnSignals();
+    QuitOnSignals(const QuitOnSignals&) = delete;
+    QuitOnSignals& operator=(const QuitOnSignals&) = delete;
 
 private:
     int readEnd_ = -1;

@@ -1,7 +1,7 @@
 #include "core/monthgrid.h"
 
-#include "settings/commonsettings.h"
-#include "settings/localization.h"
+#include "settings/generaloptions.h"
+#include "settings/translations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,15 +27,15 @@ void ReplaceAll(std::string& text, const std::string& macro, const std::string& 
 } // namespace
 
 // An occurrence filed under a cell (its index, row by row) by the answer being filed; the answer holds the event.
-struct TmoMonthGrid::TFiledOccurrence {
+struct MonthGrid::FiledOccurrence {
     int Cell = 0;
-    const TminiEvent* Event = nullptr;
+    const Occurrence* Event = nullptr;
 
-    bool operator==(const TFiledOccurrence& other) const {
+    bool operator==(const FiledOccurrence& other) const {
         return Cell == other.Cell && Event->SameOccurrence(*other.Event);
     }
     struct Hash {
-        std::size_t operator()(const TFiledOccurrence& filed) const {
+        std::size_t operator()(const FiledOccurrence& filed) const {
             const std::hash<std::string> text;
             std::size_t hash = text(filed.Event->eventid);
             for (const std::size_t part : {text(filed.Event->originalstart), text(filed.Event->calendarid),
@@ -47,21 +47,21 @@ struct TmoMonthGrid::TFiledOccurrence {
     };
 };
 
-const char* TileName(TDayKind kind) {
+const char* TileName(DayKind kind) {
     switch (kind) {
-    case TDayKind::Today:
+    case DayKind::Today:
         return "currenttile";
-    case TDayKind::Weekend:
+    case DayKind::Weekend:
         return "weekendtile";
-    case TDayKind::OtherMonth:
+    case DayKind::OtherMonth:
         return "othertile";
-    case TDayKind::Ordinary:
+    case DayKind::Ordinary:
         break;
     }
     return "maintile";
 }
 
-TmoMonthGrid::TmoMonthGrid(const TCommonSettins& options, const TmoLocalization& localization, const IClock& clock)
+MonthGrid::MonthGrid(const GeneralOptions& options, const Translations& localization, const IClock& clock)
     : options_(options)
     , localization_(localization)
     , clock_(clock) {
@@ -70,14 +70,14 @@ TmoMonthGrid::TmoMonthGrid(const TCommonSettins& options, const TmoLocalization&
     RebuildGrid();
 }
 
-const TDayCell& TmoMonthGrid::Cell(int column, int row) const {
+const DayCell& MonthGrid::Cell(int column, int row) const {
     if (column < 0 || column >= kColumns || row < 0 || row >= kRows) {
         throw std::out_of_range("no grid cell at column " + std::to_string(column) + ", row " + std::to_string(row));
     }
     return cells_[column][row];
 }
 
-void TmoMonthGrid::SetDate(TDateTime date) {
+void MonthGrid::SetDate(TDateTime date) {
     const DateParts shown = DecodeDate(date);
     shownYear_ = static_cast<std::uint16_t>(shown.year);
     shownMonth_ = static_cast<std::uint16_t>(shown.month);
@@ -88,17 +88,17 @@ void TmoMonthGrid::SetDate(TDateTime date) {
     todayDay_ = static_cast<std::uint8_t>(today.day);
 }
 
-bool TmoMonthGrid::MondayFirst() const {
+bool MonthGrid::MondayFirst() const {
     return options_.FirstDay() == 0;
 }
 
-TDateTime TmoMonthGrid::GridDate(int column, int row) const {
+TDateTime MonthGrid::GridDate(int column, int row) const {
     const TDateTime first = EncodeDate(shownYear_, shownMonth_, 1);
     const int weekday = MondayFirst() ? DayOfTheWeek(first) : DayOfWeek(first);
     return first - (weekday - 1) + column + 7 * row;
 }
 
-std::optional<TCellPosition> TmoMonthGrid::CellOf(TDateTime date) const {
+std::optional<CellPosition> MonthGrid::CellOf(TDateTime date) const {
     const TDateTime first = FirstShownDate();
     if (!(date >= first)) {
         return std::nullopt;
@@ -108,15 +108,15 @@ std::optional<TCellPosition> TmoMonthGrid::CellOf(TDateTime date) const {
         return std::nullopt;
     }
     const int index = static_cast<int>(days);
-    return TCellPosition{index % kColumns, index / kColumns};
+    return CellPosition{index % kColumns, index / kColumns};
 }
 
-const TDayCell* TmoMonthGrid::CellAt(TDateTime date) const {
+const DayCell* MonthGrid::CellAt(TDateTime date) const {
     const auto position = CellOf(date);
     return position ? &cells_[position->column][position->row] : nullptr;
 }
 
-TDateTime TmoMonthGrid::DateAt(double x, double y, double cellWidth, double cellHeight) const {
+TDateTime MonthGrid::DateAt(double x, double y, double cellWidth, double cellHeight) const {
     // Truncation toward zero: a point less than one cell left of or above the grid still lands in column or row 0.
     const double column = std::trunc(x / cellWidth);
     const double row = std::trunc(y / cellHeight);
@@ -126,32 +126,32 @@ TDateTime TmoMonthGrid::DateAt(double x, double y, double cellWidth, double cell
     return cells_[static_cast<int>(column)][static_cast<int>(row)].Date;
 }
 
-void TmoMonthGrid::RebuildGrid() {
+void MonthGrid::RebuildGrid() {
     const TDateTime today = DateOf(clock_.Now());
     builtFirstDate_ = FirstShownDate();
     builtToday_ = today;
     for (int column = 0; column < kColumns; ++column) {
         const bool weekendColumn = MondayFirst() ? column >= 5 : column == 0 || column == 6;
         for (int row = 0; row < kRows; ++row) {
-            TDayCell& cell = cells_[column][row];
+            DayCell& cell = cells_[column][row];
             cell.Date = GridDate(column, row);
             cell.Events.clear();
-            cell.Kind = weekendColumn ? TDayKind::Weekend : TDayKind::Ordinary;
+            cell.Kind = weekendColumn ? DayKind::Weekend : DayKind::Ordinary;
             if (DecodeDate(cell.Date).month != shownMonth_) {
-                cell.Kind = TDayKind::OtherMonth;
+                cell.Kind = DayKind::OtherMonth;
             }
             if (cell.Date == today) {
-                cell.Kind = TDayKind::Today;
+                cell.Kind = DayKind::Today;
             }
         }
     }
 }
 
-bool TmoMonthGrid::CellsMatchShownDays() const {
+bool MonthGrid::CellsMatchShownDays() const {
     return builtFirstDate_ == FirstShownDate() && builtToday_ == DateOf(clock_.Now());
 }
 
-template <typename Visit> void TmoMonthGrid::VisitShownDays(const TminiEvent& event, const Visit& visit) {
+template <typename Visit> void MonthGrid::VisitShownDays(const Occurrence& event, const Visit& visit) {
     // Every shown day the occurrence covers, also when it began before the first one.
     const TDateTime first = std::max(DateOf(event.eventdate), FirstShownDate());
     const TDateTime last = std::min(DateOf(std::max(event.enddate, event.eventdate)), LastShownDate());
@@ -162,36 +162,36 @@ template <typename Visit> void TmoMonthGrid::VisitShownDays(const TminiEvent& ev
     }
 }
 
-void TmoMonthGrid::AddEvent(const TminiEvent& event) {
-    VisitShownDays(event, [&](TDayCell& cell, int /*index*/) {
+void MonthGrid::AddEvent(const Occurrence& event) {
+    VisitShownDays(event, [&](DayCell& cell, int /*index*/) {
         const bool filed = std::any_of(cell.Events.begin(), cell.Events.end(),
-                                       [&](const TminiEvent& other) { return other.SameOccurrence(event); });
+                                       [&](const Occurrence& other) { return other.SameOccurrence(event); });
         if (!filed) {
             cell.Events.push_back(event);
         }
     });
 }
 
-void TmoMonthGrid::ReplaceEvents(const std::string& calendarId, const TArrayOfMiniEvent& events) {
+void MonthGrid::ReplaceEvents(const std::string& calendarId, const OccurrenceList& events) {
     std::array<std::size_t, kColumns * kRows> others{};
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
-            TArrayOfMiniEvent& filed = cells_[column][row].Events;
-            std::erase_if(filed, [&](const TminiEvent& event) { return event.calendarid == calendarId; });
+            OccurrenceList& filed = cells_[column][row].Events;
+            std::erase_if(filed, [&](const Occurrence& event) { return event.calendarid == calendarId; });
             others[row * kColumns + column] = filed.size();
         }
     }
     // A calendar's answer holds thousands of occurrences: comparing each with all those filed on its days before
     // would cost the square of a day's events. Those of this answer are found by hash; the others left in a cell
     // belong to other calendars, so only an occurrence that names another calendar can repeat one of them.
-    std::unordered_set<TFiledOccurrence, TFiledOccurrence::Hash> added;
+    std::unordered_set<FiledOccurrence, FiledOccurrence::Hash> added;
     added.reserve(events.size());
-    for (const TminiEvent& event : events) {
-        VisitShownDays(event, [&](TDayCell& cell, int index) {
+    for (const Occurrence& event : events) {
+        VisitShownDays(event, [&](DayCell& cell, int index) {
             const auto othersEnd = cell.Events.begin() + static_cast<std::ptrdiff_t>(others[index]);
             const bool filed = (event.calendarid != calendarId &&
                                 std::any_of(cell.Events.begin(), othersEnd,
-                                            [&](const TminiEvent& other) { return other.SameOccurrence(event); })) ||
+                                            [&](const Occurrence& other) { return other.SameOccurrence(event); })) ||
                                !added.insert({index, &event}).second;
             if (!filed) {
                 cell.Events.push_back(event);
@@ -200,7 +200,7 @@ void TmoMonthGrid::ReplaceEvents(const std::string& calendarId, const TArrayOfMi
     }
 }
 
-void TmoMonthGrid::ShiftMonths(int months) {
+void MonthGrid::ShiftMonths(int months) {
     const long long index = static_cast<long long>(shownYear_) * 12 + (shownMonth_ - 1) + months;
     const long long year = index / 12;
     // Stepping stops at the ends of the calendar the dates can express.
@@ -211,7 +211,7 @@ void TmoMonthGrid::ShiftMonths(int months) {
     shownMonth_ = static_cast<std::uint16_t>(index % 12 + 1);
 }
 
-void TmoMonthGrid::Navigate(const std::string& action) {
+void MonthGrid::Navigate(const std::string& action) {
     if (action == "previousyear") {
         ShiftMonths(-12);
     } else if (action == "previousmonth") {
@@ -231,15 +231,15 @@ void TmoMonthGrid::Navigate(const std::string& action) {
     }
 }
 
-std::string TmoMonthGrid::MonthName(int month) const {
+std::string MonthGrid::MonthName(int month) const {
     return localization_.Translate(kMonthKeys[month - 1]);
 }
 
-std::string TmoMonthGrid::MonthNameAfterDay(int month) const {
+std::string MonthGrid::MonthNameAfterDay(int month) const {
     return localization_.Translate(std::string(kMonthKeys[month - 1]) + "Genitive");
 }
 
-std::string TmoMonthGrid::ExpandMacros(const std::string& text) const {
+std::string MonthGrid::ExpandMacros(const std::string& text) const {
     const DateParts now = DecodeDate(clock_.Now());
     const DateParts selected = DecodeDate(selectedDate_);
     std::string expanded = text;
@@ -264,7 +264,7 @@ std::string TmoMonthGrid::ExpandMacros(const std::string& text) const {
     return expanded;
 }
 
-void TmoMonthGrid::BuildTexts(std::vector<std::string> skinTexts) {
+void MonthGrid::BuildTexts(std::vector<std::string> skinTexts) {
     skinTexts_ = std::move(skinTexts);
     texts_.clear();
     for (std::size_t index = 0; index < skinTexts_.size(); ++index) {
@@ -272,7 +272,7 @@ void TmoMonthGrid::BuildTexts(std::vector<std::string> skinTexts) {
     }
 }
 
-void TmoMonthGrid::RefreshTexts() {
+void MonthGrid::RefreshTexts() {
     for (std::size_t index = 0; index < skinTexts_.size(); ++index) {
         texts_[index].Text = ExpandMacros(skinTexts_[index]);
     }

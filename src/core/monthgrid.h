@@ -3,7 +3,7 @@
 // events filed under them, the skin's texts with their date macros expanded, and month and year stepping.
 // Nothing here draws; the window maps each cell's kind to its tile picture.
 
-#include "core/minievent.h"
+#include "core/occurrence.h"
 #include "platform/datetime.h"
 
 #include <array>
@@ -15,42 +15,42 @@
 
 namespace pellmara {
 
-class TCommonSettins;
-class TmoLocalization;
+class GeneralOptions;
+class Translations;
 
-enum class TDayKind : std::int32_t { Today = 0, Ordinary = 1, Weekend = 2, OtherMonth = 3 };
+enum class DayKind : std::int32_t { Today = 0, Ordinary = 1, Weekend = 2, OtherMonth = 3 };
 
 // The skin's tile for a kind of day: "currenttile", "maintile", "weekendtile" or "othertile".
-const char* TileName(TDayKind kind);
+const char* TileName(DayKind kind);
 
-struct TDayCell {
-    TDayKind Kind = TDayKind::Ordinary;
+struct DayCell {
+    DayKind Kind = DayKind::Ordinary;
     TDateTime Date = 0;       // always midnight
-    TArrayOfMiniEvent Events; // in order of arrival
+    OccurrenceList Events; // in order of arrival
     int Count() const { return static_cast<int>(Events.size()); }
 };
 
-struct TDrawText {
+struct SkinText {
     std::string Text; // the expanded text
     int Index = 0;    // the position of the skin's text record it was made from
 };
 
-using TDrawTextList = std::vector<TDrawText>;
+using SkinTexts = std::vector<SkinText>;
 
-struct TCellPosition {
+struct CellPosition {
     int column = 0;
     int row = 0;
-    bool operator==(const TCellPosition&) const = default;
+    bool operator==(const CellPosition&) const = default;
 };
 
-class TmoMonthGrid {
+class MonthGrid {
 public:
     static constexpr int kColumns = 7;
     static constexpr int kRows = 6;
 
     // Starts on today's month with today selected. The options give the first day of the week, the localization the
     // month and weekday names; both are read at each use.
-    TmoMonthGrid(const TCommonSettins& options, const TmoLocalization& localization, const IClock& clock);
+    MonthGrid(const GeneralOptions& options, const Translations& localization, const IClock& clock);
 
     std::uint16_t ShownYear() const { return shownYear_; }
     std::uint16_t ShownMonth() const { return shownMonth_; }
@@ -60,8 +60,8 @@ public:
     std::uint8_t TodayDay() const { return todayDay_; }
     TDateTime SelectedDate() const { return selectedDate_; }
     void SetSelectedDate(TDateTime date) { selectedDate_ = date; }
-    const TDayCell& Cell(int column, int row) const;
-    const TDrawTextList& Texts() const { return texts_; }
+    const DayCell& Cell(int column, int row) const;
+    const SkinTexts& Texts() const { return texts_; }
 
     // Shows the month of the date; the Today fields take the clock's date.
     void SetDate(TDateTime date);
@@ -69,9 +69,9 @@ public:
     TDateTime GridDate(int column, int row) const;
     TDateTime FirstShownDate() const { return GridDate(0, 0); }
     TDateTime LastShownDate() const { return GridDate(kColumns - 1, kRows - 1); } // 41 days after the first
-    std::optional<TCellPosition> CellOf(TDateTime date) const;
+    std::optional<CellPosition> CellOf(TDateTime date) const;
     // The cell of a date, or nothing when the date is not shown.
-    const TDayCell* CellAt(TDateTime date) const;
+    const DayCell* CellAt(TDateTime date) const;
     // The date under a point relative to the grid's top-left corner; now when the point is outside the grid.
     TDateTime DateAt(double x, double y, double cellWidth, double cellHeight) const;
 
@@ -82,9 +82,9 @@ public:
     bool CellsMatchShownDays() const;
     // Files an occurrence under every shown day from its eventdate through its enddate, except a day that holds
     // the same occurrence of the same calendar already.
-    void AddEvent(const TminiEvent& event);
+    void AddEvent(const Occurrence& event);
     // The calendar's events become these: its others leave every day.
-    void ReplaceEvents(const std::string& calendarId, const TArrayOfMiniEvent& events);
+    void ReplaceEvents(const std::string& calendarId, const OccurrenceList& events);
     void ShiftMonths(int months);
     // A navigation button's action ("previousyear", "previousmonth", "nextyear", "nextmonth"; others do not step):
     // steps, rebuilds, refreshes the texts, asks for a repaint and reports the shown date.
@@ -99,16 +99,16 @@ public:
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnChangeSelectedDate;
 
 private:
-    struct TFiledOccurrence;
+    struct FiledOccurrence;
 
     bool MondayFirst() const;
     // Calls visit(cell, index) for each shown day an occurrence covers, the index counting the cells row by row.
-    template <typename Visit> void VisitShownDays(const TminiEvent& event, const Visit& visit);
+    template <typename Visit> void VisitShownDays(const Occurrence& event, const Visit& visit);
     std::string MonthName(int month) const;
     std::string MonthNameAfterDay(int month) const;
 
-    const TCommonSettins& options_;
-    const TmoLocalization& localization_;
+    const GeneralOptions& options_;
+    const Translations& localization_;
     const IClock& clock_;
     std::uint16_t shownYear_ = 0;
     std::uint16_t shownMonth_ = 0;
@@ -117,11 +117,11 @@ private:
     std::uint8_t todayMonth_ = 0;
     std::uint8_t todayDay_ = 0;
     TDateTime selectedDate_ = 0;
-    std::array<std::array<TDayCell, kRows>, kColumns> cells_{};
+    std::array<std::array<DayCell, kRows>, kColumns> cells_{};
     TDateTime builtFirstDate_ = 0;
     TDateTime builtToday_ = 0;
     std::vector<std::string> skinTexts_;
-    TDrawTextList texts_;
+    SkinTexts texts_;
 };
 
 } // namespace pellmara

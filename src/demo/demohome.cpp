@@ -2,7 +2,7 @@
 
 #include "demo/samplecalendar.h"
 #include "platform/paths.h"
-#include "settings/localization.h"
+#include "settings/translations.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -36,26 +36,26 @@ std::string MessagesLocaleName() {
     return {};
 }
 
-TDemoHome::TDemoHome(const std::filesystem::path& tempFolder, const std::filesystem::path& seedFolder,
+DemoHome::DemoHome(const std::filesystem::path& tempFolder, const std::filesystem::path& seedFolder,
                      const std::filesystem::path& programPath, const std::string& language, TDateTime nowUtc)
     : folder_(tempFolder, "pellmara-demo-")
     , seedFolder_(seedFolder)
     , programPath_(programPath) {
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     // A seed folder may come with calendars of its own; the demo shows the sample alone.
     settings.Calendars().clear();
     settings.Common().SetStartWithOS(false);
     const std::filesystem::path localeFile = settings.LocaleFolder() / ("locale_" + language + ".json");
     const bool translated = !IsMissing(localeFile);
     settings.Common().SetLanguage(translated ? language : kEnglish);
-    AddSampleCalendar(settings, translated ? ReadLocaleTexts(localeFile) : TTranslate{}, nowUtc);
+    AddSampleCalendar(settings, translated ? ReadLocaleTexts(localeFile) : TextId{}, nowUtc);
 }
 
-SettingsLocations TDemoHome::Locations() const {
+SettingsLocations DemoHome::Locations() const {
     return {DataFolder(), seedFolder_, programPath_, Folder() / "autostart", Folder() / "secret.key"};
 }
 
-void TDemoHome::PointEnvironmentHere() const {
+void DemoHome::PointEnvironmentHere() const {
     SetEnvironment("PELLMARA_HOME", DataFolder());
     SetEnvironment("XDG_CACHE_HOME", CacheFolder());
 }

@@ -5,7 +5,7 @@
 
 #include "platform/datetime.h"
 #include "platform/privatefolder.h"
-#include "settings/settings.h"
+#include "settings/settingsstore.h"
 
 #include <filesystem>
 #include <string>
@@ -17,13 +17,13 @@ std::string DemoLanguage(const std::string& localeName);
 // The process's locale for messages: LC_ALL, else LC_MESSAGES, else LANG (the first that is set and not empty).
 std::string MessagesLocaleName();
 
-class TDemoHome {
+class DemoHome {
 public:
     // Makes a private folder "pellmara-demo-XXXXXX" (0700) in tempFolder, fills its data folder from seedFolder as a
     // first start does, and saves there the options (language, no start with the system) with the sample made for
     // nowUtc, in that language, as the only calendar. programPath is what an autostart entry would start. Throws
     // std::runtime_error naming what failed; the folder is then removed again.
-    TDemoHome(const std::filesystem::path& tempFolder, const std::filesystem::path& seedFolder,
+    DemoHome(const std::filesystem::path& tempFolder, const std::filesystem::path& seedFolder,
               const std::filesystem::path& programPath, const std::string& language, TDateTime nowUtc);
 
     // The private folder; it also serves as the demo's lock folder, so a demo runs beside the user's own program.
@@ -37,7 +37,7 @@ public:
     void PointEnvironmentHere() const;
 
 private:
-    TPrivateFolder folder_;
+    PrivateFolder folder_;
     std::filesystem::path seedFolder_;
     std::filesystem::path programPath_;
 };

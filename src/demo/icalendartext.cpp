@@ -72,7 +72,7 @@ std::string ICalendarUtcTime(TDateTime utc) {
     return TimeText(utc) + "Z";
 }
 
-void TICalendarWriter::Line(const std::string& name, const std::string& value) {
+void IcsWriter::Line(const std::string& name, const std::string& value) {
     const std::string line = name + ":" + value;
     std::size_t start = 0;
     // A continuation line begins with a space, which counts towards its 75 octets.

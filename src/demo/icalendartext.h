@@ -19,7 +19,7 @@ std::string ICalendarLocalTime(TDateTime local);
 std::string ICalendarUtcTime(TDateTime utc);
 
 // Collects content lines into iCalendar text.
-class TICalendarWriter {
+class IcsWriter {
 public:
     // Adds "name:value" (the value as given, so escape TEXT values first), folded so that no line is longer than 75
     // octets; a UTF-8 character is never split.

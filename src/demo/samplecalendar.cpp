@@ -19,17 +19,17 @@ constexpr int kBirthdayYearsAgo = 30;
 const char* const kProductId = "-//Pellmara//Sample calendar//EN";
 
 // One VEVENT, opened with its UID and stamp; the caller adds the rest and closes it.
-class TEventLines {
+class EventLines {
 public:
-    TEventLines(TICalendarWriter& writer, const std::string& uid, TDateTime nowUtc)
+    EventLines(IcsWriter& writer, const std::string& uid, TDateTime nowUtc)
         : writer_(writer) {
         writer_.Line("BEGIN", "VEVENT");
         writer_.Line("UID", uid + "@sample.pellmara");
         writer_.Line("DTSTAMP", ICalendarUtcTime(nowUtc));
     }
-    ~TEventLines() { writer_.Line("END", "VEVENT"); }
-    TEventLines(const TEventLines&) = delete;
-    TEventLines& operator=(const TEventLines&) = delete;
+    ~EventLines() { writer_.Line("END", "VEVENT"); }
+    EventLines(const EventLines&) = delete;
+    EventLines& operator=(const EventLines&) = delete;
 
     void Text(const std::string& name, const std::string& value) { writer_.Line(name, EscapeICalendarText(value)); }
     void Local(const std::string& name, TDateTime local) { writer_.Line(name, ICalendarLocalTime(local)); }
@@ -38,12 +38,12 @@ public:
     void Value(const std::string& name, const std::string& value) { writer_.Line(name, value); }
 
 private:
-    TICalendarWriter& writer_;
+    IcsWriter& writer_;
 };
 
-void WriteCall(TICalendarWriter& writer, const TTranslate& texts, TDateTime nowUtc) {
+void WriteCall(IcsWriter& writer, const TextId& texts, TDateTime nowUtc) {
     const TDateTime startUtc = nowUtc + kSampleReminderDelay + kCallReminderLead;
-    TEventLines event(writer, "call", nowUtc);
+    EventLines event(writer, "call", nowUtc);
     event.Utc("DTSTART", startUtc);
     event.Utc("DTEND", startUtc + kCallLength);
     event.Text("SUMMARY", texts.sampleCall);
@@ -55,17 +55,17 @@ void WriteCall(TICalendarWriter& writer, const TTranslate& texts, TDateTime nowU
     writer.Line("END", "VALARM");
 }
 
-void WriteMeeting(TICalendarWriter& writer, const TTranslate& texts, TDateTime today, TDateTime nowUtc) {
+void WriteMeeting(IcsWriter& writer, const TextId& texts, TDateTime today, TDateTime nowUtc) {
     const TDateTime tomorrow = IncDay(today, 1);
     const TDateTime meetingTime = EncodeTime(10, 0, 0);
     const TDateTime meetingLength = kOneHour;
-    const auto describe = [&](TEventLines& event) {
+    const auto describe = [&](EventLines& event) {
         event.Text("SUMMARY", texts.sampleMeeting);
         event.Text("LOCATION", texts.sampleMeetingLocation);
         event.Text("DESCRIPTION", texts.sampleMeetingDescription);
     };
     {
-        TEventLines series(writer, "meeting", nowUtc);
+        EventLines series(writer, "meeting", nowUtc);
         const TDateTime first = IncDay(tomorrow, -7 * kMeetingWeeksBefore) + meetingTime;
         series.Local("DTSTART", first);
         series.Local("DTEND", first + meetingLength);
@@ -74,7 +74,7 @@ void WriteMeeting(TICalendarWriter& writer, const TTranslate& texts, TDateTime t
     }
     {
         // Next week's meeting takes place a day later, in the afternoon.
-        TEventLines moved(writer, "meeting", nowUtc);
+        EventLines moved(writer, "meeting", nowUtc);
         const TDateTime original = IncDay(tomorrow, 7) + meetingTime;
         const TDateTime start = IncDay(tomorrow, 8) + EncodeTime(14, 0, 0);
         moved.Local("RECURRENCE-ID", original);
@@ -84,7 +84,7 @@ void WriteMeeting(TICalendarWriter& writer, const TTranslate& texts, TDateTime t
         describe(moved);
     }
     {
-        TEventLines cancelled(writer, "meeting", nowUtc);
+        EventLines cancelled(writer, "meeting", nowUtc);
         const TDateTime original = IncDay(tomorrow, 14) + meetingTime;
         cancelled.Local("RECURRENCE-ID", original);
         cancelled.Value("SEQUENCE", "1");
@@ -95,7 +95,7 @@ void WriteMeeting(TICalendarWriter& writer, const TTranslate& texts, TDateTime t
     }
 }
 
-void WriteBirthday(TICalendarWriter& writer, const TTranslate& texts, TDateTime today, TDateTime nowUtc) {
+void WriteBirthday(IcsWriter& writer, const TextId& texts, TDateTime today, TDateTime nowUtc) {
     TDateTime day = IncDay(today, 2);
     DateParts date = DecodeDate(day);
     if (date.month == 2 && date.day == 29) {
@@ -104,7 +104,7 @@ void WriteBirthday(TICalendarWriter& writer, const TTranslate& texts, TDateTime 
         date = DecodeDate(day);
     }
     const TDateTime born = EncodeDate(date.year - kBirthdayYearsAgo, date.month, date.day);
-    TEventLines event(writer, "birthday", nowUtc);
+    EventLines event(writer, "birthday", nowUtc);
     event.Date("DTSTART", born);
     event.Date("DTEND", IncDay(born, 1));
     event.Value("RRULE", "FREQ=YEARLY");
@@ -112,16 +112,16 @@ void WriteBirthday(TICalendarWriter& writer, const TTranslate& texts, TDateTime 
     event.Text("SUMMARY", texts.sampleBirthday);
 }
 
-void WriteHoliday(TICalendarWriter& writer, const TTranslate& texts, TDateTime today, TDateTime nowUtc) {
-    TEventLines event(writer, "holiday", nowUtc);
+void WriteHoliday(IcsWriter& writer, const TextId& texts, TDateTime today, TDateTime nowUtc) {
+    EventLines event(writer, "holiday", nowUtc);
     event.Date("DTSTART", IncDay(today, 3));
     event.Date("DTEND", IncDay(today, 4));
     event.Value("TRANSP", "TRANSPARENT");
     event.Text("SUMMARY", texts.sampleHoliday);
 }
 
-void WriteTrip(TICalendarWriter& writer, const TTranslate& texts, TDateTime today, TDateTime nowUtc) {
-    TEventLines event(writer, "trip", nowUtc);
+void WriteTrip(IcsWriter& writer, const TextId& texts, TDateTime today, TDateTime nowUtc) {
+    EventLines event(writer, "trip", nowUtc);
     event.Local("DTSTART", IncDay(today, 5) + EncodeTime(8, 0, 0));
     event.Local("DTEND", IncDay(today, 7) + EncodeTime(19, 0, 0));
     event.Text("SUMMARY", texts.sampleTrip);
@@ -131,9 +131,9 @@ void WriteTrip(TICalendarWriter& writer, const TTranslate& texts, TDateTime toda
 
 } // namespace
 
-std::string MakeSampleCalendar(const TTranslate& texts, TDateTime nowUtc) {
+std::string MakeSampleCalendar(const TextId& texts, TDateTime nowUtc) {
     const TDateTime today = DateOf(UtcToLocal(nowUtc));
-    TICalendarWriter writer;
+    IcsWriter writer;
     writer.Line("BEGIN", "VCALENDAR");
     writer.Line("VERSION", "2.0");
     writer.Line("PRODID", kProductId);
@@ -148,15 +148,15 @@ std::string MakeSampleCalendar(const TTranslate& texts, TDateTime nowUtc) {
     return writer.Text();
 }
 
-const TPluginSettings& AddSampleCalendar(TmoSettings& settings, const TTranslate& texts, TDateTime nowUtc) {
+const CalendarEntry& AddSampleCalendar(SettingsStore& settings, const TextId& texts, TDateTime nowUtc) {
     const std::filesystem::path file = settings.Folder() / kSampleCalendarFileName;
     WriteFileAtomically(file, MakeSampleCalendar(texts, nowUtc));
-    auto entry = std::make_unique<TPluginSettings>();
-    entry->type = TCalendarType::ICalendar;
+    auto entry = std::make_unique<CalendarEntry>();
+    entry->type = CalendarType::ICalendar;
     entry->calendarid = NewICalendarId();
     entry->calendarname = texts.sampleCalendarName;
     entry->source = file.string();
-    TPlugnsList& calendars = settings.Calendars();
+    CalendarEntries& calendars = settings.Calendars();
     calendars.push_back(std::move(entry));
     settings.BeginEdit();
     try {

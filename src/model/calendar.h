@@ -9,36 +9,36 @@
 
 namespace pellmara {
 
-class TEventList;
+class CalendarEventList;
 
-struct TReminder {
+struct Reminder {
     std::string Method; // "popup", "email", ...
     int Minutes = 0;    // lead time before the start
 
-    bool operator==(const TReminder&) const = default;
+    bool operator==(const Reminder&) const = default;
 };
 
 // An event's reminders (UseDefault: the calendar's defaults apply instead of the items) or a calendar's defaults
 // (UseDefault has no meaning there).
-class TDefaultReminders : public TOwnedList<TReminder> {
+class ReminderList : public TOwnedList<Reminder> {
 public:
     bool UseDefault = false;
 };
 
-struct TNotification {
+struct NotificationSetting {
     std::string NotificationType;
     std::string Method;
 };
 
-using TNotifications = TOwnedList<TNotification>;
+using NotificationSettingList = TOwnedList<NotificationSetting>;
 
-struct TNotificationSettings {
-    TNotifications Notifications;
+struct CalendarNotifications {
+    NotificationSettingList Notifications;
 };
 
-class TCalendar {
+class CalendarInfo {
 public:
-    virtual ~TCalendar() = default;
+    virtual ~CalendarInfo() = default;
 
     std::string Kind;
     std::string Etag;
@@ -56,11 +56,11 @@ public:
     std::string AccessRole;
     bool Primary = false;
     bool Deleted = false;
-    std::unique_ptr<TDefaultReminders> DefaultReminders;
-    std::unique_ptr<TNotificationSettings> NotificationSettings;
-    TEventList* Events = nullptr; // borrowed: the owner of both sets it and outlives neither
+    std::unique_ptr<ReminderList> DefaultReminders;
+    std::unique_ptr<CalendarNotifications> NotificationSettings;
+    CalendarEventList* Events = nullptr; // borrowed: the owner of both sets it and outlives neither
 };
 
-using TCalendarList = TOwnedList<TCalendar>;
+using CalendarInfoList = TOwnedList<CalendarInfo>;
 
 } // namespace pellmara

@@ -2,7 +2,7 @@
 
 namespace pellmara {
 
-std::string TRecurrence::Text() const {
+std::string RecurrenceLines::Text() const {
     std::string text;
     for (const auto& line : Lines) {
         if (!text.empty()) {
@@ -13,13 +13,13 @@ std::string TRecurrence::Text() const {
     return text;
 }
 
-TEvent::~TEvent() = default;
+CalendarEvent::~CalendarEvent() = default;
 
-std::string TEvent::ToJson() const {
+std::string CalendarEvent::ToJson() const {
     return {};
 }
 
-std::string TEvent::OccurrenceJson(TDateTime /*occurrenceStart*/) const {
+std::string CalendarEvent::OccurrenceJson(TDateTime /*occurrenceStart*/) const {
     return ToJson();
 }
 

@@ -12,17 +12,17 @@
 
 namespace pellmara {
 
-struct TCreator {
+struct EventPerson {
     std::string Id;
     std::string Email;
     std::string DisplayName;
     bool IsSelf = false;
 
-    bool operator==(const TCreator&) const = default;
+    bool operator==(const EventPerson&) const = default;
 };
 
 // Start, end or original start. When only one of Date and DateTime was given the other holds the same value.
-struct TStart {
+struct EventTime {
     TDateTime Date = 0;     // all-day: the day at 00:00 local time; timed: the local moment
     TDateTime DateTime = 0; // timed: the local moment; all-day: the day at 00:00
     std::string TimeZone;
@@ -37,7 +37,7 @@ struct TStart {
 };
 
 // The recurrence lines (RRULE, RDATE, EXDATE) as the provider gave them, in its order; empty for a single event.
-struct TRecurrence {
+struct RecurrenceLines {
     std::vector<std::string> Lines;
 
     bool Empty() const { return Lines.empty(); }
@@ -45,7 +45,7 @@ struct TRecurrence {
     std::string Text() const;
 };
 
-struct TAttendees {
+struct Attendee {
     std::string Id;
     std::string Email;
     std::string DisplayName;
@@ -58,16 +58,16 @@ struct TAttendees {
     int AdditionalGuests = 0; // no mapping fills it
 };
 
-using TAttendeesList = TOwnedList<TAttendees>;
+using AttendeeList = TOwnedList<Attendee>;
 
-struct TSource {
+struct EventSource {
     std::string Url;
     std::string Title;
 };
 
-class TEvent {
+class CalendarEvent {
 public:
-    virtual ~TEvent();
+    virtual ~CalendarEvent();
 
     // The event as the provider's JSON text; a holder of no provider has none.
     virtual std::string ToJson() const;
@@ -93,19 +93,19 @@ public:
     std::string Description;
     std::string Location;
     std::string ColorId;
-    // Shared with the other events of the calendar that name the same person (see TEventParts).
-    std::shared_ptr<const TCreator> Creator;
-    std::shared_ptr<const TCreator> Organizer;
-    std::unique_ptr<TStart> Start;
-    std::unique_ptr<TStart> End;
-    TRecurrence Recurrence; // always present, in the event itself: most events have no lines
+    // Shared with the other events of the calendar that name the same person (see EventParts).
+    std::shared_ptr<const EventPerson> Creator;
+    std::shared_ptr<const EventPerson> Organizer;
+    std::unique_ptr<EventTime> Start;
+    std::unique_ptr<EventTime> End;
+    RecurrenceLines Recurrence; // always present, in the event itself: most events have no lines
     std::string RecurringEventId;
-    std::unique_ptr<TStart> OriginalStartTime;
+    std::unique_ptr<EventTime> OriginalStartTime;
     std::string Transparency;
     std::string Visibility;
     std::string ICalUID;
     std::string Sequence;
-    TAttendeesList Attendees; // always present (possibly empty), like Recurrence
+    AttendeeList Attendees; // always present (possibly empty), like Recurrence
     bool AttendeesOmitted = false;
     std::string HangoutLink;
     bool AnyoneCanAddSelf = false;
@@ -114,8 +114,8 @@ public:
     bool GuestsCanSeeOtherGuests = false;
     bool PrivateCopy = false;
     bool Locked = false;
-    std::shared_ptr<const TDefaultReminders> Reminders; // shared like Creator
-    std::unique_ptr<TSource> Source;
+    std::shared_ptr<const ReminderList> Reminders; // shared like Creator
+    std::unique_ptr<EventSource> Source;
 };
 
 } // namespace pellmara

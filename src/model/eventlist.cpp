@@ -4,13 +4,13 @@
 
 namespace pellmara {
 
-std::string TEventList::GetEventText(const std::string& eventId, const std::string& originalStart) const {
+std::string CalendarEventList::GetEventText(const std::string& eventId, const std::string& originalStart) const {
     if (!originalStart.empty()) {
-        if (const TEvent* instance = FindChangedInstance(eventId, originalStart)) {
+        if (const CalendarEvent* instance = FindChangedInstance(eventId, originalStart)) {
             return instance->ToJson();
         }
     }
-    const TEvent* event = FindEvent(eventId);
+    const CalendarEvent* event = FindEvent(eventId);
     if (event == nullptr) {
         return {};
     }
@@ -22,7 +22,7 @@ std::string TEventList::GetEventText(const std::string& eventId, const std::stri
     return event->ToJson();
 }
 
-const TEvent* TEventList::FindEvent(const std::string& eventId) const {
+const CalendarEvent* CalendarEventList::FindEvent(const std::string& eventId) const {
     for (const auto& event : *this) {
         if (!event->Id.empty() && event->Id == eventId) {
             return event.get();
@@ -36,7 +36,7 @@ const TEvent* TEventList::FindEvent(const std::string& eventId) const {
     return nullptr;
 }
 
-const TEvent* TEventList::FindChangedInstance(const std::string& seriesId, const std::string& originalStart) const {
+const CalendarEvent* CalendarEventList::FindChangedInstance(const std::string& seriesId, const std::string& originalStart) const {
     for (const auto& event : *this) {
         if (event->RecurringEventId == seriesId && event->OriginalStartTime &&
             OriginalStartKey(*event->OriginalStartTime) == originalStart) {

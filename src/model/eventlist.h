@@ -7,7 +7,7 @@
 
 namespace pellmara {
 
-class TEventList : public TOwnedList<TEvent> {
+class CalendarEventList : public TOwnedList<CalendarEvent> {
 public:
     // The text of one occurrence, named by an event id and its original start (see OccurrenceKey; empty for a
     // single event): a changed instance by its own Id, or by its series' Id and original start; an occurrence of a
@@ -16,8 +16,8 @@ public:
     std::string GetEventText(const std::string& eventId, const std::string& originalStart = {}) const;
 
 private:
-    const TEvent* FindEvent(const std::string& eventId) const;
-    const TEvent* FindChangedInstance(const std::string& seriesId, const std::string& originalStart) const;
+    const CalendarEvent* FindEvent(const std::string& eventId) const;
+    const CalendarEvent* FindChangedInstance(const std::string& seriesId, const std::string& originalStart) const;
 };
 
 } // namespace pellmara

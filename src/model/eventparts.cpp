@@ -14,7 +14,7 @@ void Mix(std::size_t& hash, std::size_t value) {
 
 } // namespace
 
-std::size_t TCreatorHash::operator()(const TCreator& person) const {
+std::size_t EventPersonHash::operator()(const EventPerson& person) const {
     const std::hash<std::string> text;
     std::size_t hash = text(person.Email);
     Mix(hash, text(person.Id));
@@ -23,7 +23,7 @@ std::size_t TCreatorHash::operator()(const TCreator& person) const {
     return hash;
 }
 
-std::size_t TRemindersHash::operator()(const TDefaultReminders& reminders) const {
+std::size_t RemindersHash::operator()(const ReminderList& reminders) const {
     std::size_t hash = reminders.UseDefault ? 1 : 0;
     for (const auto& reminder : reminders) {
         Mix(hash, std::hash<std::string>{}(reminder->Method));
@@ -32,7 +32,7 @@ std::size_t TRemindersHash::operator()(const TDefaultReminders& reminders) const
     return hash;
 }
 
-bool TRemindersEqual::operator()(const TDefaultReminders& left, const TDefaultReminders& right) const {
+bool RemindersEqual::operator()(const ReminderList& left, const ReminderList& right) const {
     return left.UseDefault == right.UseDefault &&
            std::equal(left.begin(), left.end(), right.begin(), right.end(),
                       [](const auto& one, const auto& other) { return *one == *other; });

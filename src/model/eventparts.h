@@ -57,28 +57,28 @@ private:
     std::shared_ptr<const T> last_;
 };
 
-struct TCreatorHash {
-    std::size_t operator()(const TCreator& person) const;
+struct EventPersonHash {
+    std::size_t operator()(const EventPerson& person) const;
 };
-struct TRemindersHash {
-    std::size_t operator()(const TDefaultReminders& reminders) const;
+struct RemindersHash {
+    std::size_t operator()(const ReminderList& reminders) const;
 };
-struct TRemindersEqual {
-    bool operator()(const TDefaultReminders& left, const TDefaultReminders& right) const;
+struct RemindersEqual {
+    bool operator()(const ReminderList& left, const ReminderList& right) const;
 };
 
 // The shared parts of the events of one calendar as they are read.
-class TEventParts {
+class EventParts {
 public:
     // A creator or an organizer: the same person is often both.
-    std::shared_ptr<const TCreator> Person(TCreator person) { return people_.Share(std::move(person)); }
-    std::shared_ptr<const TDefaultReminders> Reminders(TDefaultReminders reminders) {
+    std::shared_ptr<const EventPerson> Person(EventPerson person) { return people_.Share(std::move(person)); }
+    std::shared_ptr<const ReminderList> Reminders(ReminderList reminders) {
         return reminders_.Share(std::move(reminders));
     }
 
 private:
-    TSharedParts<TCreator, TCreatorHash, std::equal_to<TCreator>> people_;
-    TSharedParts<TDefaultReminders, TRemindersHash, TRemindersEqual> reminders_;
+    TSharedParts<EventPerson, EventPersonHash, std::equal_to<EventPerson>> people_;
+    TSharedParts<ReminderList, RemindersHash, RemindersEqual> reminders_;
 };
 
 } // namespace pellmara

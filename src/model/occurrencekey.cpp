@@ -21,7 +21,7 @@ void AppendDigits(std::string& text, std::int64_t value, int digits) {
 
 std::string OccurrenceKey(TDateTime localStart, bool allDay) {
     const std::int64_t seconds = ToSeconds(localStart);
-    const TCivilDate date = CivilDate(FloorDiv(seconds, kSecondsInDay));
+    const CivilDay date = CivilDate(FloorDiv(seconds, kSecondsInDay));
     std::string key;
     key.reserve(15);
     AppendDigits(key, date.Year, 4);
@@ -37,17 +37,17 @@ std::string OccurrenceKey(TDateTime localStart, bool allDay) {
     return key;
 }
 
-std::string OriginalStartKey(const TStart& originalStart) {
+std::string OriginalStartKey(const EventTime& originalStart) {
     return OccurrenceKey(originalStart.AllDay ? originalStart.Date : originalStart.DateTime, originalStart.AllDay);
 }
 
 std::optional<TDateTime> OccurrenceStartOfKey(const std::string& key) {
     try {
-        const TDateValue value = ReadDateValue(key);
-        if (value.ValueKind != TDateValue::Kind::Utc) {
+        const DateValue value = ReadDateValue(key);
+        if (value.ValueKind != DateValue::Kind::Utc) {
             return FromSeconds(value.Seconds);
         }
-    } catch (const TRecurrenceError&) {
+    } catch (const RecurrenceError&) {
         // not a key: nothing
     }
     return std::nullopt;

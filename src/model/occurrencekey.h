@@ -14,7 +14,7 @@ namespace pellmara {
 
 std::string OccurrenceKey(TDateTime localStart, bool allDay);
 // The key of a changed instance: its OriginalStartTime.
-std::string OriginalStartKey(const TStart& originalStart);
+std::string OriginalStartKey(const EventTime& originalStart);
 // The local start a key names; nothing for a text that is no key.
 std::optional<TDateTime> OccurrenceStartOfKey(const std::string& key);
 

@@ -10,7 +10,7 @@ namespace pellmara {
 namespace {
 
 // Views into the line it was read from.
-struct TContentLine {
+struct ContentLine {
     std::string_view Name;
     std::string_view ValueType; // VALUE parameter
     std::string_view ZoneId;    // TZID parameter
@@ -18,18 +18,18 @@ struct TContentLine {
 };
 
 // NAME *(";" PARAM "=" VALUE) ":" VALUE, where a parameter value may be quoted (and may then hold ";" or ":").
-TContentLine ReadContentLine(const std::string& text) {
+ContentLine ReadContentLine(const std::string& text) {
     const std::string_view line = text;
-    TContentLine content;
+    ContentLine content;
     std::size_t position = line.find_first_of(";:");
     if (position == std::string_view::npos) {
-        throw TRecurrenceError("recurrence line without a value: \"" + text + "\"");
+        throw RecurrenceError("recurrence line without a value: \"" + text + "\"");
     }
     content.Name = line.substr(0, position);
     while (line[position] == ';') {
         const std::size_t equals = line.find('=', position);
         if (equals == std::string_view::npos) {
-            throw TRecurrenceError("recurrence line with a bad parameter: \"" + text + "\"");
+            throw RecurrenceError("recurrence line with a bad parameter: \"" + text + "\"");
         }
         const std::string_view name = line.substr(position + 1, equals - position - 1);
         std::string_view value;
@@ -37,7 +37,7 @@ TContentLine ReadContentLine(const std::string& text) {
         if (position < line.size() && line[position] == '"') {
             const std::size_t closing = line.find('"', position + 1);
             if (closing == std::string_view::npos) {
-                throw TRecurrenceError("recurrence line with an unterminated quote: \"" + text + "\"");
+                throw RecurrenceError("recurrence line with an unterminated quote: \"" + text + "\"");
             }
             value = line.substr(position + 1, closing - position - 1);
             position = closing + 1;
@@ -47,7 +47,7 @@ TContentLine ReadContentLine(const std::string& text) {
             position = end;
         }
         if (position >= line.size()) {
-            throw TRecurrenceError("recurrence line without a value: \"" + text + "\"");
+            throw RecurrenceError("recurrence line without a value: \"" + text + "\"");
         }
         if (AsciiEqualIgnoringCase(name, "VALUE")) {
             content.ValueType = value;
@@ -56,16 +56,16 @@ TContentLine ReadContentLine(const std::string& text) {
         }
     }
     if (line[position] != ':') {
-        throw TRecurrenceError("recurrence line with a bad parameter: \"" + text + "\"");
+        throw RecurrenceError("recurrence line with a bad parameter: \"" + text + "\"");
     }
     content.Value = line.substr(position + 1);
     return content;
 }
 
-void ReadDateList(const TContentLine& content, const std::string& line, std::vector<TZonedDate>& dates) {
-    std::optional<TZoneRules> zone;
+void ReadDateList(const ContentLine& content, const std::string& line, std::vector<ZonedDate>& dates) {
+    std::optional<ZoneRules> zone;
     if (!content.ZoneId.empty()) {
-        zone = TZoneRules::Named(std::string(content.ZoneId));
+        zone = ZoneRules::Named(std::string(content.ZoneId));
     }
     const bool periods = AsciiEqualIgnoringCase(content.ValueType, "PERIOD");
     std::string_view rest = content.Value;
@@ -77,8 +77,8 @@ void ReadDateList(const TContentLine& content, const std::string& line, std::vec
         }
         try {
             dates.push_back({ReadDateValue(text), zone});
-        } catch (const TRecurrenceError& error) {
-            throw TRecurrenceError(std::string(error.what()) + " in \"" + line + "\"");
+        } catch (const RecurrenceError& error) {
+            throw RecurrenceError(std::string(error.what()) + " in \"" + line + "\"");
         }
         if (end == std::string_view::npos) {
             return;
@@ -89,20 +89,20 @@ void ReadDateList(const TContentLine& content, const std::string& line, std::vec
 
 } // namespace
 
-bool TRecurrenceSet::HasOccurrences() const {
+bool RecurrenceSet::HasOccurrences() const {
     return !Dates.empty() ||
-           std::any_of(Rules.begin(), Rules.end(), [](const TRecurrenceRule& rule) { return rule.IsExpanded(); });
+           std::any_of(Rules.begin(), Rules.end(), [](const RecurrenceRule& rule) { return rule.IsExpanded(); });
 }
 
-TRecurrenceSet ReadRecurrenceLines(const std::vector<std::string>& lines) {
-    TRecurrenceSet set;
+RecurrenceSet ReadRecurrenceLines(const std::vector<std::string>& lines) {
+    RecurrenceSet set;
     for (const auto& line : lines) {
-        const TContentLine content = ReadContentLine(line);
+        const ContentLine content = ReadContentLine(line);
         if (AsciiEqualIgnoringCase(content.Name, "RRULE")) {
             try {
                 set.Rules.push_back(ReadRecurrenceRule(content.Value));
-            } catch (const TRecurrenceError& error) {
-                throw TRecurrenceError(std::string(error.what()) + " in \"" + line + "\"");
+            } catch (const RecurrenceError& error) {
+                throw RecurrenceError(std::string(error.what()) + " in \"" + line + "\"");
             }
         } else if (AsciiEqualIgnoringCase(content.Name, "RDATE")) {
             ReadDateList(content, line, set.Dates);

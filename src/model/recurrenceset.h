@@ -12,24 +12,24 @@
 namespace pellmara {
 
 // One RDATE or EXDATE value with the zone its TZID parameter names (none: UTC, a date, or the event's own zone).
-struct TZonedDate {
-    TDateValue Value;
-    std::optional<TZoneRules> Zone;
+struct ZonedDate {
+    DateValue Value;
+    std::optional<ZoneRules> Zone;
 };
 
 // RRULE ∪ RDATE − EXDATE, in whatever order the lines came.
-struct TRecurrenceSet {
-    std::vector<TRecurrenceRule> Rules;
-    std::vector<TZonedDate> Dates;
-    std::vector<TZonedDate> Exceptions;
+struct RecurrenceSet {
+    std::vector<RecurrenceRule> Rules;
+    std::vector<ZonedDate> Dates;
+    std::vector<ZonedDate> Exceptions;
 
     // Whether the set yields anything: an expanded rule or an RDATE. Lines of unsupported frequencies alone, or
     // exceptions alone, yield nothing (not even DTSTART).
     bool HasOccurrences() const;
 };
 
-// Property names ignore letter case; unknown properties are skipped. Throws TRecurrenceError naming the line for
+// Property names ignore letter case; unknown properties are skipped. Throws RecurrenceError naming the line for
 // a line that cannot be read.
-TRecurrenceSet ReadRecurrenceLines(const std::vector<std::string>& lines);
+RecurrenceSet ReadRecurrenceLines(const std::vector<std::string>& lines);
 
 } // namespace pellmara

@@ -30,7 +30,7 @@ std::int64_t DayNumber(int year, int month, int day) {
     return era * 146097 + dayOfEra - 719468;
 }
 
-TCivilDate CivilDate(std::int64_t dayNumber) {
+CivilDay CivilDate(std::int64_t dayNumber) {
     const std::int64_t z = dayNumber + 719468;
     const std::int64_t era = FloorDiv(z, 146097);
     const std::int64_t dayOfEra = z - era * 146097;
@@ -52,15 +52,15 @@ TDateTime FromSeconds(std::int64_t seconds) {
     return FromUnixMilliseconds(seconds * 1000);
 }
 
-TDateValue ReadDateValue(std::string_view text) {
+DateValue ReadDateValue(std::string_view text) {
     int year = 0;
     int month = 0;
     int day = 0;
     if (!ReadDigits(text, 0, 4, year) || !ReadDigits(text, 4, 2, month) || !ReadDigits(text, 6, 2, day) ||
         !IsValidDate(year, month, day)) {
-        throw TRecurrenceError("not a date: \"" + std::string(text) + "\"");
+        throw RecurrenceError("not a date: \"" + std::string(text) + "\"");
     }
-    TDateValue value;
+    DateValue value;
     value.Seconds = DayNumber(year, month, day) * kSecondsInDay;
     if (text.size() == 8) {
         return value;
@@ -72,9 +72,9 @@ TDateValue ReadDateValue(std::string_view text) {
     if ((text.size() != 15 && !utc) || text[8] != 'T' || !ReadDigits(text, 9, 2, hour) ||
         !ReadDigits(text, 11, 2, minute) || !ReadDigits(text, 13, 2, second) || hour > 23 || minute > 59 ||
         second > 60) {
-        throw TRecurrenceError("not a date-time: \"" + std::string(text) + "\"");
+        throw RecurrenceError("not a date-time: \"" + std::string(text) + "\"");
     }
-    value.ValueKind = utc ? TDateValue::Kind::Utc : TDateValue::Kind::Floating;
+    value.ValueKind = utc ? DateValue::Kind::Utc : DateValue::Kind::Floating;
     value.Seconds += hour * 3600 + minute * 60 + second;
     return value;
 }

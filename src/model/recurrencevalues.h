@@ -14,7 +14,7 @@
 namespace pellmara {
 
 // A recurrence text that cannot be read: names the part and the offending text.
-class TRecurrenceError : public std::runtime_error {
+class RecurrenceError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -30,14 +30,14 @@ constexpr std::int64_t FloorMod(std::int64_t value, std::int64_t divisor) {
     return value - FloorDiv(value, divisor) * divisor;
 }
 
-struct TCivilDate {
+struct CivilDay {
     int Year = 0;
     int Month = 0;
     int Day = 0;
 };
 
 std::int64_t DayNumber(int year, int month, int day);
-TCivilDate CivilDate(std::int64_t dayNumber);
+CivilDay CivilDate(std::int64_t dayNumber);
 // 0 = Monday ... 6 = Sunday.
 constexpr int WeekdayIndex(std::int64_t dayNumber) {
     return static_cast<int>(FloorMod(dayNumber + 3, 7));
@@ -48,7 +48,7 @@ std::int64_t ToSeconds(TDateTime value);
 TDateTime FromSeconds(std::int64_t seconds);
 
 // One DATE or DATE-TIME value of a recurrence line.
-struct TDateValue {
+struct DateValue {
     enum class Kind { Date, Floating, Utc };
     Kind ValueKind = Kind::Date;
     std::int64_t Seconds = 0; // Date: midnight of the day (wall); Floating: wall; Utc: UTC
@@ -56,7 +56,7 @@ struct TDateValue {
     std::int64_t Day() const { return FloorDiv(Seconds, kSecondsInDay); }
 };
 
-// Reads YYYYMMDD, YYYYMMDDTHHMMSS or YYYYMMDDTHHMMSSZ; throws TRecurrenceError naming the text otherwise.
-TDateValue ReadDateValue(std::string_view text);
+// Reads YYYYMMDD, YYYYMMDDTHHMMSS or YYYYMMDDTHHMMSSZ; throws RecurrenceError naming the text otherwise.
+DateValue ReadDateValue(std::string_view text);
 
 } // namespace pellmara

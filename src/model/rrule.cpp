@@ -19,21 +19,21 @@ std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
     return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
 }
 
-struct TOccurrence {
+struct OccurrenceSpan {
     std::int64_t Wall = 0;
     std::int64_t Utc = 0; // all-day occurrences: the wall value again
 };
 
-TZoneRules EventZone(const TStart& start) {
+ZoneRules EventZone(const EventTime& start) {
     if (start.AllDay) {
-        return TZoneRules::Utc(); // dates float: no zone moves them
+        return ZoneRules::Utc(); // dates float: no zone moves them
     }
-    return start.TimeZone.empty() ? TZoneRules::ProcessLocal() : TZoneRules::Named(start.TimeZone);
+    return start.TimeZone.empty() ? ZoneRules::ProcessLocal() : ZoneRules::Named(start.TimeZone);
 }
 
-class TSeriesExpansion {
+class SeriesExpansion {
 public:
-    TSeriesExpansion(const TStart& start, const TRecurrenceWindow& window)
+    SeriesExpansion(const EventTime& start, const RecurrenceWindow& window)
         : allDay_(start.AllDay)
         , zone_(EventZone(start))
         , window_(window) {
@@ -55,7 +55,7 @@ public:
         range_.AllDay = allDay_;
     }
 
-    TDateArray Dates(const TRecurrenceSet& set) {
+    DateArray Dates(const RecurrenceSet& set) {
         // Exceptions may take out some of the first occurrences a bounded rule keeps.
         range_.Limit = SaturatingAdd(window_.Limit(), set.Exceptions.size());
         Add(range_.StartWall);
@@ -69,8 +69,8 @@ public:
         }
         RemoveExceptions(set.Exceptions);
         std::sort(occurrences_.begin(), occurrences_.end(),
-                  [](const TOccurrence& a, const TOccurrence& b) { return a.Utc < b.Utc; });
-        TDateArray dates;
+                  [](const OccurrenceSpan& a, const OccurrenceSpan& b) { return a.Utc < b.Utc; });
+        DateArray dates;
         for (const auto& occurrence : occurrences_) {
             const TDateTime local = allDay_ ? FromSeconds(occurrence.Wall) : UtcToLocal(FromSeconds(occurrence.Utc));
             if (dates.size() == window_.Limit()) {
@@ -101,17 +101,17 @@ private:
     }
 
     // The UTC moment of an RDATE or EXDATE date-time value.
-    std::int64_t UtcOf(const TZonedDate& date) const {
-        if (date.Value.ValueKind == TDateValue::Kind::Utc) {
+    std::int64_t UtcOf(const ZonedDate& date) const {
+        if (date.Value.ValueKind == DateValue::Kind::Utc) {
             return date.Value.Seconds;
         }
         return date.Zone ? date.Zone->WallToUtc(date.Value.Seconds) : zone_.WallToUtc(date.Value.Seconds);
     }
 
-    void AddDate(const TZonedDate& date) {
+    void AddDate(const ZonedDate& date) {
         if (allDay_) {
             Add(date.Value.Day() * kSecondsInDay);
-        } else if (date.Value.ValueKind == TDateValue::Kind::Date) {
+        } else if (date.Value.ValueKind == DateValue::Kind::Date) {
             // A date alone on a timed event: that day at the series' time of day.
             Add(date.Value.Seconds + FloorMod(range_.StartWall, kSecondsInDay));
         } else {
@@ -120,17 +120,17 @@ private:
         }
     }
 
-    void RemoveExceptions(const std::vector<TZonedDate>& exceptions) {
+    void RemoveExceptions(const std::vector<ZonedDate>& exceptions) {
         std::vector<std::int64_t> days;
         std::vector<std::int64_t> moments;
         for (const auto& exception : exceptions) {
-            if (allDay_ || exception.Value.ValueKind == TDateValue::Kind::Date) {
+            if (allDay_ || exception.Value.ValueKind == DateValue::Kind::Date) {
                 days.push_back(exception.Value.Day());
             } else {
                 moments.push_back(UtcOf(exception));
             }
         }
-        const auto excluded = [&](const TOccurrence& occurrence) {
+        const auto excluded = [&](const OccurrenceSpan& occurrence) {
             const std::int64_t day = FloorDiv(occurrence.Wall, kSecondsInDay);
             return std::find(days.begin(), days.end(), day) != days.end() ||
                    std::find(moments.begin(), moments.end(), occurrence.Utc) != moments.end();
@@ -139,16 +139,16 @@ private:
     }
 
     const bool allDay_;
-    const TZoneRules zone_;
-    const TRecurrenceWindow& window_;
+    const ZoneRules zone_;
+    const RecurrenceWindow& window_;
     std::int64_t startUtc_ = 0;
-    TExpansionRange range_;
-    std::vector<TOccurrence> occurrences_;
+    ExpansionRange range_;
+    std::vector<OccurrenceSpan> occurrences_;
 };
 
 } // namespace
 
-TRecurrenceWindow::TRecurrenceWindow(TDateTime from, TDateTime to, std::size_t limit)
+RecurrenceWindow::RecurrenceWindow(TDateTime from, TDateTime to, std::size_t limit)
     : from_(from)
     , to_(to)
     , fromLocal_(ToSeconds(from))
@@ -157,20 +157,20 @@ TRecurrenceWindow::TRecurrenceWindow(TDateTime from, TDateTime to, std::size_t l
     , toUtc_(ToSeconds(LocalToUtc(to)))
     , limit_(limit) {}
 
-void TRrule::GetDates(TDateArray& Dates, TDateTime FromDate, TDateTime ToDate, const TEvent& Event) const {
-    GetDates(Dates, TRecurrenceWindow(FromDate, ToDate), Event);
+void RecurrenceExpander::GetDates(DateArray& Dates, TDateTime FromDate, TDateTime ToDate, const CalendarEvent& Event) const {
+    GetDates(Dates, RecurrenceWindow(FromDate, ToDate), Event);
 }
 
-void TRrule::GetDates(TDateArray& Dates, const TRecurrenceWindow& Window, const TEvent& Event) const {
+void RecurrenceExpander::GetDates(DateArray& Dates, const RecurrenceWindow& Window, const CalendarEvent& Event) const {
     Dates.clear();
     if (!Event.Start || Event.Recurrence.Empty()) {
         return;
     }
-    const TRecurrenceSet set = ReadRecurrenceLines(Event.Recurrence.Lines);
+    const RecurrenceSet set = ReadRecurrenceLines(Event.Recurrence.Lines);
     if (!set.HasOccurrences()) {
         return;
     }
-    Dates = TSeriesExpansion(*Event.Start, Window).Dates(set);
+    Dates = SeriesExpansion(*Event.Start, Window).Dates(set);
 }
 
 } // namespace pellmara

@@ -14,7 +14,7 @@
 
 namespace pellmara {
 
-using TDateArray = std::vector<TDateTime>;
+using DateArray = std::vector<TDateTime>;
 
 // At most this many occurrences of one event are taken for one request, so that a rule with a time of day for every
 // second cannot stall the program.
@@ -22,9 +22,9 @@ inline constexpr std::size_t kOccurrenceBound = 1000;
 
 // An expansion window in local time: From inclusive, To exclusive, with at most Limit occurrences (the first ones).
 // Converted once, for the many events of a request.
-class TRecurrenceWindow {
+class RecurrenceWindow {
 public:
-    TRecurrenceWindow(TDateTime from, TDateTime to, std::size_t limit = std::numeric_limits<std::size_t>::max());
+    RecurrenceWindow(TDateTime from, TDateTime to, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
     TDateTime From() const { return from_; }
     TDateTime To() const { return to_; }
@@ -44,13 +44,13 @@ private:
     std::size_t limit_;
 };
 
-class TRrule {
+class RecurrenceExpander {
 public:
     // Empties Dates, then fills it with the local start moments of the event's occurrences that begin at FromDate
     // or later and before ToDate, ascending. An event without a start or without a supported rule gives none.
-    // Throws TRecurrenceError, naming the line, for a recurrence text that cannot be read.
-    void GetDates(TDateArray& Dates, TDateTime FromDate, TDateTime ToDate, const TEvent& Event) const;
-    void GetDates(TDateArray& Dates, const TRecurrenceWindow& Window, const TEvent& Event) const;
+    // Throws RecurrenceError, naming the line, for a recurrence text that cannot be read.
+    void GetDates(DateArray& Dates, TDateTime FromDate, TDateTime ToDate, const CalendarEvent& Event) const;
+    void GetDates(DateArray& Dates, const RecurrenceWindow& Window, const CalendarEvent& Event) const;
 };
 
 } // namespace pellmara

@@ -32,7 +32,7 @@ int YearLength(int year) {
     return IsLeapYear(year) ? 366 : 365;
 }
 
-struct TDayFacts {
+struct DayFacts {
     std::int64_t Number = 0;
     int Year = 0;
     int Month = 0;
@@ -43,9 +43,9 @@ struct TDayFacts {
     int Weekday = 0;
 };
 
-TDayFacts FactsOf(std::int64_t dayNumber) {
-    const TCivilDate date = CivilDate(dayNumber);
-    TDayFacts facts;
+DayFacts FactsOf(std::int64_t dayNumber) {
+    const CivilDay date = CivilDate(dayNumber);
+    DayFacts facts;
     facts.Number = dayNumber;
     facts.Year = date.Year;
     facts.Month = date.Month;
@@ -80,9 +80,9 @@ bool MatchesSigned(const std::vector<int>& values, int position, int length) {
     return std::any_of(values.begin(), values.end(), [&](int value) { return value == position || value == fromEnd; });
 }
 
-class TRuleExpander {
+class RuleExpander {
 public:
-    TRuleExpander(const TRecurrenceRule& rule, const TExpansionRange& range, const TZoneRules& zone)
+    RuleExpander(const RecurrenceRule& rule, const ExpansionRange& range, const ZoneRules& zone)
         : rule_(rule)
         , range_(range)
         , zone_(zone)
@@ -177,7 +177,7 @@ private:
         case kYearly:
             return CivilDate(dayNumber).Year - startDate_.Year;
         case kMonthly: {
-            const TCivilDate date = CivilDate(dayNumber);
+            const CivilDay date = CivilDate(dayNumber);
             return (date.Year - startDate_.Year) * 12 + date.Month - startDate_.Month;
         }
         case kWeekly:
@@ -217,7 +217,7 @@ private:
                 return false;
             }
             for (std::int64_t day = first; day < first + (rule_.Freq == kWeekly ? 7 : 1); ++day) {
-                const TDayFacts facts = FactsOf(day);
+                const DayFacts facts = FactsOf(day);
                 if (Selects(facts)) {
                     days_.push_back(day);
                 }
@@ -275,7 +275,7 @@ private:
         if (monthMask_ != 0 && (monthMask_ >> month & 1U) == 0) {
             return;
         }
-        TDayFacts facts;
+        DayFacts facts;
         facts.Number = DayNumber(year, month, 1);
         facts.Year = year;
         facts.Month = month;
@@ -293,7 +293,7 @@ private:
         }
     }
 
-    bool Selects(const TDayFacts& day) const {
+    bool Selects(const DayFacts& day) const {
         if (monthMask_ != 0 && (monthMask_ >> day.Month & 1U) == 0) {
             return false;
         }
@@ -309,12 +309,12 @@ private:
         return !filtersWeekdays_ || (plainWeekdays_ >> day.Weekday & 1U) != 0 || MatchesOrdinalWeekday(day);
     }
 
-    bool MatchesOrdinalWeekday(const TDayFacts& day) const {
+    bool MatchesOrdinalWeekday(const DayFacts& day) const {
         const int position = ordinalsInMonth_ ? day.MonthDay : day.YearDay;
         const int length = ordinalsInMonth_ ? day.MonthLength : day.YearLength;
         const int fromStart = (position - 1) / 7 + 1;
         const int fromEnd = -((length - position) / 7 + 1);
-        return std::any_of(ordinalWeekdays_.begin(), ordinalWeekdays_.end(), [&](const TByDayEntry& entry) {
+        return std::any_of(ordinalWeekdays_.begin(), ordinalWeekdays_.end(), [&](const ByDayEntry& entry) {
             return entry.Day == day.Weekday && (entry.Number == fromStart || entry.Number == fromEnd);
         });
     }
@@ -326,7 +326,7 @@ private:
         return fourth - FloorMod(WeekdayIndex(fourth) - rule_.WeekStart, 7);
     }
 
-    bool InSelectedWeek(const TDayFacts& day) const {
+    bool InSelectedWeek(const DayFacts& day) const {
         int weekYear = day.Year;
         if (day.Number < FirstWeekStart(weekYear)) {
             --weekYear;
@@ -392,11 +392,11 @@ private:
             return false;
         }
         switch (rule_.Until->ValueKind) {
-        case TDateValue::Kind::Date:
+        case DateValue::Kind::Date:
             return FloorDiv(wall, kSecondsInDay) > rule_.Until->Day();
-        case TDateValue::Kind::Floating:
+        case DateValue::Kind::Floating:
             return wall > rule_.Until->Seconds;
-        case TDateValue::Kind::Utc:
+        case DateValue::Kind::Utc:
             return (range_.AllDay ? wall : zone_.WallToUtc(wall)) > rule_.Until->Seconds;
         }
         return false;
@@ -424,11 +424,11 @@ private:
         return rule_.Count == 0 || counted_ < rule_.Count;
     }
 
-    const TRecurrenceRule& rule_;
-    const TExpansionRange& range_;
-    const TZoneRules& zone_;
+    const RecurrenceRule& rule_;
+    const ExpansionRange& range_;
+    const ZoneRules& zone_;
     const std::int64_t startDay_;
-    const TCivilDate startDate_;
+    const CivilDay startDate_;
     const bool subDaily_;
     const std::int64_t periodSeconds_;    // sub-daily: the length of a period
     const std::int64_t firstPeriodStart_; // sub-daily: the wall second period 0 begins at
@@ -437,7 +437,7 @@ private:
     std::int64_t weekStart0_ = 0;
     std::uint32_t monthMask_ = 0;
     std::uint32_t plainWeekdays_ = 0;
-    std::vector<TByDayEntry> ordinalWeekdays_;
+    std::vector<ByDayEntry> ordinalWeekdays_;
     bool filtersWeekdays_ = false;
     bool ordinalsInMonth_ = false;
     std::vector<int> byMonthDay_;
@@ -452,12 +452,12 @@ private:
 
 } // namespace
 
-std::vector<std::int64_t> ExpandRule(const TRecurrenceRule& rule, const TExpansionRange& range,
-                                     const TZoneRules& zone) {
+std::vector<std::int64_t> ExpandRule(const RecurrenceRule& rule, const ExpansionRange& range,
+                                     const ZoneRules& zone) {
     if (!rule.IsExpanded()) {
         return {};
     }
-    return TRuleExpander(rule, range, zone).Run();
+    return RuleExpander(rule, range, zone).Run();
 }
 
 } // namespace pellmara

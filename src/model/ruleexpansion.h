@@ -11,7 +11,7 @@
 namespace pellmara {
 
 // The series start and the part of the series wanted, on the event zone's wall clock.
-struct TExpansionRange {
+struct ExpansionRange {
     std::int64_t StartWall = 0; // DTSTART
     bool AllDay = false;        // DTSTART is a date: occurrences are days at 00:00
     std::int64_t FirstWall = 0; // inclusive
@@ -24,6 +24,6 @@ struct TExpansionRange {
 // The wall times of the rule's occurrences in [FirstWall, LastWall], ascending and distinct. DTSTART is always the
 // first occurrence and counts towards COUNT, whether the rule selects it or not (RFC 5545, 3.8.5.3). `zone` reads
 // an UNTIL given in UTC.
-std::vector<std::int64_t> ExpandRule(const TRecurrenceRule& rule, const TExpansionRange& range, const TZoneRules& zone);
+std::vector<std::int64_t> ExpandRule(const RecurrenceRule& rule, const ExpansionRange& range, const ZoneRules& zone);
 
 } // namespace pellmara

@@ -52,7 +52,7 @@ std::vector<int> ReadNumberList(std::string_view key, std::string_view text, int
     ForEachPiece(text, ',', [&](std::string_view item) {
         const auto number = ReadInteger(item);
         if (!number || *number < low || *number > high || (low < 0 && *number == 0)) {
-            throw TRecurrenceError(std::string(key) + " value \"" + std::string(item) + "\" is not a number in " +
+            throw RecurrenceError(std::string(key) + " value \"" + std::string(item) + "\" is not a number in " +
                                    std::to_string(low) + ".." + std::to_string(high) +
                                    (low < 0 ? " other than 0" : ""));
         }
@@ -61,13 +61,13 @@ std::vector<int> ReadNumberList(std::string_view key, std::string_view text, int
     return numbers;
 }
 
-void ReadByDay(std::string_view text, TRecurrenceRule& rule) {
+void ReadByDay(std::string_view text, RecurrenceRule& rule) {
     ForEachPiece(text, ',', [&](std::string_view item) {
         const int day = item.size() >= 2 ? ReadWeekday(item.substr(item.size() - 2)) : -1;
         const std::string_view ordinal = day < 0 ? std::string_view() : item.substr(0, item.size() - 2);
         const auto number = ordinal.empty() ? std::optional<int>(0) : ReadInteger(ordinal);
         if (day < 0 || !number || *number < -53 || *number > 53 || (!ordinal.empty() && *number == 0)) {
-            throw TRecurrenceError("BYDAY item \"" + std::string(item) +
+            throw RecurrenceError("BYDAY item \"" + std::string(item) +
                                    "\" is not an optional ordinal and a weekday code");
         }
         rule.ByDayList.push_back({day, *number});
@@ -90,7 +90,7 @@ int ReadFrequency(std::string_view text) {
 }
 
 // The parts a rule reads; any other key is skipped.
-enum TRulePart : std::size_t {
+enum RulePart : std::size_t {
     kFreq,
     kCount,
     kInterval,
@@ -131,25 +131,25 @@ std::array<std::optional<std::string_view>, kRulePartCount> SplitRuleParts(std::
 
 } // namespace
 
-TRecurrenceRule ReadRecurrenceRule(std::string_view value) {
+RecurrenceRule ReadRecurrenceRule(std::string_view value) {
     const auto parts = SplitRuleParts(value);
-    const auto text = [&](TRulePart part) { return parts[part].value_or(std::string_view()); };
+    const auto text = [&](RulePart part) { return parts[part].value_or(std::string_view()); };
 
-    TRecurrenceRule rule;
+    RecurrenceRule rule;
     rule.Freq = ReadFrequency(text(kFreq));
     rule.Count = std::max(0, ReadInteger(text(kCount)).value_or(0));
     rule.Interval = std::max(1, ReadInteger(text(kInterval)).value_or(1));
     if (const std::string_view until = text(kUntil); !until.empty()) {
         try {
             rule.Until = ReadDateValue(until);
-        } catch (const TRecurrenceError& error) {
-            throw TRecurrenceError(std::string("UNTIL is ") + error.what());
+        } catch (const RecurrenceError& error) {
+            throw RecurrenceError(std::string("UNTIL is ") + error.what());
         }
     }
     if (const std::string_view byDay = text(kByDay); !byDay.empty()) {
         ReadByDay(byDay, rule);
     }
-    const auto list = [&](TRulePart part, int low, int high) {
+    const auto list = [&](RulePart part, int low, int high) {
         const std::string_view listed = text(part);
         return listed.empty() ? std::vector<int>() : ReadNumberList(kRulePartNames[part], listed, low, high);
     };
@@ -164,7 +164,7 @@ TRecurrenceRule ReadRecurrenceRule(std::string_view value) {
     if (const std::string_view weekStart = text(kWeekStart); !weekStart.empty()) {
         rule.WeekStart = ReadWeekday(weekStart);
         if (rule.WeekStart < 0) {
-            throw TRecurrenceError("WKST value \"" + std::string(weekStart) + "\" is not a weekday code");
+            throw RecurrenceError("WKST value \"" + std::string(weekStart) + "\" is not a weekday code");
         }
     }
     return rule;

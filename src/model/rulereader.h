@@ -11,7 +11,7 @@
 
 namespace pellmara {
 
-enum TFrequency : int {
+enum Frequency : int {
     kNoFrequency = 0,
     kYearly = 1,
     kMonthly = 2,
@@ -25,19 +25,19 @@ enum TFrequency : int {
 // Weekday indexes 0..6 name Monday..Sunday.
 inline constexpr const char* DayNames[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
-struct TByDayEntry {
+struct ByDayEntry {
     int Day = 0;    // weekday index
     int Number = 0; // signed ordinal; 0 = every such weekday
 };
 
-struct TRecurrenceRule {
+struct RecurrenceRule {
     int Freq = kNoFrequency;
     int Interval = 1;
     int Count = 0; // 0 = no limit
-    std::optional<TDateValue> Until;
+    std::optional<DateValue> Until;
     std::uint32_t ByDay = 0; // bit i: weekday index i is named in BYDAY
     int ByDayCount = 0;
-    std::vector<TByDayEntry> ByDayList;
+    std::vector<ByDayEntry> ByDayList;
     std::vector<int> ByMonth;
     std::vector<int> ByMonthDay;
     std::vector<int> ByYearDay;
@@ -54,7 +54,7 @@ struct TRecurrenceRule {
 
 // Keys ignore letter case, values do not, and the first item with a key wins. FREQ values are compared exactly
 // in upper case. Unreadable COUNT and INTERVAL fall back to no limit and 1; INTERVAL below 1 counts as 1 and a
-// negative COUNT as no limit. Throws TRecurrenceError naming the part for a bad UNTIL, BYxxx or WKST value.
-TRecurrenceRule ReadRecurrenceRule(std::string_view value);
+// negative COUNT as no limit. Throws RecurrenceError naming the part for a bad UNTIL, BYxxx or WKST value.
+RecurrenceRule ReadRecurrenceRule(std::string_view value);
 
 } // namespace pellmara

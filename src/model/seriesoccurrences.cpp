@@ -12,13 +12,13 @@ namespace {
 // Local moments of the same instant can differ by rounding in the last bits of a day number.
 constexpr double kSameMoment = 0.5 * kOneSecond;
 
-TDateTime OriginalStart(const TStart& start) {
+TDateTime OriginalStart(const EventTime& start) {
     return start.AllDay ? DateOf(start.Date) : start.DateTime;
 }
 
 } // namespace
 
-TSeriesOccurrences::TSeriesOccurrences(const TEventList& events) {
+SeriesOccurrences::SeriesOccurrences(const CalendarEventList& events) {
     for (const auto& event : events) {
         if (!event->RecurringEventId.empty() && event->OriginalStartTime) {
             replacedStarts_[event->RecurringEventId].push_back(OriginalStart(*event->OriginalStartTime));
@@ -26,11 +26,11 @@ TSeriesOccurrences::TSeriesOccurrences(const TEventList& events) {
     }
 }
 
-TDateArray TSeriesOccurrences::Starts(const TEvent& event, const TRecurrenceWindow& window) const {
-    TDateArray starts;
+DateArray SeriesOccurrences::Starts(const CalendarEvent& event, const RecurrenceWindow& window) const {
+    DateArray starts;
     try {
         rule_.GetDates(starts, window, event);
-    } catch (const TRecurrenceError& error) {
+    } catch (const RecurrenceError& error) {
         GetLog().Warning("event " + event.ICalUID + " gives no occurrences: " + error.what());
         return {};
     }
@@ -42,7 +42,7 @@ TDateArray TSeriesOccurrences::Starts(const TEvent& event, const TRecurrenceWind
     return starts;
 }
 
-bool TSeriesOccurrences::IsReplaced(const std::string& seriesId, TDateTime start) const {
+bool SeriesOccurrences::IsReplaced(const std::string& seriesId, TDateTime start) const {
     const auto& replaced = replacedStarts_.at(seriesId);
     return std::any_of(replaced.begin(), replaced.end(),
                        [&](TDateTime original) { return std::fabs(original - start) < kSameMoment; });

@@ -13,17 +13,17 @@
 
 namespace pellmara {
 
-class TSeriesOccurrences {
+class SeriesOccurrences {
 public:
-    explicit TSeriesOccurrences(const TEventList& events);
+    explicit SeriesOccurrences(const CalendarEventList& events);
 
     // The local starts of the repeating event's occurrences in the window (From inclusive, To exclusive).
-    TDateArray Starts(const TEvent& event, const TRecurrenceWindow& window) const;
+    DateArray Starts(const CalendarEvent& event, const RecurrenceWindow& window) const;
 
 private:
     bool IsReplaced(const std::string& seriesId, TDateTime start) const;
 
-    TRrule rule_;
+    RecurrenceExpander rule_;
     std::unordered_map<std::string, std::vector<TDateTime>> replacedStarts_; // by series Id
 };
 

@@ -27,23 +27,23 @@ constexpr std::int64_t kOffsetsApart = 2 * kSecondsInDay;
 
 } // namespace
 
-TZoneRules TZoneRules::Named(const std::string& name) {
+ZoneRules ZoneRules::Named(const std::string& name) {
     try {
-        return TZoneRules(Source::Named, date::locate_zone(name));
+        return ZoneRules(Source::Named, date::locate_zone(name));
     } catch (const std::runtime_error&) {
-        throw TRecurrenceError("unknown time zone: \"" + name + "\"");
+        throw RecurrenceError("unknown time zone: \"" + name + "\"");
     }
 }
 
-TZoneRules TZoneRules::ProcessLocal() {
-    return TZoneRules(Source::ProcessLocal, nullptr);
+ZoneRules ZoneRules::ProcessLocal() {
+    return ZoneRules(Source::ProcessLocal, nullptr);
 }
 
-TZoneRules TZoneRules::Utc() {
-    return TZoneRules(Source::Utc, nullptr);
+ZoneRules ZoneRules::Utc() {
+    return ZoneRules(Source::Utc, nullptr);
 }
 
-std::int64_t TZoneRules::WallToUtc(std::int64_t wallSeconds) const {
+std::int64_t ZoneRules::WallToUtc(std::int64_t wallSeconds) const {
     switch (source_) {
     case Source::Utc:
         return wallSeconds;
@@ -64,7 +64,7 @@ std::int64_t TZoneRules::WallToUtc(std::int64_t wallSeconds) const {
     return wallSeconds - offset;
 }
 
-std::int64_t TZoneRules::UtcToWall(std::int64_t utcSeconds) const {
+std::int64_t ZoneRules::UtcToWall(std::int64_t utcSeconds) const {
     switch (source_) {
     case Source::Utc:
         return utcSeconds;
@@ -76,7 +76,7 @@ std::int64_t TZoneRules::UtcToWall(std::int64_t utcSeconds) const {
     return utcSeconds + SpanAt(ListedEquivalent(utcSeconds)).Offset;
 }
 
-const TZoneRules::TOffsetSpan& TZoneRules::SpanAt(std::int64_t listedUtcSeconds) const {
+const ZoneRules::OffsetSpan& ZoneRules::SpanAt(std::int64_t listedUtcSeconds) const {
     if (listedUtcSeconds < lastSpan_.Begin || listedUtcSeconds >= lastSpan_.End) {
         const date::sys_info info = zone_->get_info(date::sys_seconds{std::chrono::seconds(listedUtcSeconds)});
         lastSpan_ = {info.begin.time_since_epoch().count(), info.end.time_since_epoch().count(), info.offset.count()};

@@ -11,12 +11,12 @@ class time_zone;
 
 namespace pellmara {
 
-class TZoneRules {
+class ZoneRules {
 public:
-    // Throws TRecurrenceError for a name the time-zone database does not hold.
-    static TZoneRules Named(const std::string& name);
-    static TZoneRules ProcessLocal();
-    static TZoneRules Utc();
+    // Throws RecurrenceError for a name the time-zone database does not hold.
+    static ZoneRules Named(const std::string& name);
+    static ZoneRules ProcessLocal();
+    static ZoneRules Utc();
 
     // A wall time inside a spring-forward gap is read with the offset before the gap; a repeated wall time in
     // autumn is the first of the two (RFC 5545, 3.3.5).
@@ -25,23 +25,23 @@ public:
 
 private:
     enum class Source { Named, ProcessLocal, Utc };
-    TZoneRules(Source source, const date::time_zone* zone)
+    ZoneRules(Source source, const date::time_zone* zone)
         : source_(source)
         , zone_(zone) {}
 
     // UTC seconds [Begin, End) with one offset, as the zone database lists them.
-    struct TOffsetSpan {
+    struct OffsetSpan {
         std::int64_t Begin = 0;
         std::int64_t End = 0;
         std::int64_t Offset = 0;
     };
 
-    const TOffsetSpan& SpanAt(std::int64_t listedUtcSeconds) const;
+    const OffsetSpan& SpanAt(std::int64_t listedUtcSeconds) const;
 
     Source source_;
     const date::time_zone* zone_; // the database's own entry, alive for the whole process
     // The occurrences of a series mostly share one span: looking it up once saves a database search per moment.
-    mutable TOffsetSpan lastSpan_;
+    mutable OffsetSpan lastSpan_;
 };
 
 } // namespace pellmara

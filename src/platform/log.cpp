@@ -17,21 +17,21 @@
 
 namespace pellmara {
 
-void TmoLogCustom::Info(const std::string& /*text*/) {}
-void TmoLogCustom::Warning(const std::string& /*text*/) {}
-void TmoLogCustom::Error(const std::string& /*text*/) {}
-void TmoLogCustom::Debug(const std::string& /*text*/) {}
+void LogCustom::Info(const std::string& /*text*/) {}
+void LogCustom::Warning(const std::string& /*text*/) {}
+void LogCustom::Error(const std::string& /*text*/) {}
+void LogCustom::Debug(const std::string& /*text*/) {}
 
-void TmoLogDevelopment::Info(const std::string& text) {
+void DevelopmentLog::Info(const std::string& text) {
     Write("INFO", text);
 }
-void TmoLogDevelopment::Warning(const std::string& text) {
+void DevelopmentLog::Warning(const std::string& text) {
     Write("WARNING", text);
 }
-void TmoLogDevelopment::Error(const std::string& text) {
+void DevelopmentLog::Error(const std::string& text) {
     Write("ERROR", text);
 }
-void TmoLogDevelopment::Debug(const std::string& text) {
+void DevelopmentLog::Debug(const std::string& text) {
     Write("DEBUG", text);
 }
 
@@ -67,7 +67,7 @@ void WriteAll(int descriptor, std::string_view data) {
 
 } // namespace
 
-void TmoLogDevelopment::Write(const char* level, const std::string& text) {
+void DevelopmentLog::Write(const char* level, const std::string& text) {
     const std::string line = LocalTimeStamp() + " " + level + " " + MaskSecrets(text) + "\n";
     WriteAll(STDERR_FILENO, line);
 }
@@ -213,11 +213,11 @@ std::string MaskSecrets(const std::string& text) {
 
 namespace {
 
-std::unique_ptr<TmoLogCustom> CreateBuildLog() {
+std::unique_ptr<LogCustom> CreateBuildLog() {
 #if defined(PELLMARA_DEVELOPMENT_LOG) && PELLMARA_DEVELOPMENT_LOG
-    return std::make_unique<TmoLogDevelopment>();
+    return std::make_unique<DevelopmentLog>();
 #else
-    return std::make_unique<TmoLogRelease>();
+    return std::make_unique<ReleaseLog>();
 #endif
 }
 
@@ -227,8 +227,8 @@ struct LogHolder {
         : owned(CreateBuildLog())
         , current(owned.get()) {}
     std::mutex replaceMutex;
-    std::unique_ptr<TmoLogCustom> owned;
-    std::atomic<TmoLogCustom*> current;
+    std::unique_ptr<LogCustom> owned;
+    std::atomic<LogCustom*> current;
 };
 
 LogHolder& Holder() {
@@ -238,11 +238,11 @@ LogHolder& Holder() {
 
 } // namespace
 
-TmoLogCustom& GetLog() {
+LogCustom& GetLog() {
     return *Holder().current.load(std::memory_order_acquire);
 }
 
-std::unique_ptr<TmoLogCustom> ReplaceLog(std::unique_ptr<TmoLogCustom> log) {
+std::unique_ptr<LogCustom> ReplaceLog(std::unique_ptr<LogCustom> log) {
     if (!log) {
         throw std::invalid_argument("ReplaceLog needs a log object, got none");
     }

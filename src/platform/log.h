@@ -8,23 +8,23 @@
 
 namespace pellmara {
 
-class TmoLogCustom {
+class LogCustom {
 public:
-    virtual ~TmoLogCustom() = default;
+    virtual ~LogCustom() = default;
     virtual void Info(const std::string& text);
     virtual void Warning(const std::string& text);
     virtual void Error(const std::string& text);
     virtual void Debug(const std::string& text);
 };
 
-class TmoLogRelease : public TmoLogCustom {
+class ReleaseLog : public LogCustom {
 public:
-    ~TmoLogRelease() override = default;
+    ~ReleaseLog() override = default;
 };
 
 // Writes "YYYY-MM-DD hh:nn:ss.zzz LEVEL text" lines to standard error, one write per line so lines from several
 // threads never interleave, with token and secret values masked.
-class TmoLogDevelopment : public TmoLogCustom {
+class DevelopmentLog : public LogCustom {
 public:
     void Info(const std::string& text) override;
     void Warning(const std::string& text) override;
@@ -40,9 +40,9 @@ private:
 std::string MaskSecrets(const std::string& text);
 
 // The single log object; the class is chosen at build time.
-TmoLogCustom& GetLog();
+LogCustom& GetLog();
 
 // Replaces the log object and returns the previous one; for tests that read what was logged.
-std::unique_ptr<TmoLogCustom> ReplaceLog(std::unique_ptr<TmoLogCustom> log);
+std::unique_ptr<LogCustom> ReplaceLog(std::unique_ptr<LogCustom> log);
 
 }  // namespace pellmara

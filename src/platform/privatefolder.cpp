@@ -9,7 +9,7 @@
 
 namespace pellmara {
 
-TPrivateFolder::TPrivateFolder(const std::filesystem::path& parent, const std::string& prefix) {
+PrivateFolder::PrivateFolder(const std::filesystem::path& parent, const std::string& prefix) {
     const std::string pattern = (parent / (prefix + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -19,7 +19,7 @@ TPrivateFolder::TPrivateFolder(const std::filesystem::path& parent, const std::s
     path_ = name.data();
 }
 
-TPrivateFolder::~TPrivateFolder() {
+PrivateFolder::~PrivateFolder() {
     if (!keep_) {
         std::error_code ignored; // nothing to do about a folder that cannot be removed
         std::filesystem::remove_all(path_, ignored);

@@ -8,13 +8,13 @@
 
 namespace pellmara {
 
-class TPrivateFolder {
+class PrivateFolder {
 public:
     // Makes "<prefix>XXXXXX" (mode 0700) in parent; throws std::runtime_error naming the parent when it cannot.
-    TPrivateFolder(const std::filesystem::path& parent, const std::string& prefix);
-    ~TPrivateFolder();
-    TPrivateFolder(const TPrivateFolder&) = delete;
-    TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+    PrivateFolder(const std::filesystem::path& parent, const std::string& prefix);
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
     // Leaves the folder in place when the owner goes (someone else now uses it).

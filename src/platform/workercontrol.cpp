@@ -6,7 +6,7 @@
 
 namespace pellmara {
 
-void TWorkerControl::Terminate() {
+void WorkerControl::Terminate() {
     terminated_.store(true, std::memory_order_release);
     WakeEvent->Set();
 }

@@ -11,9 +11,9 @@
 namespace pellmara {
 
 // Whichever of provider and worker lets go last frees it.
-class TWorkerControl {
+class WorkerControl {
 public:
-    explicit TWorkerControl(std::unique_ptr<IWakeEvent> wakeEvent)
+    explicit WorkerControl(std::unique_ptr<IWakeEvent> wakeEvent)
         : WakeEvent(std::move(wakeEvent)) {}
 
     // Marks the worker terminated and wakes it, without waiting for it: it leaves after the step it is in, and a

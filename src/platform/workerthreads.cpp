@@ -5,13 +5,13 @@
 
 namespace pellmara {
 
-TWorkerThreads::~TWorkerThreads() {
+WorkerThreads::~WorkerThreads() {
     std::unique_lock lock(mutex_);
     ended_.wait(lock, [this] { return AllEnded(); });
     JoinEnded(lock);
 }
 
-void TWorkerThreads::Start(std::function<void()> body) {
+void WorkerThreads::Start(std::function<void()> body) {
     std::unique_lock lock(mutex_);
     JoinEnded(lock);
     Worker& worker = workers_.emplace_back();
@@ -25,14 +25,14 @@ void TWorkerThreads::Start(std::function<void()> body) {
     });
 }
 
-bool TWorkerThreads::JoinAll(std::chrono::milliseconds timeout) {
+bool WorkerThreads::JoinAll(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     const bool allEnded = ended_.wait_for(lock, timeout, [this] { return AllEnded(); });
     JoinEnded(lock);
     return allEnded;
 }
 
-bool TWorkerThreads::AllEnded() const {
+bool WorkerThreads::AllEnded() const {
     for (const Worker& worker : workers_) {
         if (!worker.ended) {
             return false;
@@ -41,12 +41,12 @@ bool TWorkerThreads::AllEnded() const {
     return true;
 }
 
-std::size_t TWorkerThreads::Count() const {
+std::size_t WorkerThreads::Count() const {
     const std::lock_guard lock(mutex_);
     return workers_.size();
 }
 
-void TWorkerThreads::JoinEnded(std::unique_lock<std::mutex>& lock) {
+void WorkerThreads::JoinEnded(std::unique_lock<std::mutex>& lock) {
     std::vector<std::thread> ended;
     for (auto worker = workers_.begin(); worker != workers_.end();) {
         if (worker->ended) {

@@ -14,14 +14,14 @@
 
 namespace pellmara {
 
-class TWorkerThreads {
+class WorkerThreads {
 public:
-    TWorkerThreads() = default;
+    WorkerThreads() = default;
     // Joins every thread without a bound: the callers must have asked them to stop (and released the main loop's
     // hand-overs) before.
-    ~TWorkerThreads();
-    TWorkerThreads(const TWorkerThreads&) = delete;
-    TWorkerThreads& operator=(const TWorkerThreads&) = delete;
+    ~WorkerThreads();
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
 
     // Runs body on a thread of its own, owned here; first joins the threads that have ended. An exception that
     // escapes body ends the process, as it would on any thread.

@@ -5,20 +5,20 @@
 
 namespace pellmara {
 
-TCalendarType CalendarTypeFromText(const std::string& text) {
+CalendarType CalendarTypeFromText(const std::string& text) {
     if (text == "google") {
-        return TCalendarType::Google;
+        return CalendarType::Google;
     }
-    return text == "ical" ? TCalendarType::ICalendar : TCalendarType::Local;
+    return text == "ical" ? CalendarType::ICalendar : CalendarType::Local;
 }
 
-std::string CalendarTypeToText(TCalendarType type) {
+std::string CalendarTypeToText(CalendarType type) {
     switch (type) {
-    case TCalendarType::Google:
+    case CalendarType::Google:
         return "google";
-    case TCalendarType::ICalendar:
+    case CalendarType::ICalendar:
         return "ical";
-    case TCalendarType::Local:
+    case CalendarType::Local:
         break;
     }
     return "local";

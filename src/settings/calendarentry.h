@@ -13,11 +13,11 @@ constexpr std::uint16_t kMinUpdateInterval = 1;
 constexpr std::uint16_t kMaxUpdateInterval = 1440;
 
 // An iCalendar calendar reads a file or a subscription URL; a local one (as older files write it) has no provider.
-enum class TCalendarType : std::uint8_t { Local = 0, Google = 1, ICalendar = 2 };
+enum class CalendarType : std::uint8_t { Local = 0, Google = 1, ICalendar = 2 };
 
 // "google" is Google, "ical" iCalendar; every other text, the empty one and other letter cases included, is local.
-TCalendarType CalendarTypeFromText(const std::string& text);
-std::string CalendarTypeToText(TCalendarType type);
+CalendarType CalendarTypeFromText(const std::string& text);
+std::string CalendarTypeToText(CalendarType type);
 
 // A fresh identifier for an iCalendar calendar: the source itself may be a private address, so it never serves as
 // the key that logs and messages carry.
@@ -26,11 +26,11 @@ std::string NewICalendarId();
 // Whether an iCalendar source is an address to fetch (https:// or webcal://) rather than a file path.
 bool IsSubscriptionSource(const std::string& source);
 
-struct TPluginSettings {
+struct CalendarEntry {
     std::string calendarname;
     std::string calendarid;            // also the key by which the core finds the calendar's provider
     std::uint16_t updateinterval = 15; // minutes between two refreshes
-    TCalendarType type = TCalendarType::Local;
+    CalendarType type = CalendarType::Local;
     std::string tokentype;
     std::string refreshcode; // the plain token; settings.json holds it protected
     std::string account;     // the Google account (its primary calendar's id); empty in files of older versions
@@ -55,9 +55,9 @@ struct TPluginSettings {
 };
 
 // Records are held by pointer so that a record the settings dialog holds stays put while others come and go.
-using TPlugnsList = std::vector<std::unique_ptr<TPluginSettings>>;
+using CalendarEntries = std::vector<std::unique_ptr<CalendarEntry>>;
 
-struct TLanguage {
+struct UiLanguage {
     std::string id; // e.g. "en-us"
     std::string languagename;
 };

@@ -38,7 +38,7 @@ void WriteAll(int file, const std::string& data, const std::filesystem::path& pa
             continue;
         }
         if (written <= 0) {
-            throw TDownloadError("cannot write " + path.string() + ": " + std::strerror(errno));
+            throw DownloadError("cannot write " + path.string() + ": " + std::strerror(errno));
         }
         done += static_cast<std::size_t>(written);
     }
@@ -48,7 +48,7 @@ void WriteAll(int file, const std::string& data, const std::filesystem::path& pa
 
 void RequireHttpsAddress(const std::string& url) {
     if (url.size() <= 8 || !AsciiEqualIgnoringCase(std::string_view(url).substr(0, 8), "https://")) {
-        throw TDownloadError("not an https:// address: \"" + url.substr(0, 200) + "\"");
+        throw DownloadError("not an https:// address: \"" + url.substr(0, 200) + "\"");
     }
 }
 
@@ -66,7 +66,7 @@ std::optional<std::int64_t> ParseContentLength(const std::string& value, std::in
     return size;
 }
 
-std::int64_t TArchiveDownload::QuerySize() const {
+std::int64_t ArchiveDownload::QuerySize() const {
     RequireHttpsAddress(Url);
     HttpRequest request;
     request.method = "HEAD";
@@ -75,26 +75,26 @@ std::int64_t TArchiveDownload::QuerySize() const {
     request.shouldAbort = ShouldStop;
     const HttpResponse response = HttpClient().Send(request);
     if (!response.transportOk || response.status != 200) {
-        throw TDownloadError("the size of " + Url + " is not known: " + Describe(response));
+        throw DownloadError("the size of " + Url + " is not known: " + Describe(response));
     }
     const std::optional<std::string> length = response.Header("Content-Length");
     const std::optional<std::int64_t> size = length ? ParseContentLength(*length, kMaxArchiveBytes) : std::nullopt;
     if (!size || *size == 0) {
-        throw TDownloadError("no usable size for " + Url + " (Content-Length \"" + length.value_or("") +
+        throw DownloadError("no usable size for " + Url + " (Content-Length \"" + length.value_or("") +
                              "\", at most " + std::to_string(kMaxArchiveBytes) + " bytes)");
     }
     return *size;
 }
 
-void TArchiveDownload::Fetch(const std::filesystem::path& file, std::int64_t size,
+void ArchiveDownload::Fetch(const std::filesystem::path& file, std::int64_t size,
                              const std::function<bool(std::int64_t position)>& progress) const {
     RequireHttpsAddress(Url);
     if (size <= 0 || size > kMaxArchiveBytes) {
-        throw TDownloadError("refused to fetch " + std::to_string(size) + " bytes of " + Url);
+        throw DownloadError("refused to fetch " + std::to_string(size) + " bytes of " + Url);
     }
     FileDescriptor output(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (output.Get() < 0) {
-        throw TDownloadError("cannot create " + file.string() + ": " + std::strerror(errno));
+        throw DownloadError("cannot create " + file.string() + ": " + std::strerror(errno));
     }
     const HttpClient client;
     // At most size / kPieceBytes + 1 passes: each one moves position on by a whole piece.
@@ -109,25 +109,25 @@ void TArchiveDownload::Fetch(const std::filesystem::path& file, std::int64_t siz
         const HttpResponse response = client.Send(request);
         const std::string range = std::to_string(position) + "-" + std::to_string(last);
         if (!response.transportOk || response.status != 206) {
-            throw TDownloadError("bytes " + range + " of " + Url + " failed: " + Describe(response));
+            throw DownloadError("bytes " + range + " of " + Url + " failed: " + Describe(response));
         }
         const std::string expected = "bytes " + range + "/" + std::to_string(size);
         const std::string answered = Trimmed(response.Header("Content-Range").value_or(""));
         if (answered != expected || static_cast<std::int64_t>(response.body.size()) != last - position + 1) {
-            throw TDownloadError("asked " + Url + " for " + expected + ", got \"" + answered + "\" with " +
+            throw DownloadError("asked " + Url + " for " + expected + ", got \"" + answered + "\" with " +
                                  std::to_string(response.body.size()) + " bytes");
         }
         WriteAll(output.Get(), response.body, file);
         if (!progress(position)) {
-            throw TDownloadError("the download of " + Url + " was stopped");
+            throw DownloadError("the download of " + Url + " was stopped");
         }
     }
     struct stat written;
     if (::fstat(output.Get(), &written) != 0 || written.st_size != size) {
-        throw TDownloadError(file.string() + " does not hold the " + std::to_string(size) + " bytes of " + Url);
+        throw DownloadError(file.string() + " does not hold the " + std::to_string(size) + " bytes of " + Url);
     }
     if (!output.Close()) {
-        throw TDownloadError("cannot write " + file.string() + ": " + std::strerror(errno));
+        throw DownloadError("cannot write " + file.string() + ": " + std::strerror(errno));
     }
 }
 

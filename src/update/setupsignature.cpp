@@ -46,24 +46,24 @@ bool Verifies(EVP_PKEY& key, const std::string& program, const std::string& sign
 
 } // namespace
 
-TSignatureCheck CheckSetupSignature(const std::filesystem::path& program, const std::filesystem::path& signature,
+SignatureCheck CheckSetupSignature(const std::filesystem::path& program, const std::filesystem::path& signature,
                                     const std::string& publicKeyPem, std::uint64_t maxProgramBytes) {
     const auto key = ReadPublisherKey(publicKeyPem);
     if (!key) {
-        return TSignatureCheck::NoPublisherKey;
+        return SignatureCheck::NoPublisherKey;
     }
     if (IsMissing(signature)) {
-        return TSignatureCheck::NoSignature;
+        return SignatureCheck::NoSignature;
     }
     try {
         const std::string signatureBytes = ReadRegularFile(signature, kEd25519SignatureBytes);
         const std::string programBytes = ReadRegularFile(program, maxProgramBytes);
         return signatureBytes.size() == kEd25519SignatureBytes && Verifies(*key, programBytes, signatureBytes)
-                   ? TSignatureCheck::Valid
-                   : TSignatureCheck::Invalid;
+                   ? SignatureCheck::Valid
+                   : SignatureCheck::Invalid;
     } catch (const std::exception& error) {
         GetLog().Error(std::string("the setup signature cannot be checked: ") + error.what());
-        return TSignatureCheck::Invalid;
+        return SignatureCheck::Invalid;
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace pellmara {
 
-enum class TSignatureCheck {
+enum class SignatureCheck {
     Valid,
     NoPublisherKey, // the build holds no usable key: nothing can be trusted
     NoSignature,    // no signature file beside the program
@@ -17,7 +17,7 @@ enum class TSignatureCheck {
 };
 
 // Reads at most maxProgramBytes of the program; a larger, missing or unreadable program is Invalid.
-TSignatureCheck CheckSetupSignature(const std::filesystem::path& program, const std::filesystem::path& signature,
+SignatureCheck CheckSetupSignature(const std::filesystem::path& program, const std::filesystem::path& signature,
                                     const std::string& publicKeyPem,
                                     std::uint64_t maxProgramBytes = 512ull * 1024 * 1024);
 

@@ -36,7 +36,7 @@ struct Entry {
 
 class Unpacker {
 public:
-    Unpacker(const fs::path& archive, const fs::path& folder, const TUnpackLimits& limits)
+    Unpacker(const fs::path& archive, const fs::path& folder, const UnpackLimits& limits)
         : archivePath_(archive)
         , folder_(folder)
         , limits_(limits) {}
@@ -55,7 +55,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what) const {
-        throw TUnpackError("cannot unpack " + archivePath_.string() + ": " + what);
+        throw UnpackError("cannot unpack " + archivePath_.string() + ": " + what);
     }
 
     void Open() {
@@ -203,14 +203,14 @@ private:
 
     const fs::path archivePath_;
     const fs::path folder_;
-    const TUnpackLimits limits_;
+    const UnpackLimits limits_;
     ArchiveHandle archive_;
     std::uint64_t total_ = 0;
 };
 
 } // namespace
 
-void UnpackArchive(const fs::path& archive, const fs::path& folder, const TUnpackLimits& limits) {
+void UnpackArchive(const fs::path& archive, const fs::path& folder, const UnpackLimits& limits) {
     Unpacker(archive, folder, limits).Run();
 }
 

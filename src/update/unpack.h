@@ -9,12 +9,12 @@
 
 namespace pellmara {
 
-class TUnpackError : public std::runtime_error {
+class UnpackError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct TUnpackLimits {
+struct UnpackLimits {
     std::uint64_t MaxTotalBytes = 1024ull * 1024 * 1024; // all entries unpacked
     std::uint64_t MaxEntryBytes = 512ull * 1024 * 1024;  // one entry unpacked
     std::uint64_t MaxEntries = 10000;
@@ -22,8 +22,8 @@ struct TUnpackLimits {
 
 // Unpacks archive into folder, keeping the entries' relative paths; new files are 0600, new folders 0700, and no
 // file is replaced. The sizes are counted as the data comes out, so an entry that claims less than it holds is
-// stopped at the limit too. Throws TUnpackError naming the archive and the entry.
+// stopped at the limit too. Throws UnpackError naming the archive and the entry.
 void UnpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                   const TUnpackLimits& limits = {});
+                   const UnpackLimits& limits = {});
 
 } // namespace pellmara

@@ -18,17 +18,17 @@ std::string TextMember(const nlohmann::json& object, const char* name, const cha
 
 } // namespace
 
-TUpdateManifest ReadUpdateManifest(const std::string& text, std::string_view platformKey) {
+UpdateManifest ReadUpdateManifest(const std::string& text, std::string_view platformKey) {
     try {
         RequireJsonNesting(text, "the update manifest", kMaxManifestNesting);
     } catch (const JsonTooDeep& error) {
-        throw TManifestError(error.what());
+        throw ManifestError(error.what());
     }
     const nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
     if (manifest.is_discarded()) {
-        throw TManifestError("the update manifest is not JSON");
+        throw ManifestError("the update manifest is not JSON");
     }
-    TUpdateManifest result{"0.0", {}};
+    UpdateManifest result{"0.0", {}};
     if (!manifest.is_object()) {
         return result;
     }

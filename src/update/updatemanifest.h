@@ -8,19 +8,19 @@
 
 namespace pellmara {
 
-class TManifestError : public std::runtime_error {
+class ManifestError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct TUpdateManifest {
+struct UpdateManifest {
     std::string Version; // "0.0" when the manifest names none
     std::string Path;    // empty when it names none
 };
 
 // Reads the members "version" and "path" (a member of another type counts as absent); when the platform's block is
-// an object, its "path" replaces the top-level one, also when it has none. Throws TManifestError for a text that is
+// an object, its "path" replaces the top-level one, also when it has none. Throws ManifestError for a text that is
 // not JSON or nests too deeply. The version is not checked here.
-TUpdateManifest ReadUpdateManifest(const std::string& text, std::string_view platformKey);
+UpdateManifest ReadUpdateManifest(const std::string& text, std::string_view platformKey);
 
 } // namespace pellmara

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxDigits = 9; // every such number fits 32 bits
 std::uint32_t ParsePart(std::string_view part, std::string_view text) {
     if (part.empty() || part.size() > kMaxDigits ||
         !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        throw TVersionError("not a version: \"" + std::string(text) + "\"");
+        throw VersionError("not a version: \"" + std::string(text) + "\"");
     }
     std::uint32_t number = 0;
     std::from_chars(part.data(), part.data() + part.size(), number);
@@ -28,7 +28,7 @@ std::vector<std::uint32_t> ParseVersion(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         if (numbers.size() == kMaxParts) {
-            throw TVersionError("a version of more than " + std::to_string(kMaxParts) + " parts: \"" +
+            throw VersionError("a version of more than " + std::to_string(kMaxParts) + " parts: \"" +
                                 std::string(text.substr(0, 80)) + "\"");
         }
         const std::size_t dot = text.find('.', start);

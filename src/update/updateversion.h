@@ -9,16 +9,16 @@
 
 namespace pellmara {
 
-class TVersionError : public std::invalid_argument {
+class VersionError : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
 };
 
-// The numbers of a version text. Throws TVersionError, naming the text, for an empty part, a part that is not
+// The numbers of a version text. Throws VersionError, naming the text, for an empty part, a part that is not
 // all decimal digits, a number above 999999999 or more than 16 parts.
 std::vector<std::uint32_t> ParseVersion(std::string_view text);
 
-// Whether published names a later version than running. Throws TVersionError when either is no version text.
+// Whether published names a later version than running. Throws VersionError when either is no version text.
 bool IsNewerVersion(std::string_view running, std::string_view published);
 
 } // namespace pellmara

@@ -2,7 +2,7 @@
 
 namespace pellmara {
 
-QFont MakeQFont(const TDrawFont& font) {
+QFont MakeQFont(const SkinFont& font) {
     QFont result(QString::fromStdString(font.Name));
     result.setPixelSize(font.Size > 0 ? font.Size : kDefaultFontSize);
     result.setBold(font.Style.Bold);
@@ -12,13 +12,13 @@ QFont MakeQFont(const TDrawFont& font) {
     return result;
 }
 
-int HorizontalFlag(TAlignment align) {
+int HorizontalFlag(TextAlignment align) {
     switch (align) {
-    case TAlignment::Right:
+    case TextAlignment::Right:
         return Qt::AlignRight;
-    case TAlignment::Center:
+    case TextAlignment::Center:
         return Qt::AlignHCenter;
-    case TAlignment::Left:
+    case TextAlignment::Left:
         break;
     }
     return Qt::AlignLeft;

@@ -1,7 +1,7 @@
 #pragma once
 // Turns the skin's fonts into Qt fonts.
 
-#include "view/skinrecords.h"
+#include "view/skinstyles.h"
 
 #include <QFont>
 
@@ -11,9 +11,9 @@ namespace pellmara {
 inline constexpr int kDefaultFontSize = 12;
 
 // The face, size (text height in pixels) and style of font.
-QFont MakeQFont(const TDrawFont& font);
+QFont MakeQFont(const SkinFont& font);
 
 // The Qt flag of a horizontal alignment.
-int HorizontalFlag(TAlignment align);
+int HorizontalFlag(TextAlignment align);
 
 } // namespace pellmara

@@ -15,20 +15,20 @@ namespace {
 // Text is written this far below the top of its band.
 constexpr int kTextTop = 4;
 
-void WriteText(QPainter& painter, const TDrawFont& font, QPoint topLeft, const std::string& text) {
+void WriteText(QPainter& painter, const SkinFont& font, QPoint topLeft, const std::string& text) {
     const QFont qfont = MakeQFont(font);
     painter.setFont(qfont);
     painter.setPen(QColor::fromRgba(font.Color));
     painter.drawText(topLeft + QPoint(0, QFontMetrics(qfont).ascent()), QString::fromStdString(text));
 }
 
-int TextWidth(const TDrawFont& font, const std::string& text) {
+int TextWidth(const SkinFont& font, const std::string& text) {
     return QFontMetrics(MakeQFont(font)).horizontalAdvance(QString::fromStdString(text));
 }
 
 } // namespace
 
-QSize HintPictureSize(int textWidth, const THintRecord& hint, int lineCount) {
+QSize HintPictureSize(int textWidth, const HintStyle& hint, int lineCount) {
     return {textWidth + hint.BodyImage.width(),
             hint.HeaderImage.height() + lineCount * hint.BodyImage.height() + hint.FooterImage.height() + 1};
 }
@@ -52,7 +52,7 @@ void DrawHintBand(QPainter& painter, const QImage& band, int y, int textWidth, b
     }
 }
 
-QImage BuildHintPicture(const THintRecord& hint, const std::string& caption, const std::vector<std::string>& lines) {
+QImage BuildHintPicture(const HintStyle& hint, const std::string& caption, const std::vector<std::string>& lines) {
     int textWidth = TextWidth(hint.Header.Font, caption);
     for (const std::string& line : lines) {
         textWidth = std::max(textWidth, TextWidth(hint.Body.Font, line));
@@ -79,11 +79,11 @@ QImage BuildHintPicture(const THintRecord& hint, const std::string& caption, con
     return picture;
 }
 
-TmoHintWindow::TmoHintWindow(const TmoSkinManager& skinManager)
+HintWindow::HintWindow(const Skin& skinManager)
     // The hint opens under the pointer on a click in the event list; taking no input, it lets the list receive the
     // second click of a double-click. Stays-on-top is what a tooltip implies anyway: left out, X11 recreates the
     // window when showing it and the new window loses the input transparency.
-    : TLayeredWindow(Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+    : TranslucentWindow(Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                      Qt::WindowTransparentForInput)
     , skinManager_(skinManager) {
     // Showing the hint must not take the activation from the calendar, which hides when it loses it.
@@ -93,7 +93,7 @@ TmoHintWindow::TmoHintWindow(const TmoSkinManager& skinManager)
     connect(&hideTimer_, &QTimer::timeout, this, &QWidget::hide);
 }
 
-void TmoHintWindow::Popup(QPoint position) {
+void HintWindow::Popup(QPoint position) {
     Buffer = BuildHintPicture(skinManager_.Calendar.Hint, Caption, Lines);
     // The picture keeps a transparent first column and row, so the visible hint starts at position.
     QPoint topLeft = position - QPoint(1, 1);

@@ -2,8 +2,8 @@
 // The small popup that shows an event's time range and text, built from the skin's "hint" pictures: a header band
 // with the caption, one body band per line and a footer band, each stretched to the text's width.
 
-#include "view/layeredwindow.h"
-#include "view/skinmanager.h"
+#include "view/translucentwindow.h"
+#include "view/skin.h"
 
 #include <QTimer>
 #include <string>
@@ -15,7 +15,7 @@ namespace pellmara {
 
 // The picture's size for text textWidth wide and lineCount body lines: the text width plus the body picture's
 // width, by the band heights plus 1.
-QSize HintPictureSize(int textWidth, const THintRecord& hint, int lineCount);
+QSize HintPictureSize(int textWidth, const HintStyle& hint, int lineCount);
 
 // Draws band at height y stretched for textWidth: its columns left of the middle at x = 1, the middle column
 // repeated from x = m + 1 to m + textWidth (header: one more), then the columns right of the middle from
@@ -23,11 +23,11 @@ QSize HintPictureSize(int textWidth, const THintRecord& hint, int lineCount);
 void DrawHintBand(QPainter& painter, const QImage& band, int y, int textWidth, bool header);
 
 // The whole hint picture: bands, caption in the header font and colour, lines in the body font and colour.
-QImage BuildHintPicture(const THintRecord& hint, const std::string& caption, const std::vector<std::string>& lines);
+QImage BuildHintPicture(const HintStyle& hint, const std::string& caption, const std::vector<std::string>& lines);
 
-class TmoHintWindow : public TLayeredWindow {
+class HintWindow : public TranslucentWindow {
 public:
-    explicit TmoHintWindow(const TmoSkinManager& skinManager);
+    explicit HintWindow(const Skin& skinManager);
 
     std::string Caption;
     std::vector<std::string> Lines;
@@ -41,7 +41,7 @@ public:
     bool HideTimerActive() const { return hideTimer_.isActive(); }
 
 private:
-    const TmoSkinManager& skinManager_;
+    const Skin& skinManager_;
     QTimer hideTimer_;
 };
 

@@ -4,81 +4,81 @@
 
 namespace pellmara {
 
-TButtonState NextButtonState(TButtonState state, TButtonNotification notification) {
+ButtonState NextButtonState(ButtonState state, ButtonMessage notification) {
     switch (notification) {
-    case TButtonNotification::MouseEnter:
-        return {TButtonPicture::Hover, false};
-    case TButtonNotification::MouseLeave:
-        return {TButtonPicture::Normal, true};
-    case TButtonNotification::MouseDown:
-        return {TButtonPicture::Pressed, state.MouseOutside};
-    case TButtonNotification::MouseUp:
-        return {state.MouseOutside ? TButtonPicture::Normal : TButtonPicture::Hover, state.MouseOutside};
+    case ButtonMessage::MouseEnter:
+        return {ButtonPicture::Hover, false};
+    case ButtonMessage::MouseLeave:
+        return {ButtonPicture::Normal, true};
+    case ButtonMessage::MouseDown:
+        return {ButtonPicture::Pressed, state.MouseOutside};
+    case ButtonMessage::MouseUp:
+        return {state.MouseOutside ? ButtonPicture::Normal : ButtonPicture::Hover, state.MouseOutside};
     }
     return state;
 }
 
-TmoSkinButton::TmoSkinButton(QWidget* owner)
+SkinButton::SkinButton(QWidget* owner)
     : QPushButton(owner) {
     setMouseTracking(true);
 }
 
-void TmoSkinButton::SetNormalImage(const QImage* image) {
+void SkinButton::SetNormalImage(const QImage* image) {
     normalImage_ = image;
-    state_.Current = TButtonPicture::Normal;
+    state_.Current = ButtonPicture::Normal;
 }
 
-const QImage* TmoSkinButton::CurrentImage() const {
+const QImage* SkinButton::CurrentImage() const {
     switch (state_.Current) {
-    case TButtonPicture::Hover:
+    case ButtonPicture::Hover:
         return hoverImage_;
-    case TButtonPicture::Pressed:
+    case ButtonPicture::Pressed:
         return pressedImage_;
-    case TButtonPicture::Normal:
+    case ButtonPicture::Normal:
         break;
     }
     return normalImage_;
 }
 
-void TmoSkinButton::Notify(TButtonNotification notification) {
+void SkinButton::Notify(ButtonMessage notification) {
     state_ = NextButtonState(state_, notification);
 }
 
-void TmoSkinButton::enterEvent(QEnterEvent* event) {
+void SkinButton::enterEvent(QEnterEvent* event) {
     QPushButton::enterEvent(event);
-    Notify(TButtonNotification::MouseEnter);
+    Notify(ButtonMessage::MouseEnter);
 }
 
-void TmoSkinButton::leaveEvent(QEvent* event) {
+void SkinButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
-    Notify(TButtonNotification::MouseLeave);
+    Notify(ButtonMessage::MouseLeave);
 }
 
-void TmoSkinButton::mousePressEvent(QMouseEvent* event) {
+void SkinButton::mousePressEvent(QMouseEvent* event) {
     QPushButton::mousePressEvent(event);
-    Notify(TButtonNotification::MouseDown);
+    Notify(ButtonMessage::MouseDown);
 }
 
 // While a mouse button is held, Qt holds back enter and leave until the release; crossing the edge is reported here
 // so the picture follows the mouse at once.
-void TmoSkinButton::mouseMoveEvent(QMouseEvent* event) {
+void SkinButton::mouseMoveEvent(QMouseEvent* event) {
     QPushButton::mouseMoveEvent(event);
     if (event->buttons() == Qt::NoButton) {
         return;
     }
     const bool inside = rect().contains(event->position().toPoint());
     if (inside && state_.MouseOutside) {
-        Notify(TButtonNotification::MouseEnter);
+        Notify(ButtonMessage::MouseEnter);
     } else if (!inside && !state_.MouseOutside) {
-        Notify(TButtonNotification::MouseLeave);
+        Notify(ButtonMessage::MouseLeave);
     }
 }
 
-void TmoSkinButton::mouseReleaseEvent(QMouseEvent* event) {
+void SkinButton::mouseReleaseEvent(QMouseEvent* event) {
     QPushButton::mouseReleaseEvent(event);
-    Notify(TButtonNotification::MouseUp);
+    Notify(ButtonMessage::MouseUp);
 }
 
-void TmoSkinButton::paintEvent(QPaintEvent* /*event*/) {}
+void SkinButton::paintEvent(QPaintEvent* /*event*/) {}
 
 } // namespace pellmara

@@ -7,22 +7,22 @@
 
 namespace pellmara {
 
-enum class TButtonPicture { Normal, Hover, Pressed };
-enum class TButtonNotification { MouseEnter, MouseLeave, MouseDown, MouseUp };
+enum class ButtonPicture { Normal, Hover, Pressed };
+enum class ButtonMessage { MouseEnter, MouseLeave, MouseDown, MouseUp };
 
-struct TButtonState {
-    TButtonPicture Current = TButtonPicture::Normal;
+struct ButtonState {
+    ButtonPicture Current = ButtonPicture::Normal;
     bool MouseOutside = false; // the mouse has left the button since it entered
 
-    bool operator==(const TButtonState&) const = default;
+    bool operator==(const ButtonState&) const = default;
 };
 
 // Enter: hover, inside. Leave: normal, outside. Down: pressed. Up: hover, or normal when the mouse is outside.
-TButtonState NextButtonState(TButtonState state, TButtonNotification notification);
+ButtonState NextButtonState(ButtonState state, ButtonMessage notification);
 
-class TmoSkinButton : public QPushButton {
+class SkinButton : public QPushButton {
 public:
-    explicit TmoSkinButton(QWidget* owner);
+    explicit SkinButton(QWidget* owner);
 
     // The pictures are borrowed from the skin, which outlives the button. Setting the normal picture also makes it
     // the current one.
@@ -43,12 +43,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Notify(TButtonNotification notification);
+    void Notify(ButtonMessage notification);
 
     const QImage* normalImage_ = nullptr;
     const QImage* hoverImage_ = nullptr;
     const QImage* pressedImage_ = nullptr;
-    TButtonState state_;
+    ButtonState state_;
 };
 
 } // namespace pellmara

@@ -27,7 +27,7 @@ std::string Describe(const nlohmann::json& value) {
 
 } // namespace
 
-TSkinNode::TSkinNode(const nlohmann::json& object, std::string path)
+SkinNode::SkinNode(const nlohmann::json& object, std::string path)
     : object_(object)
     , path_(std::move(path)) {
     if (!object_.is_object()) {
@@ -35,16 +35,16 @@ TSkinNode::TSkinNode(const nlohmann::json& object, std::string path)
     }
 }
 
-std::string TSkinNode::PathOf(std::string_view key) const {
+std::string SkinNode::PathOf(std::string_view key) const {
     return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
 }
 
-const nlohmann::json* TSkinNode::Find(std::string_view key) const {
+const nlohmann::json* SkinNode::Find(std::string_view key) const {
     const auto found = object_.find(key);
     return found == object_.end() ? nullptr : &*found;
 }
 
-const nlohmann::json& TSkinNode::Require(std::string_view key, std::string_view kind) const {
+const nlohmann::json& SkinNode::Require(std::string_view key, std::string_view kind) const {
     const nlohmann::json* value = Find(key);
     if (value == nullptr) {
         throw SkinError((path_.empty() ? std::string("the root") : path_) + ": " + std::string(kind) + " " +
@@ -53,16 +53,16 @@ const nlohmann::json& TSkinNode::Require(std::string_view key, std::string_view 
     return *value;
 }
 
-TSkinNode TSkinNode::Object(std::string_view key) const {
-    return TSkinNode(Require(key, "object"), PathOf(key));
+SkinNode SkinNode::Object(std::string_view key) const {
+    return SkinNode(Require(key, "object"), PathOf(key));
 }
 
-std::vector<TSkinNode> TSkinNode::ObjectArray(std::string_view key) const {
+std::vector<SkinNode> SkinNode::ObjectArray(std::string_view key) const {
     const nlohmann::json& array = Require(key, "array");
     if (!array.is_array()) {
         throw SkinError(PathOf(key) + " is not a JSON array");
     }
-    std::vector<TSkinNode> elements;
+    std::vector<SkinNode> elements;
     elements.reserve(array.size());
     for (std::size_t i = 0; i < array.size(); ++i) {
         elements.emplace_back(array[i], PathOf(key) + "[" + std::to_string(i) + "]");
@@ -70,12 +70,12 @@ std::vector<TSkinNode> TSkinNode::ObjectArray(std::string_view key) const {
     return elements;
 }
 
-std::string TSkinNode::Text(std::string_view key, std::string_view fallback) const {
+std::string SkinNode::Text(std::string_view key, std::string_view fallback) const {
     const nlohmann::json* value = Find(key);
     return value != nullptr && value->is_string() ? value->get<std::string>() : std::string(fallback);
 }
 
-std::string TSkinNode::RequiredText(std::string_view key) const {
+std::string SkinNode::RequiredText(std::string_view key) const {
     const nlohmann::json& value = Require(key, "member");
     if (value.is_string()) {
         return value.get<std::string>();
@@ -86,7 +86,7 @@ std::string TSkinNode::RequiredText(std::string_view key) const {
     throw SkinError(PathOf(key) + ": " + Describe(value) + " cannot be read as text");
 }
 
-std::int32_t TSkinNode::NumberToInteger(const nlohmann::json& value, std::string_view key) const {
+std::int32_t SkinNode::NumberToInteger(const nlohmann::json& value, std::string_view key) const {
     constexpr auto lowest = static_cast<double>(std::numeric_limits<std::int32_t>::min());
     constexpr auto highest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
     // Fractions round to the nearest integer, halves to even.
@@ -108,12 +108,12 @@ std::int32_t TSkinNode::NumberToInteger(const nlohmann::json& value, std::string
     throw SkinError(PathOf(key) + ": " + Describe(value) + " is out of the integer range");
 }
 
-std::int32_t TSkinNode::Integer(std::string_view key, std::int32_t fallback) const {
+std::int32_t SkinNode::Integer(std::string_view key, std::int32_t fallback) const {
     const nlohmann::json* value = Find(key);
     return value != nullptr && value->is_number() ? NumberToInteger(*value, key) : fallback;
 }
 
-std::int32_t TSkinNode::RequiredInteger(std::string_view key) const {
+std::int32_t SkinNode::RequiredInteger(std::string_view key) const {
     const nlohmann::json& value = Require(key, "member");
     if (value.is_number()) {
         return NumberToInteger(value, key);
@@ -129,7 +129,7 @@ std::int32_t TSkinNode::RequiredInteger(std::string_view key) const {
     throw SkinError(PathOf(key) + ": " + Describe(value) + " cannot be read as an integer");
 }
 
-bool TSkinNode::Boolean(std::string_view key, bool fallback) const {
+bool SkinNode::Boolean(std::string_view key, bool fallback) const {
     const nlohmann::json* value = Find(key);
     return value != nullptr && value->is_boolean() ? value->get<bool>() : fallback;
 }

@@ -18,17 +18,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class TSkinNode {
+class SkinNode {
 public:
     // object must be a JSON object; path names it in messages ("" for the root).
-    TSkinNode(const nlohmann::json& object, std::string path);
+    SkinNode(const nlohmann::json& object, std::string path);
 
     const std::string& Path() const { return path_; }
     std::string PathOf(std::string_view key) const;
 
-    TSkinNode Object(std::string_view key) const;
+    SkinNode Object(std::string_view key) const;
     // The elements of a required array; each element must be an object.
-    std::vector<TSkinNode> ObjectArray(std::string_view key) const;
+    std::vector<SkinNode> ObjectArray(std::string_view key) const;
 
     std::string Text(std::string_view key, std::string_view fallback) const;
     std::string RequiredText(std::string_view key) const;

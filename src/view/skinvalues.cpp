@@ -14,7 +14,7 @@ namespace pellmara {
 
 namespace {
 
-constexpr TSkinColor kTransparent = 0;
+constexpr SkinColor kTransparent = 0;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -30,7 +30,7 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::optional<TSkinColor> ParseHexColor(std::string_view digits) {
+std::optional<SkinColor> ParseHexColor(std::string_view digits) {
     if (!digits.empty() && digits.front() == '#') {
         digits.remove_prefix(1);
     }
@@ -106,7 +106,7 @@ std::vector<std::string_view> SplitComponents(std::string_view arguments) {
     return parts;
 }
 
-std::optional<TSkinColor> ParseFunctionalColor(std::string_view text) {
+std::optional<SkinColor> ParseFunctionalColor(std::string_view text) {
     std::string_view arguments;
     if (text.starts_with("rgba(")) {
         arguments = text.substr(5);
@@ -135,7 +135,7 @@ std::optional<TSkinColor> ParseFunctionalColor(std::string_view text) {
     return qRgba(byte(channel[0]), byte(channel[1]), byte(channel[2]), byte(channel[3]));
 }
 
-std::optional<TSkinColor> ParseColorName(const std::string& name) {
+std::optional<SkinColor> ParseColorName(const std::string& name) {
     // Only plain words reach Qt, which would otherwise also accept its own "#..." forms and names with blanks.
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
         return std::nullopt;
@@ -149,7 +149,7 @@ std::optional<TSkinColor> ParseColorName(const std::string& name) {
 
 } // namespace
 
-TSkinColor ParseSkinColor(std::string_view text) {
+SkinColor ParseSkinColor(std::string_view text) {
     const std::string lower = AsciiLowerCase(std::string(Trim(text)));
     if (auto color = ParseHexColor(lower)) {
         return *color;
@@ -160,19 +160,19 @@ TSkinColor ParseSkinColor(std::string_view text) {
     return ParseColorName(lower).value_or(kTransparent);
 }
 
-TFontStyles ParseFontStyle(std::string_view text) {
+FontStyles ParseFontStyle(std::string_view text) {
     const auto has = [text](std::string_view word) { return text.find(word) != std::string_view::npos; };
-    return TFontStyles{has("bold"), has("italic"), has("underline"), has("strikeout")};
+    return FontStyles{has("bold"), has("italic"), has("underline"), has("strikeout")};
 }
 
-TAlignment ParseAlignment(std::string_view text) {
+TextAlignment ParseAlignment(std::string_view text) {
     if (text == "left") {
-        return TAlignment::Left;
+        return TextAlignment::Left;
     }
     if (text == "right") {
-        return TAlignment::Right;
+        return TextAlignment::Right;
     }
-    return TAlignment::Center;
+    return TextAlignment::Center;
 }
 
 } // namespace pellmara

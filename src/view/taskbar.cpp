@@ -8,24 +8,24 @@
 
 namespace pellmara {
 
-TTaskbarPosition TaskbarPositionOf(const QRect& screen, const QRect& workArea) {
+TaskbarPosition TaskbarPositionOf(const QRect& screen, const QRect& workArea) {
     const int screenRight = screen.x() + screen.width();
     const int screenBottom = screen.y() + screen.height();
     const int workRight = workArea.x() + workArea.width();
     const int workBottom = workArea.y() + workArea.height();
     if (workArea.left() > screen.left()) {
-        return {TTaskbarEdge::Left, screen.left(), screen.top(), workArea.left(), screenBottom};
+        return {TaskbarEdge::Left, screen.left(), screen.top(), workArea.left(), screenBottom};
     }
     if (workArea.top() > screen.top()) {
-        return {TTaskbarEdge::Top, screen.left(), screen.top(), screenRight, workArea.top()};
+        return {TaskbarEdge::Top, screen.left(), screen.top(), screenRight, workArea.top()};
     }
     if (screenBottom > workBottom) {
-        return {TTaskbarEdge::Bottom, screen.left(), workBottom, screenRight, screenBottom};
+        return {TaskbarEdge::Bottom, screen.left(), workBottom, screenRight, screenBottom};
     }
-    return {TTaskbarEdge::Right, workRight, screen.top(), screenRight, screenBottom};
+    return {TaskbarEdge::Right, workRight, screen.top(), screenRight, screenBottom};
 }
 
-TTaskbarPosition GetTaskbarPosition() {
+TaskbarPosition GetTaskbarPosition() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return {};
@@ -33,26 +33,26 @@ TTaskbarPosition GetTaskbarPosition() {
     return TaskbarPositionOf(screen->geometry(), screen->availableGeometry());
 }
 
-QPoint PlaceBesideTaskbar(const TTaskbarPosition& taskbar, const QRect& screen, QSize window) {
+QPoint PlaceBesideTaskbar(const TaskbarPosition& taskbar, const QRect& screen, QSize window) {
     const int right = screen.x() + screen.width() - window.width();
     const int bottom = screen.y() + screen.height() - window.height();
     switch (taskbar.Edge) {
-    case TTaskbarEdge::Left:
+    case TaskbarEdge::Left:
         return {taskbar.Right, bottom};
-    case TTaskbarEdge::Top:
+    case TaskbarEdge::Top:
         return {right, taskbar.Bottom};
-    case TTaskbarEdge::Bottom:
+    case TaskbarEdge::Bottom:
         return {right, taskbar.Top - window.height()};
-    case TTaskbarEdge::Right:
+    case TaskbarEdge::Right:
         break;
     }
     return {taskbar.Left - window.width(), bottom};
 }
 
-std::optional<QPoint> PlaceNextToIcon(const QRect& icon, const std::vector<TScreenArea>& screens, QSize window) {
+std::optional<QPoint> PlaceNextToIcon(const QRect& icon, const std::vector<ScreenArea>& screens, QSize window) {
     std::vector<QRect> geometries;
     geometries.reserve(screens.size());
-    for (const TScreenArea& screen : screens) {
+    for (const ScreenArea& screen : screens) {
         geometries.push_back(screen.Geometry);
     }
     const int index = NearestScreenIndex(geometries, icon.center());
@@ -84,8 +84,8 @@ std::optional<QPoint> PlaceNextToIcon(const QRect& icon, const std::vector<TScre
     return QPoint(left, top);
 }
 
-std::vector<TScreenArea> DesktopScreens() {
-    std::vector<TScreenArea> result;
+std::vector<ScreenArea> DesktopScreens() {
+    std::vector<ScreenArea> result;
     for (const QScreen* screen : QGuiApplication::screens()) {
         result.push_back({screen->geometry(), screen->availableGeometry()});
     }

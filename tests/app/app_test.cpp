@@ -1,9 +1,9 @@
-#include "app/application.h"
-#include "app/corewindows.h"
+#include "app/trayapplication.h"
+#include "app/qtfrontend.h"
 #include "app/instancechannel.h"
 #include "app/program.h"
-#include "app/tray.h"
-#include "core/pluginmessages.h"
+#include "app/trayicon.h"
+#include "core/providermessages.h"
 #include "demo/samplecalendar.h"
 #include "fakes/manual_main_loop.h"
 #include "platform/encoding.h"
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST(ErrorHandler, EscapedExceptionIsShownAndTheProgramGoesOn) {
-    auto& application = static_cast<TmoApplication&>(*QCoreApplication::instance());
+    auto& application = static_cast<TrayApplication&>(*QCoreApplication::instance());
     std::vector<std::string> shown;
     const auto previous = application.ShowError;
     application.ShowError = [&](const std::string& text) { shown.push_back(text); };
@@ -64,7 +64,7 @@ TEST(InstanceChannel, SecondStartAsksTheFirstToShow) {
     EXPECT_FALSE(AskFirstInstanceToShow(socket, 100)) << "nobody listens yet";
 
     int shows = 0;
-    const TInstanceServer server(socket, [&] { ++shows; });
+    const InstanceServer server(socket, [&] { ++shows; });
     EXPECT_EQ(fs::status(socket).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
     EXPECT_TRUE(AskFirstInstanceToShow(socket, 100));
     ProcessEventsUntil([&] { return shows > 0; });
@@ -74,26 +74,26 @@ TEST(InstanceChannel, SecondStartAsksTheFirstToShow) {
 // A core with the real windows over a data folder holding the default skin.
 class CoreWindowsTest : public SettingsTest {
 protected:
-    void Start(const std::string& settingsText, bool trayAvailable = true, TPluginRegistry plugins = {}) {
+    void Start(const std::string& settingsText, bool trayAvailable = true, ProviderRegistry plugins = {}) {
         WriteSettings(settingsText);
         fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "skin", Data() / "skin", fs::copy_options::recursive);
         CoreParts parts;
         parts.plugins = std::move(plugins);
         parts.locations = Locations();
         parts.clock = clock_;
-        parts.makeWindows = [this, trayAvailable](TmoCore& core) {
-            TDesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },
+        parts.makeWindows = [this, trayAvailable](AppController& core) {
+            DesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },
                                      [trayAvailable] { return trayAvailable; },
                                      [this](const std::string& url) {
                                          urls_.push_back(url);
                                          return true;
                                      }};
-            auto windows = std::make_unique<TmoCoreWindows>(core, std::move(desktop), BuildWorkerAuthInformation,
-                                                            TUpdateSettings{TUpdateSource::FromBuild(), false});
+            auto windows = std::make_unique<QtFrontend>(core, std::move(desktop), LinkProviders(ProgramMainLoop(), ProgramWorkerThreads(), BuildWorkerAuthInformation).pages,
+                                                            UpdateSettings{UpdateSource::FromBuild(), false});
             windows_ = windows.get();
             return windows;
         };
-        core_ = TmoCore::Create(std::move(parts));
+        core_ = AppController::Create(std::move(parts));
     }
     void TearDown() override {
         if (core_) {
@@ -109,8 +109,8 @@ protected:
     std::shared_ptr<test::SettableClock> clock_ = std::make_shared<test::SettableClock>(kNow);
     std::vector<std::string> messages_;
     std::vector<std::string> urls_;
-    TmoCoreWindows* windows_ = nullptr;
-    std::shared_ptr<TmoCore> core_;
+    QtFrontend* windows_ = nullptr;
+    std::shared_ptr<AppController> core_;
 };
 
 constexpr const char* kSettings =
@@ -122,7 +122,7 @@ TEST_F(CoreWindowsTest, TrayMenuHasTheItemsInOrderWithTagsAndCaptions) {
     for (const QAction* item : windows_->Tray->PopupMenu().actions()) {
         menu.push_back(item->isSeparator() ? "-"
                                            : item->objectName().toStdString() + " " +
-                                                 std::to_string(static_cast<int>(TmoTray::TagOf(*item))) + " " +
+                                                 std::to_string(static_cast<int>(TrayIcon::TagOf(*item))) + " " +
                                                  item->text().toStdString() + (item->isVisible() ? "" : " hidden"));
     }
     EXPECT_EQ(menu, (std::vector<std::string>{"mnuCalendar 6 Calendar", "mnuOptions 4 Options", "-",
@@ -176,7 +176,7 @@ TEST_F(CoreWindowsTest, NewEventOpensGoogleCalendarOnlyWithAGoogleCalendar) {
     Start(kSettings);
     EXPECT_FALSE(windows_->CalendarForm->OnNewEvent) << "no calendar can take a new event";
     core_->Settings().Calendars().push_back(
-        std::make_unique<TPluginSettings>(TPluginSettings{"Work", "work@example.com", 15, TCalendarType::Google}));
+        std::make_unique<CalendarEntry>(CalendarEntry{"Work", "work@example.com", 15, CalendarType::Google}));
     core_->SettingsApplied();
     ASSERT_TRUE(windows_->CalendarForm->OnNewEvent);
     windows_->CalendarForm->OnNewEvent(2024, 5, 20);
@@ -185,7 +185,7 @@ TEST_F(CoreWindowsTest, NewEventOpensGoogleCalendarOnlyWithAGoogleCalendar) {
 }
 
 // A point of the empty list on its paragraph; the list must show it.
-QPoint OnParagraph(const TmoListView& list, int paragraph) {
+QPoint OnParagraph(const EventListView& list, int paragraph) {
     for (int y = 0; y < list.height(); ++y) {
         const QPoint point(list.width() / 2, y);
         if (list.EmptyTextAt(point) == paragraph) {
@@ -197,7 +197,7 @@ QPoint OnParagraph(const TmoListView& list, int paragraph) {
 }
 
 // A provider that keeps the settings messages it is given.
-class SettingsRecorder final : public ICalendarPlugin {
+class SettingsRecorder final : public CalendarProvider {
 public:
     explicit SettingsRecorder(std::vector<std::string>& messages)
         : messages_(messages) {}
@@ -218,7 +218,7 @@ private:
 TEST_F(CoreWindowsTest, WithoutCalendarsTheEmptyListLeadsToTheCalendarsPage) {
     Start(kSettings);
     core_->ShowCalendar();
-    TmoListView& list = windows_->CalendarForm->EventListView();
+    EventListView& list = windows_->CalendarForm->ListView();
     EXPECT_EQ(list.EmptyTexts,
               (std::vector<std::string>{"No calendars yet. Click here to add one.", "Add the sample calendar"}));
     QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 0));
@@ -231,29 +231,29 @@ TEST_F(CoreWindowsTest, WithoutCalendarsTheEmptyListLeadsToTheCalendarsPage) {
     windows_->SettingsForm->reject();
 
     core_->Settings().Calendars().push_back(
-        std::make_unique<TPluginSettings>(TPluginSettings{"Work", "work@example.com", 15, TCalendarType::Google}));
+        std::make_unique<CalendarEntry>(CalendarEntry{"Work", "work@example.com", 15, CalendarType::Google}));
     core_->SettingsApplied();
     windows_->CalendarForm->FormPaint();
-    EXPECT_EQ(windows_->CalendarForm->EventListView().EmptyTexts, std::vector<std::string>{"No events"});
+    EXPECT_EQ(windows_->CalendarForm->ListView().EmptyTexts, std::vector<std::string>{"No events"});
 }
 
 TEST_F(CoreWindowsTest, SampleOfferAddsTheSampleAsAnOrdinaryICalendarCalendar) {
     std::vector<std::string> providerSettings;
-    TPluginRegistry plugins;
-    plugins.Register(TCalendarType::ICalendar, [&](std::shared_ptr<ICoreCalendar> /*host*/) {
+    ProviderRegistry plugins;
+    plugins.Register(CalendarType::ICalendar, [&](std::shared_ptr<ProviderHost> /*host*/) {
         return std::make_shared<SettingsRecorder>(providerSettings);
     });
     Start(kSettings, true, std::move(plugins));
     core_->ShowCalendar();
-    TmoListView& list = windows_->CalendarForm->EventListView();
+    EventListView& list = windows_->CalendarForm->ListView();
     QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
 
     const fs::path sample = Data() / kSampleCalendarFileName;
-    EXPECT_EQ(ReadFile(sample), MakeSampleCalendar(TTranslate{}, LocalToUtc(kNow)));
-    const TmoSettings saved(Locations());
+    EXPECT_EQ(ReadFile(sample), MakeSampleCalendar(TextId{}, LocalToUtc(kNow)));
+    const SettingsStore saved(Locations());
     ASSERT_EQ(saved.Calendars().size(), 1u);
-    const TPluginSettings& entry = *saved.Calendars().front();
-    EXPECT_EQ(entry.type, TCalendarType::ICalendar);
+    const CalendarEntry& entry = *saved.Calendars().front();
+    EXPECT_EQ(entry.type, CalendarType::ICalendar);
     EXPECT_EQ(entry.source, sample.string());
     EXPECT_EQ(entry.calendarname, "Pellmara sample");
     ASSERT_EQ(providerSettings.size(), 1u) << "the providers follow the calendars at once";
@@ -267,12 +267,12 @@ TEST_F(CoreWindowsTest, SampleOfferAddsTheSampleAsAnOrdinaryICalendarCalendar) {
 
     // An ordinary calendar: the options window removes it like any other.
     Item("mnuOptions").trigger();
-    TfrmSettings& options = *windows_->SettingsForm;
+    SettingsDialog& options = *windows_->SettingsForm;
     options.Confirm = [](const QString& /*title*/, const QString& /*text*/) { return true; };
     options.findChild<QListWidget*>("vtCalendarList")->setCurrentRow(0);
     options.findChild<QPushButton*>("btnDelete")->click();
     options.findChild<QPushButton*>("btnOk")->click();
-    EXPECT_TRUE(TmoSettings(Locations()).Calendars().empty());
+    EXPECT_TRUE(SettingsStore(Locations()).Calendars().empty());
     windows_->CalendarForm->FormPaint();
     EXPECT_EQ(list.EmptyTexts.size(), 2u) << "offered again once no calendar is left";
 }
@@ -283,7 +283,7 @@ TEST_F(CoreWindowsTest, SampleOfferInRussianNamesTheSampleInRussian) {
     fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "locale" / "locale_ru-ru.json", Data() / "locale" / "locale_ru-ru.json");
     core_->Localization().SetLanguage("ru-ru");
     core_->ShowCalendar();
-    TmoListView& list = windows_->CalendarForm->EventListView();
+    EventListView& list = windows_->CalendarForm->ListView();
     ASSERT_EQ(list.EmptyTexts.size(), 2u);
     EXPECT_EQ(list.EmptyTexts[1], "Добавить пример календаря");
     QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
@@ -297,7 +297,7 @@ TEST_F(CoreWindowsTest, SampleThatCannotBeSavedIsToldAndNotAdded) {
     core_->ShowCalendar();
     fs::remove(Data() / "settings.json");
     fs::create_directory(Data() / "settings.json");
-    TmoListView& list = windows_->CalendarForm->EventListView();
+    EventListView& list = windows_->CalendarForm->ListView();
     QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
     EXPECT_TRUE(core_->Settings().Calendars().empty());
     ASSERT_EQ(messages_.size(), 1u);
@@ -310,7 +310,7 @@ TEST_F(CoreWindowsTest, SampleOfferWhileTheOptionsAreOpenLeadsThereInstead) {
     Start(kSettings);
     Item("mnuOptions").trigger();
     core_->ShowCalendar();
-    TmoListView& list = windows_->CalendarForm->EventListView();
+    EventListView& list = windows_->CalendarForm->ListView();
     QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
     EXPECT_TRUE(core_->Settings().Calendars().empty()) << "the options' OK would drop it again";
     EXPECT_TRUE(windows_->SettingsForm->isVisible());
@@ -320,7 +320,7 @@ TEST_F(CoreWindowsTest, SampleOfferWhileTheOptionsAreOpenLeadsThereInstead) {
 TEST_F(CoreWindowsTest, OptionsOpensOneSettingsWindowAndItsOkReappliesTheSettings) {
     Start(kSettings);
     Item("mnuOptions").trigger();
-    TfrmSettings* const form = windows_->SettingsForm.get();
+    SettingsDialog* const form = windows_->SettingsForm.get();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle().toStdString(), "Options");
@@ -407,10 +407,10 @@ TEST_F(CoreWindowsTest, CalendarsWaitingForASignInAreNamedInTheTrayAndToldWithou
     windows_->SetTrayStatus({"Work: Sign-in needed", "Family: Sign-in needed"});
 
     EXPECT_EQ(messages_, std::vector<std::string>{"Sign in again to Work"});
-    EXPECT_EQ(windows_->Tray->TrayIcon().toolTip().toStdString(),
+    EXPECT_EQ(windows_->Tray->SystemIcon().toolTip().toStdString(),
               "Pellmara\nWork: Sign-in needed\nFamily: Sign-in needed");
     windows_->SetTrayStatus({});
-    EXPECT_EQ(windows_->Tray->TrayIcon().toolTip().toStdString(), "Pellmara");
+    EXPECT_EQ(windows_->Tray->SystemIcon().toolTip().toStdString(), "Pellmara");
     windows_->CalendarForm->hide();
 }
 
@@ -419,7 +419,7 @@ TEST_F(CoreWindowsTest, TheTrayTipShowsTheLastSyncAndTheTroubleInTheUsersLanguag
     Start(R"({"controlsettings":{"Language":"en-us"},"calendars":[
         {"type":"google","calendarid":"work@example.com","calendarname":"Work","refreshcode":"1//t"},
         {"type":"google","calendarid":"home@example.com","calendarname":"Home","refreshcode":"1//h"}]})");
-    const auto tip = [this] { return windows_->Tray->TrayIcon().toolTip().toStdString(); };
+    const auto tip = [this] { return windows_->Tray->SystemIcon().toolTip().toStdString(); };
     core_->ReceiveStatus("work@example.com", std::string(kSyncedStatus));
     core_->ReceiveStatus("work@example.com", "google-error 403 rateLimitExceeded");
     core_->ReceiveStatus("home@example.com", std::string(kOfflineStatus));

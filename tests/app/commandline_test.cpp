@@ -6,7 +6,7 @@
 namespace pellmara {
 namespace {
 
-using Kind = TCommandLineRequest::Kind;
+using Kind = CommandLineRequest::Kind;
 using testing::HasSubstr;
 
 struct CommandLineCase {
@@ -24,8 +24,8 @@ void PrintTo(const CommandLineCase& row, std::ostream* out) {
 class CommandLineRequests : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLineRequests, AreTold) {
-    TCommandLine commandLine;
-    const TCommandLineRequest request = commandLine.Parse(QStringList{"pellmara"} + GetParam().arguments);
+    CommandLineOptions commandLine;
+    const CommandLineRequest request = commandLine.Parse(QStringList{"pellmara"} + GetParam().arguments);
     EXPECT_EQ(request.kind, GetParam().kind);
     EXPECT_EQ(request.demo, GetParam().demo);
     if (GetParam().kind == Kind::Refuse) {
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineRequests, testing::ValuesIn(kCo
                          [](const auto& info) { return info.param.name; });
 
 TEST(CommandLine, HelpNamesTheOptionsAndTheProgram) {
-    TCommandLine commandLine;
+    CommandLineOptions commandLine;
     commandLine.Parse({"/usr/bin/pellmara", "--help"});
     const std::string help = commandLine.HelpText();
     EXPECT_THAT(help, testing::StartsWith("Usage: "));
@@ -73,7 +73,7 @@ TEST(CommandLine, HelpNamesTheOptionsAndTheProgram) {
 }
 
 TEST(CommandLine, VersionIsTheFourPartProgramVersion) {
-    EXPECT_THAT(TCommandLine().VersionText(), testing::MatchesRegex("Pellmara [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_THAT(CommandLineOptions().VersionText(), testing::MatchesRegex("Pellmara [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n"));
 }
 
 TEST(CommandLine, ProcessArgumentsAreDecoded) {

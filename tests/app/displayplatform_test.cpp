@@ -5,11 +5,11 @@
 namespace pellmara {
 namespace {
 
-using Choice = TDisplayPlatformChoice;
+using Choice = DisplayPlatformChoice;
 
 struct SessionCase {
     const char* name;
-    TSessionDisplays session;
+    SessionDisplays session;
     Choice choice;
 };
 

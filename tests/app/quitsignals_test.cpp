@@ -21,7 +21,7 @@ class QuitSignalsTest : public ::testing::TestWithParam<int> {};
 TEST_P(QuitSignalsTest, SignalEndsTheEventLoopAndTheFormerHandlerComesBack) {
     const auto before = HandlerOf(GetParam());
     {
-        const TQuitOnSignals quitOnSignals;
+        const QuitOnSignals quitOnSignals;
         bool timedOut = false;
         QTimer safetyNet;
         safetyNet.setSingleShot(true);
@@ -33,7 +33,7 @@ TEST_P(QuitSignalsTest, SignalEndsTheEventLoopAndTheFormerHandlerComesBack) {
         QTimer::singleShot(0, [] { std::raise(GetParam()); });
         QCoreApplication::exec();
         EXPECT_FALSE(timedOut) << "the signal did not end the event loop";
-        EXPECT_THROW(TQuitOnSignals(), std::logic_error) << "a second set of handlers would lose the first pipe";
+        EXPECT_THROW(QuitOnSignals(), std::logic_error) << "a second set of handlers would lose the first pipe";
     }
     EXPECT_EQ(HandlerOf(GetParam()), before);
 }

@@ -1,6 +1,6 @@
-#include "core/core.h"
-#include "core/instancelock.h"
-#include "core/pluginmessages.h"
+#include "core/appcontroller.h"
+#include "core/singleinstancelock.h"
+#include "core/providermessages.h"
 #include "fakes/manual_main_loop.h"
 #include "fakes/recording_log.h"
 #include "settings/settings_fixture.h"
@@ -26,9 +26,9 @@ struct ProviderJournal {
     std::string eventText = R"({"summary":"Dentist"})";
 };
 
-class FakeProvider final : public ICalendarPlugin {
+class FakeProvider final : public CalendarProvider {
 public:
-    FakeProvider(std::shared_ptr<ICoreCalendar> host, ProviderJournal& journal)
+    FakeProvider(std::shared_ptr<ProviderHost> host, ProviderJournal& journal)
         : host_(std::move(host))
         , journal_(journal) {
         ++journal_.alive;
@@ -50,19 +50,19 @@ public:
     std::string GetId() override { return id_; }
 
 private:
-    std::shared_ptr<ICoreCalendar> host_;
+    std::shared_ptr<ProviderHost> host_;
     ProviderJournal& journal_;
     std::string id_;
 };
 
-class FakeWindows final : public ICoreWindows {
+class FakeWindows final : public Frontend {
 public:
-    FakeWindows(TmoCore& core, const IClock& clock, std::vector<std::string>& journal)
+    FakeWindows(AppController& core, const IClock& clock, std::vector<std::string>& journal)
         : grid_(core.Settings().Common(), core.Localization(), clock)
         , journal_(journal) {
         grid_.OnChangeSelectedDate = [&core](std::uint16_t, std::uint16_t, std::uint8_t) { core.ChangeSelectedDate(); };
     }
-    TmoMonthGrid& Grid() override { return grid_; }
+    MonthGrid& Grid() override { return grid_; }
     void EventsChanged() override { journal_.push_back("EventsChanged"); }
     void ShowCalendar() override { journal_.push_back("ShowCalendar"); }
     void ShowNotification(TDateTime start, const std::string& text) override {
@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    TmoMonthGrid grid_;
+    MonthGrid grid_;
     std::vector<std::string>& journal_;
 };
 
@@ -106,26 +106,26 @@ protected:
         SetDefaultFormatSettings(previousFormats_);
         if (core_) {
             core_->Shutdown();
-            const std::weak_ptr<TmoCore> released = core_;
+            const std::weak_ptr<AppController> released = core_;
             core_.reset();
             EXPECT_TRUE(released.expired()) << "the core outlived its last holder";
         }
         EXPECT_EQ(providers_.alive, 0);
     }
-    TmoCore& Start(const std::string& settingsText) {
+    AppController& Start(const std::string& settingsText) {
         WriteSettings(settingsText);
         CoreParts parts;
         parts.locations = Locations();
-        parts.plugins.Register(TCalendarType::Google, [this](std::shared_ptr<ICoreCalendar> host) {
+        parts.plugins.Register(CalendarType::Google, [this](std::shared_ptr<ProviderHost> host) {
             return std::make_shared<FakeProvider>(std::move(host), providers_);
         });
         parts.clock = clock_;
-        parts.makeWindows = [this](TmoCore& core) {
+        parts.makeWindows = [this](AppController& core) {
             auto windows = std::make_unique<FakeWindows>(core, *clock_, windowCalls_);
             windows_ = windows.get();
             return windows;
         };
-        core_ = TmoCore::Create(std::move(parts));
+        core_ = AppController::Create(std::move(parts));
         return *core_;
     }
     static std::string EventArray(const std::vector<std::pair<std::string, TDateTime>>& events) {
@@ -147,12 +147,12 @@ protected:
     ProviderJournal providers_;
     std::vector<std::string> windowCalls_;
     FakeWindows* windows_ = nullptr;
-    std::shared_ptr<TmoCore> core_;
+    std::shared_ptr<AppController> core_;
 };
 
 TEST_F(CoreTest, OneProviderPerGoogleCalendarAndNoneForLocalOnes) {
     const test::ScopedLogCapture capture;
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     ASSERT_EQ(core.Plugins().size(), 1u);
     EXPECT_EQ(providers_.calls,
               (std::vector<std::string>{R"(work@example.com ApplySettings {"tokentype":"Bearer","refreshcode":"1//t",)"
@@ -167,7 +167,7 @@ TEST_F(CoreTest, OneProviderPerGoogleCalendarAndNoneForLocalOnes) {
 }
 
 TEST_F(CoreTest, NoCalendarsNoProviders) {
-    TmoCore& core = Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
+    AppController& core = Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
     EXPECT_TRUE(core.Plugins().empty());
     core.ShowCalendar();
     EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "ShowCalendar"}));
@@ -184,13 +184,13 @@ TEST_F(CoreTest, ChangeSelectedDateRequestsTheShownDays) {
 
 TEST_F(CoreTest, ReceivedEventsAreFiledThenPaintedOnce) {
     const test::ScopedLogCapture capture;
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     windowCalls_.clear();
     core.ReceiveEvents("work@example.com", EventArray({{"a", EncodeDate(2015, 2, 10)},
                                                        {"a", EncodeDate(2015, 2, 10)},
                                                        {"b", EncodeDate(2015, 2, 10)},
                                                        {"c", EncodeDate(2015, 3, 15)}}));
-    const TDayCell& day = *windows_->Grid().CellAt(EncodeDate(2015, 2, 10));
+    const DayCell& day = *windows_->Grid().CellAt(EncodeDate(2015, 2, 10));
     ASSERT_EQ(day.Count(), 2);
     EXPECT_EQ(day.Events[0].calendarid, "work@example.com");
     EXPECT_EQ(day.Events[1].description, "About b");
@@ -202,7 +202,7 @@ TEST_F(CoreTest, ReceivedEventsAreFiledThenPaintedOnce) {
 }
 
 TEST_F(CoreTest, ShowingTheCalendarTwiceDoesNotDoubleTheEvents) {
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     providers_.answer = EventArray({{"a", EncodeDate(2015, 2, 10)}});
     clock_->Set(EncodeDateTime(2015, 2, 12, 9, 0, 0));
     windows_->Grid().Navigate("previousyear");
@@ -214,7 +214,7 @@ TEST_F(CoreTest, ShowingTheCalendarTwiceDoesNotDoubleTheEvents) {
 
     EXPECT_EQ(windows_->Grid().ShownYear(), 2015) << "back on today's month";
     EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
-    EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 12))->Kind, TDayKind::Today);
+    EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 12))->Kind, DayKind::Today);
     EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "EventsChanged", "ShowCalendar", "EventsChanged",
                                                       "ShowCalendar"}));
     EXPECT_EQ(providers_.calls, std::vector<std::string>{"work@example.com Request 02/01/2015 03/14/2015"})
@@ -224,7 +224,7 @@ TEST_F(CoreTest, ShowingTheCalendarTwiceDoesNotDoubleTheEvents) {
 // A showing asks the providers only for days they were not asked for; what they send meanwhile is shown.
 struct ShowingCase {
     const char* name;
-    std::function<void(TmoCore&, FakeWindows&, test::SettableClock&)> betweenShowings;
+    std::function<void(AppController&, FakeWindows&, test::SettableClock&)> betweenShowings;
     std::vector<std::string> requests;
     int eventsOnTheTenth;
 };
@@ -240,7 +240,7 @@ public:
 
 TEST_P(CoreShowingTest, AsksOnlyForDaysNotAskedForYet) {
     providers_.answer = EventArray({{"a", EncodeDate(2015, 2, 10)}});
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     core.ShowCalendar();
     providers_.calls.clear();
     windowCalls_.clear();
@@ -250,7 +250,7 @@ TEST_P(CoreShowingTest, AsksOnlyForDaysNotAskedForYet) {
 
     EXPECT_EQ(providers_.calls, GetParam().requests);
     EXPECT_EQ(windows_->Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), GetParam().eventsOnTheTenth);
-    EXPECT_EQ(windows_->Grid().CellAt(DateOf(clock_->Now()))->Kind, TDayKind::Today);
+    EXPECT_EQ(windows_->Grid().CellAt(DateOf(clock_->Now()))->Kind, DayKind::Today);
     EXPECT_EQ(windowCalls_.back(), "ShowCalendar");
 }
 
@@ -259,9 +259,9 @@ const std::string kFebruaryRequest = "work@example.com Request 02/01/2015 03/14/
 INSTANTIATE_TEST_SUITE_P(
     Showings, CoreShowingTest,
     ::testing::Values(
-        ShowingCase{"SameDays", [](TmoCore&, FakeWindows&, test::SettableClock&) {}, {}, 1},
+        ShowingCase{"SameDays", [](AppController&, FakeWindows&, test::SettableClock&) {}, {}, 1},
         ShowingCase{"EventsArrivedMeanwhile",
-                    [](TmoCore& core, FakeWindows&, test::SettableClock&) {
+                    [](AppController& core, FakeWindows&, test::SettableClock&) {
                         core.ReceiveEvents("work@example.com",
                                            CoreShowingTest::EventArray(
                                                {{"a", EncodeDate(2015, 2, 10)}, {"b", EncodeDate(2015, 2, 10)}}));
@@ -269,18 +269,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     2},
         ShowingCase{"AnotherMonthLeftShown",
-                    [](TmoCore&, FakeWindows& windows, test::SettableClock&) { windows.Grid().Navigate("nextmonth"); },
+                    [](AppController&, FakeWindows& windows, test::SettableClock&) { windows.Grid().Navigate("nextmonth"); },
                     {"work@example.com Request 03/01/2015 04/11/2015", kFebruaryRequest},
                     1},
         ShowingCase{"NextDay",
-                    [](TmoCore&, FakeWindows&, test::SettableClock& clock) { clock.Set(clock.Now() + 1); },
+                    [](AppController&, FakeWindows&, test::SettableClock& clock) { clock.Set(clock.Now() + 1); },
                     {kFebruaryRequest},
                     1}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {
     const test::ScopedLogCapture capture;
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     windowCalls_.clear();
     providers_.calls.clear();
     capture.Log().Clear();
@@ -296,7 +296,7 @@ TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {
 }
 
 TEST_F(CoreTest, EventDetailsCarryTheCalendarName) {
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     windowCalls_.clear();
     providers_.calls.clear();
     core.ShowEventDetails("work@example.com", "uid-1", "20150210T090000");
@@ -307,7 +307,7 @@ TEST_F(CoreTest, EventDetailsCarryTheCalendarName) {
 
 TEST_F(CoreTest, ErrorsAreLoggedAndStatusIsIgnored) {
     const test::ScopedLogCapture capture;
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     capture.Log().Clear();
     core.ReceiveError("work@example.com", "token refresh failed: 400 invalid_grant");
     core.ReceiveStatus("work@example.com", "anything");
@@ -317,8 +317,8 @@ TEST_F(CoreTest, ErrorsAreLoggedAndStatusIsIgnored) {
 
 TEST_F(CoreTest, SettingsAppliedRecreatesProvidersWithTheCurrentSettings) {
     Home().Write("data/locale/locale_ru-ru.json", R"({"id":"ru-ru","translate":{"february":"ФЕВРАЛЬ"}})");
-    TmoCore& core = Start(kTwoCalendars);
-    const std::weak_ptr<ICalendarPlugin> old = core.Plugins()[0];
+    AppController& core = Start(kTwoCalendars);
+    const std::weak_ptr<CalendarProvider> old = core.Plugins()[0];
     core.Settings().BeginEdit();
     core.Settings().Common().SetTransparency(50);
     core.Settings().Common().SetLanguage("ru-ru");
@@ -338,7 +338,7 @@ TEST_F(CoreTest, SettingsAppliedRecreatesProvidersWithTheCurrentSettings) {
 }
 
 TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     core.Settings().BeginEdit();
     core.Settings().Common().SetTransparency(10);
     core.Settings().CancelEdit();
@@ -351,7 +351,7 @@ TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
 TEST_F(CoreTest, TransparencyToAlpha) {
     const std::pair<int, int> rows[] = {{0, 0}, {1, 2}, {50, 127}, {99, 252}, {100, 255}, {101, 255}, {255, 255}};
     for (const auto& [transparency, alpha] : rows) {
-        EXPECT_EQ(TmoCore::TransparencyToAlpha(static_cast<std::uint8_t>(transparency)), alpha) << transparency;
+        EXPECT_EQ(AppController::TransparencyToAlpha(static_cast<std::uint8_t>(transparency)), alpha) << transparency;
     }
 }
 
@@ -360,7 +360,7 @@ TEST_F(CoreTest, ShutdownReleasesEveryProviderAndThenTheCore) {
     Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[
         {"type":"google","calendarid":"a"},{"type":"google","calendarid":"b"}]})");
     EXPECT_EQ(providers_.alive, 2);
-    const std::weak_ptr<TmoCore> core = core_;
+    const std::weak_ptr<AppController> core = core_;
     core_->Shutdown();
     EXPECT_EQ(providers_.alive, 0);
     EXPECT_EQ(capture.Log().TextsAt("info").back(), "Done");
@@ -370,7 +370,7 @@ TEST_F(CoreTest, ShutdownReleasesEveryProviderAndThenTheCore) {
 
 TEST_F(CoreTest, CloseApplicationShutsDownThenTerminates) {
     const test::ScopedLogCapture capture;
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     windowCalls_.clear();
     core.CloseApplication();
     EXPECT_EQ(providers_.alive, 0);
@@ -381,7 +381,7 @@ TEST_F(CoreTest, CloseApplicationShutsDownThenTerminates) {
 }
 
 TEST_F(CoreTest, UpdateResultsAreToldAndToggleTheUpdateItem) {
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     windowCalls_.clear();
     core.NewVersionFound("https://example.com/u.zip", "1.0.0.10", "New Version");
     core.NoNewVersion();
@@ -405,21 +405,21 @@ private:
 TEST(SingleInstanceLock, ASecondStartIsDetected) {
     const PrivateRuntimeFolder runtime;
     {
-        const TSingleInstanceLock first(runtime.Path());
+        const SingleInstanceLock first(runtime.Path());
         EXPECT_TRUE(first.IsFirstInstance());
         EXPECT_TRUE(first.InPrivateFolder());
         EXPECT_EQ(first.LockFile(), runtime.Path() / "PellmaraAppMutex.lock");
-        const TSingleInstanceLock second(runtime.Path());
+        const SingleInstanceLock second(runtime.Path());
         EXPECT_FALSE(second.IsFirstInstance());
     }
-    const TSingleInstanceLock afterTheFirstEnded(runtime.Path());
+    const SingleInstanceLock afterTheFirstEnded(runtime.Path());
     EXPECT_TRUE(afterTheFirstEnded.IsFirstInstance());
 }
 
 TEST(SingleInstanceLock, UsesTheRuntimeFolder) {
     const PrivateRuntimeFolder runtime;
     const test::ScopedEnv variable("XDG_RUNTIME_DIR", runtime.Path().c_str());
-    const TSingleInstanceLock lock;
+    const SingleInstanceLock lock;
     EXPECT_EQ(lock.LockFile(), runtime.Path() / "PellmaraAppMutex.lock");
     EXPECT_TRUE(lock.IsFirstInstance());
     EXPECT_TRUE(lock.InPrivateFolder());
@@ -431,12 +431,12 @@ TEST(SingleInstanceLock, WithoutRuntimeFolderMakesAPrivateFolderInTheTemporaryFo
     const test::ScopedEnv temp("TEMP", shared.Path().c_str());
     const std::filesystem::path folder = shared.Path() / ("pellmara-" + std::to_string(getuid()));
     {
-        const TSingleInstanceLock lock;
+        const SingleInstanceLock lock;
         EXPECT_EQ(lock.LockFile(), folder / "PellmaraAppMutex.lock");
         EXPECT_TRUE(lock.InPrivateFolder());
         EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
     }
-    const TSingleInstanceLock again;
+    const SingleInstanceLock again;
     EXPECT_TRUE(again.InPrivateFolder()) << "the folder of an earlier run is taken again";
 }
 
@@ -457,7 +457,7 @@ TEST_P(SquattedLockFolder, IsRefusedAndSaidSo) {
     const test::TempDir shared("pellmara-tmp");
     const std::filesystem::path folder = GetParam().make(shared);
     const test::ScopedLogCapture capture;
-    const TSingleInstanceLock lock(folder);
+    const SingleInstanceLock lock(folder);
     EXPECT_FALSE(lock.InPrivateFolder());
     EXPECT_TRUE(lock.IsFirstInstance());
     EXPECT_FALSE(std::filesystem::exists(lock.LockFile()));
@@ -506,8 +506,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, SquattedLockFolder, testing::ValuesIn(kSquattedFo
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoreTest, ACalendarWaitingForANewSignInGetsNoProviderAndIsAnnouncedOnceWhileItWaits) {
-    TmoCore& core = Start(kTwoCalendars);
-    TPluginSettings& work = *core.Settings().Calendars()[1];
+    AppController& core = Start(kTwoCalendars);
+    CalendarEntry& work = *core.Settings().Calendars()[1];
     work.signinneeded = true;
     windowCalls_.clear();
 
@@ -535,7 +535,7 @@ class TrayLineTest : public CoreTest, public testing::WithParamInterface<TrayLin
 
 // A pass that succeeds gives the time; a failing one adds a line for its calendar until the next success.
 TEST_P(TrayLineTest, TheTrayNamesTheLastSyncAndEachCalendarInTrouble) {
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     core.ReceiveStatus("work@example.com", std::string(kSyncedStatus));
     clock_->Set(EncodeDateTime(2015, 2, 10, 8, 15, 0));
     windowCalls_.clear();
@@ -566,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, TrayLineTest, testing::ValuesIn(kTrayLines),
 TEST_F(CoreTest, TheTrayTipFollowsALanguageSwitchAndTheRemainingCalendars) {
     Home().Write("data/locale/locale_ru-ru.json", R"({"id":"ru-ru","translate":{
         "signInNeeded":"Нужен вход","syncLastSuccess":"Последняя синхронизация: %s","syncOffline":"нет связи"}})");
-    TmoCore& core = Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[
+    AppController& core = Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[
         {"type":"google","calendarid":"work@example.com","calendarname":"Work","refreshcode":"1//a"},
         {"type":"google","calendarid":"home@example.com","calendarname":"Home","refreshcode":"1//b"},
         {"type":"google","calendarid":"club@example.com","calendarname":"Club","refreshcode":"1//c"}]})");
@@ -588,7 +588,7 @@ TEST_F(CoreTest, TheTrayTipFollowsALanguageSwitchAndTheRemainingCalendars) {
 }
 
 TEST_F(CoreTest, AnUnknownStatusChangesNothingInTheTray) {
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     windowCalls_.clear();
     core.ReceiveStatus("work@example.com", "anything");
     EXPECT_TRUE(windowCalls_.empty());
@@ -596,7 +596,7 @@ TEST_F(CoreTest, AnUnknownStatusChangesNothingInTheTray) {
 
 // Every pass fails; only the first one past a day of failing tells the user, and a success starts the day anew.
 TEST_F(CoreTest, ACalendarFailingForMoreThanADayIsToldOnce) {
-    TmoCore& core = Start(kTwoCalendars);
+    AppController& core = Start(kTwoCalendars);
     const auto failAt = [&](TDateTime when) {
         clock_->Set(when);
         windowCalls_.clear();
@@ -619,7 +619,7 @@ TEST_F(CoreTest, ACalendarFailingForMoreThanADayIsToldOnce) {
 
 // Without the provider's own host the core cannot tell two entries of one id apart, so it changes neither.
 TEST_F(CoreTest, AStatusOrTokenForAnIdOfSeveralEntriesChangesNone) {
-    TmoCore& core = Start(R"({"calendars":[
+    AppController& core = Start(R"({"calendars":[
         {"type":"google","calendarid":"work@example.com","calendarname":"Work","refreshcode":"1//a"},
         {"type":"google","calendarid":"work@example.com","calendarname":"Work too","refreshcode":"1//b"}]})");
 

@@ -1,7 +1,7 @@
 #include "core/monthgrid.h"
 #include "fakes/manual_main_loop.h"
 #include "platform/paths.h"
-#include "settings/localization.h"
+#include "settings/translations.h"
 #include "settings/settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,13 @@ constexpr std::uint8_t kSundayFirst = 1;
 class MonthGridTest : public SettingsTest {
 protected:
     void SetUp() override {
-        settings_ = std::make_unique<TmoSettings>(Locations());
-        localization_ = std::make_unique<TmoLocalization>(*settings_);
-        grid_ = std::make_unique<TmoMonthGrid>(settings_->Common(), *localization_, clock_);
+        settings_ = std::make_unique<SettingsStore>(Locations());
+        localization_ = std::make_unique<Translations>(*settings_);
+        grid_ = std::make_unique<MonthGrid>(settings_->Common(), *localization_, clock_);
     }
-    TmoMonthGrid& Grid() { return *grid_; }
-    TmoSettings& Settings() { return *settings_; }
-    TmoLocalization& Localization() { return *localization_; }
+    MonthGrid& Grid() { return *grid_; }
+    SettingsStore& Settings() { return *settings_; }
+    Translations& Localization() { return *localization_; }
     void Show(int year, int month, int day, std::uint8_t firstDay) {
         settings_->Common().SetFirstDay(firstDay);
         grid_->SetDate(EncodeDate(year, month, day));
@@ -34,25 +34,25 @@ protected:
     // One character per cell kind, a row per line of the grid.
     std::vector<std::string> KindRows() const {
         std::vector<std::string> rows;
-        for (int row = 0; row < TmoMonthGrid::kRows; ++row) {
+        for (int row = 0; row < MonthGrid::kRows; ++row) {
             std::string kinds;
-            for (int column = 0; column < TmoMonthGrid::kColumns; ++column) {
+            for (int column = 0; column < MonthGrid::kColumns; ++column) {
                 kinds += static_cast<char>('0' + static_cast<int>(grid_->Cell(column, row).Kind));
             }
             rows.push_back(kinds);
         }
         return rows;
     }
-    static TminiEvent Event(const std::string& id, const std::string& calendar, TDateTime date) {
+    static Occurrence Event(const std::string& id, const std::string& calendar, TDateTime date) {
         return {id, calendar, date, EncodeTime(9, 0, 0), EncodeTime(10, 30, 0), "Meeting " + id};
     }
 
     test::SettableClock clock_{EncodeDateTime(2015, 2, 10, 12, 0, 0)};
 
 private:
-    std::unique_ptr<TmoSettings> settings_;
-    std::unique_ptr<TmoLocalization> localization_;
-    std::unique_ptr<TmoMonthGrid> grid_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Translations> localization_;
+    std::unique_ptr<MonthGrid> grid_;
 };
 
 struct GridCase {
@@ -117,18 +117,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, MonthGridLayoutTest, ::testing::ValuesIn(kGridCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonthGridTest, TilesByKind) {
-    EXPECT_STREQ(TileName(TDayKind::Today), "currenttile");
-    EXPECT_STREQ(TileName(TDayKind::Ordinary), "maintile");
-    EXPECT_STREQ(TileName(TDayKind::Weekend), "weekendtile");
-    EXPECT_STREQ(TileName(TDayKind::OtherMonth), "othertile");
+    EXPECT_STREQ(TileName(DayKind::Today), "currenttile");
+    EXPECT_STREQ(TileName(DayKind::Ordinary), "maintile");
+    EXPECT_STREQ(TileName(DayKind::Weekend), "weekendtile");
+    EXPECT_STREQ(TileName(DayKind::OtherMonth), "othertile");
 }
 
 TEST_F(MonthGridTest, CellOfCoversExactlyTheShownDays) {
     Show(2015, 2, 1, kSundayFirst);
-    EXPECT_EQ(Grid().CellOf(EncodeDate(2015, 2, 1)), (TCellPosition{0, 0}));
-    EXPECT_EQ(Grid().CellOf(EncodeDateTime(2015, 2, 1, 23, 59, 59)), (TCellPosition{0, 0}));
-    EXPECT_EQ(Grid().CellOf(EncodeDate(2015, 2, 10)), (TCellPosition{2, 1}));
-    EXPECT_EQ(Grid().CellOf(EncodeDateTime(2015, 3, 14, 18, 0, 0)), (TCellPosition{6, 5}));
+    EXPECT_EQ(Grid().CellOf(EncodeDate(2015, 2, 1)), (CellPosition{0, 0}));
+    EXPECT_EQ(Grid().CellOf(EncodeDateTime(2015, 2, 1, 23, 59, 59)), (CellPosition{0, 0}));
+    EXPECT_EQ(Grid().CellOf(EncodeDate(2015, 2, 10)), (CellPosition{2, 1}));
+    EXPECT_EQ(Grid().CellOf(EncodeDateTime(2015, 3, 14, 18, 0, 0)), (CellPosition{6, 5}));
     EXPECT_EQ(Grid().CellOf(EncodeDateTime(2015, 1, 31, 23, 59, 59)), std::nullopt);
     EXPECT_EQ(Grid().CellOf(EncodeDate(2015, 3, 15)), std::nullopt);
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 3, 15)), nullptr);
@@ -146,7 +146,7 @@ TEST_F(MonthGridTest, EventsAreFiledOncePerEventAndCalendar) {
     Grid().AddEvent(Event("late", "work", EncodeDate(2015, 3, 15)));
     Grid().AddEvent(Event("edge", "work", EncodeDate(2015, 3, 14)));
 
-    const TDayCell& day = *Grid().CellAt(EncodeDate(2015, 2, 10));
+    const DayCell& day = *Grid().CellAt(EncodeDate(2015, 2, 10));
     ASSERT_EQ(day.Count(), 4);
     std::vector<std::tuple<std::string, std::string>> filed;
     for (const auto& event : day.Events) {
@@ -184,13 +184,13 @@ TEST_F(MonthGridTest, AnOccurrenceIsFiledUnderEveryShownDayItCovers) {
     };
     for (const Row& row : rows) {
         Grid().RebuildGrid();
-        TminiEvent event = Event("trip", "work", row.first);
+        Occurrence event = Event("trip", "work", row.first);
         event.enddate = row.last;
         Grid().AddEvent(event);
         Grid().AddEvent(event); // the same occurrence again
         std::vector<int> filed;
         for (int index = 0; index < 42; ++index) {
-            const TDayCell& cell = Grid().Cell(index % 7, index / 7);
+            const DayCell& cell = Grid().Cell(index % 7, index / 7);
             if (cell.Count() > 0) {
                 EXPECT_EQ(cell.Count(), 1) << row.name;
                 filed.push_back(static_cast<int>(cell.Date - EncodeDate(2015, 2, 1)));
@@ -202,9 +202,9 @@ TEST_F(MonthGridTest, AnOccurrenceIsFiledUnderEveryShownDayItCovers) {
 
 TEST_F(MonthGridTest, OccurrencesOfOneEventAreToldApartByTheirOriginalStart) {
     Show(2015, 2, 1, kSundayFirst);
-    TminiEvent morning = Event("daily", "work", EncodeDate(2015, 2, 10));
+    Occurrence morning = Event("daily", "work", EncodeDate(2015, 2, 10));
     morning.originalstart = "20150210T090000";
-    TminiEvent evening = morning;
+    Occurrence evening = morning;
     evening.originalstart = "20150210T170000";
     Grid().ReplaceEvents("work", {morning, evening, morning});
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 2);
@@ -221,14 +221,14 @@ TEST_F(MonthGridTest, OccurrencesOfOneEventAreToldApartByTheirOriginalStart) {
 // it names a calendar whose occurrence a day holds already.
 TEST_F(MonthGridTest, AnAnswerFilesEachOccurrenceOncePerDay) {
     Show(2015, 2, 1, kSundayFirst);
-    TminiEvent trip = Event("trip", "work", EncodeDate(2015, 2, 10));
+    Occurrence trip = Event("trip", "work", EncodeDate(2015, 2, 10));
     trip.enddate = EncodeDate(2015, 2, 12);
-    const TminiEvent tripsMiddle = Event("trip", "work", EncodeDate(2015, 2, 11));
-    const TminiEvent lunch = Event("lunch", "home", EncodeDate(2015, 2, 11));
+    const Occurrence tripsMiddle = Event("trip", "work", EncodeDate(2015, 2, 11));
+    const Occurrence lunch = Event("lunch", "home", EncodeDate(2015, 2, 11));
     Grid().AddEvent(lunch);
     Grid().ReplaceEvents("work", {trip, tripsMiddle, lunch, trip, Event("lunch", "work", EncodeDate(2015, 2, 11))});
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
-    const TDayCell& middle = *Grid().CellAt(EncodeDate(2015, 2, 11));
+    const DayCell& middle = *Grid().CellAt(EncodeDate(2015, 2, 11));
     ASSERT_EQ(middle.Count(), 3);
     EXPECT_EQ(middle.Events[0].calendarid, "home");
     EXPECT_EQ(middle.Events[1].eventid, "trip");

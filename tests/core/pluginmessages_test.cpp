@@ -1,4 +1,4 @@
-#include "core/pluginmessages.h"
+#include "core/providermessages.h"
 #include "fakes/recording_log.h"
 #include "settings/calendarentry.h"
 #include "settings/jsonread.h"
@@ -11,11 +11,11 @@ namespace pellmara {
 namespace {
 
 TEST(CalendarSettingsMessage, IsWrittenInOrderAndReadBack) {
-    TPluginSettings calendar;
+    CalendarEntry calendar;
     calendar.calendarname = "Work";
     calendar.calendarid = "work@example.com";
     calendar.updateinterval = 30;
-    calendar.type = TCalendarType::Google;
+    calendar.type = CalendarType::Google;
     calendar.tokentype = "Bearer";
     calendar.refreshcode = "1//token";
     const std::string text = BuildCalendarSettingsMessage(calendar);
@@ -31,7 +31,7 @@ TEST(CalendarSettingsMessage, IsWrittenInOrderAndReadBack) {
 }
 
 TEST(CalendarSettingsMessage, CarriesTheCalendarsOwnClient) {
-    TPluginSettings calendar;
+    CalendarEntry calendar;
     calendar.calendarid = "work@example.com";
     calendar.refreshcode = "1//token";
     calendar.clientid = "own.apps.googleusercontent.com";
@@ -45,8 +45,8 @@ TEST(CalendarSettingsMessage, CarriesTheCalendarsOwnClient) {
 }
 
 TEST(CalendarSettingsMessage, CarriesAnICalendarSource) {
-    TPluginSettings calendar;
-    calendar.type = TCalendarType::ICalendar;
+    CalendarEntry calendar;
+    calendar.type = CalendarType::ICalendar;
     calendar.calendarid = "ical-0123456789abcdef";
     calendar.source = "webcal://example.com/holidays.ics";
     const CalendarSettingsMessage message = ReadCalendarSettingsMessage(BuildCalendarSettingsMessage(calendar));
@@ -87,7 +87,7 @@ TEST_P(EventMessagesTest, ReadBackWithTheSameRegionalFormats) {
     array.push_back(Message("a", EncodeDate(2015, 2, 10), EncodeTime(9, 0, 0), EncodeTime(10, 30, 15)));
     array.push_back(Message("b", EncodeDate(2015, 12, 31), EncodeTime(0, 0, 0), EncodeTime(23, 59, 59)));
     array.push_back(Message("a", EncodeDate(2015, 2, 11), EncodeTime(21, 0, 0), EncodeTime(22, 0, 0)));
-    const TArrayOfMiniEvent events = ReadEventMessages("work", array.dump(), Formats());
+    const OccurrenceList events = ReadEventMessages("work", array.dump(), Formats());
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].eventid, "a");
     EXPECT_EQ(events[0].calendarid, "work");
@@ -120,7 +120,7 @@ TEST(EventMessages, AnUnreadableElementIsLeftOutAndLogged) {
                              R"({"eventid":"good","eventdate":"2/10/2015","starttime":"9:00:00 AM",)"
                              R"("endtime":"10:00:00 AM"},)"
                              R"(42])";
-    const TArrayOfMiniEvent events = ReadEventMessages("work", text, formats);
+    const OccurrenceList events = ReadEventMessages("work", text, formats);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].eventid, "good");
     EXPECT_EQ(events[0].description, "");
@@ -144,7 +144,7 @@ TEST(EventMessages, RepeatedTextsReadAlikeAndAnUnreadableOneEveryTime) {
                              R"("endtime":"9:00:00 AM","enddate":"2/10/2015"},)"
                              R"({"eventid":"bad2","eventdate":"2/10/2015","starttime":"9:00:00 AM",)"
                              R"("endtime":"10:00:00 AM","enddate":"2/30/2015"}])";
-    const TArrayOfMiniEvent events = ReadEventMessages("work", text, formats);
+    const OccurrenceList events = ReadEventMessages("work", text, formats);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].eventid, "a");
     EXPECT_EQ(events[1].eventid, "b");
@@ -169,7 +169,7 @@ TEST(EventMessages, MembersReadAsTheDocumentHoldsThem) {
         R"("a text",)" +                                               //
         R"({"originalstart":"o2",)" + when + R"(,"eventid":"kept","originalstart":null,"allday":false,)" +
         R"("allday":true,"description":["x"],"description":"Title"}])";
-    const TArrayOfMiniEvent events = ReadEventMessages("work", text, formats);
+    const OccurrenceList events = ReadEventMessages("work", text, formats);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].eventid, "last") << "the last of a repeated member counts";
     EXPECT_EQ(events[0].description, "") << "an object is no text, and its members are not the element's";
@@ -193,7 +193,7 @@ TEST(EventMessages, OccurrenceMembersAreRead) {
         R"("originalstart":"20150210"},)"
         R"({"eventid":"odd","eventdate":"2/10/2015","starttime":"9:00:00 AM","endtime":"10:00:00 AM",)"
         R"("enddate":"2/1/2015","allday":"yes"}])";
-    const TArrayOfMiniEvent events = ReadEventMessages("work", text, formats);
+    const OccurrenceList events = ReadEventMessages("work", text, formats);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].originalstart, "20150210");
     EXPECT_EQ(events[0].enddate, EncodeDate(2015, 2, 13));

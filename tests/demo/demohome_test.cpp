@@ -2,7 +2,7 @@
 #include "demo/samplecalendar.h"
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
-#include "settings/localization.h"
+#include "settings/translations.h"
 
 #include <cstdlib>
 #include <gmock/gmock.h>
@@ -53,7 +53,7 @@ TEST_F(DemoHomeTest, IsPrivateHoldsOnlyTheSampleAndGoesWithoutTouchingTheUsersFi
     const auto before = Snapshot(user_.Path());
     fs::path folder;
     {
-        const TDemoHome demo(Temp(), kSeedData, "/usr/bin/pellmara", "en-us", kNow);
+        const DemoHome demo(Temp(), kSeedData, "/usr/bin/pellmara", "en-us", kNow);
         folder = demo.Folder();
         EXPECT_EQ(folder.parent_path(), Temp());
         EXPECT_THAT(folder.filename().string(), testing::StartsWith("pellmara-demo-"));
@@ -66,15 +66,15 @@ TEST_F(DemoHomeTest, IsPrivateHoldsOnlyTheSampleAndGoesWithoutTouchingTheUsersFi
         for (const fs::path& place : {places.folder, *places.autostartFolder, *places.keyFile}) {
             EXPECT_EQ(place.lexically_relative(folder).string().substr(0, 2).find(".."), std::string::npos) << place;
         }
-        const TmoSettings settings(places);
+        const SettingsStore settings(places);
         EXPECT_FALSE(settings.Common().StartWithOS());
         EXPECT_EQ(settings.Common().Language(), "en-us");
         ASSERT_EQ(settings.Calendars().size(), 1u);
-        const TPluginSettings& sample = *settings.Calendars().front();
-        EXPECT_EQ(sample.type, TCalendarType::ICalendar);
+        const CalendarEntry& sample = *settings.Calendars().front();
+        EXPECT_EQ(sample.type, CalendarType::ICalendar);
         EXPECT_EQ(sample.calendarname, "Pellmara sample");
         EXPECT_EQ(fs::path(sample.source), demo.DataFolder() / kSampleCalendarFileName);
-        EXPECT_EQ(ReadFile(sample.source), MakeSampleCalendar(TTranslate{}, kNow));
+        EXPECT_EQ(ReadFile(sample.source), MakeSampleCalendar(TextId{}, kNow));
         EXPECT_TRUE(fs::exists(demo.DataFolder() / "skin" / "moSkin" / "skin.json")) << "seeded as a first start";
     }
     EXPECT_FALSE(fs::exists(folder)) << "removed with everything in it";
@@ -82,26 +82,26 @@ TEST_F(DemoHomeTest, IsPrivateHoldsOnlyTheSampleAndGoesWithoutTouchingTheUsersFi
 }
 
 TEST_F(DemoHomeTest, EnvironmentPointsIntoTheFolder) {
-    const TDemoHome demo(Temp(), kSeedData, "/usr/bin/pellmara", "en-us", kNow);
+    const DemoHome demo(Temp(), kSeedData, "/usr/bin/pellmara", "en-us", kNow);
     demo.PointEnvironmentHere();
     EXPECT_EQ(DataFolder(), demo.DataFolder());
     EXPECT_EQ(UserCacheHome(), demo.CacheFolder());
 }
 
 TEST_F(DemoHomeTest, SampleIsInTheLanguageAsked) {
-    const TDemoHome demo(Temp(), kSeedData, "/usr/bin/pellmara", "ru-ru", kNow);
-    const TmoSettings settings(demo.Locations());
+    const DemoHome demo(Temp(), kSeedData, "/usr/bin/pellmara", "ru-ru", kNow);
+    const SettingsStore settings(demo.Locations());
     EXPECT_EQ(settings.Common().Language(), "ru-ru");
-    const TTranslate russian = ReadLocaleTexts(kSeedData / "locale" / "locale_ru-ru.json");
+    const TextId russian = ReadLocaleTexts(kSeedData / "locale" / "locale_ru-ru.json");
     ASSERT_EQ(settings.Calendars().size(), 1u);
     EXPECT_EQ(settings.Calendars().front()->calendarname, russian.sampleCalendarName);
     EXPECT_EQ(ReadFile(settings.Calendars().front()->source), MakeSampleCalendar(russian, kNow));
-    EXPECT_NE(russian.sampleMeeting, TTranslate{}.sampleMeeting);
+    EXPECT_NE(russian.sampleMeeting, TextId{}.sampleMeeting);
 }
 
 TEST_F(DemoHomeTest, LanguageWithoutLocaleFileFallsBackToEnglish) {
-    const TDemoHome demo(Temp(), kSeedData, "/usr/bin/pellmara", "xx-yy", kNow);
-    const TmoSettings settings(demo.Locations());
+    const DemoHome demo(Temp(), kSeedData, "/usr/bin/pellmara", "xx-yy", kNow);
+    const SettingsStore settings(demo.Locations());
     EXPECT_EQ(settings.Common().Language(), "en-us");
     EXPECT_EQ(settings.Calendars().front()->calendarname, "Pellmara sample");
 }
@@ -111,10 +111,10 @@ TEST_F(DemoHomeTest, SeedCalendarsAreNotShown) {
     fs::copy(kSeedData, seed.Path(), fs::copy_options::recursive);
     seed.Write("settings.json", R"({"controlsettings":{"StartWithOS":true},"calendars":[)"
                                 R"({"type":"google","calendarid":"team@example.com","refreshcode":"r"}]})");
-    const TDemoHome demo(Temp(), seed.Path(), "/usr/bin/pellmara", "en-us", kNow);
-    const TmoSettings settings(demo.Locations());
+    const DemoHome demo(Temp(), seed.Path(), "/usr/bin/pellmara", "en-us", kNow);
+    const SettingsStore settings(demo.Locations());
     ASSERT_EQ(settings.Calendars().size(), 1u);
-    EXPECT_EQ(settings.Calendars().front()->type, TCalendarType::ICalendar);
+    EXPECT_EQ(settings.Calendars().front()->type, CalendarType::ICalendar);
     EXPECT_FALSE(fs::exists(user_.Path() / "config" / "autostart" / "Pellmara.desktop"));
 }
 
@@ -122,7 +122,7 @@ TEST_F(DemoHomeTest, FailureRemovesWhatWasMade) {
     const test::TempDir seed;
     seed.Write("settings.json", "{}");
     fs::create_directories(seed.Path() / "pellmara-sample.ics"); // the sample cannot be written over a folder
-    EXPECT_THROW(TDemoHome(Temp(), seed.Path(), "/usr/bin/pellmara", "en-us", kNow), std::runtime_error);
+    EXPECT_THROW(DemoHome(Temp(), seed.Path(), "/usr/bin/pellmara", "en-us", kNow), std::runtime_error);
     EXPECT_EQ(Snapshot(Temp()).size(), 1u) << "only .keep is left";
 }
 

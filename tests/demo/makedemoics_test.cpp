@@ -1,9 +1,9 @@
 #include "demo/samplecalendar.h"
 #include "fakes/temp_dir.h"
-#include "google/zone.h"
+#include "fakes/zone.h"
 #include "makedemoics.h"
 #include "platform/paths.h"
-#include "settings/localization.h"
+#include "settings/translations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "demo/icalendartext.h"
 #include "demo/samplecalendar.h"
 #include "fakes/temp_dir.h"
-#include "google/zone.h"
+#include "fakes/zone.h"
 #include "platform/paths.h"
 #include "settings/settings_fixture.h"
 
@@ -75,7 +75,7 @@ class SampleDays : public testing::TestWithParam<SampleMoment> {};
 TEST_P(SampleDays, EventsLandOnTheirDaysAroundTheMomentAndTheReminderIsDueTwoMinutesAfterIt) {
     const SampleMoment& row = GetParam();
     const test::InZone zone(row.zone);
-    const TTranslate texts;
+    const TextId texts;
     const std::string text = MakeSampleCalendar(texts, row.utc);
 
     const auto day = [&](int offset, int hour, int minute) {
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, SampleDays, testing::ValuesIn(kSampleMoments),
 // Texts with the characters iCalendar escapes, and lines long enough to fold inside two-octet letters.
 TEST(SampleCalendar, TextsComeBackAsTheyWereAfterEscapingAndFolding) {
     const test::InZone zone("Europe/Berlin");
-    TTranslate texts;
+    TextId texts;
     texts.sampleCalendarName = "Пример; календаря, с \\ знаками";
     texts.sampleTrip = "Поездка в Лиссабон, Порту; и обратно";
     texts.sampleTripLocation = "Лиссабон";
@@ -158,7 +158,7 @@ TEST(SampleCalendar, TextsComeBackAsTheyWereAfterEscapingAndFolding) {
 
 TEST(SampleCalendar, LinesAreFoldedAtSeventyFiveOctetsWithoutSplittingLetters) {
     const test::InZone zone("Europe/Berlin");
-    TTranslate texts;
+    TextId texts;
     texts.sampleMeetingDescription = std::string(200, 'a') + std::string(40, 'b') +
                                      "ёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёё"
                                      "ёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёё";
@@ -217,21 +217,21 @@ class AddSample : public SettingsTest {};
 TEST_F(AddSample, WritesTheFileAndSavesAnICalendarEntryReadingIt) {
     const test::InZone zone("Europe/Berlin");
     WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
-    TmoSettings settings(Locations());
-    TTranslate texts;
+    SettingsStore settings(Locations());
+    TextId texts;
     texts.sampleCalendarName = "Пример Pellmara";
     const TDateTime now = EncodeDateTime(2026, 6, 10, 8, 0, 0);
 
-    const TPluginSettings& entry = AddSampleCalendar(settings, texts, now);
+    const CalendarEntry& entry = AddSampleCalendar(settings, texts, now);
 
     const fs::path file = Data() / kSampleCalendarFileName;
     EXPECT_EQ(entry.source, file.string());
     EXPECT_EQ(ReadFile(file), MakeSampleCalendar(texts, now));
     EXPECT_THAT(entry.calendarid, testing::StartsWith("ical-"));
-    const TmoSettings reread(Locations());
+    const SettingsStore reread(Locations());
     ASSERT_EQ(reread.Calendars().size(), 1u);
-    const TPluginSettings& saved = *reread.Calendars().front();
-    EXPECT_EQ(saved.type, TCalendarType::ICalendar);
+    const CalendarEntry& saved = *reread.Calendars().front();
+    EXPECT_EQ(saved.type, CalendarType::ICalendar);
     EXPECT_EQ(saved.source, file.string());
     EXPECT_EQ(saved.calendarid, entry.calendarid);
     EXPECT_EQ(saved.calendarname, "Пример Pellmara");
@@ -240,17 +240,17 @@ TEST_F(AddSample, WritesTheFileAndSavesAnICalendarEntryReadingIt) {
     const std::string firstId = entry.calendarid;
     settings.Calendars().clear();
     const TDateTime later = EncodeDateTime(2026, 9, 1, 8, 0, 0);
-    const TPluginSettings& again = AddSampleCalendar(settings, texts, later);
+    const CalendarEntry& again = AddSampleCalendar(settings, texts, later);
     EXPECT_EQ(ReadFile(file), MakeSampleCalendar(texts, later));
     EXPECT_NE(again.calendarid, firstId);
 }
 
 TEST_F(AddSample, FailedSaveLeavesTheCalendarsAsTheyWere) {
     WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     fs::remove(Data() / "settings.json");
     fs::create_directory(Data() / "settings.json"); // cannot be replaced by a file
-    EXPECT_THROW(AddSampleCalendar(settings, TTranslate{}, EncodeDateTime(2026, 6, 10, 8, 0, 0)), std::runtime_error);
+    EXPECT_THROW(AddSampleCalendar(settings, TextId{}, EncodeDateTime(2026, 6, 10, 8, 0, 0)), std::runtime_error);
     EXPECT_TRUE(settings.Calendars().empty());
     EXPECT_TRUE(fs::is_directory(Data() / "settings.json"));
     // The edit is closed: options set now are committed at once.

@@ -3,10 +3,9 @@
 // of the PEM file PELLMARA_E2E_PUBLISHER_KEY when it is set. It looks for updates at start-up only when
 // PELLMARA_UPDATE_SITE names a fake site, so no run reaches the maker's real one.
 
-#include "app/application.h"
+#include "app/trayapplication.h"
 #include "app/program.h"
-#include "google/googleimplementation.h"
-#include "google/oauth2.h"
+#include "providers/google/googleoauth.h"
 #include "platform/paths.h"
 
 #include <cstdlib>
@@ -23,15 +22,15 @@ std::string RequiredVariable(const char* name) {
     return value;
 }
 
-pellmara::TAuthInformation TestClient() {
+pellmara::OAuthClient TestClient() {
     return {RequiredVariable("PELLMARA_E2E_CLIENT_ID"),
             RequiredVariable("PELLMARA_E2E_CLIENT_SECRET"),
             {},
             pellmara::kCalendarReadOnlyScope};
 }
 
-pellmara::TUpdateSettings TestUpdateSettings() {
-    pellmara::TUpdateSettings update;
+pellmara::UpdateSettings TestUpdateSettings() {
+    pellmara::UpdateSettings update;
     const char* site = std::getenv("PELLMARA_UPDATE_SITE");
     update.CheckAtStart = site != nullptr && *site != '\0';
     const char* keyFile = std::getenv("PELLMARA_E2E_PUBLISHER_KEY");
@@ -44,11 +43,10 @@ pellmara::TUpdateSettings TestUpdateSettings() {
 } // namespace
 
 int main(int argc, char** argv) {
-    pellmara::TmoApplication application(argc, argv);
-    pellmara::TPluginRegistry plugins;
-    const pellmara::TAuthInformation client = TestClient();
-    const pellmara::TGoogleAuthSource buildClient = [client] { return client; };
-    pellmara::RegisterGoogleProvider(plugins, pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads(),
-                                     buildClient);
-    return pellmara::RunProgram(application, std::move(plugins), buildClient, TestUpdateSettings());
+    pellmara::TrayApplication application(argc, argv);
+    const pellmara::OAuthClient client = TestClient();
+    return pellmara::RunProgram(application,
+                                pellmara::LinkProviders(pellmara::ProgramMainLoop(), pellmara::ProgramWorkerThreads(),
+                                                        [client] { return client; }),
+                                TestUpdateSettings());
 }

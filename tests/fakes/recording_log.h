@@ -16,7 +16,7 @@ struct LogLine {
     bool operator==(const LogLine&) const = default;
 };
 
-class RecordingLog final : public TmoLogCustom {
+class RecordingLog final : public LogCustom {
 public:
     void Info(const std::string& text) override { lines_.push_back({"info", text}); }
     void Warning(const std::string& text) override { lines_.push_back({"warning", text}); }
@@ -52,7 +52,7 @@ public:
 
 private:
     RecordingLog* log_ = nullptr;
-    std::unique_ptr<TmoLogCustom> previous_;
+    std::unique_ptr<LogCustom> previous_;
 };
 
 } // namespace pellmara::test

@@ -13,23 +13,23 @@
 
 namespace pellmara::test {
 
-inline std::unique_ptr<TStart> Moment(TDateTime local, const std::string& zone = "") {
-    auto start = std::make_unique<TStart>();
+inline std::unique_ptr<EventTime> Moment(TDateTime local, const std::string& zone = "") {
+    auto start = std::make_unique<EventTime>();
     start->Date = local;
     start->DateTime = local;
     start->TimeZone = zone;
     return start;
 }
 
-inline std::unique_ptr<TStart> Day(TDateTime date) {
+inline std::unique_ptr<EventTime> Day(TDateTime date) {
     auto start = Moment(date);
     start->AllDay = true;
     return start;
 }
 
-inline std::unique_ptr<TEvent> TimedEvent(const std::string& id, TDateTime start, TDateTime end,
+inline std::unique_ptr<CalendarEvent> TimedEvent(const std::string& id, TDateTime start, TDateTime end,
                                           std::vector<std::string> lines = {}, const std::string& zone = "") {
-    auto event = std::make_unique<TEvent>();
+    auto event = std::make_unique<CalendarEvent>();
     event->Id = id;
     event->ICalUID = id + "@google.com";
     event->Status = "confirmed";
@@ -40,7 +40,7 @@ inline std::unique_ptr<TEvent> TimedEvent(const std::string& id, TDateTime start
     return event;
 }
 
-inline std::unique_ptr<TEvent> AllDayEvent(const std::string& id, TDateTime date, std::vector<std::string> lines = {}) {
+inline std::unique_ptr<CalendarEvent> AllDayEvent(const std::string& id, TDateTime date, std::vector<std::string> lines = {}) {
     auto event = TimedEvent(id, date, date + 1, std::move(lines));
     event->Start = Day(date);
     event->End = Day(date + 1);
@@ -48,7 +48,7 @@ inline std::unique_ptr<TEvent> AllDayEvent(const std::string& id, TDateTime date
 }
 
 // An instance of a series moved to another time: the API sends it with the series' UID and its original start.
-inline std::unique_ptr<TEvent> ChangedInstance(const TEvent& series, TDateTime originalStart, TDateTime start,
+inline std::unique_ptr<CalendarEvent> ChangedInstance(const CalendarEvent& series, TDateTime originalStart, TDateTime start,
                                                TDateTime end) {
     auto instance = TimedEvent(series.Id + "_changed", start, end);
     instance->ICalUID = series.ICalUID;
@@ -58,8 +58,8 @@ inline std::unique_ptr<TEvent> ChangedInstance(const TEvent& series, TDateTime o
 }
 
 // A cancelled instance: only its id, the series and the original start.
-inline std::unique_ptr<TEvent> CancelledInstance(const TEvent& series, TDateTime originalStart) {
-    auto instance = std::make_unique<TEvent>();
+inline std::unique_ptr<CalendarEvent> CancelledInstance(const CalendarEvent& series, TDateTime originalStart) {
+    auto instance = std::make_unique<CalendarEvent>();
     instance->Id = series.Id + "_cancelled";
     instance->Status = "cancelled";
     instance->RecurringEventId = series.Id;
@@ -67,11 +67,11 @@ inline std::unique_ptr<TEvent> CancelledInstance(const TEvent& series, TDateTime
     return instance;
 }
 
-inline std::unique_ptr<TDefaultReminders> Reminders(std::vector<TReminder> items, bool useDefault = false) {
-    auto reminders = std::make_unique<TDefaultReminders>();
+inline std::unique_ptr<ReminderList> Reminders(std::vector<Reminder> items, bool useDefault = false) {
+    auto reminders = std::make_unique<ReminderList>();
     reminders->UseDefault = useDefault;
     for (auto& item : items) {
-        reminders->Add(std::make_unique<TReminder>(item));
+        reminders->Add(std::make_unique<Reminder>(item));
     }
     return reminders;
 }
@@ -88,7 +88,7 @@ public:
     const std::vector<std::string>& Warnings() const { return warnings_; }
 
 private:
-    class Recorder : public TmoLogCustom {
+    class Recorder : public LogCustom {
     public:
         explicit Recorder(std::vector<std::string>& warnings)
             : warnings_(warnings) {}
@@ -99,7 +99,7 @@ private:
     };
 
     std::vector<std::string> warnings_;
-    std::unique_ptr<TmoLogCustom> previous_;
+    std::unique_ptr<LogCustom> previous_;
 };
 
 } // namespace pellmara::test

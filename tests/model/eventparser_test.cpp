@@ -1,5 +1,5 @@
 #include "eventfactory.h"
-#include "model/eventparser.h"
+#include "model/occurrencemessagewriter.h"
 #include "model/rrule.h"
 #include "platform/formatsettings.h"
 
@@ -15,7 +15,7 @@ protected:
     EventParserTest() { SetDefaultFormatSettings(FormatSettings::EnglishUnitedStates()); }
     ~EventParserTest() override { SetDefaultFormatSettings(saved_); }
 
-    std::string Text() const { return TmoEventParser(kFirstDay, kLastDay, events_).BuildMessages(); }
+    std::string Text() const { return OccurrenceMessageWriter(kFirstDay, kLastDay, events_).BuildMessages(); }
 
     // The array as the host reads it; a text that is not valid JSON fails the test here.
     nlohmann::ordered_json Build() const { return nlohmann::ordered_json::parse(Text()); }
@@ -33,7 +33,7 @@ protected:
 
     static constexpr TDateTime kFirstDay = 43829; // 2019-12-30
     static constexpr TDateTime kLastDay = 43870;  // 2020-02-09
-    TEventList events_;
+    CalendarEventList events_;
 
 private:
     FormatSettings saved_ = DefaultFormatSettings();
@@ -42,7 +42,7 @@ private:
 TEST_F(EventParserTest, RangeDaysAreTheOnesTheGridShows) {
     ASSERT_EQ(EncodeDate(2019, 12, 30), kFirstDay);
     ASSERT_EQ(EncodeDate(2020, 2, 9), kLastDay);
-    TmoEventParser parser(kFirstDay, kLastDay, events_);
+    OccurrenceMessageWriter parser(kFirstDay, kLastDay, events_);
     EXPECT_EQ(parser.RangeStart, kFirstDay);
     EXPECT_EQ(parser.RangeEnd, kLastDay + 1);
 }
@@ -60,7 +60,7 @@ TEST_F(EventParserTest, WritesTheMembersInOrderWithRegionalFormats) {
     event->ColorId = "7";
     events_.Add(std::move(event));
     events_.Add(TimedEvent("b", EncodeDateTime(2020, 1, 16, 9, 0, 0), EncodeDateTime(2020, 1, 16, 10, 0, 0)));
-    EXPECT_EQ(TmoEventParser(kFirstDay, kLastDay, events_, "work").BuildMessages(),
+    EXPECT_EQ(OccurrenceMessageWriter(kFirstDay, kLastDay, events_, "work").BuildMessages(),
               R"([{"eventid":"a","eventdate":"01/15/2020","starttime":"02:30:00 PM","endtime":"03:45:10 PM",)"
               R"("enddate":"01/15/2020","description":"Planning","colorid":"7","allday":false,"calendarid":"work",)"
               R"("originalstart":""},)"

@@ -11,7 +11,7 @@ namespace pellmara {
 namespace {
 
 // A provider's event whose JSON text names it, so a lookup shows which event answered.
-class NamedEvent : public TEvent {
+class NamedEvent : public CalendarEvent {
 public:
     NamedEvent(std::string uid, std::string id) {
         ICalUID = std::move(uid);
@@ -26,7 +26,7 @@ public:
 // A series and its changed instance, each named by its JSON text.
 std::unique_ptr<NamedEvent> Series(const std::string& uid, const std::string& id) {
     auto series = std::make_unique<NamedEvent>(uid, id);
-    series->Start = std::make_unique<TStart>();
+    series->Start = std::make_unique<EventTime>();
     series->Recurrence.Lines = {"RRULE:FREQ=DAILY"};
     return series;
 }
@@ -35,14 +35,14 @@ std::unique_ptr<NamedEvent> Instance(const std::string& uid, const std::string& 
                                      TDateTime originalStart) {
     auto instance = std::make_unique<NamedEvent>(uid, id);
     instance->RecurringEventId = seriesId;
-    instance->OriginalStartTime = std::make_unique<TStart>();
+    instance->OriginalStartTime = std::make_unique<EventTime>();
     instance->OriginalStartTime->Date = originalStart;
     instance->OriginalStartTime->DateTime = originalStart;
     return instance;
 }
 
 TEST(EventList, ItemsRaisesOutsideTheList) {
-    TEventList events;
+    CalendarEventList events;
     EXPECT_THROW(events.Items(0), std::out_of_range);
     events.Add(std::make_unique<NamedEvent>("uid", "a"));
     EXPECT_EQ(events.Items(0).Id, "a");
@@ -52,16 +52,16 @@ TEST(EventList, ItemsRaisesOutsideTheList) {
 }
 
 TEST(EventList, DefaultRemindersAndCalendarListsRaiseToo) {
-    TDefaultReminders reminders;
-    reminders.Add(std::make_unique<TReminder>(TReminder{"popup", 10}));
+    ReminderList reminders;
+    reminders.Add(std::make_unique<Reminder>(Reminder{"popup", 10}));
     EXPECT_EQ(reminders.Items(0).Minutes, 10);
     EXPECT_THROW(reminders.Items(1), std::out_of_range);
-    TCalendarList calendars;
+    CalendarInfoList calendars;
     EXPECT_THROW(calendars.Items(0), std::out_of_range);
 }
 
 TEST(EventList, GetEventTextReturnsTheFirstEventWithTheUid) {
-    TEventList events;
+    CalendarEventList events;
     EXPECT_EQ(events.GetEventText("shared"), "");
     events.Add(std::make_unique<NamedEvent>("other", "x"));
     events.Add(std::make_unique<NamedEvent>("shared", "series"));
@@ -75,7 +75,7 @@ TEST(EventList, GetEventTextReturnsTheFirstEventWithTheUid) {
 TEST(EventList, GetEventTextResolvesTheOccurrence) {
     const TDateTime second = EncodeDateTime(2020, 1, 2, 9, 0, 0);
     const TDateTime third = EncodeDateTime(2020, 1, 3, 9, 0, 0);
-    TEventList events;
+    CalendarEventList events;
     events.Add(Series("uid", "series"));
     events.Add(Instance("uid", "series_20200102T090000", "series", second));
     const std::string secondKey = OccurrenceKey(second, false);
@@ -107,7 +107,7 @@ TEST(OccurrenceKey, NamesADayOrALocalTimeAndReadsBack) {
 }
 
 TEST(Event, BaseClassHasNoJsonAndRepeatsOnlyWithRecurrenceLines) {
-    TEvent event;
+    CalendarEvent event;
     EXPECT_EQ(event.ToJson(), "");
     EXPECT_TRUE(event.Attendees.Empty());
     EXPECT_FALSE(event.IsRepeating());
@@ -117,13 +117,13 @@ TEST(Event, BaseClassHasNoJsonAndRepeatsOnlyWithRecurrenceLines) {
 }
 
 TEST(Calendar, DestroyingACalendarLeavesItsEventListAlive) {
-    TEventList events;
+    CalendarEventList events;
     events.Add(std::make_unique<NamedEvent>("uid", "a"));
     {
-        auto calendar = std::make_unique<TCalendar>();
+        auto calendar = std::make_unique<CalendarInfo>();
         calendar->Events = &events;
-        calendar->DefaultReminders = std::make_unique<TDefaultReminders>();
-        calendar->DefaultReminders->Add(std::make_unique<TReminder>(TReminder{"popup", 30}));
+        calendar->DefaultReminders = std::make_unique<ReminderList>();
+        calendar->DefaultReminders->Add(std::make_unique<Reminder>(Reminder{"popup", 30}));
     }
     EXPECT_EQ(events.Count(), 1);
     EXPECT_EQ(events.GetEventText("uid"), "{\"id\":\"a\"}");

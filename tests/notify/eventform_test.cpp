@@ -1,6 +1,6 @@
 #include "fakes/recording_log.h"
-#include "google/tablerows.h"
-#include "notify/eventwindows.h"
+#include "fakes/tablerows.h"
+#include "notify/eventdetailswindows.h"
 #include "notify/format_scope.h"
 #include "notify/url_recorder.h"
 #include "settings/settings_fixture.h"
@@ -43,15 +43,15 @@ protected:
     }
     static std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-    std::unique_ptr<TfrmEvent> Open(const std::string& eventText) {
-        auto window = std::make_unique<TfrmEvent>(*localization_);
+    std::unique_ptr<EventDetailsWindow> Open(const std::string& eventText) {
+        auto window = std::make_unique<EventDetailsWindow>(*localization_);
         window->SetEvent("Work", *ReadEventText(eventText));
         return window;
     }
 
     test::ScopedFormatSettings english_{FormatSettings::EnglishUnitedStates()};
-    std::unique_ptr<TmoSettings> settings_ = std::make_unique<TmoSettings>(Locations());
-    std::unique_ptr<TmoLocalization> localization_ = std::make_unique<TmoLocalization>(*settings_);
+    std::unique_ptr<SettingsStore> settings_ = std::make_unique<SettingsStore>(Locations());
+    std::unique_ptr<Translations> localization_ = std::make_unique<Translations>(*settings_);
 };
 
 TEST_F(EventFormTest, TeamMeetingFillsTheFieldsAndTheCaption) {
@@ -76,7 +76,7 @@ TEST_F(EventFormTest, TeamMeetingFillsTheFieldsAndTheCaption) {
 
 TEST_F(EventFormTest, TheProvidersEventTextShowsTheSameEvent) {
     // The provider answers GetEvent with the event written back out; the window reads that text.
-    const auto window = Open(TmoGoogleEvent(kTeamMeeting).ToJson());
+    const auto window = Open(JsonEvent(kTeamMeeting).ToJson());
     EXPECT_EQ(window->windowTitle().toStdString(), "Event [01/14/2020] Team meeting");
     EXPECT_EQ(Find<QComboBox>(*window, "cbEndTime")->currentText().toStdString(), "11:30:00 AM");
     EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventLocation")), "Room 4.12");
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BusyBoxTest,
 TEST_F(EventFormTest, AllDayEventShowsItsFirstAndLastDayTicksTheBoxAndNoTimes) {
     const std::string holiday =
         R"({"summary": "Holiday", "start": {"date": "2020-01-15"}, "end": {"date": "2020-01-18"}})";
-    for (const std::string& text : {holiday, TmoGoogleEvent(holiday).ToJson()}) {
+    for (const std::string& text : {holiday, JsonEvent(holiday).ToJson()}) {
         const auto window = Open(text);
         EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "01/15/2020") << text;
         EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "01/17/2020") << text;
@@ -156,7 +156,7 @@ TEST_F(EventFormTest, AllDayEventShowsItsFirstAndLastDayTicksTheBoxAndNoTimes) {
 
 // What GetEvent answers for one occurrence of a series: the series at that occurrence's start.
 TEST_F(EventFormTest, AnOccurrenceOfASeriesShowsItsOwnDate) {
-    const TmoGoogleEvent series(std::string(R"({"summary": "Stand-up", "recurrence": ["RRULE:FREQ=DAILY"],
+    const JsonEvent series(std::string(R"({"summary": "Stand-up", "recurrence": ["RRULE:FREQ=DAILY"],
         "start": {"dateTime": "2020-01-14T09:00:00+01:00", "timeZone": "Europe/Berlin"},
         "end": {"dateTime": "2020-01-15T09:15:00+01:00", "timeZone": "Europe/Berlin"}})"));
     const auto window = Open(series.OccurrenceJson(EncodeDateTime(2020, 3, 2, 9, 0, 0)));
@@ -167,7 +167,7 @@ TEST_F(EventFormTest, AnOccurrenceOfASeriesShowsItsOwnDate) {
     EXPECT_EQ(Find<QComboBox>(*window, "cbEndTime")->currentText().toStdString(), "09:15:00 AM");
     EXPECT_FALSE(Find<QCheckBox>(*window, "chbEventAllDay")->isChecked());
 
-    const TmoGoogleEvent birthday(std::string(R"({"summary": "Birthday", "recurrence": ["RRULE:FREQ=YEARLY"],
+    const JsonEvent birthday(std::string(R"({"summary": "Birthday", "recurrence": ["RRULE:FREQ=YEARLY"],
         "start": {"date": "2019-06-01"}, "end": {"date": "2019-06-02"}})"));
     const auto day = Open(birthday.OccurrenceJson(EncodeDate(2020, 6, 1)));
     EXPECT_EQ(Text(Find<QLineEdit>(*day, "edEventStart")), "06/01/2020");
@@ -228,8 +228,8 @@ TEST_P(DefaultAlarmTest, EventsKeepingTheCalendarsRemindersListThem) {
         text += std::string(R"(, "reminders": )") + GetParam().reminders;
     }
     text += "}";
-    TmoEventWindows windows(*localization_);
-    TfrmEvent* window = windows.Show("Work", text);
+    EventDetailsWindows windows(*localization_);
+    EventDetailsWindow* window = windows.Show("Work", text);
     ASSERT_NE(window, nullptr);
     std::vector<std::string> shown;
     for (std::size_t k = 0; k < kAlarmPanelCount; ++k) {
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EventFormTest, EscapeClosesTheWindowAndNothingLooksEditable) {
     const auto window = Open(R"({"summary": "Call"})");
     bool closed = false;
-    QObject::connect(window.get(), &TfrmEvent::Closed, [&] { closed = true; });
+    QObject::connect(window.get(), &EventDetailsWindow::Closed, [&] { closed = true; });
     window->show();
     EXPECT_FALSE(Find<QLineEdit>(*window, "edEventSummary")->hasFrame());
     QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -308,9 +308,9 @@ TEST_F(EventFormTest, TheLinkOpensOnlyWebAddressesInTheBrowser) {
 }
 
 TEST_F(EventFormTest, TwoRequestsOpenTwoWindowsAndAClosedOneIsReleased) {
-    TmoEventWindows windows(*localization_);
-    TfrmEvent* first = windows.Show("Work", kTeamMeeting);
-    TfrmEvent* second = windows.Show("Work", kTeamMeeting);
+    EventDetailsWindows windows(*localization_);
+    EventDetailsWindow* first = windows.Show("Work", kTeamMeeting);
+    EventDetailsWindow* second = windows.Show("Work", kTeamMeeting);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
@@ -329,8 +329,8 @@ TEST_F(EventFormTest, TwoRequestsOpenTwoWindowsAndAClosedOneIsReleased) {
 }
 
 TEST_F(EventFormTest, ClosingWindowsLeftOpenWhenTheOwnerGoesIsSafe) {
-    auto windows = std::make_unique<TmoEventWindows>(*localization_);
-    TfrmEvent* window = windows->Show("Work", kTeamMeeting);
+    auto windows = std::make_unique<EventDetailsWindows>(*localization_);
+    EventDetailsWindow* window = windows->Show("Work", kTeamMeeting);
     ASSERT_NE(window, nullptr);
     window->close();
     windows.reset();
@@ -346,7 +346,7 @@ class UnreadableEventTest : public EventFormTest, public ::testing::WithParamInt
 
 TEST_P(UnreadableEventTest, OpensNoWindowAndIsLogged) {
     test::ScopedLogCapture capture;
-    TmoEventWindows windows(*localization_);
+    EventDetailsWindows windows(*localization_);
     EXPECT_EQ(windows.Show("Work", GetParam().text), nullptr);
     EXPECT_TRUE(windows.Windows().empty());
     const auto warnings = capture.Log().TextsAt("warning");

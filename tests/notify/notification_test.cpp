@@ -1,7 +1,7 @@
 #include "fakes/recording_log.h"
-#include "google/tablerows.h"
+#include "fakes/tablerows.h"
 #include "notify/format_scope.h"
-#include "notify/notification.h"
+#include "notify/reminderpopups.h"
 #include "settings/settings_fixture.h"
 
 #include <QCoreApplication>
@@ -63,7 +63,7 @@ TEST(PopupDate, MonthNamesFollowTheChosenLanguage) {
 }
 
 TEST_P(PopupTextsTest, TakesSummaryAndDescriptionAsText) {
-    const TPopupTexts texts = ReadPopupTexts(GetParam().text);
+    const PopupTexts texts = ReadPopupTexts(GetParam().text);
     EXPECT_EQ(texts.Summary, GetParam().summary);
     EXPECT_EQ(texts.Description, GetParam().description);
 }
@@ -87,21 +87,21 @@ TEST(PopupTexts, EmptyOrNonObjectTextIsRefused) {
 // The default skin, the popups of a manager placed at kCorner, English formats and texts.
 class NotificationTest : public SettingsTest {
 protected:
-    static int Visible(const TmoNotification& manager) {
+    static int Visible(const ReminderPopups& manager) {
         int count = 0;
         for (const auto& popup : manager.Popups()) {
             count += popup->Window().isVisible() ? 1 : 0;
         }
         return count;
     }
-    static void Click(TPopupForm& popup) { QTest::mouseClick(&popup.Window(), Qt::LeftButton, {}, QPoint(150, 50)); }
+    static void Click(PopupWindowKind& popup) { QTest::mouseClick(&popup.Window(), Qt::LeftButton, {}, QPoint(150, 50)); }
 
     test::ScopedFormatSettings english_{FormatSettings::EnglishUnitedStates()};
-    TmoSettings settings_{Locations()};
-    TmoLocalization localization_{settings_};
-    TmoSkinManager skin_{PELLMARA_DEFAULT_SKIN};
+    SettingsStore settings_{Locations()};
+    Translations localization_{settings_};
+    Skin skin_{PELLMARA_DEFAULT_SKIN};
     QSize placedSize_;
-    TmoNotification manager_{skin_, localization_, [this](QSize size) {
+    ReminderPopups manager_{skin_, localization_, [this](QSize size) {
                                  placedSize_ = size;
                                  return kCorner;
                              }};
@@ -109,19 +109,19 @@ protected:
 
 TEST_F(NotificationTest, StartsWithTwentySecondsAndRefusesNegativeTimes) {
     EXPECT_EQ(manager_.DisplayTime(), 20000);
-    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    manager_.SetDisplayTime(ReminderPopups::kProgramDisplayTime);
     EXPECT_EQ(manager_.DisplayTime(), 1999990000);
     EXPECT_THROW(manager_.SetDisplayTime(-1), std::invalid_argument);
     EXPECT_EQ(manager_.DisplayTime(), 1999990000);
 }
 
 TEST_F(NotificationTest, ShowsOnePopupWithTheEventTextsBesideThePanel) {
-    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    manager_.SetDisplayTime(ReminderPopups::kProgramDisplayTime);
     const TDateTime start = EncodeDateTime(2020, 1, 14, 10, 0, 0);
     ASSERT_TRUE(manager_.Show(start, R"({"summary": "Team meeting", "description": "Room 4.12"})"));
 
     ASSERT_EQ(manager_.Popups().size(), 1u);
-    const TPopupForm& popup = *manager_.Popups()[0];
+    const PopupWindowKind& popup = *manager_.Popups()[0];
     EXPECT_EQ(popup.Summary, "Team meeting");
     EXPECT_EQ(popup.Description, "Room 4.12");
     EXPECT_EQ(popup.Start, start);
@@ -146,16 +146,16 @@ TEST_F(NotificationTest, AnUnreadableEventTextShowsNothingAndIsLogged) {
 }
 
 TEST_F(NotificationTest, AlarmsOfOneTickStackUpwardsNewestNearestThePanelAndCloseUpWhenOneGoes) {
-    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    manager_.SetDisplayTime(ReminderPopups::kProgramDisplayTime);
     for (const char* summary : {"First", "Second", "Third"}) {
         ASSERT_TRUE(
             manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), std::string(R"({"summary": ")") + summary + R"("})"));
     }
     ASSERT_EQ(manager_.Popups().size(), 3u);
-    TPopupForm& first = *manager_.Popups()[0];
-    TPopupForm& second = *manager_.Popups()[1];
-    TPopupForm& third = *manager_.Popups()[2];
-    const int step = first.Size().height() + TmoNotification::kStackGap;
+    PopupWindowKind& first = *manager_.Popups()[0];
+    PopupWindowKind& second = *manager_.Popups()[1];
+    PopupWindowKind& third = *manager_.Popups()[2];
+    const int step = first.Size().height() + ReminderPopups::kStackGap;
     EXPECT_EQ(third.Bounds().topLeft(), kCorner) << "the newest sits by the panel";
     EXPECT_EQ(second.Bounds().topLeft(), kCorner - QPoint(0, step));
     EXPECT_EQ(first.Bounds().topLeft(), kCorner - QPoint(0, 2 * step));
@@ -178,8 +178,8 @@ TEST_F(NotificationTest, ATopPanelStacksDownwards) {
     manager_.StackUpward = false;
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "First"})"));
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Second"})"));
-    const TPopupForm& first = *manager_.Popups()[0];
-    EXPECT_EQ(first.Bounds().topLeft(), kCorner + QPoint(0, first.Size().height() + TmoNotification::kStackGap));
+    const PopupWindowKind& first = *manager_.Popups()[0];
+    EXPECT_EQ(first.Bounds().topLeft(), kCorner + QPoint(0, first.Size().height() + ReminderPopups::kStackGap));
 }
 
 TEST_F(NotificationTest, ASnoozedPopupReturnsAsTheNewestAfterItsTime) {
@@ -187,10 +187,10 @@ TEST_F(NotificationTest, ASnoozedPopupReturnsAsTheNewestAfterItsTime) {
     manager_.StartTimer = [&](QObject&, std::chrono::minutes time, std::function<void()> action) {
         timers.emplace_back(time, std::move(action));
     };
-    manager_.SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    manager_.SetDisplayTime(ReminderPopups::kProgramDisplayTime);
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Snoozed"})"));
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Other"})"));
-    TPopupForm& snoozed = *manager_.Popups()[0];
+    PopupWindowKind& snoozed = *manager_.Popups()[0];
 
     QMenu* times = snoozed.SnoozeButton().menu();
     ASSERT_NE(times, nullptr);
@@ -213,7 +213,7 @@ TEST_F(NotificationTest, ASnoozedPopupReturnsAsTheNewestAfterItsTime) {
     EXPECT_TRUE(snoozed.Window().Timer.isActive());
     EXPECT_EQ(snoozed.Bounds().topLeft(), kCorner) << "back by the panel";
     EXPECT_EQ(manager_.Popups()[0]->Bounds().topLeft(),
-              kCorner - QPoint(0, snoozed.Size().height() + TmoNotification::kStackGap));
+              kCorner - QPoint(0, snoozed.Size().height() + ReminderPopups::kStackGap));
 }
 
 TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheEventTextAndClosesThePopup) {
@@ -221,7 +221,7 @@ TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheEventTextAndClosesThePopup)
     manager_.OnOpenEvent = [&](const std::string& text) { opened.push_back(text); };
     const std::string text = R"({"summary": "Team meeting", "id": "e1"})";
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), text));
-    TPopupForm& popup = *manager_.Popups()[0];
+    PopupWindowKind& popup = *manager_.Popups()[0];
     EXPECT_EQ(popup.OpenButton().text().toStdString(), "Open");
     QTest::mouseClick(&popup.OpenButton(), Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<std::string>{text});
@@ -242,15 +242,15 @@ TEST_F(NotificationTest, ThePopupIsReleasedWhenItsDisplayTimeRunsOut) {
     manager_.SetDisplayTime(30);
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
     ASSERT_EQ(manager_.Popups().size(), 1u);
-    const TPopupWindow* window = &manager_.Popups()[0]->Window();
+    const PopupWindow* window = &manager_.Popups()[0]->Window();
     EXPECT_TRUE(window->isVisible());
 
     EXPECT_TRUE(QTest::qWaitFor([this] { return manager_.Popups().empty(); }, 10000));
 }
 
 TEST_F(NotificationTest, PopupsStillShownOrPendingGoWithTheManager) {
-    auto manager = std::make_unique<TmoNotification>(skin_, localization_, [](QSize) { return kCorner; });
-    manager->SetDisplayTime(TmoNotification::kProgramDisplayTime);
+    auto manager = std::make_unique<ReminderPopups>(skin_, localization_, [](QSize) { return kCorner; });
+    manager->SetDisplayTime(ReminderPopups::kProgramDisplayTime);
     ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Shown"})"));
     ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Clicked"})"));
     Click(*manager->Popups()[1]);
@@ -273,25 +273,25 @@ bool BandChanged(const QImage& picture, const QImage& background, int top, int h
 
 struct PictureRow {
     const char* name;
-    TPopupTexts texts;
+    PopupTexts texts;
     const char* date;
 };
 
 class PopupPictureTest : public ::testing::TestWithParam<PictureRow> {
 protected:
-    TmoSkinManager skin_{PELLMARA_DEFAULT_SKIN};
+    Skin skin_{PELLMARA_DEFAULT_SKIN};
 };
 
 TEST_P(PopupPictureTest, EachLineIsDrawnInItsOwnBandOverTheBackground) {
-    const TNotificationSkin& notification = skin_.Notification;
+    const PopupStyle& notification = skin_.Notification;
     const QImage background = notification.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage picture = BuildPopupPicture(notification, GetParam().texts, GetParam().date);
     ASSERT_EQ(picture.size(), background.size());
 
     // The bands of the default skin's lines do not overlap: title from 14, description from 40, date from 68.
-    const TDrawFont& title = notification.Title.Font;
-    const TDrawFont& description = notification.Description.Font;
-    const TDrawFont& time = notification.Time.Font;
+    const SkinFont& title = notification.Title.Font;
+    const SkinFont& description = notification.Description.Font;
+    const SkinFont& time = notification.Time.Font;
     EXPECT_EQ(BandChanged(picture, background, title.Y, description.Y - title.Y), !GetParam().texts.Summary.empty());
     EXPECT_EQ(BandChanged(picture, background, description.Y, time.Y - description.Y),
               !GetParam().texts.Description.empty());
@@ -307,12 +307,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, PopupPictureTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PopupPicture, ALongDescriptionStaysInsideItsBox) {
-    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
-    const TNotificationSkin& notification = skin.Notification;
+    const Skin skin(PELLMARA_DEFAULT_SKIN);
+    const PopupStyle& notification = skin.Notification;
     const QImage background = notification.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const std::string longText(400, 'W');
     const QImage picture = BuildPopupPicture(notification, {"", longText + "\nsecond line"}, "");
-    const TDrawFont& font = notification.Description.Font;
+    const SkinFont& font = notification.Description.Font;
     const QImage rightOfBox =
         picture.copy(font.X + font.Width, 0, picture.width() - font.X - font.Width, picture.height());
     const QImage backgroundRight = background.copy(rightOfBox.rect().translated(font.X + font.Width, 0));

@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TmoLogReleaseTest, WritesNothingAnywhere) {
     OutputCapture error(STDERR_FILENO);
     OutputCapture output(STDOUT_FILENO);
-    TmoLogRelease log;
-    TmoLogCustom& base = log;
+    ReleaseLog log;
+    LogCustom& base = log;
     for (const std::string text : {"", "Start Load Event: primary", "refresh_token=1//0gX"}) {
         base.Info(text);
         base.Warning(text);
@@ -138,7 +138,7 @@ TEST(TmoLogReleaseTest, WritesNothingAnywhere) {
 }
 
 TEST(TmoLogDevelopmentTest, WritesTimeStampedLinesInLocalTime) {
-    TmoLogDevelopment log;
+    DevelopmentLog log;
     OutputCapture error(STDERR_FILENO);
     // time() reads a coarser clock than the log's and may lag it, so both sides use the system clock.
     const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
@@ -169,7 +169,7 @@ TEST(TmoLogDevelopmentTest, WritesTimeStampedLinesInLocalTime) {
 }
 
 TEST(TmoLogDevelopmentTest, MasksSecretsInWrittenLines) {
-    TmoLogDevelopment log;
+    DevelopmentLog log;
     OutputCapture error(STDERR_FILENO);
     log.Debug(R"(token answer {"access_token": "ya29.a0Af", "expires_in": 3599})");
     const std::string written = error.Finish();
@@ -181,7 +181,7 @@ TEST(TmoLogDevelopmentTest, LinesFromSeveralThreadsStayWhole) {
     constexpr int kThreads = 4;
     constexpr int kLinesEach = 200;
     const std::string text(300, 'x');
-    TmoLogDevelopment log;
+    DevelopmentLog log;
     OutputCapture error(STDERR_FILENO);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -202,31 +202,31 @@ TEST(TmoLogDevelopmentTest, LinesFromSeveralThreadsStayWhole) {
     }
 }
 
-class RecordingLog : public TmoLogCustom {
+class RecordingLog : public LogCustom {
 public:
     void Error(const std::string& text) override { errors.push_back(text); }
     std::vector<std::string> errors;
 };
 
 TEST(GetLogTest, ReplaceLogSwapsTheSingleObject) {
-    TmoLogCustom* const original = &GetLog();
+    LogCustom* const original = &GetLog();
     EXPECT_EQ(&GetLog(), original);
 
     auto recorder = std::make_unique<RecordingLog>();
     RecordingLog* const recording = recorder.get();
-    std::unique_ptr<TmoLogCustom> previous = ReplaceLog(std::move(recorder));
+    std::unique_ptr<LogCustom> previous = ReplaceLog(std::move(recorder));
     EXPECT_EQ(previous.get(), original);
     EXPECT_EQ(&GetLog(), recording);
     GetLog().Error("primary: Invalid Credentials");
     EXPECT_EQ(recording->errors, std::vector<std::string>{"primary: Invalid Credentials"});
 
-    std::unique_ptr<TmoLogCustom> replaced = ReplaceLog(std::move(previous));
+    std::unique_ptr<LogCustom> replaced = ReplaceLog(std::move(previous));
     EXPECT_EQ(replaced.get(), recording);
     EXPECT_EQ(&GetLog(), original);
 }
 
 TEST(GetLogTest, ReplaceLogRefusesNoObject) {
-    TmoLogCustom* const original = &GetLog();
+    LogCustom* const original = &GetLog();
     EXPECT_THROW(ReplaceLog(nullptr), std::invalid_argument);
     EXPECT_EQ(&GetLog(), original);
 }

@@ -20,7 +20,7 @@ struct HeldWorker {
 };
 
 TEST(WorkerThreadsTest, JoinAllGivesUpOnARunningWorkerAndKeepsItOwned) {
-    TWorkerThreads threads;
+    WorkerThreads threads;
     HeldWorker held;
     threads.Start(held.Body());
     threads.Start([] {});
@@ -44,7 +44,7 @@ TEST(WorkerThreadsTest, WhatTheBodyHoldsGoesOnItsOwnThreadBeforeItCountsAsEnded)
     std::thread::id destroyedOn;
     std::thread::id ranOn;
     {
-        TWorkerThreads threads;
+        WorkerThreads threads;
         threads.Start([witness = std::make_shared<Witness>(&destroyedOn), &ranOn] {
             ranOn = std::this_thread::get_id();
         });
@@ -58,7 +58,7 @@ TEST(WorkerThreadsTest, WhatTheBodyHoldsGoesOnItsOwnThreadBeforeItCountsAsEnded)
 TEST(WorkerThreadsTest, DestructorJoinsWorkersThatAreStillRunning) {
     bool finished = false;
     {
-        TWorkerThreads threads;
+        WorkerThreads threads;
         threads.Start([&finished] {
             std::this_thread::sleep_for(50ms); // still running when the owner goes
             finished = true;

@@ -1,5 +1,5 @@
-#include "core/core.h"
-#include "google/googleimplementation.h"
+#include "core/appcontroller.h"
+#include "providers/google/googleprovider.h"
 #include "provider/provider_fixture.h"
 #include "settings/settings_fixture.h"
 
@@ -14,11 +14,11 @@ namespace {
 using test::ManualMainLoop;
 
 // The calendar window as far as the core needs it: the month grid, and nothing drawn.
-class GridOnlyWindows final : public ICoreWindows {
+class GridOnlyWindows final : public Frontend {
 public:
-    GridOnlyWindows(TmoCore& core, const IClock& clock)
+    GridOnlyWindows(AppController& core, const IClock& clock)
         : grid_(core.Settings().Common(), core.Localization(), clock) {}
-    TmoMonthGrid& Grid() override { return grid_; }
+    MonthGrid& Grid() override { return grid_; }
     void EventsChanged() override {}
     void ShowCalendar() override {}
     void ShowNotification(TDateTime /*start*/, const std::string& /*text*/) override {}
@@ -39,7 +39,7 @@ public:
     int trayUpdates_ = 0;
 
 private:
-    TmoMonthGrid grid_;
+    MonthGrid grid_;
 };
 
 class CoreWiringTest : public SettingsTest {
@@ -57,23 +57,23 @@ protected:
         if (hadProviders) {
             EXPECT_TRUE(RunUntilLogged("Terminate thread"));
         }
-        const std::weak_ptr<TmoCore> released = core_;
+        const std::weak_ptr<AppController> released = core_;
         core_.reset();
         EXPECT_TRUE(released.expired()) << "a provider kept the core";
     }
-    TmoCore& StartCore(const std::string& settingsText) {
+    AppController& StartCore(const std::string& settingsText) {
         WriteSettings(settingsText);
         CoreParts parts;
         parts.locations = Locations();
         RegisterGoogleProvider(parts.plugins, loop_, threads_, test::FakeClientAuthorization, Home().Path() / "cache");
         // The core reads the loop's clock, which the loop owns.
         parts.clock = std::shared_ptr<const IClock>(std::shared_ptr<const IClock>(), &loop_.Clock());
-        parts.makeWindows = [this](TmoCore& core) {
+        parts.makeWindows = [this](AppController& core) {
             auto windows = std::make_unique<GridOnlyWindows>(core, loop_.Clock());
             windows_ = windows.get();
             return windows;
         };
-        core_ = TmoCore::Create(std::move(parts));
+        core_ = AppController::Create(std::move(parts));
         return *core_;
     }
     bool RunUntilLogged(const std::string& text) {
@@ -82,14 +82,14 @@ protected:
 
     test::ThreadSafeLogCapture log_;
     GridOnlyWindows* windows_ = nullptr;
-    std::shared_ptr<TmoCore> core_;
+    std::shared_ptr<AppController> core_;
     ManualMainLoop loop_{EncodeDateTime(2024, 3, 5, 9, 0, 0)};
-    TWorkerThreads threads_; // joined before the loop goes
+    WorkerThreads threads_; // joined before the loop goes
 };
 
 TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonthGridAtOnce) {
     test::FakeGoogle::Shared();
-    TmoCore& core = StartCore(R"({"controlsettings":{"FirstDay":1},"calendars":[
+    AppController& core = StartCore(R"({"controlsettings":{"FirstDay":1},"calendars":[
         {"type":"local","calendarid":"home.ics","calendarname":"Home"},
         {"type":"google","calendarid":"generated-3@fake","calendarname":"Work","tokentype":"Bearer",
          "refreshcode":"lifetime-3600","updateinterval":15}]})");
@@ -99,12 +99,12 @@ TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonth
     EXPECT_EQ(log_.Count("Start Load Event: generated-3@fake"), 0);
 
     // The fetch answers the days asked for then, without another request.
-    ASSERT_TRUE(RunUntilLogged("TGoogleImpl._OnGoogleEvent: Exit"));
+    ASSERT_TRUE(RunUntilLogged("GoogleProvider._OnGoogleEvent: Exit"));
     EXPECT_EQ(log_.Count("Start Load Event: generated-3@fake"), 1);
 
-    const TmoMonthGrid& grid = windows_->Grid();
+    const MonthGrid& grid = windows_->Grid();
     for (const int day : {1, 2, 3}) {
-        const TDayCell* cell = grid.CellAt(EncodeDate(2024, 3, day));
+        const DayCell* cell = grid.CellAt(EncodeDate(2024, 3, day));
         ASSERT_NE(cell, nullptr);
         ASSERT_EQ(cell->Count(), 1) << "on March " << day;
         EXPECT_EQ(cell->Events[0].calendarid, "generated-3@fake");
@@ -117,11 +117,11 @@ TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonth
 // One calendar id in two entries (two accounts): only the entry whose token was revoked waits for a new sign-in.
 TEST_F(CoreWiringTest, ARevokedTokenMarksItsOwnEntryTellsTheUserOnceAndStopsAskingGoogle) {
     const test::FakeGoogle& google = test::FakeGoogle::Shared();
-    TmoCore& core = StartCore(R"({"controlsettings":{},"calendars":[
+    AppController& core = StartCore(R"({"controlsettings":{},"calendars":[
         {"type":"google","calendarid":"generated-1@fake","calendarname":"Work","refreshcode":"revoked"},
         {"type":"google","calendarid":"generated-1@fake","calendarname":"Other account","refreshcode":"lifetime-3600"}]})");
     ASSERT_TRUE(loop_.RunUntil([&] { return !windows_->signInsNeeded_.empty(); }));
-    ASSERT_TRUE(RunUntilLogged("TGoogleImpl._OnGoogleEvent: Exit"));
+    ASSERT_TRUE(RunUntilLogged("GoogleProvider._OnGoogleEvent: Exit"));
     google.TakeRequests();
 
     // The next pass of the other account finds nothing changed, and says so.
@@ -154,7 +154,7 @@ TEST_F(CoreWiringTest, ARevokedTokenMarksItsOwnEntryTellsTheUserOnceAndStopsAski
 
 TEST_F(CoreWiringTest, ARotatedRefreshTokenIsSavedProtectedAtOnce) {
     test::FakeGoogle::Shared();
-    TmoCore& core = StartCore(R"({"controlsettings":{},"calendars":[
+    AppController& core = StartCore(R"({"controlsettings":{},"calendars":[
         {"type":"google","calendarid":"generated-1@fake","calendarname":"Work","refreshcode":"rotate"}]})");
     ASSERT_TRUE(RunUntilLogged("the renewed refresh token of generated-1@fake is saved"));
 
@@ -163,7 +163,7 @@ TEST_F(CoreWiringTest, ARotatedRefreshTokenIsSavedProtectedAtOnce) {
     const std::string file = ReadSettings();
     EXPECT_EQ(file.find(rotated), std::string::npos) << "the token is stored in the clear";
     EXPECT_EQ(file.find("\"rotate\""), std::string::npos) << "the old token is still stored";
-    const TmoSettings reloaded(Locations());
+    const SettingsStore reloaded(Locations());
     ASSERT_EQ(reloaded.Calendars().size(), 1u);
     EXPECT_EQ(reloaded.Calendars()[0]->refreshcode, rotated);
     for (const test::LogLine& line : log_.Lines()) {

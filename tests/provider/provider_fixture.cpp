@@ -5,7 +5,7 @@
 
 namespace pellmara::test {
 
-class ThreadSafeLogCapture::Log final : public TmoLogCustom {
+class ThreadSafeLogCapture::Log final : public LogCustom {
 public:
     void Info(const std::string& text) override { Add("info", text); }
     void Warning(const std::string& text) override { Add("warning", text); }
@@ -89,7 +89,7 @@ std::vector<std::chrono::milliseconds> WaitRecordingLoop::Waits() const {
     return journal_->waits;
 }
 
-TAuthInformation FakeClientAuthorization() {
+OAuthClient FakeClientAuthorization() {
     return {kFakeClientId, kFakeClientSecret, {}, kCalendarReadOnlyScope};
 }
 

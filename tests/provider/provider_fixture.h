@@ -3,11 +3,11 @@
 // worker wait was meant to last, a host that records what a provider sends, and the OAuth client the fake Google
 // knows.
 
-#include "core/pluginapi.h"
+#include "core/calendarprovider.h"
 #include "fakes/manual_main_loop.h"
 #include "fakes/recording_log.h"
-#include "google/fakegoogle.h"
-#include "google/oauth2.h"
+#include "fakes/google/fakegoogle.h"
+#include "providers/google/googleoauth.h"
 #include "platform/log.h"
 
 #include <chrono>
@@ -33,7 +33,7 @@ public:
 private:
     class Log;
     Log* log_ = nullptr;
-    std::unique_ptr<TmoLogCustom> previous_;
+    std::unique_ptr<LogCustom> previous_;
 };
 
 // The deterministic loop, noting the time-out of every wake-event wait.
@@ -75,7 +75,7 @@ struct ReceivedAlarm {
 };
 
 // The host side as a journal; called on the main thread only.
-class RecordingHost final : public ICoreCalendar {
+class RecordingHost final : public ProviderHost {
 public:
     void ReceiveEvents(const std::string& calendarId, const std::string& events) override {
         events_.push_back(calendarId + " " + events);
@@ -102,6 +102,6 @@ public:
 };
 
 // The OAuth client the fake Google accepts.
-TAuthInformation FakeClientAuthorization();
+OAuthClient FakeClientAuthorization();
 
 } // namespace pellmara::test

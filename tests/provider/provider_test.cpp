@@ -1,7 +1,7 @@
-#include "core/pluginmessages.h"
-#include "google/googleimplementation.h"
-#include "google/tablerows.h"
-#include "google/urlencoding.h"
+#include "core/providermessages.h"
+#include "providers/google/googleprovider.h"
+#include "fakes/tablerows.h"
+#include "platform/urlencoding.h"
 #include "platform/formatsettings.h"
 #include "provider/provider_fixture.h"
 
@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 // reminder, a popup 10 minutes ahead.
 const TDateTime kStart = EncodeDateTime(2024, 3, 5, 9, 0, 0);
 
-constexpr const char* kHandedOver = "TGoogleImpl._OnGoogleEvent: Exit";
+constexpr const char* kHandedOver = "GoogleProvider._OnGoogleEvent: Exit";
 
 std::string SettingsMessage(const std::string& calendarId, const std::string& refreshCode,
                             std::optional<int> updateInterval) {
@@ -64,10 +64,10 @@ protected:
     void TearDown() override { Release(); }
 
     // Starts a provider against the fake Google as the core does: created, then given its settings.
-    TGoogleImpl& Start(const std::string& settings, FakeGoogle& google = FakeGoogle::Shared()) {
+    GoogleProvider& Start(const std::string& settings, FakeGoogle& google = FakeGoogle::Shared()) {
         google_ = &google;
         TakeRequests(google);
-        provider_ = std::make_shared<TGoogleImpl>(host_, loop_, threads_, test::FakeClientAuthorization,
+        provider_ = std::make_shared<GoogleProvider>(host_, loop_, threads_, test::FakeClientAuthorization,
                                                   cacheFolder_.Path() / "pellmara");
         provider_->ApplySettings(settings);
         return *provider_;
@@ -117,13 +117,13 @@ protected:
     ManualMainLoop manualLoop_;
     test::WaitRecordingLoop loop_{manualLoop_};
     std::shared_ptr<test::RecordingHost> host_ = std::make_shared<test::RecordingHost>();
-    std::shared_ptr<TGoogleImpl> provider_;
+    std::shared_ptr<GoogleProvider> provider_;
     FakeGoogle* google_ = nullptr;
-    TWorkerThreads threads_; // joined before the loop goes
+    WorkerThreads threads_; // joined before the loop goes
 };
 
 TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromTheCache) {
-    TGoogleImpl& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
+    GoogleProvider& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
     const std::string march1 = MessageDateText(EncodeDate(2024, 2, 26));
     const std::string april7 = MessageDateText(EncodeDate(2024, 4, 7));
 
@@ -137,7 +137,7 @@ TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromThe
     AwaitHandOver(1);
     ASSERT_EQ(host_->events_.size(), 1u) << "the shown days did not get the fetched events";
     EXPECT_THAT(log_.TextsAt("debug"),
-                IsSupersetOf({"googleimplementation - TGoogleThread.OnGoogleEvent: Enter", "Событий - 3"}));
+                IsSupersetOf({"googleimplementation - GoogleSyncWorker.OnGoogleEvent: Enter", "Событий - 3"}));
 
     provider.Request(march1, april7);
     ASSERT_EQ(host_->events_.size(), 2u);
@@ -168,13 +168,13 @@ TEST_F(ProviderTest, HandOverLogsItsStepsInOrder) {
     AwaitHandOver(1);
     const auto debug = log_.TextsAt("debug");
     const auto first =
-        std::find(debug.begin(), debug.end(), "googleimplementation - TGoogleThread.OnGoogleEvent: Enter");
+        std::find(debug.begin(), debug.end(), "googleimplementation - GoogleSyncWorker.OnGoogleEvent: Enter");
     ASSERT_NE(first, debug.end());
     EXPECT_EQ(std::vector<std::string>(first, first + 7),
               (std::vector<std::string>{
-                  "googleimplementation - TGoogleThread.OnGoogleEvent: Enter", "TGoogleImpl._OnGoogleEvent: Enter",
-                  "TGoogleImpl._OnGoogleEvent: 1", "TGoogleImpl._OnGoogleEvent: 2", "Событий - 2",
-                  "TGoogleImpl._OnGoogleEvent: Exit", "googleimplementation - TGoogleThread.OnGoogleEvent: Exit"}));
+                  "googleimplementation - GoogleSyncWorker.OnGoogleEvent: Enter", "GoogleProvider._OnGoogleEvent: Enter",
+                  "GoogleProvider._OnGoogleEvent: 1", "GoogleProvider._OnGoogleEvent: 2", "Событий - 2",
+                  "GoogleProvider._OnGoogleEvent: Exit", "googleimplementation - GoogleSyncWorker.OnGoogleEvent: Exit"}));
 }
 
 struct IntervalRow {
@@ -366,7 +366,7 @@ TEST_F(ProviderTest, ACalendarWithItsOwnClientRefreshesWithItAndKeepsItsSecretOu
 }
 
 TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
-    TGoogleImpl& provider = Start(SettingsMessage("once@fake", "lifetime-3600", 15));
+    GoogleProvider& provider = Start(SettingsMessage("once@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
     manualLoop_.Advance(15min);
     FinishPass(15min);
@@ -405,7 +405,7 @@ class FaultTest : public ProviderTest, public ::testing::WithParamInterface<Faul
 TEST_P(FaultTest, PassingFaultsAreWaitedOutAndOthersReported) {
     const FaultRow& row = GetParam();
     FakeGoogle::Shared().Drive("faults", {{"calendar", row.calendarId}, {"faults", row.faults}});
-    TGoogleImpl& provider = Start(SettingsMessage(row.calendarId, "lifetime-3600", 15));
+    GoogleProvider& provider = Start(SettingsMessage(row.calendarId, "lifetime-3600", 15));
     FinishPass(15min);
 
     EXPECT_EQ(host_->errors_.empty(), row.recovers);
@@ -537,7 +537,7 @@ TEST_F(ProviderTest, ProviderReleasedMidRequestAbandonsItAndTouchesNothing) {
 }
 
 // The ids and titles the provider answers for March 2024, one "id title" per occurrence, "@date" for a series.
-std::vector<std::string> MarchEvents(TGoogleImpl& provider, test::RecordingHost& host) {
+std::vector<std::string> MarchEvents(GoogleProvider& provider, test::RecordingHost& host) {
     host.events_.clear();
     provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
     std::vector<std::string> events;
@@ -560,7 +560,7 @@ TEST_F(ProviderTest, StoredEventsAreShownAtTheNextStartWithoutTheNetwork) {
     const int handedOver = log_.Count(kHandedOver);
 
     test::ScopedEnv noApi("PELLMARA_GOOGLE_API_URL", "https://127.0.0.1:9");
-    TGoogleImpl& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
+    GoogleProvider& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
     ASSERT_TRUE(RunUntilLogged(kHandedOver, handedOver + 1));
     EXPECT_THAT(
         MarchEvents(provider, *host_),
@@ -573,10 +573,10 @@ TEST_F(ProviderTest, StoredEventsAreShownAtTheNextStartWithoutTheNetwork) {
 }
 
 TEST_F(ProviderTest, ADamagedStoreIsIgnoredAndReplacedAfterTheFetch) {
-    const TGoogleEventCache cache(cacheFolder_.Path() / "pellmara");
+    const StoredGoogleEvents cache(cacheFolder_.Path() / "pellmara");
     cacheFolder_.Write(std::filesystem::relative(cache.FileOf("generated-2@fake"), cacheFolder_.Path()),
                        R"({"version":1,"calendarid":"generated-2@fake","document":{"items":[{"id":)");
-    TGoogleImpl& provider = Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
+    GoogleProvider& provider = Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
     EXPECT_EQ(MarchEvents(provider, *host_).size(), 2u);
     const auto stored = cache.Load("generated-2@fake");
@@ -588,7 +588,7 @@ TEST_F(ProviderTest, ADamagedStoreIsIgnoredAndReplacedAfterTheFetch) {
 // A pass whose events could not be stored stores them at the next pass, though nothing changed in between.
 TEST_F(ProviderTest, EventsThatCouldNotBeStoredAreStoredByTheNextPass) {
     const std::filesystem::path blocker = cacheFolder_.Write("pellmara", "a file where the folder belongs");
-    const TGoogleEventCache cache(cacheFolder_.Path() / "pellmara");
+    const StoredGoogleEvents cache(cacheFolder_.Path() / "pellmara");
     Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
     std::filesystem::remove(blocker);
@@ -604,8 +604,8 @@ TEST_F(ProviderTest, EventsThatCouldNotBeStoredAreStoredByTheNextPass) {
 // Between changes the events' texts are left to the stored file; when it is gone, the next change fetches all again.
 TEST_F(ProviderTest, AChangeAfterTheStoredEventsWentFetchesAllEventsAgain) {
     const std::string calendarId = "generated-8@fake"; // only this test changes this calendar
-    const TGoogleEventCache cache(cacheFolder_.Path() / "pellmara");
-    TGoogleImpl& provider = Start(SettingsMessage(calendarId, "lifetime-3600", 15));
+    const StoredGoogleEvents cache(cacheFolder_.Path() / "pellmara");
+    GoogleProvider& provider = Start(SettingsMessage(calendarId, "lifetime-3600", 15));
     AwaitHandOver(1);
     google_->TakeRequests();
     std::filesystem::remove(cache.FileOf(calendarId));
@@ -643,7 +643,7 @@ TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
                          {"recurrence", {"RRULE:FREQ=DAILY;COUNT=5"}}};
     google_ = &FakeGoogle::Shared();
     google_->Drive("changes", {{"calendar", calendarId}, {"items", {series}}});
-    TGoogleImpl& provider = Start(SettingsMessage(calendarId, "lifetime-3600", 15));
+    GoogleProvider& provider = Start(SettingsMessage(calendarId, "lifetime-3600", 15));
     AwaitHandOver(1);
     EXPECT_EQ(MarchEvents(provider, *host_).size(), 7u + 5u);
     EXPECT_THAT(Requests(), ElementsAre("POST /token", "GET events"));

@@ -2,8 +2,8 @@
 // seed file whole and load settings, texts and skin as shipped.
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
-#include "settings/localization.h"
-#include "settings/settings.h"
+#include "settings/translations.h"
+#include "settings/settingsstore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,8 +32,8 @@ SettingsLocations LocationsIn(const fs::path& home) {
 
 // What a start does with the files before any window: settings, then texts.
 void Start(const fs::path& home) {
-    TmoSettings settings(LocationsIn(home));
-    const TmoLocalization localization(settings);
+    SettingsStore settings(LocationsIn(home));
+    const Translations localization(settings);
 }
 
 pid_t StartInAChild(const fs::path& home) {
@@ -104,8 +104,8 @@ TEST(InterruptedFirstStart, TheNextStartFindsEverySeedFileWholeAndLoadsThem) {
         killed += Reap(child) ? 1 : 0;
         leftIncomplete += HasEverySeedFileWhole(data, files) ? 0 : 1;
 
-        TmoSettings settings(LocationsIn(home.Path()));
-        const TmoLocalization localization(settings);
+        SettingsStore settings(LocationsIn(home.Path()));
+        const Translations localization(settings);
         ASSERT_TRUE(HasEverySeedFileWhole(data, files)) << "start " << start;
         ASSERT_TRUE(settings.Document().has_value()) << "start " << start;
         ASSERT_FALSE(settings.DamagedSettingsBackup().has_value()) << "start " << start;

@@ -1,5 +1,5 @@
 #include "fakes/recording_log.h"
-#include "settings/localization.h"
+#include "settings/translations.h"
 #include "settings/settings_fixture.h"
 
 #include <filesystem>
@@ -29,8 +29,8 @@ protected:
 };
 
 TEST_F(LocalizationTest, FirstStartWritesTheEnglishFileAsShipped) {
-    TmoSettings settings(Locations());
-    const TmoLocalization localization(settings);
+    SettingsStore settings(Locations());
+    const Translations localization(settings);
 
     const fs::path written = Data() / "locale" / "locale_en-us.json";
     ASSERT_TRUE(fs::exists(written));
@@ -52,7 +52,7 @@ TEST_F(LocalizationTest, FirstStartWritesTheEnglishFileAsShipped) {
 }
 
 TEST_F(LocalizationTest, WrittenMembersAreInAlphabeticalOrderIgnoringCase) {
-    const Json file = TmoLocalization::ToLocaleJson("en-us", "English", "1", TTranslate{});
+    const Json file = Translations::ToLocaleJson("en-us", "English", "1", TextId{});
     std::string previous;
     for (const auto& [name, value] : file["translate"].items()) {
         std::string lower = name;
@@ -74,8 +74,8 @@ struct TranslateCase {
 class TranslateTest : public LocalizationTest, public ::testing::WithParamInterface<TranslateCase> {};
 
 TEST_P(TranslateTest, FindsTextsIgnoringAsciiCase) {
-    TmoSettings settings(Locations());
-    const TmoLocalization localization(settings);
+    SettingsStore settings(Locations());
+    const Translations localization(settings);
     EXPECT_EQ(localization.Translate(GetParam().lookup), GetParam().expected);
 }
 
@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, TranslateTest, ::testing::ValuesIn(kTranslateCase
 TEST_F(LocalizationTest, PartialFileOverridesOnlyWhatItNames) {
     WriteLocale("xx", R"({"translate":{"mnuExit":"Quit","JANUARY":"wrong case","february":7,)"
                       R"("EventForm":{"btnClose":"Shut"}}})");
-    TmoSettings settings(Locations());
-    TmoLocalization localization(settings);
+    SettingsStore settings(Locations());
+    Translations localization(settings);
     localization.SetLanguage("xx");
     EXPECT_EQ(localization.translate().mnuExit, "Quit");
     EXPECT_EQ(localization.Translate("mnuexit"), "Quit");
@@ -112,8 +112,8 @@ TEST_F(LocalizationTest, PartialFileOverridesOnlyWhatItNames) {
 TEST_F(LocalizationTest, PartialEnglishOverRussianKeepsTheRussianRest) {
     CopySeedLocale("ru-ru");
     WriteSettings(R"({"controlsettings":{"Language":"ru-ru","StartWithOS":false},"calendars":[]})");
-    TmoSettings settings(Locations());
-    TmoLocalization localization(settings);
+    SettingsStore settings(Locations());
+    Translations localization(settings);
     EXPECT_EQ(localization.id(), "ru-ru");
     EXPECT_EQ(localization.Translate("mnuExit"), "Выход");
     EXPECT_EQ(localization.translate().EventForm.tbsEvent, "Событие");
@@ -155,8 +155,8 @@ TEST_P(UnusableLocaleTest, KeepsTheCurrentTextsAndLogs) {
     if (GetParam().content != nullptr) {
         WriteLocale(GetParam().code, GetParam().content);
     }
-    TmoSettings settings(Locations());
-    TmoLocalization localization(settings);
+    SettingsStore settings(Locations());
+    Translations localization(settings);
     const test::ScopedLogCapture capture;
     localization.SetLanguage(GetParam().code);
     EXPECT_EQ(localization.id(), "ru-ru");
@@ -177,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnusableLocaleTest, ::testing::ValuesIn(kUnusable
 TEST_F(LocalizationTest, MissingEnglishFileIsRewrittenWithTheBuiltInTexts) {
     CopySeedLocale("ru-ru");
     WriteSettings(R"({"controlsettings":{"Language":"ru-ru","StartWithOS":false},"calendars":[]})");
-    TmoSettings settings(Locations());
-    TmoLocalization localization(settings);
+    SettingsStore settings(Locations());
+    Translations localization(settings);
     localization.SetLanguage("en-us");
     EXPECT_EQ(localization.Translate("mnuExit"), "Exit") << "the built-in texts, not the current Russian ones";
     EXPECT_EQ(localization.languagename(), "English");

@@ -2,8 +2,8 @@
 #include "fakes/recording_log.h"
 #include "platform/dataprotection.h"
 #include "platform/paths.h"
-#include "settings/localization.h"
-#include "settings/settings.h"
+#include "settings/translations.h"
+#include "settings/settingsstore.h"
 #include "settings/settings_fixture.h"
 
 #include <filesystem>
@@ -40,12 +40,12 @@ TEST_P(OddSettingsFileTest, IsSetAsideWithoutHangingAndTheBuiltInValuesApply) {
     const test::ScopedLogCapture capture;
     fs::create_directories(Data());
     GetParam().make(*this, Data() / "settings.json");
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     EXPECT_EQ(settings.DamagedSettingsBackup(), Data() / "settings.json.bad");
     EXPECT_EQ(settings.Common().Language(), "en-us");
     EXPECT_TRUE(settings.Calendars().empty());
     settings.SaveSettings();
-    EXPECT_TRUE(TmoSettings(Locations()).Document().has_value()) << "the next start reads the new file";
+    EXPECT_TRUE(SettingsStore(Locations()).Document().has_value()) << "the next start reads the new file";
 }
 
 const OddSettingsCase kOddSettings[] = {
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, OddSettingsFileTest, testing::ValuesIn(kOddSettin
 
 TEST_F(SettingsTest, NestingWithinTheBoundIsRead) {
     WriteSettings(R"({"controlsettings":{"FirstDay":1},"calendars":[],"deep":)" + Nested(250) + "}");
-    const TmoSettings settings(Locations());
+    const SettingsStore settings(Locations());
     EXPECT_FALSE(settings.DamagedSettingsBackup().has_value());
     EXPECT_EQ(settings.Common().FirstDay(), 1);
 }
@@ -92,7 +92,7 @@ TEST_P(OddLocaleFileTest, IsSkippedWithALogLine) {
     const test::ScopedLogCapture capture;
     Home().Write("data/locale/locale_ru-ru.json", R"({"id":"ru-ru","translate":{"mnuExit":"Выход"}})");
     GetParam().make(OddFile());
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     settings.ScanLanguages();
     ASSERT_EQ(settings.Languages().size(), 1u);
     EXPECT_EQ(settings.Languages()[0].id, "ru-ru");
@@ -101,7 +101,7 @@ TEST_P(OddLocaleFileTest, IsSkippedWithALogLine) {
 
     // Chosen as the language, it leaves the texts as they were.
     settings.Common().SetLanguage("de-de");
-    const TmoLocalization localization(settings);
+    const Translations localization(settings);
     EXPECT_EQ(localization.translate().mnuExit, "Exit");
     EXPECT_THAT(capture.Log().Lines(),
                 testing::Contains(testing::Field(&test::LogLine::text, HasSubstr(OddFile().string()))));
@@ -143,10 +143,10 @@ void PrintTo(const SecretCase& row, std::ostream* out) {
 class SecretTest : public SettingsTest, public testing::WithParamInterface<SecretCase> {
 protected:
     void SaveGoogleCalendar() const {
-        TmoSettings settings(Locations());
-        settings.Calendars().push_back(std::make_unique<TPluginSettings>());
-        auto calendar = std::make_unique<TPluginSettings>();
-        calendar->type = TCalendarType::Google;
+        SettingsStore settings(Locations());
+        settings.Calendars().push_back(std::make_unique<CalendarEntry>());
+        auto calendar = std::make_unique<CalendarEntry>();
+        calendar->type = CalendarType::Google;
         calendar->calendarid = "family@group.calendar.google.com";
         calendar->refreshcode = kToken;
         calendar->clientid = "own-client";
@@ -165,10 +165,10 @@ TEST_P(SecretTest, AnUndecipherableSecretIsNeverUsedAndIsWrittenBackAsRead) {
     const Json stored = StoredCalendar();
     const std::string keyBefore = fs::exists(KeyFile()) ? ReadFile(KeyFile()) : std::string();
 
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     ASSERT_EQ(settings.Calendars().size(), 2u);
-    const TPluginSettings& local = *settings.Calendars()[0];
-    const TPluginSettings& google = *settings.Calendars()[1];
+    const CalendarEntry& local = *settings.Calendars()[0];
+    const CalendarEntry& google = *settings.Calendars()[1];
     EXPECT_FALSE(local.signinneeded) << "a calendar without secrets needs no key";
     EXPECT_EQ(google.signinneeded, GetParam().signinNeeded);
     if (GetParam().signinNeeded) {
@@ -204,7 +204,7 @@ TEST_P(SecretTest, AnUndecipherableSecretIsNeverUsedAndIsWrittenBackAsRead) {
     // With the right key back in place, the kept secrets read again.
     fs::remove(KeyFile());
     ASSERT_TRUE(CreateFileAtomically(KeyFile(), key));
-    const TmoSettings restored(Locations());
+    const SettingsStore restored(Locations());
     EXPECT_FALSE(restored.Calendars()[1]->signinneeded);
     EXPECT_EQ(restored.Calendars()[1]->refreshcode, kToken);
     EXPECT_EQ(restored.Calendars()[1]->clientsecret, kClientSecret);
@@ -251,8 +251,8 @@ TEST_F(SettingsTest, ANewTokenIsNotProtectedUnderAKeyFileThatIsUnusable) {
     Home().Write("keys/secret.key", "too short");
     chmod(KeyFile().c_str(), 0600);
     WriteSettings(R"({"controlsettings":{},"calendars":[]})");
-    TmoSettings settings(Locations());
-    auto calendar = std::make_unique<TPluginSettings>();
+    SettingsStore settings(Locations());
+    auto calendar = std::make_unique<CalendarEntry>();
     calendar->refreshcode = kToken;
     settings.Calendars().push_back(std::move(calendar));
     EXPECT_THAT([&] { settings.SaveSettings(); },

@@ -3,7 +3,7 @@
 
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
-#include "settings/settings.h"
+#include "settings/settingsstore.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

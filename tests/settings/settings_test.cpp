@@ -2,7 +2,7 @@
 #include "platform/autostart.h"
 #include "platform/dataprotection.h"
 #include "platform/paths.h"
-#include "settings/settings.h"
+#include "settings/settingsstore.h"
 #include "settings/settings_fixture.h"
 
 #include <filesystem>
@@ -18,7 +18,7 @@ const fs::path kTestData = PELLMARA_TEST_DATA_DIR;
 
 TEST_F(SettingsTest, SaveKeepsUnknownMembersInPlaceAndWritesCalendarsLast) {
     Home().Write("data/settings.json", ReadFile(kTestData / "with_unknown_members.json"));
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     ASSERT_EQ(settings.Calendars().size(), 2u);
     EXPECT_EQ(settings.Calendars()[0]->refreshcode, "1//plain-refresh-token");
 
@@ -44,31 +44,31 @@ TEST_F(SettingsTest, SaveKeepsUnknownMembersInPlaceAndWritesCalendarsLast) {
 
 TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
     {
-        TmoSettings settings(Locations());
+        SettingsStore settings(Locations());
         settings.Common().SetFirstDay(1);
         settings.Common().SetLanguage("ru-ru");
         settings.Common().SetTransparency(70);
-        auto calendar = std::make_unique<TPluginSettings>();
+        auto calendar = std::make_unique<CalendarEntry>();
         calendar->calendarname = "Семья";
         calendar->calendarid = "family@group.calendar.google.com";
         calendar->updateinterval = 45;
-        calendar->type = TCalendarType::Google;
+        calendar->type = CalendarType::Google;
         calendar->tokentype = "Bearer";
         calendar->refreshcode = "1//0g-secret";
         settings.Calendars().push_back(std::move(calendar));
         settings.SaveSettings();
     }
-    const TmoSettings reloaded(Locations());
+    const SettingsStore reloaded(Locations());
     EXPECT_EQ(reloaded.Common().FirstDay(), 1);
     EXPECT_EQ(reloaded.Common().Language(), "ru-ru");
     EXPECT_EQ(reloaded.Common().Transparency(), 70);
     EXPECT_FALSE(reloaded.Common().StartWithOS());
     ASSERT_EQ(reloaded.Calendars().size(), 1u);
-    const TPluginSettings& calendar = *reloaded.Calendars()[0];
+    const CalendarEntry& calendar = *reloaded.Calendars()[0];
     EXPECT_EQ(calendar.calendarname, "Семья");
     EXPECT_EQ(calendar.calendarid, "family@group.calendar.google.com");
     EXPECT_EQ(calendar.updateinterval, 45);
-    EXPECT_EQ(calendar.type, TCalendarType::Google);
+    EXPECT_EQ(calendar.type, CalendarType::Google);
     EXPECT_EQ(calendar.tokentype, "Bearer");
     EXPECT_EQ(calendar.refreshcode, "1//0g-secret");
     EXPECT_EQ(ReadSettings().find("1//0g-secret"), std::string::npos);
@@ -78,10 +78,10 @@ TEST_F(SettingsTest, ICalendarSourcesRoundTripAndAnAddressIsNeverStoredInTheClea
     const std::string path = "/home/user/Documents/school timetable.ics";
     const std::string address = "https://example.com/private-3f9a/basic.ics";
     {
-        TmoSettings settings(Locations());
+        SettingsStore settings(Locations());
         for (const std::string& source : {path, address}) {
-            auto calendar = std::make_unique<TPluginSettings>();
-            calendar->type = TCalendarType::ICalendar;
+            auto calendar = std::make_unique<CalendarEntry>();
+            calendar->type = CalendarType::ICalendar;
             calendar->calendarid = NewICalendarId();
             calendar->source = source;
             settings.Calendars().push_back(std::move(calendar));
@@ -94,9 +94,9 @@ TEST_F(SettingsTest, ICalendarSourcesRoundTripAndAnAddressIsNeverStoredInTheClea
     EXPECT_TRUE(DataProtection::LooksProtected(stored[1]["source"]));
     EXPECT_EQ(ReadSettings().find("private-3f9a"), std::string::npos);
 
-    const TmoSettings reloaded(Locations());
+    const SettingsStore reloaded(Locations());
     ASSERT_EQ(reloaded.Calendars().size(), 2u);
-    EXPECT_EQ(reloaded.Calendars()[0]->type, TCalendarType::ICalendar);
+    EXPECT_EQ(reloaded.Calendars()[0]->type, CalendarType::ICalendar);
     EXPECT_EQ(reloaded.Calendars()[0]->source, path);
     EXPECT_EQ(reloaded.Calendars()[1]->source, address);
     EXPECT_NE(reloaded.Calendars()[0]->calendarid, reloaded.Calendars()[1]->calendarid);
@@ -106,7 +106,7 @@ TEST_F(SettingsTest, ICalendarSourcesRoundTripAndAnAddressIsNeverStoredInTheClea
 }
 
 TEST_F(SettingsTest, NoFileAndNoSeedGiveTheBuiltInValues) {
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     EXPECT_EQ(settings.Common().Language(), "en-us");
     EXPECT_EQ(settings.Common().FirstDay(), 0);
     EXPECT_EQ(settings.Common().Transparency(), 50);
@@ -133,7 +133,7 @@ struct ReadCase {
     const char* language;
     int transparency;
     int updateInterval;
-    TCalendarType type;
+    CalendarType type;
 };
 
 class SettingsReadTest : public SettingsTest, public ::testing::WithParamInterface<ReadCase> {};
@@ -141,7 +141,7 @@ class SettingsReadTest : public SettingsTest, public ::testing::WithParamInterfa
 TEST_P(SettingsReadTest, ReadsTypedValuesWithTheirDefaults) {
     const ReadCase& row = GetParam();
     WriteSettings(std::string(R"({"controlsettings":)") + row.controls + R"(,"calendars":[)" + row.calendar + "]}");
-    const TmoSettings settings(Locations());
+    const SettingsStore settings(Locations());
     EXPECT_EQ(settings.Common().FirstDay(), row.firstDay);
     EXPECT_EQ(settings.Common().StartWithOS(), row.startWithOS);
     EXPECT_EQ(settings.Common().Language(), row.language);
@@ -152,26 +152,26 @@ TEST_P(SettingsReadTest, ReadsTypedValuesWithTheirDefaults) {
 }
 
 const ReadCase kReadCases[] = {
-    {"AllAbsent", "{}", "{}", 0, true, "", 100, 15, TCalendarType::Local},
+    {"AllAbsent", "{}", "{}", 0, true, "", 100, 15, CalendarType::Local},
     {"AllPresent", R"({"FirstDay":1,"StartWithOS":false,"Language":"ru-ru","Transparency":40})",
-     R"({"type":"google","updateinterval":60})", 1, false, "ru-ru", 40, 60, TCalendarType::Google},
+     R"({"type":"google","updateinterval":60})", 1, false, "ru-ru", 40, 60, CalendarType::Google},
     {"WrongTypesReadAsAbsent", R"({"FirstDay":"1","StartWithOS":1,"Language":7,"Transparency":40.5})",
-     R"({"type":1,"updateinterval":"60"})", 0, true, "", 100, 15, TCalendarType::Local},
+     R"({"type":1,"updateinterval":"60"})", 0, true, "", 100, 15, CalendarType::Local},
     {"UpdateIntervalAboveADayIsADay", "{}", R"({"updateinterval":65537})", 0, true, "", 100, 1440,
-     TCalendarType::Local},
+     CalendarType::Local},
     {"UpdateIntervalOfADayAndAMinuteIsADay", "{}", R"({"updateinterval":1441})", 0, true, "", 100, 1440,
-     TCalendarType::Local},
+     CalendarType::Local},
     {"HugeUpdateIntervalIsADay", "{}", R"({"updateinterval":18446744073709551615})", 0, true, "", 100, 1440,
-     TCalendarType::Local},
-    {"NegativeUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":-1})", 0, true, "", 100, 1, TCalendarType::Local},
-    {"ZeroUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":0})", 0, true, "", 100, 1, TCalendarType::Local},
-    {"UpdateIntervalOfADayStays", "{}", R"({"updateinterval":1440})", 0, true, "", 100, 1440, TCalendarType::Local},
+     CalendarType::Local},
+    {"NegativeUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":-1})", 0, true, "", 100, 1, CalendarType::Local},
+    {"ZeroUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":0})", 0, true, "", 100, 1, CalendarType::Local},
+    {"UpdateIntervalOfADayStays", "{}", R"({"updateinterval":1440})", 0, true, "", 100, 1440, CalendarType::Local},
     {"ByteOptionsWrapAt256", R"({"FirstDay":257,"Transparency":356})", "{}", 1, true, "", 100, 15,
-     TCalendarType::Local},
-    {"TypeInOtherCaseIsLocal", "{}", R"({"type":"Google"})", 0, true, "", 100, 15, TCalendarType::Local},
-    {"UnknownTypeIsLocal", "{}", R"({"type":"caldav"})", 0, true, "", 100, 15, TCalendarType::Local},
-    {"ICalendarType", "{}", R"({"type":"ical"})", 0, true, "", 100, 15, TCalendarType::ICalendar},
-    {"CalendarThatIsNoObjectReadsAsDefaults", "{}", "42", 0, true, "", 100, 15, TCalendarType::Local},
+     CalendarType::Local},
+    {"TypeInOtherCaseIsLocal", "{}", R"({"type":"Google"})", 0, true, "", 100, 15, CalendarType::Local},
+    {"UnknownTypeIsLocal", "{}", R"({"type":"caldav"})", 0, true, "", 100, 15, CalendarType::Local},
+    {"ICalendarType", "{}", R"({"type":"ical"})", 0, true, "", 100, 15, CalendarType::ICalendar},
+    {"CalendarThatIsNoObjectReadsAsDefaults", "{}", "42", 0, true, "", 100, 15, CalendarType::Local},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsReadTest, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -181,7 +181,7 @@ TEST_F(SettingsTest, SeedingCopiesTheWholeTreeAndLoadsTheCopy) {
     Home().Write("seed/locale/locale_en-us.json", R"({"id":"en-us"})");
     Home().Write("seed/skin/moSkin/skin.json", "{}");
     Home().Write("seed/skin/moSkin/.hidden", "dot file");
-    const TmoSettings settings(Locations());
+    const SettingsStore settings(Locations());
     EXPECT_EQ(settings.Common().Language(), "ru-ru");
     EXPECT_EQ(ReadFile(Data() / "locale" / "locale_en-us.json"), R"({"id":"en-us"})");
     EXPECT_EQ(ReadFile(Data() / "skin" / "moSkin" / "skin.json"), "{}");
@@ -196,7 +196,7 @@ TEST_F(SettingsTest, SeedingAddsOnlyWhatTheDataFolderLacks) {
     Home().Write("seed/locale/locale_en-us.json", R"({"id":"en-us"})");
     Home().Write("seed/locale/locale_ru-ru.json", "{}");
     Home().Write("seed/skin/moSkin/skin.json", "{}");
-    const TmoSettings settings(Locations());
+    const SettingsStore settings(Locations());
     EXPECT_EQ(settings.Common().Language(), "en-us");
     EXPECT_EQ(ReadFile(Data() / "locale" / "locale_en-us.json"), R"({"id":"mine"})");
     EXPECT_EQ(ReadFile(Data() / "locale" / "locale_ru-ru.json"), "{}");
@@ -205,14 +205,14 @@ TEST_F(SettingsTest, SeedingAddsOnlyWhatTheDataFolderLacks) {
 
 TEST_F(SettingsTest, DataFolderAndSettingsFileArePrivate) {
     Home().Write("seed/settings.json", R"({"controlsettings":{},"calendars":[]})");
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     EXPECT_EQ(fs::status(Data()).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(Data() / "settings.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
     // A file an older version left readable by everyone is made private by the next start, and by a save.
     const auto openToAll = fs::perms::group_read | fs::perms::others_read;
     fs::permissions(Data() / "settings.json", openToAll, fs::perm_options::add);
-    const TmoSettings next(Locations());
+    const SettingsStore next(Locations());
     EXPECT_EQ(fs::status(Data() / "settings.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(Data() / "settings.json", openToAll, fs::perm_options::add);
     settings.SaveSettings();
@@ -229,7 +229,7 @@ class DamagedSettingsTest : public SettingsTest, public ::testing::WithParamInte
 TEST_P(DamagedSettingsTest, IsKeptAsideAndTheBuiltInValuesApply) {
     const test::ScopedLogCapture capture;
     WriteSettings(GetParam().content);
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
 
     const fs::path backup = Data() / "settings.json.bad";
     EXPECT_EQ(settings.DamagedSettingsBackup(), backup);
@@ -243,7 +243,7 @@ TEST_P(DamagedSettingsTest, IsKeptAsideAndTheBuiltInValuesApply) {
     EXPECT_EQ(settings.TakeDamagedSettingsNotice(), std::nullopt) << "the user is told once";
 
     settings.SaveSettings();
-    const TmoSettings next(Locations());
+    const SettingsStore next(Locations());
     EXPECT_FALSE(next.DamagedSettingsBackup().has_value());
     EXPECT_EQ(next.Common().Language(), "en-us");
     EXPECT_EQ(next.Common().Transparency(), 50);
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DamagedSettingsTest, ::testing::ValuesIn(kDamaged
 TEST_F(SettingsTest, AnEarlierBadFileIsNotOverwritten) {
     Home().Write("data/settings.json.bad", "first damage");
     WriteSettings("second damage");
-    const TmoSettings settings(Locations());
+    const SettingsStore settings(Locations());
     ASSERT_TRUE(settings.DamagedSettingsBackup().has_value());
     EXPECT_NE(*settings.DamagedSettingsBackup(), Data() / "settings.json.bad");
     EXPECT_EQ(ReadFile(*settings.DamagedSettingsBackup()), "second damage");
@@ -272,8 +272,8 @@ TEST_F(SettingsTest, AnEarlierBadFileIsNotOverwritten) {
 }
 
 TEST_F(SettingsTest, EditsGoToThePendingValuesUntilCommitted) {
-    TmoSettings settings(Locations());
-    TCommonSettins& common = settings.Common();
+    SettingsStore settings(Locations());
+    GeneralOptions& common = settings.Common();
     common.SetFirstDay(1);
     EXPECT_EQ(common.FirstDay(), 1) << "idle: at once";
 
@@ -315,8 +315,8 @@ TEST_F(SettingsTest, EditsGoToThePendingValuesUntilCommitted) {
 }
 
 TEST_F(SettingsTest, FailingSaveLeavesTheEditOpenAndTheDesktopUnchanged) {
-    TmoSettings settings(Locations());
-    TCommonSettins& common = settings.Common();
+    SettingsStore settings(Locations());
+    GeneralOptions& common = settings.Common();
     // A folder where settings.json belongs: the atomic replace cannot put a file there.
     fs::create_directories(Data() / "settings.json");
     settings.BeginEdit();
@@ -336,7 +336,7 @@ TEST_F(SettingsTest, FailingSaveLeavesTheEditOpenAndTheDesktopUnchanged) {
 
 TEST_F(SettingsTest, RemovedCalendarStaysRemovedAfterCancel) {
     WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[{"calendarid":"a"},{"calendarid":"b"}]})");
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     settings.BeginEdit();
     settings.Calendars().erase(settings.Calendars().begin());
     settings.CancelEdit();
@@ -349,7 +349,7 @@ TEST_F(SettingsTest, RemovedCalendarStaysRemovedAfterCancel) {
 }
 
 TEST_F(SettingsTest, AutostartResults) {
-    const TCommonSettins common(Autostart("/opt/pellmara/bin/pellmara", Home().Path() / "autostart"));
+    const GeneralOptions common(Autostart("/opt/pellmara/bin/pellmara", Home().Path() / "autostart"));
     EXPECT_FALSE(common.SetAutostart(false)) << "removing an absent entry fails";
     EXPECT_TRUE(common.SetAutostart(true));
     EXPECT_EQ(ReadAutostartProgram(ReadFile(AutostartEntry())), fs::path("/opt/pellmara/bin/pellmara"));
@@ -359,15 +359,15 @@ TEST_F(SettingsTest, AutostartResults) {
 
 TEST_F(SettingsTest, LoadingBringsTheAutostartEntryInLineWithTheFile) {
     WriteSettings(R"({"controlsettings":{},"calendars":[]})"); // StartWithOS absent reads as true
-    { const TmoSettings settings(Locations("/old/place/pellmara")); }
+    { const SettingsStore settings(Locations("/old/place/pellmara")); }
     EXPECT_EQ(ReadAutostartProgram(ReadFile(AutostartEntry())), fs::path("/old/place/pellmara"));
 
-    { const TmoSettings moved(Locations("/new/place/pellmara")); }
+    { const SettingsStore moved(Locations("/new/place/pellmara")); }
     EXPECT_EQ(ReadAutostartProgram(ReadFile(AutostartEntry())), fs::path("/new/place/pellmara"))
         << "a moved program rewrites the entry";
 
     WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
-    const TmoSettings disabled(Locations("/new/place/pellmara"));
+    const SettingsStore disabled(Locations("/new/place/pellmara"));
     EXPECT_FALSE(fs::exists(AutostartEntry()));
 }
 
@@ -379,7 +379,7 @@ TEST_F(SettingsTest, ScanLanguagesListsTheLocaleFilesInNameOrder) {
     Home().Write("data/locale/locale_xx.json/inner.json", "{}");
     Home().Write("data/locale/other.json", R"({"id":"other"})");
     Home().Write("data/locale/locale_nameless.json", R"({"id":7})");
-    TmoSettings settings(Locations());
+    SettingsStore settings(Locations());
     settings.ScanLanguages();
     settings.ScanLanguages(); // listing again does not double the list
     ASSERT_EQ(settings.Languages().size(), 3u);
@@ -396,7 +396,7 @@ TEST_F(SettingsTest, CalendarNameIsTheLastEntryWithTheIdentifier) {
     WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[)"
                   R"({"calendarid":"a","calendarname":"First"},{"calendarid":"b","calendarname":"Other"},)"
                   R"({"calendarid":"a","calendarname":"Second"}]})");
-    const TmoSettings settings(Locations());
+    const SettingsStore settings(Locations());
     EXPECT_EQ(settings.GetCalendarName("a"), "Second");
     EXPECT_EQ(settings.GetCalendarName("A"), "");
     EXPECT_EQ(settings.GetCalendarName(""), "");

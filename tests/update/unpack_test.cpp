@@ -70,7 +70,7 @@ TEST_P(RefusedArchiveTest, WritesNothing) {
     // The harmless entry comes first: a refused archive must not leave it behind either.
     std::vector<ZipEntry> entries{{"first.txt", "first"}};
     entries.insert(entries.end(), GetParam().entries.begin(), GetParam().entries.end());
-    EXPECT_THROW(UnpackArchive(Archive(entries), Target(), {1024 * 1024, 512 * 1024, 100}), TUnpackError);
+    EXPECT_THROW(UnpackArchive(Archive(entries), Target(), {1024 * 1024, 512 * 1024, 100}), UnpackError);
     EXPECT_TRUE(TargetEmpty());
     EXPECT_FALSE(fs::exists(Target().parent_path() / "x"));
 }
@@ -96,18 +96,18 @@ TEST_F(UnpackTest, AZipBombStopsAtTheLimit) {
     // 64 MiB of zeros deflate to about 64 KiB.
     const fs::path archive = Archive({{"bomb", std::string(64 * 1024 * 1024, '\0')}});
     EXPECT_LT(fs::file_size(archive), 1024u * 1024u);
-    EXPECT_THROW(UnpackArchive(archive, Target(), {8 * 1024 * 1024, 8 * 1024 * 1024, 10}), TUnpackError);
+    EXPECT_THROW(UnpackArchive(archive, Target(), {8 * 1024 * 1024, 8 * 1024 * 1024, 10}), UnpackError);
     EXPECT_TRUE(TargetEmpty());
 }
 
 TEST_F(UnpackTest, NoArchiveAndNoReplacedFile) {
-    EXPECT_THROW(UnpackArchive(Target() / "missing.zip", Target()), TUnpackError);
+    EXPECT_THROW(UnpackArchive(Target() / "missing.zip", Target()), UnpackError);
     const fs::path notZip = Target() / "not.zip";
     std::ofstream(notZip) << "not a zip";
-    EXPECT_THROW(UnpackArchive(notZip, Target()), TUnpackError);
+    EXPECT_THROW(UnpackArchive(notZip, Target()), UnpackError);
     fs::remove(notZip);
     std::ofstream(Target() / "present") << "mine";
-    EXPECT_THROW(UnpackArchive(Archive({{"present", "theirs"}}), Target()), TUnpackError);
+    EXPECT_THROW(UnpackArchive(Archive({{"present", "theirs"}}), Target()), UnpackError);
     EXPECT_EQ(ReadFile(Target() / "present"), "mine");
 }
 

@@ -4,7 +4,7 @@
 #include "fakes/temp_dir.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
-#include "update/update.h"
+#include "update/updater.h"
 #include "update/update_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ const std::string& SetupBytes() {
     return bytes;
 }
 
-// The fake site, the downloads' temporary folder, a publisher key and a TmoUpdate whose events are written down.
+// The fake site, the downloads' temporary folder, a publisher key and a Updater whose events are written down.
 class UpdateTest : public ::testing::Test {
 protected:
     void StartSite(const std::string& mode = "normal") {
@@ -54,8 +54,8 @@ protected:
         return static_cast<std::int64_t>(fs::file_size(data_.Path() / name));
     }
 
-    TmoUpdate& Update(std::string publicKey = "use the publisher's") {
-        TUpdateSource source;
+    Updater& Update(std::string publicKey = "use the publisher's") {
+        UpdateSource source;
         source.Site = site_ ? Site() : "https://127.0.0.1:1";
         source.PlatformKey = "linux64";
         source.SetupName = "pellmara-setup";
@@ -81,7 +81,7 @@ protected:
             setup_ = setup;
             events_.push_back("ready");
         };
-        update_->OnError = [this](const TUpdateError& error) {
+        update_->OnError = [this](const UpdateError& error) {
             error_ = error;
             events_.push_back("error " + std::to_string(static_cast<int>(error.Failure)));
         };
@@ -105,13 +105,13 @@ protected:
     test::TempDir temp_{"pellmara-temp"};
     const test::PublisherKey publisher_;
     std::optional<test::FakeHttpsServer> site_;
-    TWorkerThreads threads_; // joined after the loop has refused the last hand-overs
+    WorkerThreads threads_; // joined after the loop has refused the last hand-overs
     test::ManualMainLoop loop_;
-    std::optional<TmoUpdate> update_;
+    std::optional<Updater> update_;
     std::vector<std::string> events_;
     std::string file_;
     fs::path setup_;
-    std::optional<TUpdateError> error_;
+    std::optional<UpdateError> error_;
 };
 
 struct CheckCase {
@@ -155,15 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateTest, ACheckOfAnUnsecuredSiteFailsWithoutARequest) {
-    TmoUpdate& update = Update();
-    TUpdateSource source = update.Source();
+    Updater& update = Update();
+    UpdateSource source = update.Source();
     source.Site = "http://127.0.0.1:1";
     update_.emplace(loop_, threads_, source);
-    update_->OnError = [this](const TUpdateError& error) { error_ = error; };
+    update_->OnError = [this](const UpdateError& error) { error_ = error; };
     update_->CheckVersion("1.0.0.0");
     RunWorkersToTheEnd();
     ASSERT_TRUE(error_);
-    EXPECT_EQ(error_->Failure, TUpdateFailure::CheckFailed);
+    EXPECT_EQ(error_->Failure, UpdateFailure::CheckFailed);
     EXPECT_NE(error_->Detail.find("not an https:// address"), std::string::npos) << error_->Detail;
 }
 
@@ -216,7 +216,7 @@ struct DownloadFaultCase {
     const char* name;
     const char* mode;
     const char* address; // below the site, or as it stands when empty or with a scheme
-    TUpdateFailure failure;
+    UpdateFailure failure;
     const char* detail; // part of the error's detail
 };
 
@@ -238,27 +238,27 @@ TEST_P(DownloadFaultTest, FailsAndLeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, DownloadFaultTest,
     ::testing::Values(DownloadFaultCase{"WholeFileForARange", "ignore-range", "/update.zip",
-                                        TUpdateFailure::DownloadFailed, "larger than 65536 bytes"},
+                                        UpdateFailure::DownloadFailed, "larger than 65536 bytes"},
                       DownloadFaultCase{"ServerErrorMidway", "fail-after", "/update.zip",
-                                        TUpdateFailure::DownloadFailed, "bytes 65536-131071 of"},
+                                        UpdateFailure::DownloadFailed, "bytes 65536-131071 of"},
                       DownloadFaultCase{"AnotherRangeAnswered", "wrong-range", "/update.zip",
-                                        TUpdateFailure::DownloadFailed, "got \"bytes 1-"},
+                                        UpdateFailure::DownloadFailed, "got \"bytes 1-"},
                       DownloadFaultCase{"SizeLargerThanTheFile", "long-head", "/update.zip",
-                                        TUpdateFailure::DownloadFailed, "got \"bytes 0-65535/"},
-                      DownloadFaultCase{"NoContentLength", "no-length", "/update.zip", TUpdateFailure::DownloadFailed,
+                                        UpdateFailure::DownloadFailed, "got \"bytes 0-65535/"},
+                      DownloadFaultCase{"NoContentLength", "no-length", "/update.zip", UpdateFailure::DownloadFailed,
                                         "no usable size"},
-                      DownloadFaultCase{"NoArchive", "normal", "/missing.zip", TUpdateFailure::DownloadFailed,
+                      DownloadFaultCase{"NoArchive", "normal", "/missing.zip", UpdateFailure::DownloadFailed,
                                         "HTTP 404"},
                       DownloadFaultCase{"UnsecuredAddress", "normal", "http://127.0.0.1:1/update.zip",
-                                        TUpdateFailure::DownloadFailed, "not an https"},
-                      DownloadFaultCase{"EmptyAddress", "normal", "", TUpdateFailure::DownloadFailed, "not an https"}),
+                                        UpdateFailure::DownloadFailed, "not an https"},
+                      DownloadFaultCase{"EmptyAddress", "normal", "", UpdateFailure::DownloadFailed, "not an https"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SetupFaultCase {
     const char* name;
     std::vector<ZipEntry> (*archive)(const test::PublisherKey& publisher);
     bool withKey;
-    TUpdateFailure failure;
+    UpdateFailure failure;
 };
 
 class SetupFaultTest : public UpdateTest, public ::testing::WithParamInterface<SetupFaultCase> {};
@@ -280,38 +280,38 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](const test::PublisherKey&) {
                                          return std::vector<ZipEntry>{{"other", "x"}};
                                      },
-                                     true, TUpdateFailure::NoSetup},
+                                     true, UpdateFailure::NoSetup},
                       SetupFaultCase{"Unsigned",
                                      [](const test::PublisherKey&) {
                                          return std::vector<ZipEntry>{{"pellmara-setup", SetupBytes(), 0100755}};
                                      },
-                                     true, TUpdateFailure::NoSignature},
+                                     true, UpdateFailure::NoSignature},
                       SetupFaultCase{"Tampered",
                                      [](const test::PublisherKey& publisher) {
                                          return std::vector<ZipEntry>{
                                              {"pellmara-setup", SetupBytes() + "x", 0100755},
                                              {"pellmara-setup.sig", publisher.Sign(SetupBytes())}};
                                      },
-                                     true, TUpdateFailure::BadSignature},
+                                     true, UpdateFailure::BadSignature},
                       SetupFaultCase{"SignedByAnother",
                                      [](const test::PublisherKey&) {
                                          const test::PublisherKey other;
                                          return std::vector<ZipEntry>{{"pellmara-setup", SetupBytes(), 0100755},
                                                                       {"pellmara-setup.sig", other.Sign(SetupBytes())}};
                                      },
-                                     true, TUpdateFailure::BadSignature},
+                                     true, UpdateFailure::BadSignature},
                       SetupFaultCase{"NoKeyInTheBuild",
                                      [](const test::PublisherKey& publisher) {
                                          return std::vector<ZipEntry>{
                                              {"pellmara-setup", SetupBytes(), 0100755},
                                              {"pellmara-setup.sig", publisher.Sign(SetupBytes())}};
                                      },
-                                     false, TUpdateFailure::NoPublisherKey},
+                                     false, UpdateFailure::NoPublisherKey},
                       SetupFaultCase{"EscapingEntry",
                                      [](const test::PublisherKey&) {
                                          return std::vector<ZipEntry>{{"../pellmara-setup", SetupBytes(), 0100755}};
                                      },
-                                     true, TUpdateFailure::UnpackFailed}),
+                                     true, UpdateFailure::UnpackFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateTest, CancelDuringAStalledPieceLeavesNoFileAndNoEvent) {

@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionOrderTest,
 class VersionTextTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(VersionTextTest, IsRefused) {
-    EXPECT_THROW(IsNewerVersion("1.0.0.0", GetParam()), TVersionError);
-    EXPECT_THROW(IsNewerVersion(GetParam(), "1.0.0.0"), TVersionError);
+    EXPECT_THROW(IsNewerVersion("1.0.0.0", GetParam()), VersionError);
+    EXPECT_THROW(IsNewerVersion(GetParam(), "1.0.0.0"), VersionError);
 }
 
 INSTANTIATE_TEST_SUITE_P(NotVersions, VersionTextTest,
@@ -61,7 +61,7 @@ void PrintTo(const ManifestCase& row, std::ostream* out) {
 class ManifestTest : public ::testing::TestWithParam<ManifestCase> {};
 
 TEST_P(ManifestTest, ReadsVersionAndThePlatformsPath) {
-    const TUpdateManifest manifest = ReadUpdateManifest(GetParam().text, "linux64");
+    const UpdateManifest manifest = ReadUpdateManifest(GetParam().text, "linux64");
     EXPECT_EQ(manifest.Version, GetParam().version);
     EXPECT_EQ(manifest.Path, GetParam().path);
 }
@@ -86,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ManifestTextTest, NotJsonAndDeepNestingAreRefused) {
-    EXPECT_THROW(ReadUpdateManifest("<html>Not found</html>", "linux64"), TManifestError);
-    EXPECT_THROW(ReadUpdateManifest("", "linux64"), TManifestError);
-    EXPECT_THROW(ReadUpdateManifest(std::string(1000, '[') + std::string(1000, ']'), "linux64"), TManifestError);
+    EXPECT_THROW(ReadUpdateManifest("<html>Not found</html>", "linux64"), ManifestError);
+    EXPECT_THROW(ReadUpdateManifest("", "linux64"), ManifestError);
+    EXPECT_THROW(ReadUpdateManifest(std::string(1000, '[') + std::string(1000, ']'), "linux64"), ManifestError);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "view/baseskinform.h"
+#include "view/skinnedwindow.h"
 #include "view/screengeometry.h"
 
 #include <QGuiApplication>
@@ -14,7 +14,7 @@ namespace {
 std::vector<int> FadeFrom(int fade, int target) {
     std::vector<int> steps;
     for (int tick = 0; tick < 40; ++tick) {
-        const TFadeStep step = NextFadeStep(static_cast<std::uint8_t>(fade), static_cast<std::uint8_t>(target));
+        const FadeFrame step = NextFadeStep(static_cast<std::uint8_t>(fade), static_cast<std::uint8_t>(target));
         fade = step.FadeAlpha;
         steps.push_back(fade);
         if (step.Finished) {
@@ -39,12 +39,12 @@ TEST(FadeStep, FallsPastTheTargetOnceThenRisesOntoIt) {
 
 // Without this a fade towards 0 from 0 would tick for ever.
 TEST(FadeStep, AFadeOnItsTargetEnds) {
-    EXPECT_EQ(NextFadeStep(0, 0), (TFadeStep{0, true}));
-    EXPECT_EQ(NextFadeStep(128, 128), (TFadeStep{128, true}));
+    EXPECT_EQ(NextFadeStep(0, 0), (FadeFrame{0, true}));
+    EXPECT_EQ(NextFadeStep(128, 128), (FadeFrame{128, true}));
 }
 
 // Runs the fade timer's ticks by hand and records the opacity of each push.
-std::vector<int> RunFade(TfrmBaseSkinForm& form) {
+std::vector<int> RunFade(SkinnedWindow& form) {
     std::vector<int> shown;
     while (form.tmrAlphaBlend.isActive() && shown.size() < 40) {
         form.tmrAlphaBlendTimer();
@@ -54,7 +54,7 @@ std::vector<int> RunFade(TfrmBaseSkinForm& form) {
 }
 
 TEST(BaseSkinForm, FadesInToOpaqueInThirteenTicks) {
-    TfrmBaseSkinForm form;
+    SkinnedWindow form;
     EXPECT_EQ(form.ShownAlpha(), 0);
     EXPECT_EQ(form.tmrAlphaBlend.interval(), 100);
     form.SetAlpha(255);
@@ -64,7 +64,7 @@ TEST(BaseSkinForm, FadesInToOpaqueInThirteenTicks) {
 }
 
 TEST(BaseSkinForm, SetAlphaWithTheCurrentTargetStartsNothing) {
-    TfrmBaseSkinForm form;
+    SkinnedWindow form;
     form.SetAlpha(128);
     RunFade(form);
     ASSERT_EQ(form.ShownAlpha(), 128);
@@ -74,7 +74,7 @@ TEST(BaseSkinForm, SetAlphaWithTheCurrentTargetStartsNothing) {
 }
 
 TEST(BaseSkinForm, ANewTargetRestartsTheFadeFromTransparent) {
-    TfrmBaseSkinForm form;
+    SkinnedWindow form;
     form.SetAlpha(255);
     RunFade(form);
     form.SetAlpha(127);
@@ -82,7 +82,7 @@ TEST(BaseSkinForm, ANewTargetRestartsTheFadeFromTransparent) {
 }
 
 TEST(BaseSkinForm, IsAFramelessTranslucentToolWindowOnTop) {
-    TfrmBaseSkinForm form;
+    SkinnedWindow form;
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool); // tool windows stay off the taskbar and the task switcher
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
@@ -91,7 +91,7 @@ TEST(BaseSkinForm, IsAFramelessTranslucentToolWindowOnTop) {
 }
 
 TEST(BaseSkinForm, ShowsBufferWithItsAlphaScaledByTheShownOpacity) {
-    TfrmBaseSkinForm form;
+    SkinnedWindow form;
     form.Buffer = QImage(30, 20, QImage::Format_ARGB32_Premultiplied);
     form.Buffer.fill(Qt::transparent);
     form.Buffer.setPixel(5, 5, qRgba(255, 0, 0, 255));
@@ -112,7 +112,7 @@ TEST(BaseSkinForm, ShowsBufferWithItsAlphaScaledByTheShownOpacity) {
 }
 
 TEST(BaseSkinForm, EmptyBufferGivesAnEmptyWindowSize) {
-    TfrmBaseSkinForm form;
+    SkinnedWindow form;
     form.UpdateLayered();
     EXPECT_EQ(form.WindowSize(), QSize(0, 0));
 }
@@ -171,7 +171,7 @@ TEST(Snap, NearestScreen) {
 
 TEST(BaseSkinForm, SnapsWhenMovedNearTheScreenEdge) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    TfrmBaseSkinForm form;
+    SkinnedWindow form;
     form.Buffer = QImage(100, 80, QImage::Format_ARGB32_Premultiplied);
     form.Buffer.fill(Qt::transparent);
     form.UpdateLayered();

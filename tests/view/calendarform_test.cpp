@@ -1,7 +1,7 @@
 #include "fakes/manual_main_loop.h"
-#include "settings/localization.h"
+#include "settings/translations.h"
 #include "settings/settings_fixture.h"
-#include "view/calendarform.h"
+#include "view/calendarwindow.h"
 #include "view/taskbar.h"
 
 #include <QApplication>
@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 // Wednesday 15 May 2024, 12:00. Monday-first, May's grid starts on Monday 29 April.
 const TDateTime kNow = EncodeDateTime(2024, 5, 15, 12, 0, 0);
 
-TminiEvent Event(const std::string& id, TDateTime day, TDateTime start, TDateTime end) {
-    return TminiEvent{id, "work", day, start, end, "About " + id};
+Occurrence Event(const std::string& id, TDateTime day, TDateTime start, TDateTime end) {
+    return Occurrence{id, "work", day, start, end, "About " + id};
 }
 
 class CalendarFormTest : public SettingsTest {
@@ -28,7 +28,7 @@ protected:
         form_.ApplySkin();
     }
 
-    const TGridSkin& GridSkin() const { return skin_.Calendar.Grid; }
+    const GridStyle& GridSkin() const { return skin_.Calendar.Grid; }
     // The middle of a cell, relative to the grid.
     QPoint CellCentre(int column, int row) const {
         return {column * GridSkin().CellWidth + GridSkin().CellWidth / 2,
@@ -38,11 +38,11 @@ protected:
         return form_.GridImage().pixel(column * GridSkin().CellWidth + x, row * GridSkin().CellHeight + y);
     }
 
-    TmoSettings settings_{Locations()};
-    TmoLocalization localization_{settings_};
+    SettingsStore settings_{Locations()};
+    Translations localization_{settings_};
     test::SettableClock clock_{kNow};
-    TmoSkinManager skin_{PELLMARA_DEFAULT_SKIN};
-    TfrmCalendar form_{skin_, settings_.Common(), localization_, clock_};
+    Skin skin_{PELLMARA_DEFAULT_SKIN};
+    CalendarWindow form_{skin_, settings_.Common(), localization_, clock_};
 };
 
 TEST_F(CalendarFormTest, GridShowsMarkersOnDaysWithEventsAndTheSelectedTile) {
@@ -78,14 +78,14 @@ TEST_F(CalendarFormTest, ClickingADayFillsTheListInArrivalOrderAndAnEmptyDayEmpt
     form_.Grid().AddEvent(Event("second", EncodeDate(2024, 5, 14), 0.5, 0.55));
     form_.Grid().AddEvent(Event("first", EncodeDate(2024, 5, 14), 0.375, 0.4375));
     form_.Panel1Click(CellCentre(1, 2));
-    ASSERT_EQ(form_.EventListView().RowCount(), 2);
-    EXPECT_EQ(form_.EventListView().Item(0).EventId, "second");
-    EXPECT_EQ(form_.EventListView().Item(1).Summary, "About first");
+    ASSERT_EQ(form_.ListView().RowCount(), 2);
+    EXPECT_EQ(form_.ListView().Item(0).EventId, "second");
+    EXPECT_EQ(form_.ListView().Item(1).Summary, "About first");
     EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 14));
     EXPECT_EQ(form_.Grid().Texts().back().Text, "14 MAY 2024");
 
     form_.Panel1Click(CellCentre(3, 2));
-    EXPECT_EQ(form_.EventListView().RowCount(), 0);
+    EXPECT_EQ(form_.ListView().RowCount(), 0);
     EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 16));
 }
 
@@ -93,24 +93,24 @@ TEST_F(CalendarFormTest, ListSelectionOpensOneHintWithTheTimes) {
     form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 14), EncodeTime(9, 0, 0), EncodeTime(10, 30, 0)));
     form_.Grid().AddEvent(Event("b", EncodeDate(2024, 5, 14), EncodeTime(13, 5, 0), EncodeTime(14, 0, 0)));
     form_.Panel1Click(CellCentre(1, 2));
-    form_.EventListView().SetFocusedRow(0);
-    ASSERT_NE(form_.HintWindow(), nullptr);
-    EXPECT_EQ(form_.HintWindow()->Caption, "09:00 - 10:30");
-    EXPECT_EQ(form_.HintWindow()->Lines, std::vector<std::string>{"About a"});
-    EXPECT_TRUE(form_.HintWindow()->AutoHide);
-    EXPECT_EQ(form_.HintWindow()->HideInterval, 5000);
+    form_.ListView().SetFocusedRow(0);
+    ASSERT_NE(form_.Hint(), nullptr);
+    EXPECT_EQ(form_.Hint()->Caption, "09:00 - 10:30");
+    EXPECT_EQ(form_.Hint()->Lines, std::vector<std::string>{"About a"});
+    EXPECT_TRUE(form_.Hint()->AutoHide);
+    EXPECT_EQ(form_.Hint()->HideInterval, 5000);
 
-    form_.EventListView().SetFocusedRow(1);
-    ASSERT_NE(form_.HintWindow(), nullptr);
-    EXPECT_EQ(form_.HintWindow()->Caption, "13:05 - 14:00");
+    form_.ListView().SetFocusedRow(1);
+    ASSERT_NE(form_.Hint(), nullptr);
+    EXPECT_EQ(form_.Hint()->Caption, "13:05 - 14:00");
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&form_.Panel1(), &leave);
-    EXPECT_EQ(form_.HintWindow(), nullptr);
+    EXPECT_EQ(form_.Hint(), nullptr);
 }
 
 TEST_F(CalendarFormTest, DoubleClickOnAListRowOpensTheOccurrence) {
-    TminiEvent occurrence = Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375);
+    Occurrence occurrence = Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375);
     occurrence.originalstart = "20240514T090000";
     form_.Grid().AddEvent(occurrence);
     form_.Panel1Click(CellCentre(1, 2));
@@ -120,19 +120,19 @@ TEST_F(CalendarFormTest, DoubleClickOnAListRowOpensTheOccurrence) {
         opened.push_back(calendar + " " + event + " " + originalStart + " " + std::to_string(year) + "-" +
                          std::to_string(month));
     };
-    form_.EventListView().OnDoubleClick();
+    form_.ListView().OnDoubleClick();
     EXPECT_TRUE(opened.empty()) << "no row is focused yet";
-    form_.EventListView().SetFocusedRow(0);
-    form_.EventListView().OnDoubleClick();
+    form_.ListView().SetFocusedRow(0);
+    form_.ListView().OnDoubleClick();
     EXPECT_EQ(opened, std::vector<std::string>{"work a 20240514T090000 2024-5"});
 }
 
 // An occurrence the grid files under several days: the rows of each day say how much of it they hold.
 TEST_F(CalendarFormTest, AllDayAndMultiDayRowsShowWhatTheyCoverInPlaceOfTimes) {
-    TminiEvent trip = Event("trip", EncodeDate(2024, 4, 20), 0, 0);
+    Occurrence trip = Event("trip", EncodeDate(2024, 4, 20), 0, 0);
     trip.enddate = EncodeDate(2024, 5, 1); // began before the grid's first day, 29 April
     trip.allday = true;
-    TminiEvent night = Event("night", EncodeDate(2024, 5, 14), EncodeTime(22, 0, 0), EncodeTime(2, 0, 0));
+    Occurrence night = Event("night", EncodeDate(2024, 5, 14), EncodeTime(22, 0, 0), EncodeTime(2, 0, 0));
     night.enddate = EncodeDate(2024, 5, 16);
     form_.Grid().ReplaceEvents("work", {trip, night});
     EXPECT_EQ(form_.Grid().CellAt(EncodeDate(2024, 4, 29))->Count(), 1);
@@ -142,8 +142,8 @@ TEST_F(CalendarFormTest, AllDayAndMultiDayRowsShowWhatTheyCoverInPlaceOfTimes) {
     const auto timeLines = [&](int column, int row) {
         form_.Panel1Click(CellCentre(column, row));
         std::vector<std::string> lines;
-        for (int i = 0; i < form_.EventListView().RowCount(); ++i) {
-            const auto [first, second] = ItemTimeLines(form_.EventListView().Item(i), form_.EventListView().Texts);
+        for (int i = 0; i < form_.ListView().RowCount(); ++i) {
+            const auto [first, second] = ItemTimeLines(form_.ListView().Item(i), form_.ListView().Texts);
             lines.push_back(first + "|" + second);
         }
         return lines;
@@ -152,9 +152,9 @@ TEST_F(CalendarFormTest, AllDayAndMultiDayRowsShowWhatTheyCoverInPlaceOfTimes) {
     EXPECT_EQ(timeLines(1, 2), std::vector<std::string>{"22:00|…"});  // 14 May
     EXPECT_EQ(timeLines(2, 2), std::vector<std::string>{"All day|"}); // 15 May
     EXPECT_EQ(timeLines(3, 2), std::vector<std::string>{"…|02:00"});  // 16 May
-    form_.EventListView().SetFocusedRow(0);
-    ASSERT_NE(form_.HintWindow(), nullptr);
-    EXPECT_EQ(form_.HintWindow()->Caption, "… - 02:00");
+    form_.ListView().SetFocusedRow(0);
+    ASSERT_NE(form_.Hint(), nullptr);
+    EXPECT_EQ(form_.Hint()->Caption, "… - 02:00");
 }
 
 // A calendar's new events replace its old ones on every day, and the list of the selected day follows at once.
@@ -162,22 +162,22 @@ TEST_F(CalendarFormTest, EventsArrivingWhileShownRepaintTheGridAndRefillTheList)
     form_.show();
     form_.Grid().SetSelectedDate(EncodeDate(2024, 5, 15));
     form_.Grid().ReplaceEvents("work", {Event("old", EncodeDate(2024, 5, 15), 0.375, 0.4375)});
-    TminiEvent home = Event("home", EncodeDate(2024, 5, 15), 0.5, 0.55);
+    Occurrence home = Event("home", EncodeDate(2024, 5, 15), 0.5, 0.55);
     home.calendarid = "home";
     form_.Grid().ReplaceEvents("home", {home});
     form_.EventsChanged();
-    ASSERT_EQ(form_.EventListView().RowCount(), 2);
+    ASSERT_EQ(form_.ListView().RowCount(), 2);
 
-    TminiEvent twice = Event("twice", EncodeDate(2024, 5, 14), EncodeTime(9, 0, 0), EncodeTime(10, 0, 0));
+    Occurrence twice = Event("twice", EncodeDate(2024, 5, 14), EncodeTime(9, 0, 0), EncodeTime(10, 0, 0));
     twice.originalstart = "20240514T090000";
-    TminiEvent again = twice;
+    Occurrence again = twice;
     again.originalstart = "20240514T170000";
     form_.Grid().ReplaceEvents("work", {Event("new", EncodeDate(2024, 5, 15), 0.375, 0.4375), twice, again});
     form_.EventsChanged();
 
-    ASSERT_EQ(form_.EventListView().RowCount(), 2);
-    EXPECT_EQ(form_.EventListView().Item(0).EventId, "home");
-    EXPECT_EQ(form_.EventListView().Item(1).EventId, "new");
+    ASSERT_EQ(form_.ListView().RowCount(), 2);
+    EXPECT_EQ(form_.ListView().Item(0).EventId, "home");
+    EXPECT_EQ(form_.ListView().Item(1).EventId, "new");
     EXPECT_EQ(form_.Grid().CellAt(EncodeDate(2024, 5, 14))->Count(), 2) << "two occurrences of one day";
     const QRgb marker = GridPixel(1, 2, GridSkin().CellWidth / 2, GridSkin().CellHeight - 6);
     EXPECT_GT(qRed(marker), 200) << "the grid was not repainted";
@@ -189,7 +189,7 @@ TEST_F(CalendarFormTest, ClickPanelIsExactlyTheCellsAndTheListKeepsItsRows) {
     // Just below the last row lies the selected day's caption: a click there must not select today.
     const QPoint belowGrid(GridSkin().Left + GridSkin().CellWidth, GridSkin().Top + 6 * GridSkin().CellHeight + 2);
     EXPECT_NE(form_.childAt(belowGrid), &form_.Panel1());
-    const TmoListView& list = form_.EventListView();
+    const EventListView& list = form_.ListView();
     const QPoint firstRow = list.geometry().topLeft() + QPoint(list.width() / 2, list.DefaultNodeHeight / 2);
     EXPECT_EQ(form_.childAt(firstRow), &list);
 }
@@ -258,7 +258,7 @@ TEST_F(CalendarFormTest, RefusesToCloseAndHidesWhenAnotherWindowIsActivated) {
 }
 
 // A point of the window's own background: no control, opaque.
-QPoint BackgroundPoint(const TGridSkin& grid) {
+QPoint BackgroundPoint(const GridStyle& grid) {
     return {grid.Left + 3 * grid.CellWidth, grid.Top - 4};
 }
 
@@ -345,18 +345,18 @@ TEST_F(CalendarFormTest, KeyboardFillsTheListTabReachesItAndEnterOpensTheEvent) 
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), &form_.Panel1());
     QTest::keyClick(&form_.Panel1(), Qt::Key_Right);
-    ASSERT_EQ(form_.EventListView().RowCount(), 2);
+    ASSERT_EQ(form_.ListView().RowCount(), 2);
     QTest::keyClick(&form_.Panel1(), Qt::Key_Return);
     EXPECT_EQ(opened, std::vector<std::string>{"a"}) << "Enter on a day opens its first event";
 
     QTest::keyClick(&form_.Panel1(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), &form_.EventListView());
-    QTest::keyClick(&form_.EventListView(), Qt::Key_Down);
-    QTest::keyClick(&form_.EventListView(), Qt::Key_Down);
-    EXPECT_EQ(form_.EventListView().FocusedRow(), 1);
-    QTest::keyClick(&form_.EventListView(), Qt::Key_Enter);
+    ASSERT_EQ(QApplication::focusWidget(), &form_.ListView());
+    QTest::keyClick(&form_.ListView(), Qt::Key_Down);
+    QTest::keyClick(&form_.ListView(), Qt::Key_Down);
+    EXPECT_EQ(form_.ListView().FocusedRow(), 1);
+    QTest::keyClick(&form_.ListView(), Qt::Key_Enter);
     EXPECT_EQ(opened, (std::vector<std::string>{"a", "b"}));
-    QTest::keyClick(&form_.EventListView(), Qt::Key_Escape);
+    QTest::keyClick(&form_.ListView(), Qt::Key_Escape);
     EXPECT_FALSE(form_.isVisible()) << "Escape from the list hides the calendar too";
 }
 
@@ -370,9 +370,9 @@ TEST_F(CalendarFormTest, ShowingReturnsToTodaysMonth) {
 
 TEST(ButtonActions, MustBeDistinctNames) {
     const auto buttons = [](std::vector<std::string> actions) {
-        std::vector<TSkinButton> result;
+        std::vector<ButtonStyle> result;
         for (auto& action : actions) {
-            TSkinButton button;
+            ButtonStyle button;
             button.Action = std::move(action);
             result.push_back(std::move(button));
         }
@@ -391,15 +391,15 @@ TEST_F(CalendarFormTest, SkinWithActionsDifferingOnlyInCaseIsRejected) {
     std::string text = ReadFile(folder / "skin.json");
     text.replace(text.find("\"previousmonth\""), 15, "\"NextMonth\"");
     std::ofstream(folder / "skin.json", std::ios::trunc) << text;
-    const TmoSkinManager badSkin((folder / "skin.json").string());
-    TfrmCalendar form(badSkin, settings_.Common(), localization_, clock_);
+    const Skin badSkin((folder / "skin.json").string());
+    CalendarWindow form(badSkin, settings_.Common(), localization_, clock_);
     EXPECT_THROW(form.ApplySkin(), std::invalid_argument);
 }
 
 struct PlacementCase {
     const char* name;
     QRect workArea;
-    TTaskbarEdge edge;
+    TaskbarEdge edge;
     QPoint topLeft;
     friend void PrintTo(const PlacementCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -409,23 +409,23 @@ class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 // A 1920 x 1080 screen with a 40-pixel panel and a 300 x 400 window.
 TEST_P(PlacementTest, WindowOpensBesideThePanel) {
     const QRect screen(0, 0, 1920, 1080);
-    const TTaskbarPosition taskbar = TaskbarPositionOf(screen, GetParam().workArea);
+    const TaskbarPosition taskbar = TaskbarPositionOf(screen, GetParam().workArea);
     EXPECT_EQ(taskbar.Edge, GetParam().edge);
     EXPECT_EQ(PlaceBesideTaskbar(taskbar, screen, QSize(300, 400)), GetParam().topLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, PlacementTest,
-    ::testing::Values(PlacementCase{"Bottom", QRect(0, 0, 1920, 1040), TTaskbarEdge::Bottom, QPoint(1620, 640)},
-                      PlacementCase{"Top", QRect(0, 40, 1920, 1040), TTaskbarEdge::Top, QPoint(1620, 40)},
-                      PlacementCase{"Left", QRect(40, 0, 1880, 1080), TTaskbarEdge::Left, QPoint(40, 680)},
-                      PlacementCase{"Right", QRect(0, 0, 1880, 1080), TTaskbarEdge::Right, QPoint(1580, 680)},
-                      PlacementCase{"NoPanel", QRect(0, 0, 1920, 1080), TTaskbarEdge::Right, QPoint(1620, 680)}),
+    ::testing::Values(PlacementCase{"Bottom", QRect(0, 0, 1920, 1040), TaskbarEdge::Bottom, QPoint(1620, 640)},
+                      PlacementCase{"Top", QRect(0, 40, 1920, 1040), TaskbarEdge::Top, QPoint(1620, 40)},
+                      PlacementCase{"Left", QRect(40, 0, 1880, 1080), TaskbarEdge::Left, QPoint(40, 680)},
+                      PlacementCase{"Right", QRect(0, 0, 1880, 1080), TaskbarEdge::Right, QPoint(1580, 680)},
+                      PlacementCase{"NoPanel", QRect(0, 0, 1920, 1080), TaskbarEdge::Right, QPoint(1620, 680)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct IconPlacementCase {
     const char* name;
-    std::vector<TScreenArea> screens;
+    std::vector<ScreenArea> screens;
     QRect icon;
     QPoint topLeft;
     friend void PrintTo(const IconPlacementCase& row, std::ostream* out) { *out << row.name; }
@@ -477,9 +477,9 @@ TEST(IconPlacement, NothingWithoutScreens) {
 
 TEST(TaskbarPosition, RectangleIsTheStripBesideTheWorkArea) {
     EXPECT_EQ(TaskbarPositionOf(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1048)),
-              (TTaskbarPosition{TTaskbarEdge::Bottom, 0, 1048, 1920, 1080}));
+              (TaskbarPosition{TaskbarEdge::Bottom, 0, 1048, 1920, 1080}));
     EXPECT_EQ(TaskbarPositionOf(QRect(0, 0, 1920, 1080), QRect(64, 0, 1856, 1080)),
-              (TTaskbarPosition{TTaskbarEdge::Left, 0, 0, 64, 1080}));
+              (TaskbarPosition{TaskbarEdge::Left, 0, 0, 64, 1080}));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ QImage Filled(int width, int height) {
 
 // The example of a caption 60 wide and lines of 40 and 90: W = 90 with a 20 x 10 body and 16-high header and footer.
 TEST(HintPicture, SizeIsTextWidthPlusBodyWidthByBandsPlusOne) {
-    THintRecord hint;
+    HintStyle hint;
     hint.HeaderImage = Filled(20, 16);
     hint.BodyImage = Filled(20, 10);
     hint.FooterImage = Filled(20, 16);
@@ -56,8 +56,8 @@ TEST(HintPicture, BandsStretchByTheirMiddleColumn) {
 }
 
 TEST(HintPicture, PictureHasTheBandsAndTheText) {
-    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
-    const THintRecord& hint = skin.Calendar.Hint;
+    const Skin skin(PELLMARA_DEFAULT_SKIN);
+    const HintStyle& hint = skin.Calendar.Hint;
     const QImage picture = BuildHintPicture(hint, "09:00 - 10:30", {"Team meeting", "Room 4"});
     EXPECT_EQ(picture.height(),
               hint.HeaderImage.height() + 2 * hint.BodyImage.height() + hint.FooterImage.height() + 1);
@@ -76,8 +76,8 @@ TEST(HintPicture, PictureHasTheBandsAndTheText) {
 
 class HintWindowTest : public ::testing::Test {
 protected:
-    TmoSkinManager skin_{PELLMARA_DEFAULT_SKIN};
-    TmoHintWindow hint_{skin_};
+    Skin skin_{PELLMARA_DEFAULT_SKIN};
+    HintWindow hint_{skin_};
     QRect screen_ = QGuiApplication::primaryScreen()->geometry();
 };
 

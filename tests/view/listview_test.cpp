@@ -1,5 +1,5 @@
 #include "platform/formatsettings.h"
-#include "view/listview.h"
+#include "view/eventlistview.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -32,7 +32,7 @@ protected:
         list_.SummaryFont.X = 72;
         list_.SummaryFont.Width = 120;
         for (const QRgb colour : {kDotRed, kDotGreen, kDotBlue}) {
-            list_.AddItem(TItemRecord{"", "", colour, "cal", "id", 0.375, 0.4375});
+            list_.AddItem(ListRow{"", "", colour, "cal", "id", 0.375, 0.4375});
         }
     }
 
@@ -45,7 +45,7 @@ protected:
     }
 
     QImage background_{200, 100, QImage::Format_ARGB32_Premultiplied};
-    TmoListView list_{nullptr};
+    EventListView list_{nullptr};
 };
 
 TEST_F(ListViewTest, RowsFollowEachOtherAndTheScrollOffset) {
@@ -114,7 +114,7 @@ TEST_F(ListViewTest, SelectionStaysInsideARoundedBackgroundAndLongSummariesEndIn
     list_.SelectionColor = qRgba(30, 60, 130, 255);
     list_.SummaryFont.Width = 400; // reaches far past the picture
     list_.Clear();
-    list_.AddItem(TItemRecord{"", std::string(80, 'W'), kDotRed, "cal", "id", 0.375, 0.4375});
+    list_.AddItem(ListRow{"", std::string(80, 'W'), kDotRed, "cal", "id", 0.375, 0.4375});
     list_.SetFocusedRow(0);
     list_.Render();
     EXPECT_EQ(list_.Buffer.pixel(0, 0), 0u) << "the cut corner stays empty";
@@ -130,7 +130,7 @@ TEST_F(ListViewTest, SelectionStaysInsideARoundedBackgroundAndLongSummariesEndIn
 TEST_F(ListViewTest, ALongListScrolledGivesThePictureOfTheRowsInView) {
     const auto colourOf = [](int row) { return std::array{kDotRed, kDotGreen, kDotBlue}[row % 3]; };
     const auto item = [&](int row) {
-        return TItemRecord{"",
+        return ListRow{"",
                            "Event " + std::to_string(row),
                            colourOf(row),
                            "cal",
@@ -147,7 +147,7 @@ TEST_F(ListViewTest, ALongListScrolledGivesThePictureOfTheRowsInView) {
     list_.ScrollBy(-(kFirstInView * kRowHeight + kCut));
     list_.Render();
 
-    TmoListView inView(nullptr);
+    EventListView inView(nullptr);
     inView.Background = &background_;
     inView.resize(list_.size());
     inView.DefaultNodeHeight = kRowHeight;
@@ -195,7 +195,7 @@ TEST_F(ListViewTest, AnEmptyListShowsItsTextAndReportsClicks) {
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&list_, &press);
     EXPECT_EQ(clicks, 1);
-    list_.AddItem(TItemRecord{"", "", kDotRed, "cal", "id", 0.375, 0.4375});
+    list_.AddItem(ListRow{"", "", kDotRed, "cal", "id", 0.375, 0.4375});
     QCoreApplication::sendEvent(&list_, &press);
     EXPECT_EQ(clicks, 1) << "a list with rows is no empty list";
 }

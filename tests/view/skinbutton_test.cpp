@@ -11,8 +11,8 @@
 namespace pellmara {
 namespace {
 
-using N = TButtonNotification;
-using P = TButtonPicture;
+using N = ButtonMessage;
+using P = ButtonPicture;
 
 struct StateCase {
     const char* name;
@@ -27,7 +27,7 @@ void PrintTo(const StateCase& row, std::ostream* out) {
 class ButtonStateTest : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(ButtonStateTest, FollowsTheTable) {
-    TButtonState state;
+    ButtonState state;
     std::vector<P> pictures;
     for (const N notification : GetParam().notifications) {
         state = NextButtonState(state, notification);
@@ -73,7 +73,7 @@ protected:
     QImage normal_{1, 1, QImage::Format_ARGB32_Premultiplied};
     QImage hover_{1, 1, QImage::Format_ARGB32_Premultiplied};
     QImage pressed_{1, 1, QImage::Format_ARGB32_Premultiplied};
-    TmoSkinButton button_;
+    SkinButton button_;
 };
 
 TEST_F(SkinButtonTest, SettingTheNormalPictureMakesItCurrent) {

@@ -1,5 +1,5 @@
 #include "fakes/temp_dir.h"
-#include "view/skinmanager.h"
+#include "view/skin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ const std::filesystem::path kFixture = std::filesystem::path(PELLMARA_VIEW_TEST_
 // The message of a load's failure; fails the test when the load succeeds.
 std::string LoadErrorOf(const std::string& fileName) {
     try {
-        TmoSkinManager skin(fileName);
+        Skin skin(fileName);
     } catch (const SkinError& error) {
         return error.what();
     }
@@ -42,7 +42,7 @@ protected:
         return folder_.Write("skin.json", skin.dump(2)).string();
     }
 
-    TmoSkinManager Load(const Edit& edit = [](nlohmann::json&) {}) const { return TmoSkinManager(WriteSkin(edit)); }
+    Skin Load(const Edit& edit = [](nlohmann::json&) {}) const { return Skin(WriteSkin(edit)); }
 
     std::string LoadError(const Edit& edit) const { return LoadErrorOf(WriteSkin(edit)); }
 
@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
-    const TmoSkinManager skin = Load();
+    const Skin skin = Load();
     EXPECT_EQ(skin.Folder, folder_.Path().string() + "/");
     EXPECT_EQ(skin.Calendar.Background.size(), QSize(30, 40));
     EXPECT_EQ(skin.Calendar.Background.format(), QImage::Format_ARGB32_Premultiplied);
@@ -58,30 +58,30 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
     EXPECT_EQ(skin.Calendar.Background.pixel(0, 0), qPremultiply(qRgba(20, 30, 40, 127)));
 
     ASSERT_EQ(skin.Calendar.Buttons.size(), 3u);
-    const TSkinButton& button = skin.Calendar.Buttons[2];
+    const ButtonStyle& button = skin.Calendar.Buttons[2];
     EXPECT_EQ(button.Left, 5); // the text "5" read as a required integer
     EXPECT_EQ(button.Top, 6);
     EXPECT_EQ(button.Action, "nextyear");
     EXPECT_EQ(button.Cursor, Qt::PointingHandCursor);
 
     ASSERT_EQ(skin.Calendar.TextOut.size(), 2u);
-    const TTextRecord& title = skin.Calendar.TextOut[0];
+    const TextStyle& title = skin.Calendar.TextOut[0];
     EXPECT_EQ(title.Text, "%MONTH% %YEAR%");
     EXPECT_EQ(title.Font.X, 15);
     EXPECT_EQ(title.Font.Y, 3);
     EXPECT_EQ(title.Font.Color, qRgba(0, 255, 0, 255));
     EXPECT_EQ(title.Font.Size, 14);
     EXPECT_EQ(title.Font.Name, "DejaVu Sans");
-    EXPECT_EQ(title.Font.Align, TAlignment::Center);
-    EXPECT_EQ(title.Font.Style, (TFontStyles{true, true, false, false}));
-    const TTextRecord& second = skin.Calendar.TextOut[1];
+    EXPECT_EQ(title.Font.Align, TextAlignment::Center);
+    EXPECT_EQ(title.Font.Style, (FontStyles{true, true, false, false}));
+    const TextStyle& second = skin.Calendar.TextOut[1];
     EXPECT_EQ(second.Text, "");
     EXPECT_EQ(second.Font.X, 0);
     EXPECT_EQ(second.Font.Y, 0);
     EXPECT_EQ(second.Font.Size, 9);
-    EXPECT_EQ(second.Font.Align, TAlignment::Right);
+    EXPECT_EQ(second.Font.Align, TextAlignment::Right);
 
-    const TGridSkin& grid = skin.Calendar.Grid;
+    const GridStyle& grid = skin.Calendar.Grid;
     EXPECT_EQ(grid.Left, 2);
     EXPECT_EQ(grid.Top, 10);
     EXPECT_EQ(grid.CellWidth, 4);
@@ -103,7 +103,7 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
     EXPECT_EQ(grid.TaskHeight, 2);
     EXPECT_EQ(grid.EventImage.size(), QSize(4, 3));
 
-    const THintRecord& hint = skin.Calendar.Hint;
+    const HintStyle& hint = skin.Calendar.Hint;
     EXPECT_EQ(hint.HeaderImage.size(), QSize(20, 16));
     EXPECT_EQ(hint.BodyImage.size(), QSize(20, 10));
     EXPECT_EQ(hint.FooterImage.size(), QSize(20, 16));
@@ -116,7 +116,7 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
     EXPECT_EQ(hint.Footer.Font.Size, 12);
     EXPECT_EQ(hint.Footer.Font.Color, qRgba(255, 255, 255, 255));
 
-    const TEventListSkin& list = skin.Calendar.EventList;
+    const EventListStyle& list = skin.Calendar.EventList;
     EXPECT_EQ(list.PosX, 3);
     EXPECT_EQ(list.PosY, 20);
     EXPECT_EQ(list.NodeHeight, 6);
@@ -125,7 +125,7 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
 
     EXPECT_EQ(skin.TrayImage.size(), QSize(2, 2));
 
-    const TNotificationSkin& popup = skin.Notification;
+    const PopupStyle& popup = skin.Notification;
     EXPECT_EQ(popup.Image.size(), QSize(8, 6));
     EXPECT_EQ(popup.Title.Font.Name, "DejaVu Sans");
     EXPECT_EQ(popup.Title.Font.Size, 14);
@@ -137,20 +137,20 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
     EXPECT_EQ(popup.Description.Font.Color, qRgba(128, 128, 128, 255));
     EXPECT_FALSE(popup.Description.Font.AntiAlias);
     EXPECT_EQ(popup.Time.Font.Width, 90);
-    EXPECT_EQ(popup.Time.Font.Align, TAlignment::Right);
+    EXPECT_EQ(popup.Time.Font.Align, TextAlignment::Right);
     EXPECT_EQ(popup.Time.Font.Color, qRgba(255, 128, 0, 255));
 }
 
 TEST_F(SkinManagerTest, NotificationFontWithoutColourIsTransparent) {
-    const TmoSkinManager skin =
+    const Skin skin =
         Load([](nlohmann::json& s) { s["notificationwindow"]["titlefont"].erase("fontcolor"); });
     EXPECT_EQ(skin.Notification.Title.Font.Color, qRgba(0, 0, 0, 0));
 }
 
 TEST_F(SkinManagerTest, ListFontsHaveTheirOwnSizeDefaultsAndColours) {
-    const TmoSkinManager skin = Load();
-    const TDrawFont& dateTime = skin.Calendar.EventList.DateTime.Font;
-    const TDrawFont& summary = skin.Calendar.EventList.Summary.Font;
+    const Skin skin = Load();
+    const SkinFont& dateTime = skin.Calendar.EventList.DateTime.Font;
+    const SkinFont& summary = skin.Calendar.EventList.Summary.Font;
     EXPECT_EQ(dateTime.Size, 0);
     EXPECT_EQ(summary.Size, 12);
     EXPECT_EQ(dateTime.Color, qRgba(255, 255, 255, 255));
@@ -162,17 +162,17 @@ TEST_F(SkinManagerTest, ListFontsHaveTheirOwnSizeDefaultsAndColours) {
     EXPECT_EQ(dateTime.Width, 5);
     EXPECT_TRUE(dateTime.AntiAlias);
     EXPECT_FALSE(summary.AntiAlias);
-    EXPECT_EQ(dateTime.Align, TAlignment::Left);
-    EXPECT_EQ(summary.Align, TAlignment::Right);
-    EXPECT_EQ(dateTime.Style, TFontStyles{});
-    EXPECT_EQ(summary.Style, TFontStyles{});
+    EXPECT_EQ(dateTime.Align, TextAlignment::Left);
+    EXPECT_EQ(summary.Align, TextAlignment::Right);
+    EXPECT_EQ(dateTime.Style, FontStyles{});
+    EXPECT_EQ(summary.Style, FontStyles{});
 }
 
 TEST_F(SkinManagerTest, ListSelectionAndDotColoursAreSkinValuesWithTheirFormerDefaults) {
-    const TmoSkinManager plain = Load();
+    const Skin plain = Load();
     EXPECT_EQ(plain.Calendar.EventList.SelectionColor, qRgba(190, 190, 190, 170));
     EXPECT_EQ(plain.Calendar.EventList.DotColor, qRgba(200, 50, 200, 255));
-    const TmoSkinManager own = Load([](nlohmann::json& s) {
+    const Skin own = Load([](nlohmann::json& s) {
         s["calendar"]["eventlist"]["selectioncolor"] = "102030FF";
         s["calendar"]["eventlist"]["dotcolor"] = "#0F0";
     });
@@ -193,10 +193,10 @@ class ButtonStripTest : public SkinManagerTest, public ::testing::WithParamInter
 
 // The strips are red, green and blue thirds of 50 columns, with white columns beyond 150.
 TEST_P(ButtonStripTest, SlicesThreeStatesOfAThirdEach) {
-    const TmoSkinManager skin = Load([](nlohmann::json& s) {
+    const Skin skin = Load([](nlohmann::json& s) {
         s["calendar"]["buttons"][0]["text"] = "pictures/strip" + std::to_string(GetParam().width) + ".png";
     });
-    const TSkinButton& button = skin.Calendar.Buttons[0];
+    const ButtonStyle& button = skin.Calendar.Buttons[0];
     for (const QImage* state : {&button.Normal, &button.Hover, &button.Pressed}) {
         EXPECT_EQ(state->size(), QSize(50, 10));
     }
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, ButtonStripTest,
 
 TEST(ButtonStripSlicing, StripNarrowerThanThreeGivesEmptyStates) {
     const QImage strip(2, 5, QImage::Format_ARGB32_Premultiplied);
-    const TButtonStates states = SliceButtonStrip(strip);
+    const ButtonStates states = SliceButtonStrip(strip);
     EXPECT_TRUE(states.Normal.isNull());
     EXPECT_TRUE(states.Hover.isNull());
     EXPECT_TRUE(states.Pressed.isNull());
@@ -335,30 +335,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SkinManagerTest, ClockIsOptional) {
-    const TmoSkinManager skin = Load([](nlohmann::json& s) { s["calendar"].erase("clock"); });
+    const Skin skin = Load([](nlohmann::json& s) { s["calendar"].erase("clock"); });
     EXPECT_EQ(skin.Calendar.Buttons.size(), 3u);
 }
 
 TEST_F(SkinManagerTest, TextRecordWithoutTextOrPositionLoadsEmptyAtOrigin) {
-    const TmoSkinManager skin = Load([](nlohmann::json& s) {
+    const Skin skin = Load([](nlohmann::json& s) {
         auto& record = s["calendar"]["textout"][0];
         record.erase("text");
         record["posx"] = "12"; // text where a number is expected gives the default
         record.erase("posy");
     });
-    const TTextRecord& record = skin.Calendar.TextOut[0];
+    const TextStyle& record = skin.Calendar.TextOut[0];
     EXPECT_EQ(record.Text, "");
     EXPECT_EQ(record.Font.X, 0);
     EXPECT_EQ(record.Font.Y, 0);
 }
 
 TEST_F(SkinManagerTest, RequiredTextAcceptsANumber) {
-    const TmoSkinManager skin = Load([](nlohmann::json& s) { s["calendar"]["textout"][0]["fontname"] = 12; });
+    const Skin skin = Load([](nlohmann::json& s) { s["calendar"]["textout"][0]["fontname"] = 12; });
     EXPECT_EQ(skin.Calendar.TextOut[0].Font.Name, "12");
 }
 
 TEST_F(SkinManagerTest, FractionalNumbersRoundToTheNearestInteger) {
-    const TmoSkinManager skin = Load([](nlohmann::json& s) {
+    const Skin skin = Load([](nlohmann::json& s) {
         s["calendar"]["grid"]["left"] = 2.6;
         s["calendar"]["textout"][0]["fontsize"] = 13.4;
     });
@@ -367,7 +367,7 @@ TEST_F(SkinManagerTest, FractionalNumbersRoundToTheNearestInteger) {
 }
 
 TEST_F(SkinManagerTest, EmptyArraysLoad) {
-    const TmoSkinManager skin = Load([](nlohmann::json& s) {
+    const Skin skin = Load([](nlohmann::json& s) {
         s["calendar"]["buttons"] = nlohmann::json::array();
         s["calendar"]["textout"] = nlohmann::json::array();
     });
@@ -376,7 +376,7 @@ TEST_F(SkinManagerTest, EmptyArraysLoad) {
 }
 
 TEST_F(SkinManagerTest, PicturesMayLieInSubfoldersOfTheSkinFolder) {
-    const TmoSkinManager skin = Load([](nlohmann::json& s) { s["calendar"]["background"] = "pictures/tile.png"; });
+    const Skin skin = Load([](nlohmann::json& s) { s["calendar"]["background"] = "pictures/tile.png"; });
     EXPECT_EQ(skin.Calendar.Background.size(), QSize(4, 3));
 }
 
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, OddSkinFile, testing::ValuesIn(kOddSkinFiles),
 
 // The committed default skin is complete: every picture it names loads, at the sizes the layout was drawn for.
 TEST(DefaultSkin, LoadsWithEveryPicture) {
-    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
+    const Skin skin(PELLMARA_DEFAULT_SKIN);
     EXPECT_EQ(skin.Calendar.Background.size(), QSize(300, 420));
     ASSERT_EQ(skin.Calendar.Buttons.size(), 4u);
     EXPECT_EQ(skin.Calendar.Buttons[0].Normal.size(), QSize(28, 28));
@@ -468,7 +468,7 @@ QRgb Over(QRgb top, QRgb below) {
 
 struct SelectionContrastCase {
     const char* name;
-    TTextRecord TEventListSkin::*record;
+    TextStyle EventListStyle::*record;
     QRgb desktop; // what shows through the translucent window
 };
 
@@ -481,8 +481,8 @@ class SelectionContrastTest : public testing::TestWithParam<SelectionContrastCas
 // The selected row of the default skin as the screen shows it: the desktop, the window's background, the list's
 // background and the selection over each other, in the middle of the first row, against each text colour.
 TEST_P(SelectionContrastTest, DefaultSkinSelectionIsReadable) {
-    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
-    const TEventListSkin& list = skin.Calendar.EventList;
+    const Skin skin(PELLMARA_DEFAULT_SKIN);
+    const EventListStyle& list = skin.Calendar.EventList;
     const QPoint inList(list.Width / 2, list.NodeHeight / 2);
     QRgb shown = GetParam().desktop;
     shown = Over(qUnpremultiply(skin.Calendar.Background.pixel(QPoint(list.PosX, list.PosY) + inList)), shown);
@@ -494,15 +494,15 @@ TEST_P(SelectionContrastTest, DefaultSkinSelectionIsReadable) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextOnSelection, SelectionContrastTest,
-    testing::Values(SelectionContrastCase{"SummaryOverBlack", &TEventListSkin::Summary, qRgb(0, 0, 0)},
-                    SelectionContrastCase{"SummaryOverWhite", &TEventListSkin::Summary, qRgb(255, 255, 255)},
-                    SelectionContrastCase{"TimesOverBlack", &TEventListSkin::DateTime, qRgb(0, 0, 0)},
-                    SelectionContrastCase{"TimesOverWhite", &TEventListSkin::DateTime, qRgb(255, 255, 255)}),
+    testing::Values(SelectionContrastCase{"SummaryOverBlack", &EventListStyle::Summary, qRgb(0, 0, 0)},
+                    SelectionContrastCase{"SummaryOverWhite", &EventListStyle::Summary, qRgb(255, 255, 255)},
+                    SelectionContrastCase{"TimesOverBlack", &EventListStyle::DateTime, qRgb(0, 0, 0)},
+                    SelectionContrastCase{"TimesOverWhite", &EventListStyle::DateTime, qRgb(255, 255, 255)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DefaultSkin, SummaryBoxFitsTheListPicture) {
-    const TmoSkinManager skin(PELLMARA_DEFAULT_SKIN);
-    const TDrawFont& summary = skin.Calendar.EventList.Summary.Font;
+    const Skin skin(PELLMARA_DEFAULT_SKIN);
+    const SkinFont& summary = skin.Calendar.EventList.Summary.Font;
     EXPECT_LE(summary.X + summary.Width, skin.Calendar.EventList.Width);
 }
 

@@ -10,7 +10,7 @@ namespace {
 struct ColorCase {
     const char* name;
     std::string text;
-    TSkinColor expected;
+    SkinColor expected;
 };
 
 void PrintTo(const ColorCase& row, std::ostream* out) {
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct StyleCase {
     const char* name;
     std::string text;
-    TFontStyles expected;
+    FontStyles expected;
 };
 
 void PrintTo(const StyleCase& row, std::ostream* out) {
@@ -85,12 +85,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, FontStyleTest,
                          [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
 
 TEST(AlignmentTest, OnlyExactLowerCaseWordsAlign) {
-    EXPECT_EQ(ParseAlignment("left"), TAlignment::Left);
-    EXPECT_EQ(ParseAlignment("right"), TAlignment::Right);
-    EXPECT_EQ(ParseAlignment("Right"), TAlignment::Center);
-    EXPECT_EQ(ParseAlignment("center"), TAlignment::Center);
-    EXPECT_EQ(ParseAlignment(" left"), TAlignment::Center);
-    EXPECT_EQ(ParseAlignment(""), TAlignment::Center);
+    EXPECT_EQ(ParseAlignment("left"), TextAlignment::Left);
+    EXPECT_EQ(ParseAlignment("right"), TextAlignment::Right);
+    EXPECT_EQ(ParseAlignment("Right"), TextAlignment::Center);
+    EXPECT_EQ(ParseAlignment("center"), TextAlignment::Center);
+    EXPECT_EQ(ParseAlignment(" left"), TextAlignment::Center);
+    EXPECT_EQ(ParseAlignment(""), TextAlignment::Center);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "enciphercredential.h"
 
-#include "google/credentials.h"
+#include "providers/google/credentials.h"
 
 #include <openssl/rand.h>
 

@@ -3,7 +3,7 @@
 #include "demo/demohome.h"
 #include "demo/samplecalendar.h"
 #include "platform/paths.h"
-#include "settings/localization.h"
+#include "settings/translations.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -100,7 +100,7 @@ int RunMakeDemoIcs(const std::vector<std::string>& arguments, std::ostream& out,
     try {
         const std::filesystem::path localeFolder =
             options.localeFolder.empty() ? SeedFolder() / "locale" : options.localeFolder;
-        const TTranslate texts = ReadLocaleTexts(localeFolder / ("locale_" + options.language + ".json"));
+        const TextId texts = ReadLocaleTexts(localeFolder / ("locale_" + options.language + ".json"));
         const std::string text = MakeSampleCalendar(texts, options.at.value_or(NowUtc()));
         if (options.output == "-") {
             out << text;

@@ -8,9 +8,9 @@
 // would, which fills the list; --row selects a row of it. Runs without a display (QT_QPA_PLATFORM=offscreen is set
 // unless given).
 
-#include "settings/localization.h"
-#include "settings/settings.h"
-#include "view/calendarform.h"
+#include "settings/translations.h"
+#include "settings/settingsstore.h"
+#include "view/calendarwindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -74,7 +74,7 @@ TDateTime ReadTime(const std::string& text) {
     return EncodeTime(hour, minute, 0);
 }
 
-void AddEvents(TmoMonthGrid& grid, const std::string& fileName) {
+void AddEvents(MonthGrid& grid, const std::string& fileName) {
     std::ifstream file(fileName);
     if (!file) {
         throw std::runtime_error("cannot open events file \"" + fileName + "\"");
@@ -83,7 +83,7 @@ void AddEvents(TmoMonthGrid& grid, const std::string& fileName) {
     int number = 0;
     for (const auto& event : events) {
         ++number;
-        TminiEvent occurrence{event.value("id", "event" + std::to_string(number)),
+        Occurrence occurrence{event.value("id", "event" + std::to_string(number)),
                               event.value("calendar", "render"),
                               ReadDay(event.at("date").get<std::string>()),
                               ReadTime(event.value("start", "09:00")),
@@ -101,11 +101,11 @@ int Render(const std::map<std::string, std::string>& options) {
     locations.folder = home.filePath("data").toStdString();
     locations.autostartFolder = home.filePath("autostart").toStdString();
     locations.keyFile = home.filePath("secret.key").toStdString();
-    TmoSettings settings(locations);
+    SettingsStore settings(locations);
     settings.Common().SetFirstDay(
         static_cast<std::uint8_t>(std::stoi(options.count("first-day") != 0 ? options.at("first-day") : "0")));
     settings.Common().SetTransparency(100);
-    TmoLocalization localization(settings);
+    Translations localization(settings);
     if (options.count("language") != 0) {
         localization.SetLanguage(options.at("language"));
     }
@@ -113,8 +113,8 @@ int Render(const std::map<std::string, std::string>& options) {
     const TDateTime month = ReadDay(options.at("month"));
     const TDateTime today = options.count("today") != 0 ? ReadDay(options.at("today")) : month;
     const FixedClock clock(today + 0.5);
-    const TmoSkinManager skin(options.at("skin"));
-    TfrmCalendar form(skin, settings.Common(), localization, clock);
+    const Skin skin(options.at("skin"));
+    CalendarWindow form(skin, settings.Common(), localization, clock);
     form.Grid().SetDate(month);
     form.ApplySkin();
     if (options.count("events") != 0) {
@@ -122,12 +122,12 @@ int Render(const std::map<std::string, std::string>& options) {
     }
     const TDateTime selected = options.count("selected") != 0 ? ReadDay(options.at("selected")) : today;
     if (const auto cell = form.Grid().CellOf(selected)) {
-        const TGridSkin& grid = skin.Calendar.Grid;
+        const GridStyle& grid = skin.Calendar.Grid;
         form.Panel1Click(QPoint(cell->column * grid.CellWidth + grid.CellWidth / 2,
                                 cell->row * grid.CellHeight + grid.CellHeight / 2));
     }
     if (options.count("row") != 0) {
-        form.EventListView().SetFocusedRow(std::stoi(options.at("row")));
+        form.ListView().SetFocusedRow(std::stoi(options.at("row")));
     }
     form.FormPaint();
     if (!form.Buffer.save(QString::fromStdString(options.at("output")), "PNG")) {

@@ -17,12 +17,12 @@ constexpr const char* kUsage =
     "usage: rrule-expand --start YYYY-MM-DDTHH:MM:SS [--zone TZID] [--all-day] --from YYYY-MM-DDTHH:MM:SS "
     "--to YYYY-MM-DDTHH:MM:SS LINE...";
 
-class TUsageError : public std::runtime_error {
+class CommandUsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct TExpandRequest {
+struct ExpandRequest {
     std::string Start;
     std::string Zone;
     bool AllDay = false;
@@ -31,13 +31,13 @@ struct TExpandRequest {
     std::vector<std::string> Lines;
 };
 
-TExpandRequest ReadArguments(const std::vector<std::string>& arguments) {
-    TExpandRequest request;
+ExpandRequest ReadArguments(const std::vector<std::string>& arguments) {
+    ExpandRequest request;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const auto value = [&]() -> std::string {
             if (i + 1 >= arguments.size()) {
-                throw TUsageError(argument + " needs a value");
+                throw CommandUsageError(argument + " needs a value");
             }
             return arguments[++i];
         };
@@ -52,13 +52,13 @@ TExpandRequest ReadArguments(const std::vector<std::string>& arguments) {
         } else if (argument == "--to") {
             request.To = value();
         } else if (argument.rfind("--", 0) == 0) {
-            throw TUsageError("unknown option " + argument);
+            throw CommandUsageError("unknown option " + argument);
         } else {
             request.Lines.push_back(argument);
         }
     }
     if (request.Start.empty() || request.From.empty() || request.To.empty()) {
-        throw TUsageError("--start, --from and --to are required");
+        throw CommandUsageError("--start, --from and --to are required");
     }
     return request;
 }
@@ -69,20 +69,20 @@ std::int64_t ReadMoment(const std::string& text) {
         return ToSeconds(text.size() == 10 ? ParseDateTime(text, "yyyy-mm-dd")
                                            : ParseDateTime(text, "yyyy-mm-dd\"T\"hh:nn:ss"));
     } catch (const std::invalid_argument&) {
-        throw TUsageError("not a moment YYYY-MM-DDTHH:MM:SS: \"" + text + "\"");
+        throw CommandUsageError("not a moment YYYY-MM-DDTHH:MM:SS: \"" + text + "\"");
     }
 }
 
-std::unique_ptr<TEvent> SeriesEvent(const TExpandRequest& request) {
-    auto event = std::make_unique<TEvent>();
-    event->Start = std::make_unique<TStart>();
-    TStart& start = *event->Start;
+std::unique_ptr<CalendarEvent> SeriesEvent(const ExpandRequest& request) {
+    auto event = std::make_unique<CalendarEvent>();
+    event->Start = std::make_unique<EventTime>();
+    EventTime& start = *event->Start;
     const std::int64_t wall = ReadMoment(request.Start);
     if (request.AllDay) {
         start.AllDay = true;
         start.Date = DateOf(FromSeconds(wall));
     } else {
-        const TZoneRules zone = request.Zone.empty() ? TZoneRules::ProcessLocal() : TZoneRules::Named(request.Zone);
+        const ZoneRules zone = request.Zone.empty() ? ZoneRules::ProcessLocal() : ZoneRules::Named(request.Zone);
         start.ZoneWallSeconds = wall;
         start.UtcSeconds = zone.WallToUtc(wall);
         start.Date = UtcToLocal(FromSeconds(*start.UtcSeconds));
@@ -97,17 +97,17 @@ std::unique_ptr<TEvent> SeriesEvent(const TExpandRequest& request) {
 
 int RunRruleExpand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     try {
-        const TExpandRequest request = ReadArguments(arguments);
+        const ExpandRequest request = ReadArguments(arguments);
         const auto event = SeriesEvent(request);
-        TDateArray dates;
-        TRrule().GetDates(dates, FromSeconds(ReadMoment(request.From)), FromSeconds(ReadMoment(request.To)), *event);
+        DateArray dates;
+        RecurrenceExpander().GetDates(dates, FromSeconds(ReadMoment(request.From)), FromSeconds(ReadMoment(request.To)), *event);
         for (const TDateTime date : dates) {
             out << FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", date) << '\n';
         }
         return 0;
-    } catch (const TUsageError& error) {
+    } catch (const CommandUsageError& error) {
         err << "rrule-expand: " << error.what() << '\n' << kUsage << '\n';
-    } catch (const TRecurrenceError& error) {
+    } catch (const RecurrenceError& error) {
         err << "rrule-expand: " << error.what() << '\n';
     }
     return 2;

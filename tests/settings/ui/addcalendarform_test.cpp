@@ -1,9 +1,9 @@
-#include "google/fakegoogle.h"
+#include "fakes/google/fakegoogle.h"
 #include "platform/httpclient.h"
 #include "platform/qt/qt_main_loop.h"
-#include "settings/ui/addcalendarform.h"
+#include "settings/ui/addcalendarwizard.h"
 #include "settings/ui/settings_ui_fixture.h"
-#include "settings/ui/signinstarter.h"
+#include "providers/google/ui/signinstarter.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -21,7 +21,7 @@ namespace {
 using test::Find;
 using test::SignedIn;
 
-const std::vector<TGoogleCalendarChoice> kAccountCalendars = {
+const std::vector<GoogleCalendarChoice> kAccountCalendars = {
     {"me@x", "me@x", true}, {"family@group", "Family", false}, {"holidays@group", "Holidays", false}};
 
 class AddCalendarTest : public test::SettingsUiTest {
@@ -29,11 +29,12 @@ protected:
     void Open(bool withBuildClient = true) {
         WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
         Load();
-        wizard_ = std::make_unique<TfrmAddCalendar>(Localization(), Services(withBuildClient), calendars_);
+        wizard_ = std::make_unique<AddCalendarWizard>(Localization(), Pages(withBuildClient), calendars_);
         wizard_->StartAdding();
         wizard_->show();
     }
-    TfrmAddCalendar& Wizard() { return *wizard_; }
+    AddCalendarWizard& Wizard() { return *wizard_; }
+    GoogleCalendarPage* GooglePage() { return dynamic_cast<GoogleCalendarPage*>(wizard_->KindPage()); }
     template <typename Widget> Widget& Control(const char* name) { return Find<Widget>(*wizard_, name); }
     void Click(const char* button) { Control<QPushButton>(button).click(); }
     bool Enabled(const char* button) { return Control<QPushButton>(button).isEnabled(); }
@@ -46,10 +47,10 @@ protected:
     }
     std::string Message() { return Control<QLabel>("lblSignInMessage").text().toStdString(); }
 
-    TPlugnsList calendars_;
+    CalendarEntries calendars_;
 
 private:
-    std::unique_ptr<TfrmAddCalendar> wizard_;
+    std::unique_ptr<AddCalendarWizard> wizard_;
 };
 
 TEST_F(AddCalendarTest, KindPageOffersGoogleAndICalendar) {
@@ -66,7 +67,7 @@ TEST_F(AddCalendarTest, KindPageOffersGoogleAndICalendar) {
 // The checks the iCalendar page starts, answered by the test.
 struct PendingChecks {
     std::vector<std::string> sources;
-    std::vector<std::function<void(const TICalCheck&)>> answers;
+    std::vector<std::function<void(const IcsCheck&)>> answers;
 };
 
 class AddICalendarTest : public AddCalendarTest {
@@ -74,14 +75,14 @@ protected:
     void OpenICalendarPage() {
         WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
         Load();
-        TGooglePageServices services = Services();
-        services.ICalendar.StartCheck = [this](const std::string& source, ReceiverToken,
-                                               std::function<void(const TICalCheck&)> done) {
+        IcsPageServices services;
+        services.StartCheck = [this](const std::string& source, ReceiverToken,
+                                     std::function<void(const IcsCheck&)> done) {
             checks_.sources.push_back(source);
             checks_.answers.push_back(std::move(done));
         };
-        services.ICalendar.ChooseFile = [] { return std::string("/home/me/Holidays.ics"); };
-        wizard_ = std::make_unique<TfrmAddCalendar>(Localization(), services, calendars_);
+        services.ChooseFile = [](QWidget&, const Translations&) { return std::string("/home/me/Holidays.ics"); };
+        wizard_ = std::make_unique<AddCalendarWizard>(Localization(), Pages(GoogleServices(), services), calendars_);
         wizard_->StartAdding();
         wizard_->show();
         Find<QRadioButton>(*wizard_, "localCalendar").setChecked(true);
@@ -91,13 +92,12 @@ protected:
     bool ReadyEnabled() { return Page<QPushButton>("btnReady").isEnabled(); }
 
     PendingChecks checks_;
-    std::unique_ptr<TfrmAddCalendar> wizard_;
+    std::unique_ptr<AddCalendarWizard> wizard_;
 };
 
 TEST_F(AddICalendarTest, ACheckedSourceOffersItsNameAndBecomesAnEntry) {
     OpenICalendarPage();
-    ASSERT_NE(wizard_->ICalendarPage(), nullptr);
-    EXPECT_EQ(wizard_->GooglePage(), nullptr);
+    ASSERT_NE(dynamic_cast<IcsCalendarPage*>(wizard_->KindPage()), nullptr);
     EXPECT_FALSE(ReadyEnabled());
 
     Page<QLineEdit>("edSource").setText("webcal://example.org/team.ics");
@@ -117,8 +117,8 @@ TEST_F(AddICalendarTest, ACheckedSourceOffersItsNameAndBecomesAnEntry) {
     Page<QLineEdit>("edCalendarDisplayName").setText("My team");
     Page<QPushButton>("btnReady").click();
     ASSERT_EQ(calendars_.size(), 1u);
-    const TPluginSettings& entry = *calendars_[0];
-    EXPECT_EQ(entry.type, TCalendarType::ICalendar);
+    const CalendarEntry& entry = *calendars_[0];
+    EXPECT_EQ(entry.type, CalendarType::ICalendar);
     EXPECT_EQ(entry.source, "webcal://example.org/team.ics");
     EXPECT_EQ(entry.calendarname, "My team");
     EXPECT_EQ(entry.calendarid.rfind("ical-", 0), 0u) << entry.calendarid;
@@ -153,13 +153,13 @@ TEST_F(AddCalendarTest, ReadyOnlyWithASignInAndATickedCalendar) {
 
     Click("btnOpenURL");
     EXPECT_EQ(opened_.size(), 1u) << "the consent page went to the browser";
-    EXPECT_TRUE(Wizard().GooglePage()->IsBusy());
+    EXPECT_TRUE(GooglePage()->IsBusy());
     EXPECT_FALSE(Enabled("btnOpenURL"));
     EXPECT_TRUE(Control<QPushButton>("btnCancelSignIn").isVisibleTo(&Wizard()));
     EXPECT_EQ(SignIns().Last().Client.ClientId, test::BuildTestClient().ClientId);
 
     SignIns().Last().Done(SignedIn("me@x", kAccountCalendars));
-    EXPECT_FALSE(Wizard().GooglePage()->IsBusy());
+    EXPECT_FALSE(GooglePage()->IsBusy());
     EXPECT_TRUE(SignIns().Last().Abandoned) << "a finished session is released";
     EXPECT_EQ(CalendarList().count(), 3);
     EXPECT_EQ(CalendarList().item(0)->checkState(), Qt::Checked) << "the first is ticked";
@@ -196,10 +196,10 @@ TEST_F(AddCalendarTest, EveryTickedCalendarBecomesAnEntry) {
 
     EXPECT_EQ(Wizard().result(), QDialog::Accepted);
     ASSERT_EQ(calendars_.size(), 2u);
-    const TPluginSettings& first = *calendars_[0];
+    const CalendarEntry& first = *calendars_[0];
     EXPECT_EQ(first.calendarid, "me@x");
     EXPECT_EQ(first.calendarname, "me@x") << "an empty name takes the calendar's title";
-    EXPECT_EQ(first.type, TCalendarType::Google);
+    EXPECT_EQ(first.type, CalendarType::Google);
     EXPECT_EQ(first.updateinterval, 15);
     EXPECT_EQ(first.tokentype, "Bearer");
     EXPECT_EQ(first.refreshcode, "1//refresh-me@x");
@@ -212,8 +212,8 @@ TEST_F(AddCalendarTest, EveryTickedCalendarBecomesAnEntry) {
 
 TEST_F(AddCalendarTest, CalendarOfTheSameAccountIsRefusedOnce) {
     Open();
-    calendars_.push_back(std::make_unique<TPluginSettings>(TPluginSettings{
-        .calendarname = "Mine", .calendarid = "me@x", .type = TCalendarType::Google, .account = "me@x"}));
+    calendars_.push_back(std::make_unique<CalendarEntry>(CalendarEntry{
+        .calendarname = "Mine", .calendarid = "me@x", .type = CalendarType::Google, .account = "me@x"}));
     SignInAs("me@x");
     Click("btnReady");
     EXPECT_TRUE(Wizard().isVisible()) << "the user can untick it";
@@ -228,7 +228,7 @@ TEST_F(AddCalendarTest, CalendarOfTheSameAccountIsRefusedOnce) {
 
 struct FailureCase {
     const char* name;
-    TSignInFailure failure;
+    SignInFailure failure;
     const char* serverError;
     const char* message;
     bool stillWaiting;
@@ -245,12 +245,12 @@ TEST_P(SignInFailureTest, ShowsAReadableMessageAndKeepsThePage) {
     Open();
     Click("btnNext");
     Click("btnOpenURL");
-    TSignInResult failed;
+    SignInResult failed;
     failed.Failure = GetParam().failure;
     failed.ServerError = GetParam().serverError;
     SignIns().Last().Done(failed);
     EXPECT_EQ(Message(), GetParam().message);
-    EXPECT_EQ(Wizard().GooglePage()->IsBusy(), GetParam().stillWaiting);
+    EXPECT_EQ(GooglePage()->IsBusy(), GetParam().stillWaiting);
     EXPECT_FALSE(Enabled("btnReady"));
     EXPECT_EQ(Enabled("btnOpenURL"), !GetParam().stillWaiting) << "the user can try again";
 }
@@ -258,18 +258,18 @@ TEST_P(SignInFailureTest, ShowsAReadableMessageAndKeepsThePage) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, SignInFailureTest,
     ::testing::Values(
-        FailureCase{"ConsentDenied", TSignInFailure::ConsentDenied, "access_denied",
+        FailureCase{"ConsentDenied", SignInFailure::ConsentDenied, "access_denied",
                     "Google did not grant access (access_denied).", false},
-        FailureCase{"ExchangeFailed", TSignInFailure::ExchangeFailed, "invalid_grant",
+        FailureCase{"ExchangeFailed", SignInFailure::ExchangeFailed, "invalid_grant",
                     "Google did not accept the sign-in (invalid_grant).", false},
-        FailureCase{"ExchangeWithoutAnswer", TSignInFailure::ExchangeFailed, "",
+        FailureCase{"ExchangeWithoutAnswer", SignInFailure::ExchangeFailed, "",
                     "Google did not accept the sign-in (no answer from the server).", false},
-        FailureCase{"ListFailed", TSignInFailure::ListFailed, "403",
+        FailureCase{"ListFailed", SignInFailure::ListFailed, "403",
                     "The list of calendars could not be fetched (403).", false},
-        FailureCase{"TimedOut", TSignInFailure::TimedOut, "", "The sign-in took too long. Please try again.", false},
-        FailureCase{"StateMismatch", TSignInFailure::StateMismatch, "",
+        FailureCase{"TimedOut", SignInFailure::TimedOut, "", "The sign-in took too long. Please try again.", false},
+        FailureCase{"StateMismatch", SignInFailure::StateMismatch, "",
                     "The browser answered for another sign-in. Please sign in again.", true},
-        FailureCase{"BrowserNotOpened", TSignInFailure::BrowserNotOpened, "",
+        FailureCase{"BrowserNotOpened", SignInFailure::BrowserNotOpened, "",
                     "The browser could not be opened. Open this address in a browser, then paste the code that "
                     "Google shows:",
                     true}),
@@ -279,8 +279,8 @@ TEST_F(AddCalendarTest, WithoutBrowserTheAddressIsShownAndTheCodeCanBePasted) {
     Open();
     Click("btnNext");
     Click("btnOpenURL");
-    TSignInResult noBrowser;
-    noBrowser.Failure = TSignInFailure::BrowserNotOpened;
+    SignInResult noBrowser;
+    noBrowser.Failure = SignInFailure::BrowserNotOpened;
     SignIns().Last().Done(noBrowser);
     EXPECT_EQ(Control<QLineEdit>("edConsentUrl").text().toStdString(), opened_.at(0));
     Control<QLineEdit>("edGoogleResponse").setText("  4/0code \n");
@@ -294,7 +294,7 @@ TEST_F(AddCalendarTest, CancelSignInAbandonsTheSessionAndClosingTheWizardToo) {
     Click("btnOpenURL");
     Click("btnCancelSignIn");
     EXPECT_TRUE(SignIns().Last().Abandoned);
-    EXPECT_FALSE(Wizard().GooglePage()->IsBusy());
+    EXPECT_FALSE(GooglePage()->IsBusy());
     EXPECT_TRUE(Enabled("btnOpenURL"));
 
     Click("btnOpenURL");
@@ -331,9 +331,9 @@ TEST_F(AddCalendarTest, OwnClientIsUsedAndStoredWithTheEntries) {
 TEST_F(AddCalendarTest, SignInAgainRefusesAnAccountWithoutTheCalendar) {
     WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
     Load();
-    TPluginSettings entry{.calendarname = "Family", .calendarid = "family@group", .refreshcode = "old"};
+    CalendarEntry entry{.calendarname = "Family", .calendarid = "family@group", .refreshcode = "old"};
     entry.signinneeded = true;
-    TfrmAddCalendar wizard(Localization(), Services(), calendars_);
+    AddCalendarWizard wizard(Localization(), Pages(), calendars_);
     wizard.StartRenewing(entry);
     EXPECT_EQ(wizard.windowTitle().toStdString(), "Sign In Again");
     EXPECT_FALSE(Find<QPushButton>(wizard, "btnBack").isVisibleTo(&wizard));
@@ -351,9 +351,9 @@ TEST_F(AddCalendarTest, SignsInAgainstTheFakeGoogle) {
     WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
     Load();
     QtMainLoop loop;
-    TGooglePageServices services;
+    GooglePageServices services;
     services.StartSignIn = GoogleSignInStarter(loop);
-    services.BuildClient = [] { return TAuthInformation{test::kFakeClientId, test::kFakeClientSecret, {}, {}}; };
+    services.BuildClient = [] { return OAuthClient{test::kFakeClientId, test::kFakeClientSecret, {}, {}}; };
     services.OpenUrl = [](const std::string& url) {
         HttpRequest consent;
         consent.url = url;
@@ -362,11 +362,11 @@ TEST_F(AddCalendarTest, SignsInAgainstTheFakeGoogle) {
         back.url = redirect.Header("Location").value_or("");
         return redirect.status == 302 && HttpClient().Send(back).status == 200;
     };
-    TfrmAddCalendar wizard(Localization(), services, calendars_);
+    AddCalendarWizard wizard(Localization(), Pages(services), calendars_);
     wizard.StartAdding();
     Find<QPushButton>(wizard, "btnNext").click();
     Find<QPushButton>(wizard, "btnOpenURL").click();
-    for (int i = 0; i < 3000 && wizard.GooglePage()->IsBusy(); ++i) {
+    for (int i = 0; i < 3000 && dynamic_cast<GoogleCalendarPage*>(wizard.KindPage())->IsBusy(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);
     }

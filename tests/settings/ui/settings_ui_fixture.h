@@ -2,9 +2,10 @@
 // A settings store with the shipped locale files in a temporary folder, a localization over it, and sign-ins the
 // test answers itself.
 
-#include "settings/localization.h"
+#include "settings/translations.h"
 #include "settings/settings_fixture.h"
-#include "settings/ui/googlepage.h"
+#include "providers/google/ui/googlecalendarpage.h"
+#include "providers/ics/ui/icscalendarpage.h"
 
 #include <QWidget>
 #include <memory>
@@ -16,16 +17,16 @@ namespace pellmara::test {
 
 // A sign-in the test finishes by calling Done; destroying the session marks it abandoned.
 struct FakeSignIn {
-    TAuthInformation Client;
-    TGoogleSignIn::DoneHandler Done;
+    OAuthClient Client;
+    GoogleSignIn::DoneHandler Done;
     std::vector<std::string> Codes;
     bool Abandoned = false;
 };
 
 class FakeSignIns {
 public:
-    TSignInStarter Starter() {
-        return [this](const TAuthInformation& client, const TUrlOpener& openUrl, TGoogleSignIn::DoneHandler done) {
+    SignInStarter Starter() {
+        return [this](const OAuthClient& client, const UrlOpener& openUrl, GoogleSignIn::DoneHandler done) {
             auto signIn = std::make_shared<FakeSignIn>(FakeSignIn{client, std::move(done), {}, false});
             started_.push_back(signIn);
             openUrl("https://accounts.example/consent?client_id=" + client.ClientId);
@@ -41,7 +42,7 @@ public:
     std::size_t Count() const { return started_.size(); }
 
 private:
-    class Session final : public ISignInSession {
+    class Session final : public SignInSession {
     public:
         explicit Session(std::shared_ptr<FakeSignIn> signIn)
             : signIn_(std::move(signIn)) {}
@@ -57,8 +58,8 @@ private:
     std::vector<std::shared_ptr<FakeSignIn>> started_;
 };
 
-inline TSignInResult SignedIn(const std::string& account, std::vector<TGoogleCalendarChoice> calendars) {
-    TSignInResult result;
+inline SignInResult SignedIn(const std::string& account, std::vector<GoogleCalendarChoice> calendars) {
+    SignInResult result;
     result.Access.TokenType = "Bearer";
     result.Access.RefreshToken = "1//refresh-" + account;
     result.Account = account;
@@ -66,7 +67,7 @@ inline TSignInResult SignedIn(const std::string& account, std::vector<TGoogleCal
     return result;
 }
 
-inline TAuthInformation BuildTestClient() {
+inline OAuthClient BuildTestClient() {
     return {"build-client.apps.googleusercontent.com", "build-secret", {}, {}};
 }
 
@@ -89,11 +90,11 @@ protected:
     }
     // Loads the store (settings.json as written by WriteSettings, if at all) and the localization.
     void Load() {
-        settings_ = std::make_unique<TmoSettings>(Locations());
-        localization_ = std::make_unique<TmoLocalization>(*settings_);
+        settings_ = std::make_unique<SettingsStore>(Locations());
+        localization_ = std::make_unique<Translations>(*settings_);
     }
-    TGooglePageServices Services(bool withBuildClient = true) {
-        TGooglePageServices services;
+    GooglePageServices GoogleServices(bool withBuildClient = true) {
+        GooglePageServices services;
         services.StartSignIn = signIns_.Starter();
         services.OpenUrl = [this](const std::string& url) {
             opened_.push_back(url);
@@ -102,20 +103,31 @@ protected:
         if (withBuildClient) {
             services.BuildClient = BuildTestClient;
         }
-        services.ChooseClientFile = [this] { return chosenClientFile_; };
+        services.ChooseClientFile = [this](QWidget&, const Translations&) { return chosenClientFile_; };
         return services;
     }
+    // The wizard's kinds as the program offers them, the pages with the services given; they live as long as the
+    // fixture.
+    const CalendarPages& Pages(GooglePageServices google, IcsPageServices ics = {}) {
+        pages_ = CalendarPages();
+        RegisterGooglePage(pages_, std::move(google));
+        RegisterIcsPage(pages_, std::move(ics));
+        pages_.Announce("calDavCalendar");
+        return pages_;
+    }
+    const CalendarPages& Pages(bool withBuildClient = true) { return Pages(GoogleServices(withBuildClient)); }
 
-    TmoSettings& Settings() { return *settings_; }
-    const TmoLocalization& Localization() { return *localization_; }
+    SettingsStore& Settings() { return *settings_; }
+    const Translations& Localization() { return *localization_; }
     FakeSignIns& SignIns() { return signIns_; }
     std::vector<std::string> opened_;
     std::string chosenClientFile_;
 
 private:
-    std::unique_ptr<TmoSettings> settings_;
-    std::unique_ptr<TmoLocalization> localization_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Translations> localization_;
     FakeSignIns signIns_;
+    CalendarPages pages_;
 };
 
 } // namespace pellmara::test

@@ -5,10 +5,12 @@
 #include "fakes/qt/window_shot.h"
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
-#include "settings/localization.h"
-#include "settings/settings.h"
-#include "settings/ui/addcalendarform.h"
-#include "settings/ui/settingsform.h"
+#include "providers/google/ui/googlecalendarpage.h"
+#include "providers/ics/ui/icscalendarpage.h"
+#include "settings/translations.h"
+#include "settings/settingsstore.h"
+#include "settings/ui/addcalendarwizard.h"
+#include "settings/ui/settingsdialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,34 +37,43 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
                                          R"(","Transparency":80},"calendars":[)"
                                          R"({"type":"google","calendarid":"me@example.com","calendarname":"Work"},)"
                                          R"({"type":"google","calendarid":"family@group","calendarname":"Family"}]})");
-    TmoSettings settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara", home.Path() / "autostart",
+    SettingsStore settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara", home.Path() / "autostart",
                           home.Path() / "key"});
-    TmoLocalization localization(settings);
+    Translations localization(settings);
     settings.Calendars()[1]->signinneeded = true;
 
-    TGooglePageServices services;
-    services.StartSignIn = [](const TAuthInformation&, const TUrlOpener&, TGoogleSignIn::DoneHandler done) {
-        TSignInResult result;
+    GooglePageServices services;
+    services.StartSignIn = [](const OAuthClient&, const UrlOpener&, GoogleSignIn::DoneHandler done) {
+        SignInResult result;
         result.Account = "me@example.com";
         result.Access.RefreshToken = "r";
         result.Calendars = {{"me@example.com", "me@example.com", true},
                             {"family@group", "Family", false},
                             {"de.german#holiday@group.v.calendar.google.com", "Holidays in Germany", false}};
         done(result);
-        return std::unique_ptr<ISignInSession>();
+        return std::unique_ptr<SignInSession>();
     };
     services.OpenUrl = [](const std::string&) { return true; };
-    services.BuildClient = [] { return TAuthInformation{"build.apps.googleusercontent.com", "s", {}, {}}; };
+    services.BuildClient = [] { return OAuthClient{"build.apps.googleusercontent.com", "s", {}, {}}; };
 
-    TfrmSettings form(settings, localization, services);
+    IcsPageServices icsServices;
+    icsServices.StartCheck = [](const std::string&, ReceiverToken, std::function<void(const IcsCheck&)> done) {
+        done({true, 128, "Holidays in Germany", ""});
+    };
+    CalendarPages pages;
+    RegisterGooglePage(pages, services);
+    RegisterIcsPage(pages, icsServices);
+    pages.Announce("calDavCalendar");
+
+    SettingsDialog form(settings, localization, pages);
     form.ShowSettings();
     test::SaveWindowShot(form, output / ("settings-general-" + suffix + ".png"));
     form.findChild<QListWidget*>("vtSettings")->setCurrentRow(1);
     form.findChild<QListWidget*>("vtCalendarList")->setCurrentRow(1);
     test::SaveWindowShot(form, output / ("settings-calendars-" + suffix + ".png"));
 
-    TPlugnsList calendars;
-    TfrmAddCalendar wizard(localization, services, calendars);
+    CalendarEntries calendars;
+    AddCalendarWizard wizard(localization, pages, calendars);
     wizard.StartAdding();
     wizard.show();
     test::SaveWindowShot(wizard, output / ("wizard-kind-" + suffix + ".png"));
@@ -72,10 +83,7 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     test::SaveWindowShot(wizard, output / ("wizard-google-" + suffix + ".png"));
     wizard.reject();
 
-    services.ICalendar.StartCheck = [](const std::string&, ReceiverToken, std::function<void(const TICalCheck&)> done) {
-        done({true, 128, "Holidays in Germany", ""});
-    };
-    TfrmAddCalendar ical(localization, services, calendars);
+    AddCalendarWizard ical(localization, pages, calendars);
     ical.StartAdding();
     ical.show();
     ical.findChild<QRadioButton*>("localCalendar")->setChecked(true);
@@ -86,7 +94,9 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     test::SaveWindowShot(ical, output / ("wizard-ical-" + suffix + ".png"));
     ical.reject();
 
-    TfrmAddCalendar noClient(localization, {services.StartSignIn, services.OpenUrl, {}, {}, {}}, calendars);
+    CalendarPages noClientPages;
+    RegisterGooglePage(noClientPages, {services.StartSignIn, services.OpenUrl, {}, {}});
+    AddCalendarWizard noClient(localization, noClientPages, calendars);
     noClient.StartAdding();
     noClient.show();
     noClient.findChild<QPushButton*>("btnNext")->click();

@@ -1,6 +1,6 @@
-#include "settings/ui/addcalendarform.h"
+#include "settings/ui/addcalendarwizard.h"
 #include "settings/ui/settings_ui_fixture.h"
-#include "settings/ui/settingsform.h"
+#include "settings/ui/settingsdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +29,7 @@ protected:
     void Open(const char* settingsJson = kTwoCalendars) {
         WriteSettings(settingsJson);
         Load();
-        form_ = std::make_unique<TfrmSettings>(Settings(), Localization(), Services());
+        form_ = std::make_unique<SettingsDialog>(Settings(), Localization(), Pages());
         form_->OnApply = [this](int result) { applied_.push_back(result); };
         form_->Confirm = [this](const QString& title, const QString& text) {
             questions_.push_back((title + "|" + text).toStdString());
@@ -37,7 +37,7 @@ protected:
         };
         form_->ShowSettings();
     }
-    TfrmSettings& Form() { return *form_; }
+    SettingsDialog& Form() { return *form_; }
     template <typename Widget> Widget& Control(const char* name) { return Find<Widget>(*form_, name); }
     void Click(const char* button) { Control<QPushButton>(button).click(); }
     std::vector<std::string> CalendarRows() {
@@ -68,12 +68,12 @@ protected:
     bool answer_ = true;
 
 private:
-    std::unique_ptr<TfrmSettings> form_;
+    std::unique_ptr<SettingsDialog> form_;
 };
 
 struct CloseCase {
     const char* name;
-    void (*close)(TfrmSettings& form);
+    void (*close)(SettingsDialog& form);
     bool committed;
     int result;
 };
@@ -97,7 +97,7 @@ TEST_P(SettingsFormCloseTest, OkCommitsAndEveryOtherWayOutDropsTheEdit) {
 
     GetParam().close(Form());
 
-    const TCommonSettins& common = Settings().Common();
+    const GeneralOptions& common = Settings().Common();
     EXPECT_FALSE(Form().isVisible());
     EXPECT_FALSE(common.InTransaction());
     EXPECT_EQ(applied_, std::vector<int>{GetParam().result});
@@ -115,11 +115,11 @@ TEST_P(SettingsFormCloseTest, OkCommitsAndEveryOtherWayOutDropsTheEdit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SettingsFormCloseTest,
-    ::testing::Values(CloseCase{"Ok", [](TfrmSettings& form) { Find<QPushButton>(form, "btnOk").click(); }, true, 1},
-                      CloseCase{"Cancel", [](TfrmSettings& form) { Find<QPushButton>(form, "btnCancel").click(); },
+    ::testing::Values(CloseCase{"Ok", [](SettingsDialog& form) { Find<QPushButton>(form, "btnOk").click(); }, true, 1},
+                      CloseCase{"Cancel", [](SettingsDialog& form) { Find<QPushButton>(form, "btnCancel").click(); },
                                 false, 2},
-                      CloseCase{"CloseBox", [](TfrmSettings& form) { form.close(); }, false, 2},
-                      CloseCase{"Escape", [](TfrmSettings& form) { form.reject(); }, false, 2}),
+                      CloseCase{"CloseBox", [](SettingsDialog& form) { form.close(); }, false, 2},
+                      CloseCase{"Escape", [](SettingsDialog& form) { form.reject(); }, false, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFormTest, DeleteAsksByNameAndNoKeepsTheCalendar) {
@@ -225,7 +225,7 @@ TEST_F(SettingsFormTest, FailingSaveKeepsTheWindowOpenWithEverything) {
     fs::remove(Data() / "settings.json");
     Click("btnOk");
     EXPECT_FALSE(Form().isVisible());
-    EXPECT_EQ(applied_, std::vector<int>{TfrmSettings::kResultOk});
+    EXPECT_EQ(applied_, std::vector<int>{SettingsDialog::kResultOk});
     EXPECT_EQ(StoredCalendarIds(), std::vector<std::string>{"home@x"});
     EXPECT_EQ(Settings().Common().Transparency(), 45);
 }
@@ -267,7 +267,7 @@ TEST_F(SettingsFormTest, CalendarNeedingSignInIsMarkedAndSignsInAgainInPlace) {
     ASSERT_TRUE(Control<QPushButton>("btnSignInAgain").isEnabled());
     Click("btnSignInAgain");
 
-    TfrmAddCalendar* wizard = Form().AddCalendarForm();
+    AddCalendarWizard* wizard = Form().AddCalendarForm();
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(wizard->Page(), 1);
     Find<QPushButton>(*wizard, "btnOpenURL").click();
@@ -276,7 +276,7 @@ TEST_F(SettingsFormTest, CalendarNeedingSignInIsMarkedAndSignsInAgainInPlace) {
 
     EXPECT_EQ(CalendarRows(), (std::vector<std::string>{"Work", "Home"}));
     Click("btnOk");
-    const TPluginSettings& renewed = *Settings().Calendars()[1];
+    const CalendarEntry& renewed = *Settings().Calendars()[1];
     EXPECT_EQ(renewed.refreshcode, "1//refresh-me@x");
     EXPECT_EQ(renewed.calendarname, "Home") << "the user's name for it stays";
     EXPECT_FALSE(renewed.signinneeded);

@@ -7,10 +7,10 @@
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
 #include "platform/qt/qt_main_loop.h"
-#include "settings/localization.h"
-#include "settings/settings.h"
-#include "update/ui/aboutform.h"
-#include "update/ui/updateform.h"
+#include "settings/translations.h"
+#include "settings/settingsstore.h"
+#include "update/ui/aboutdialog.h"
+#include "update/ui/updatedialog.h"
 #include "update/update_fixtures.h"
 
 #include <QApplication>
@@ -31,17 +31,17 @@ void Render(const std::string& code, const std::string& suffix, const fs::path& 
         home.Write("data/locale/" + name, ReadFile(fs::path(PELLMARA_SEED_DATA_DIR) / "locale" / name));
     }
     home.Write("data/settings.json", R"({"controlsettings":{"Language":")" + code + R"("},"calendars":[]})");
-    TmoSettings settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara", home.Path() / "autostart",
+    SettingsStore settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara", home.Path() / "autostart",
                           home.Path() / "key"});
-    TmoLocalization localization(settings);
+    Translations localization(settings);
     const QImage picture(QString::fromStdString((fs::path(PELLMARA_SEED_DATA_DIR) / "pellmara.png").string()));
 
-    TWorkerThreads threads;
+    WorkerThreads threads;
     QtMainLoop loop;
     {
         const test::PublisherKey publisher;
-        TUpdateSource source{site, "linux64", "pellmara-setup", publisher.PublicPem(), temp, {}};
-        TfrmUpdate form(localization, "1.0.0.9", std::make_unique<TmoUpdate>(loop, threads, source), picture);
+        UpdateSource source{site, "linux64", "pellmara-setup", publisher.PublicPem(), temp, {}};
+        UpdateDialog form(localization, "1.0.0.9", std::make_unique<Updater>(loop, threads, source), picture);
         bool found = false;
         form.OnNewVersion = [&](const std::string&, const std::string&, const std::string&) { found = true; };
         form.CheckUpdate(false);
@@ -56,7 +56,7 @@ void Render(const std::string& code, const std::string& suffix, const fs::path& 
         }
         test::SaveWindowShot(form, output / ("update-refused-" + suffix + ".png"));
 
-        TfrmAbout about(localization, "1.0.0.9", "https://pellmara.org", picture,
+        AboutDialog about(localization, "1.0.0.9", "https://pellmara.org", picture,
                         [](const std::string&) { return true; });
         about.ShowAbout();
         test::SaveWindowShot(about, output / ("about-" + suffix + ".png"));

@@ -2,10 +2,10 @@
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
 #include "platform/qt/qt_main_loop.h"
-#include "settings/localization.h"
-#include "settings/settings.h"
-#include "update/ui/aboutform.h"
-#include "update/ui/updateform.h"
+#include "settings/translations.h"
+#include "settings/settingsstore.h"
+#include "update/ui/aboutdialog.h"
+#include "update/ui/updatedialog.h"
 #include "update/update_fixtures.h"
 
 #include <QLabel>
@@ -33,12 +33,12 @@ public:
                                             home_.Path() / "autostart", home_.Path() / "key"});
         localization_.emplace(*settings_);
     }
-    const TmoLocalization& Texts() const { return *localization_; }
+    const Translations& Texts() const { return *localization_; }
 
 private:
     test::TempDir home_{"pellmara-language"};
-    std::optional<TmoSettings> settings_;
-    std::optional<TmoLocalization> localization_;
+    std::optional<SettingsStore> settings_;
+    std::optional<Translations> localization_;
 };
 
 // The fake site publishing version 1.0.0.10 and an archive whose setup program writes a marker file.
@@ -58,16 +58,16 @@ protected:
                     R"({"version":"1.0.0.10","linux64":{"path":")" + site_->BaseUrl() + R"(/update.zip"}})");
     }
 
-    TfrmUpdate& Form(const std::string& language = "en-us") {
+    UpdateDialog& Form(const std::string& language = "en-us") {
         language_.emplace(language);
-        TUpdateSource source;
+        UpdateSource source;
         source.Site = site_ ? site_->BaseUrl() : "https://127.0.0.1:1";
         source.PlatformKey = "linux64";
         source.SetupName = "pellmara-setup";
         source.PublisherKey = publisher_.PublicPem();
         source.TempFolder = temp_.Path();
-        form_ = std::make_unique<TfrmUpdate>(language_->Texts(), "1.0.0.9",
-                                             std::make_unique<TmoUpdate>(loop_, threads_, source), QImage());
+        form_ = std::make_unique<UpdateDialog>(language_->Texts(), "1.0.0.9",
+                                             std::make_unique<Updater>(loop_, threads_, source), QImage());
         form_->OnNewVersion = [this](const std::string&, const std::string& version, const std::string&) {
             events_.push_back("new " + version);
         };
@@ -93,16 +93,16 @@ protected:
     const test::PublisherKey publisher_;
     std::string setup_;
     std::optional<test::FakeHttpsServer> site_;
-    TWorkerThreads threads_;
+    WorkerThreads threads_;
     QtMainLoop loop_;
     std::optional<Language> language_;
-    std::unique_ptr<TfrmUpdate> form_;
+    std::unique_ptr<UpdateDialog> form_;
     std::vector<std::string> events_;
 };
 
 TEST_F(UpdateFormTest, ExplicitCheckThenUpdateStartsTheSignedSetup) {
     Publish();
-    TfrmUpdate& form = Form();
+    UpdateDialog& form = Form();
     form.CheckUpdate(false);
     ASSERT_TRUE(WaitFor([this] { return !events_.empty(); }));
     EXPECT_EQ(events_, std::vector<std::string>{"new 1.0.0.10"});
@@ -124,7 +124,7 @@ TEST_F(UpdateFormTest, ExplicitCheckThenUpdateStartsTheSignedSetup) {
 
 TEST_F(UpdateFormTest, RussianTextsAndNumberGroups) {
     Publish();
-    TfrmUpdate& form = Form("ru-ru");
+    UpdateDialog& form = Form("ru-ru");
     form.CheckUpdate(true);
     ASSERT_TRUE(WaitFor([this] { return !events_.empty(); }));
     form.ShowUpdate();
@@ -141,7 +141,7 @@ TEST_F(UpdateFormTest, RussianTextsAndNumberGroups) {
 
 TEST_F(UpdateFormTest, AnUnsignedSetupIsNotStartedAndTheDialogSaysWhy) {
     Publish(false);
-    TfrmUpdate& form = Form();
+    UpdateDialog& form = Form();
     form.CheckUpdate(true);
     ASSERT_TRUE(WaitFor([this] { return !events_.empty(); }));
     form.ShowUpdate();
@@ -154,7 +154,7 @@ TEST_F(UpdateFormTest, AnUnsignedSetupIsNotStartedAndTheDialogSaysWhy) {
 }
 
 TEST_F(UpdateFormTest, OnlyAnExplicitCheckTellsOfNothingNewerOrOfAFailure) {
-    TfrmUpdate& form = Form(); // no site: the check fails
+    UpdateDialog& form = Form(); // no site: the check fails
     form.CheckUpdate(true);
     ASSERT_TRUE(WaitFor([this] { return threads_.JoinAll(std::chrono::milliseconds(0)); }));
     EXPECT_TRUE(events_.empty());
@@ -178,7 +178,7 @@ TEST(AboutFormTest, ShowsTheVersionAndOpensTheSite) {
                                                  std::tuple{"ru-ru", "Pellmara - О программе", "Версия: 1.2.0.0"}}) {
         const Language language(code);
         std::vector<std::string> opened;
-        TfrmAbout about(language.Texts(), "1.2.0.0", "https://pellmara.example:8443", QImage(),
+        AboutDialog about(language.Texts(), "1.2.0.0", "https://pellmara.example:8443", QImage(),
                         [&](const std::string& url) {
                             opened.push_back(url);
                             return true;

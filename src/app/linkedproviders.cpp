@@ -1,0 +1,18 @@
+#include "app/linkedproviders.h"
+
+#include "providers/google/ui/googlecalendarpage.h"
+#include "providers/ics/ui/icscalendarpage.h"
+
+#include <utility>
+
+namespace pellmara {
+
+LinkedProviders LinkProviders(IMainLoop& loop, WorkerThreads& threads, OAuthClientSource googleClient) {
+    LinkedProviders linked;
+    RegisterGoogleCalendars(linked.kinds, linked.pages, loop, threads, std::move(googleClient));
+    RegisterIcsCalendars(linked.kinds, linked.pages, loop, threads);
+    linked.pages.Announce("calDavCalendar");
+    return linked;
+}
+
+} // namespace pellmara

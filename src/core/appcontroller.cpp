@@ -1,0 +1,361 @@
+#include "core/appcontroller.h"
+
+#include "core/providermessages.h"
+#include "platform/formatsettings.h"
+#include "platform/log.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace pellmara {
+
+// The host one provider sees: it forwards to the core and names the provider's own settings entry, so that two
+// entries of one calendar id (one calendar seen through two accounts) are told apart.
+class AppController::CalendarHost final : public ProviderHost {
+public:
+    CalendarHost(std::shared_ptr<AppController> core, const CalendarEntry* entry)
+        : core_(std::move(core))
+        , entry_(entry) {}
+
+    void ReceiveEvents(const std::string& calendarId, const std::string& events) override {
+        core_->ReceiveEvents(calendarId, events);
+    }
+    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
+                      TDateTime alarmTime, TDateTime occurrenceStart) override {
+        core_->ReceiveAlarm(calendarId, eventId, originalStart, alarmTime, occurrenceStart);
+    }
+    void ReceiveStatus(const std::string& calendarId, const std::string& status) override {
+        core_->ApplyStatus(core_->LiveEntry(entry_, calendarId), calendarId, status);
+    }
+    void ReceiveError(const std::string& calendarId, const std::string& message) override {
+        core_->ReceiveError(calendarId, message);
+    }
+    void ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) override {
+        core_->ReplaceRefreshToken(core_->LiveEntry(entry_, calendarId), calendarId, refreshToken);
+    }
+
+private:
+    const std::shared_ptr<AppController> core_;
+    const CalendarEntry* const entry_;
+};
+
+std::shared_ptr<AppController> AppController::Create(CoreParts parts) {
+    if (!parts.makeWindows) {
+        throw std::invalid_argument("the core needs a maker of its windows");
+    }
+    auto makeWindows = std::move(parts.makeWindows);
+    auto core = std::make_shared<AppController>(Passkey{}, std::move(parts));
+    core->windows_ = makeWindows(*core);
+    if (!core->windows_) {
+        throw std::invalid_argument("the maker of the core's windows made none");
+    }
+    core->LoadPlugins();
+    GetLog().Debug(core->settings_->FileVersion());
+    return core;
+}
+
+AppController::AppController(Passkey, CoreParts parts)
+    : clock_(std::move(parts.clock))
+    , registry_(std::move(parts.plugins))
+    , settings_(std::make_unique<SettingsStore>(std::move(parts.locations)))
+    , localization_(std::make_unique<Translations>(*settings_)) {}
+
+AppController::~AppController() {
+    // The providers and the windows borrow the localization and the settings, so they go first.
+    plugins_.clear();
+    windows_.reset();
+    localization_.reset();
+    settings_.reset();
+}
+
+void AppController::LoadPlugins() {
+    GetLog().Info("Begin Clear");
+    plugins_.clear();
+    GetLog().Info("End Clear");
+    // What the providers kept of a calendar removed from the settings goes with it.
+    std::vector<std::pair<CalendarType, std::string>> configured;
+    for (const auto& calendar : settings_->Calendars()) {
+        configured.emplace_back(calendar->type, calendar->calendarid);
+    }
+    registry_.KeepOnly(configured);
+    std::erase_if(troubles_, [this](const auto& trouble) {
+        return LiveEntry(trouble.first, trouble.first->calendarid) == nullptr;
+    });
+    for (const auto& calendar : settings_->Calendars()) {
+        GetLog().Info(calendar->calendarid);
+        if (calendar->signinneeded) {
+            continue; // its token would only be refused again
+        }
+        auto plugin =
+            registry_.Create(calendar->type, std::make_shared<CalendarHost>(shared_from_this(), calendar.get()));
+        if (!plugin) {
+            continue;
+        }
+        plugin->ApplySettings(BuildCalendarSettingsMessage(*calendar));
+        RequestShownDays(*plugin);
+        plugins_.push_back(std::move(plugin));
+    }
+    AnnounceSignInsNeeded();
+}
+
+CalendarEntry* AppController::LiveEntry(const CalendarEntry* entry, const std::string& calendarId) const {
+    for (const auto& calendar : settings_->Calendars()) {
+        if (calendar.get() == entry && calendar->calendarid == calendarId) {
+            return calendar.get();
+        }
+    }
+    return nullptr;
+}
+
+CalendarEntry* AppController::OnlyEntryWithId(const std::string& calendarId) const {
+    CalendarEntry* found = nullptr;
+    for (const auto& calendar : settings_->Calendars()) {
+        if (calendar->calendarid == calendarId) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = calendar.get();
+        }
+    }
+    return found;
+}
+
+void AppController::ApplyStatus(CalendarEntry* entry, const std::string& calendarId, const std::string& status) {
+    if (status != kSignInNeededStatus) {
+        if (entry != nullptr) {
+            ApplySyncStatus(*entry, status);
+        }
+        return;
+    }
+    GetLog().Info(calendarId + " waits for a new sign-in");
+    if (entry == nullptr) {
+        GetLog().Warning("no single calendar entry of " + calendarId + " to mark for a new sign-in");
+        return;
+    }
+    entry->signinneeded = true;
+    AnnounceSignInsNeeded();
+}
+
+void AppController::ReplaceRefreshToken(CalendarEntry* entry, const std::string& calendarId,
+                                  const std::string& refreshToken) {
+    if (entry == nullptr || refreshToken.empty()) {
+        GetLog().Warning("no single calendar entry of " + calendarId + " to take its renewed refresh token");
+        return;
+    }
+    entry->refreshcode = refreshToken;
+    try {
+        settings_->SaveSettings();
+        GetLog().Info("the renewed refresh token of " + calendarId + " is saved");
+    } catch (const std::exception& error) {
+        // The calendar goes on with the new token; the next save writes it.
+        GetLog().Error("cannot save the renewed refresh token of " + calendarId + ": " + error.what());
+    }
+}
+
+void AppController::AnnounceSignInsNeeded() {
+    std::set<const CalendarEntry*> waiting;
+    std::vector<std::string> names;
+    std::vector<std::string> newlyWaiting;
+    for (const auto& calendar : settings_->Calendars()) {
+        if (!calendar->signinneeded) {
+            continue;
+        }
+        waiting.insert(calendar.get());
+        names.push_back(calendar->DisplayName());
+        if (!announcedSignIns_.contains(calendar.get())) {
+            newlyWaiting.push_back(names.back());
+        }
+    }
+    if (waiting == announcedSignIns_) {
+        return;
+    }
+    // An entry signed in again, or removed, is announced anew should it wait again.
+    announcedSignIns_ = std::move(waiting);
+    ShowTrayStatus();
+    for (const std::string& name : newlyWaiting) {
+        windows_->SignInNeeded(name);
+    }
+}
+
+void AppController::ApplySyncStatus(const CalendarEntry& entry, const std::string& status) {
+    if (status != kSyncedStatus && status != kOfflineStatus && !status.starts_with(kGoogleErrorStatus) &&
+        !status.starts_with(kSourceErrorStatus)) {
+        return; // a status of a newer provider this core does not know
+    }
+    if (status == kSyncedStatus) {
+        troubles_.erase(&entry);
+        lastSync_ = clock_->Now();
+        ShowTrayStatus();
+        return;
+    }
+    constexpr std::int64_t kTellAfter = 24 * 60 * 60;
+    // Seconds of UTC, so that a clock change does not shorten or stretch the day.
+    const std::int64_t now = clock_->UtcMilliseconds() / 1000;
+    auto [trouble, first] = troubles_.try_emplace(&entry, SyncTrouble{status, now, false});
+    trouble->second.status = status;
+    if (!trouble->second.told && now - trouble->second.since > kTellAfter) {
+        trouble->second.told = true;
+        const TextId& texts = localization_->translate();
+        windows_->ShowUpdateNotice(texts.syncFailingTitle, FormatText(texts.syncFailingText, entry.DisplayName()),
+                                   true);
+    }
+    ShowTrayStatus();
+}
+
+void AppController::ShowTrayStatus() {
+    const TextId& texts = localization_->translate();
+    std::vector<std::string> lines;
+    if (lastSync_) {
+        lines.push_back(FormatText(texts.syncLastSuccess, DateTimeToStr(*lastSync_)));
+    }
+    for (const auto& calendar : settings_->Calendars()) {
+        if (calendar->signinneeded) {
+            lines.push_back(calendar->DisplayName() + ": " + texts.signInNeeded);
+        } else if (const auto trouble = troubles_.find(calendar.get()); trouble != troubles_.end()) {
+            lines.push_back(calendar->DisplayName() + ": " + ProblemText(trouble->second.status));
+        }
+    }
+    windows_->SetTrayStatus(lines);
+}
+
+std::string AppController::ProblemText(const std::string& status) const {
+    const TextId& texts = localization_->translate();
+    if (status == kOfflineStatus) {
+        return texts.syncOffline;
+    }
+    // A failure with no code of its own still reads as a complete line.
+    std::string text = status.starts_with(kSourceErrorStatus)
+                           ? FormatText(texts.syncSourceError, status.substr(kSourceErrorStatus.size()))
+                           : FormatText(texts.syncGoogleError, status.substr(kGoogleErrorStatus.size()));
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::shared_ptr<CalendarProvider> AppController::FindPlugin(const std::string& calendarId) const {
+    for (const auto& plugin : plugins_) {
+        if (plugin->GetId() == calendarId) {
+            return plugin;
+        }
+    }
+    return nullptr;
+}
+
+void AppController::ReceiveEvents(const std::string& calendarId, const std::string& events) {
+    GetLog().Debug("Start Load Event: " + calendarId);
+    // Every answer holds all of the calendar's shown occurrences: what it no longer holds has gone.
+    windows_->Grid().ReplaceEvents(calendarId, ReadEventMessages(calendarId, events));
+    windows_->EventsChanged();
+}
+
+void AppController::ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
+                           TDateTime /*alarmTime*/, TDateTime occurrenceStart) {
+    GetLog().Debug("Alarm - " + calendarId + ": " + eventId + " " + originalStart);
+    const auto plugin = FindPlugin(calendarId);
+    if (!plugin) {
+        return;
+    }
+    windows_->ShowNotification(occurrenceStart, plugin->GetEvent(eventId, originalStart));
+}
+
+void AppController::ReceiveStatus(const std::string& calendarId, const std::string& status) {
+    ApplyStatus(OnlyEntryWithId(calendarId), calendarId, status);
+}
+
+void AppController::ReceiveError(const std::string& calendarId, const std::string& message) {
+    GetLog().Error(calendarId + ": " + message);
+}
+
+void AppController::ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) {
+    ReplaceRefreshToken(OnlyEntryWithId(calendarId), calendarId, refreshToken);
+}
+
+void AppController::Shutdown() {
+    GetLog().Info("Done");
+    plugins_.clear();
+}
+
+void AppController::RequestShownDays(CalendarProvider& plugin) {
+    const MonthGrid& grid = windows_->Grid();
+    plugin.Request(MessageDateText(grid.FirstShownDate()), MessageDateText(grid.LastShownDate()));
+}
+
+void AppController::ChangeSelectedDate() {
+    GetLog().Debug("OnChangeSelectedDate");
+    // A provider may call back into the core while answering; the list it sees must not change under the loop.
+    const auto plugins = plugins_;
+    for (const auto& plugin : plugins) {
+        RequestShownDays(*plugin);
+    }
+}
+
+void AppController::ShowCalendar() {
+    GetLog().Debug("-- Begin Show Form");
+    MonthGrid& grid = windows_->Grid();
+    grid.SetDate(clock_->Now());
+    // A provider answers the days last asked for again whenever its events change, so days already asked for are
+    // shown as they are; asking anew costs a provider with many events a noticeable delay on every click.
+    const bool askedBefore = grid.CellsMatchShownDays();
+    if (!askedBefore) {
+        grid.RebuildGrid();
+    }
+    grid.RefreshTexts();
+    // The list shows the selected day at once, filled as the providers answer.
+    windows_->EventsChanged();
+    if (!askedBefore) {
+        ChangeSelectedDate();
+    }
+    windows_->ShowCalendar();
+    GetLog().Debug("-- End Show Form");
+}
+
+void AppController::ShowEventDetails(const std::string& calendarId, const std::string& eventId,
+                               const std::string& originalStart) {
+    const auto plugin = FindPlugin(calendarId);
+    if (!plugin) {
+        return;
+    }
+    windows_->ShowEventDetails(settings_->GetCalendarName(calendarId), plugin->GetEvent(eventId, originalStart));
+}
+
+void AppController::SettingsApplied() {
+    windows_->ApplyAppearance(TransparencyToAlpha(settings_->Common().Transparency()));
+    localization_->SetLanguage(settings_->Common().Language());
+    LoadPlugins();
+    windows_->TranslateMenus();
+    // The tip's lines are texts of the language just chosen, and of the calendars that remain.
+    ShowTrayStatus();
+}
+
+void AppController::NewVersionFound(const std::string& /*path*/, const std::string& version, const std::string& /*text*/) {
+    const TextId& texts = localization_->translate();
+    windows_->ShowUpdateNotice(texts.newVersion, texts.version + version + "\r\n", false);
+    windows_->SetUpdateItemVisible(true);
+}
+
+void AppController::NoNewVersion() {
+    windows_->SetUpdateItemVisible(false);
+    windows_->ShowUpdateNotice(localization_->translate().mnuCheckUpdate, localization_->translate().noNewVersion,
+                               false);
+}
+
+void AppController::UpdateCheckFailed(const std::string& detail) {
+    const TextId& texts = localization_->translate();
+    windows_->ShowUpdateNotice(texts.mnuCheckUpdate, FormatText(texts.updateCheckFailed, detail), true);
+}
+
+void AppController::CloseApplication() {
+    GetLog().Info("Close Application");
+    Shutdown();
+    windows_->TerminateApplication();
+}
+
+std::uint8_t AppController::TransparencyToAlpha(std::uint8_t transparency) {
+    // A file may hold more than 100 %; the opacity stops at fully opaque instead of wrapping round.
+    const double alpha = std::trunc(transparency * 255.0 / 100.0);
+    return static_cast<std::uint8_t>(alpha > 255.0 ? 255.0 : alpha);
+}
+
+} // namespace pellmara

@@ -1,0 +1,169 @@
+#pragma once
+// The core: creates the settings store and the localization, hosts one provider per configured calendar and routes
+// what the providers deliver (events into the month grid, alarms to the notifications, errors to the log). The
+// windows are made by the program's GUI side through Frontend, so everything here runs without a display.
+
+#include "core/monthgrid.h"
+#include "core/calendarprovider.h"
+#include "core/providerregistry.h"
+#include "platform/datetime.h"
+#include "settings/translations.h"
+#include "settings/settingsstore.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+class AppController;
+
+class ControllerShutdown {
+public:
+    virtual ~ControllerShutdown() = default;
+    // Releases every provider; the core itself goes when its last holder lets go.
+    virtual void Shutdown() = 0;
+};
+
+// What the GUI side does for the core: the calendar window with its month grid, the tray, the notifications, the
+// event details window and the application object.
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    // The calendar window's grid model.
+    virtual MonthGrid& Grid() = 0;
+    // The grid's events changed: the window redraws and lists the selected day's events anew.
+    virtual void EventsChanged() = 0;
+    // Shows the calendar window beside the panel and brings it to the front.
+    virtual void ShowCalendar() = 0;
+    // A reminder popup for an occurrence; the event text may be empty when the provider no longer holds the event.
+    virtual void ShowNotification(TDateTime occurrenceStart, const std::string& eventText) = 0;
+    // Hides the calendar and opens the details window of an event (its text may be empty, as above).
+    virtual void ShowEventDetails(const std::string& calendarName, const std::string& eventText) = 0;
+    // Fades the calendar window to the opacity (0..255) and re-applies the skin.
+    virtual void ApplyAppearance(std::uint8_t alpha) = 0;
+    // Re-reads the menu captions after a language switch.
+    virtual void TranslateMenus() = 0;
+    // Ends the GUI event loop.
+    virtual void TerminateApplication() = 0;
+    // Tells the user once that the calendar fetches nothing until they sign in again.
+    virtual void SignInNeeded(const std::string& calendarName) = 0;
+    // The program's state where it shows it (the tray's tip, under the program's name): one line each, none when
+    // nothing was synced yet and all is well.
+    virtual void SetTrayStatus(const std::vector<std::string>& lines) = 0;
+    // Tells the user something in passing, an update or a calendar that stopped syncing (a tray balloon, or a
+    // message where there is no notification area).
+    virtual void ShowUpdateNotice(const std::string& title, const std::string& text, bool warning) = 0;
+    // Shows or hides the tray menu's item that opens the update dialog.
+    virtual void SetUpdateItemVisible(bool visible) = 0;
+};
+
+struct CoreParts {
+    SettingsLocations locations = SettingsLocations::Default();
+    ProviderRegistry plugins;
+    // Makes the windows once the settings and the localization exist; they wire their callbacks to the core.
+    std::function<std::unique_ptr<Frontend>(AppController& core)> makeWindows;
+    std::shared_ptr<const IClock> clock = std::make_shared<SystemClock>();
+};
+
+class AppController final : public ProviderHost, public ControllerShutdown, public std::enable_shared_from_this<AppController> {
+    struct Passkey {};
+
+public:
+    // Creates the settings store, the localization and the windows, then a provider per configured calendar.
+    // Every provider holds the core, so the holder must call Shutdown before letting go.
+    static std::shared_ptr<AppController> Create(CoreParts parts);
+    AppController(Passkey, CoreParts parts);
+    ~AppController() override;
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    SettingsStore& Settings() { return *settings_; }
+    Translations& Localization() { return *localization_; }
+    const IClock& Clock() const { return *clock_; }
+    const std::vector<std::shared_ptr<CalendarProvider>>& Plugins() const { return plugins_; }
+
+    // Releases every provider, lets the provider kinds forget the calendars no longer configured, then creates one
+    // provider per calendar of a registered type, hands it its settings and asks it for the shown days. A calendar
+    // waiting for a new sign-in gets none; the user is told of it once.
+    void LoadPlugins();
+    // The first provider whose GetId equals the identifier exactly; nullptr when there is none.
+    std::shared_ptr<CalendarProvider> FindPlugin(const std::string& calendarId) const;
+
+    // ProviderHost. ReceiveEvents throws std::invalid_argument when the text is not a JSON array. Each provider is
+    // given a host of its own that names its settings entry; called on the core itself, ReceiveStatus and
+    // ReceiveRefreshToken act on the one entry with that calendar id and on none when several share it.
+    void ReceiveEvents(const std::string& calendarId, const std::string& events) override;
+    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
+                      TDateTime alarmTime, TDateTime occurrenceStart) override;
+    void ReceiveStatus(const std::string& calendarId, const std::string& status) override;
+    void ReceiveError(const std::string& calendarId, const std::string& message) override;
+    void ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) override;
+
+    // ControllerShutdown.
+    void Shutdown() override;
+
+    // Handlers for the GUI side.
+    // The calendar window moved to another month or year: every provider is asked for the shown days.
+    void ChangeSelectedDate();
+    // A click on the tray icon: today's month, then the window is shown. Days not shown before are emptied and the
+    // providers asked for them.
+    void ShowCalendar();
+    // An occurrence of the list was opened: its event id and original start as its message gave them.
+    void ShowEventDetails(const std::string& calendarId, const std::string& eventId, const std::string& originalStart);
+    // The settings dialog closed (OK or Cancel alike): opacity, skin, language, providers and the tray's tip follow
+    // the settings.
+    void SettingsApplied();
+    // The update check found a newer version: the user is told, and the update item appears.
+    void NewVersionFound(const std::string& path, const std::string& version, const std::string& text);
+    // A check the user asked for found nothing newer.
+    void NoNewVersion();
+    // A check the user asked for failed; detail says why.
+    void UpdateCheckFailed(const std::string& detail);
+    // The update's setup program has started.
+    void CloseApplication();
+
+    // Opacity in percent to 0..255, truncated (50 gives 127); values above 100 give 255.
+    static std::uint8_t TransparencyToAlpha(std::uint8_t transparency);
+
+private:
+    class CalendarHost;
+
+    void RequestShownDays(CalendarProvider& plugin);
+    // The entry still in the settings with that id; nullptr once it has been removed.
+    CalendarEntry* LiveEntry(const CalendarEntry* entry, const std::string& calendarId) const;
+    // The one entry with that id; nullptr when there is none or several.
+    CalendarEntry* OnlyEntryWithId(const std::string& calendarId) const;
+    void ApplyStatus(CalendarEntry* entry, const std::string& calendarId, const std::string& status);
+    void ReplaceRefreshToken(CalendarEntry* entry, const std::string& calendarId, const std::string& refreshToken);
+    // Tells the windows about the entries waiting for a new sign-in; each once while it waits.
+    void AnnounceSignInsNeeded();
+    // A pass of the entry's provider succeeded or failed; a failure lasting over a day is told once.
+    void ApplySyncStatus(const CalendarEntry& entry, const std::string& status);
+    // The last successful sync and a line per calendar in trouble, to the tray's tip.
+    void ShowTrayStatus();
+    std::string ProblemText(const std::string& status) const;
+
+    std::shared_ptr<const IClock> clock_;
+    ProviderRegistry registry_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Translations> localization_;
+    std::unique_ptr<Frontend> windows_;
+    std::vector<std::shared_ptr<CalendarProvider>> plugins_;
+    std::set<const CalendarEntry*> announcedSignIns_;
+    // The entries whose last pass failed: the failure's status, since when (UTC seconds) and whether it was told.
+    struct SyncTrouble {
+        std::string status;
+        std::int64_t since = 0;
+        bool told = false;
+    };
+    std::map<const CalendarEntry*, SyncTrouble> troubles_;
+    std::optional<TDateTime> lastSync_;
+};
+
+} // namespace pellmara

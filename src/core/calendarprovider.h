@@ -1,0 +1,66 @@
+#pragma once
+// The two interfaces between the core and the calendar providers. Both sides are shared-owned: the core holds each
+// provider, and each provider holds the core from its creation to its destruction. All calls happen on the GUI
+// thread; texts are UTF-8, passed and returned by value.
+
+#include "platform/datetime.h"
+
+#include <string>
+#include <string_view>
+
+namespace pellmara {
+
+// The status of a calendar whose authorization was revoked or ran out: its provider fetches nothing more until the
+// user signs in again.
+inline constexpr std::string_view kSignInNeededStatus = "signin-needed";
+// A pass brought the calendar up to date.
+inline constexpr std::string_view kSyncedStatus = "synced";
+// A pass failed for want of an answer: no network, or the server out of reach.
+inline constexpr std::string_view kOfflineStatus = "offline";
+// A pass failed on the server's answer: this prefix, then the HTTP status and the server's reason word, if any
+// ("google-error 403 rateLimitExceeded"). Never anything of the answer's text beyond that.
+inline constexpr std::string_view kGoogleErrorStatus = "google-error ";
+// A calendar's file or address gave no events: this prefix, then the HTTP status when a server answered ("source-error
+// 404"), else nothing (a file that cannot be read, a text that is no calendar).
+inline constexpr std::string_view kSourceErrorStatus = "source-error ";
+
+// The host side, implemented by the core.
+class ProviderHost {
+public:
+    static constexpr std::string_view kInterfaceId = "{588768C8-51C9-4F95-AABB-3C610D857D15}";
+    virtual ~ProviderHost() = default;
+
+    // The answer to a Request: a JSON array of event messages (see ReadEventMessages).
+    virtual void ReceiveEvents(const std::string& calendarId, const std::string& events) = 0;
+    // A reminder of an occurrence has fallen due: the event id and original start name it as in the event messages.
+    virtual void ReceiveAlarm(const std::string& calendarId, const std::string& eventId,
+                              const std::string& originalStart, TDateTime alarmTime, TDateTime occurrenceStart) = 0;
+    // A status of the calendar (kSignInNeededStatus, kSyncedStatus, kOfflineStatus, kGoogleErrorStatus... or
+    // kSourceErrorStatus...).
+    virtual void ReceiveStatus(const std::string& calendarId, const std::string& status) = 0;
+    // The provider's background work failed.
+    virtual void ReceiveError(const std::string& calendarId, const std::string& message) = 0;
+    // The calendar's refresh token was replaced by the server; the stored one may stop working.
+    virtual void ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) = 0;
+};
+
+// The provider side, one object per configured calendar.
+class CalendarProvider {
+public:
+    static constexpr std::string_view kInterfaceId = "{3EDA0FA4-8A8A-460A-8683-F0C2F4D8CC2E}";
+    virtual ~CalendarProvider() = default;
+
+    // Asks for the events of the closed range of days, given as message date texts; a provider that holds events
+    // answers through ProviderHost::ReceiveEvents before returning.
+    virtual void Request(const std::string& firstDate, const std::string& lastDate) = 0;
+    // The calendar settings message (see BuildCalendarSettingsMessage); called once, right after creation.
+    virtual void ApplySettings(const std::string& settings) = 0;
+    virtual std::string GetInfo() = 0;
+    // The full JSON text of one occurrence, named by the "eventid" and "originalstart" of its event message (an
+    // older message's identifier alone gives the event it names); empty when the provider holds none.
+    virtual std::string GetEvent(const std::string& eventId, const std::string& originalStart) = 0;
+    // The calendar identifier of its settings message.
+    virtual std::string GetId() = 0;
+};
+
+} // namespace pellmara

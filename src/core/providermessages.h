@@ -1,0 +1,46 @@
+#pragma once
+// The JSON texts exchanged through the provider interfaces: the calendar settings message the core gives a provider,
+// the date texts of a request, and the event message array a provider answers with. Dates and times are written in
+// the process's regional formats, which writer and reader share.
+
+#include "core/occurrence.h"
+#include "platform/formatsettings.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pellmara {
+
+struct CalendarEntry;
+
+struct CalendarSettingsMessage {
+    std::string tokentype;
+    std::string refreshcode;
+    std::string calendarid;
+    std::int64_t updateinterval = 17; // what a provider assumes when the member is missing
+    std::string clientid;             // the user's own OAuth client that issued refreshcode; empty for the build's
+    std::string clientsecret;
+    std::string source; // an iCalendar calendar's file path or subscription address
+};
+
+// {"tokentype", "refreshcode", "calendarid", "updateinterval"} of a configured calendar, in this order, followed by
+// "clientid" and "clientsecret" when the calendar has a client of its own, and "source" when it reads a file or an
+// address.
+std::string BuildCalendarSettingsMessage(const CalendarEntry& calendar);
+// Absent or mistyped members read as empty texts and 17 minutes. Throws std::invalid_argument when the text is not
+// a JSON object.
+CalendarSettingsMessage ReadCalendarSettingsMessage(const std::string& text);
+
+// A day as the date texts of Request and of the member "eventdate" write it: the regional short date.
+std::string MessageDateText(TDateTime date, const FormatSettings& formats = DefaultFormatSettings());
+// Reads such a text back, with or without a time part. Throws std::invalid_argument when it does not convert.
+TDateTime ReadMessageDate(const std::string& text, const FormatSettings& formats = DefaultFormatSettings());
+
+// Turns an event message array into events of the calendar, in array order. Members are read by name ("colorid" and
+// "calendarid" are not read: the calendar is the caller's); an older message without "originalstart", "enddate" and
+// "allday" reads as a single timed event of one day. An element whose dates or times do not convert is left out and
+// logged. Throws std::invalid_argument naming the calendar when the text is not a JSON array.
+OccurrenceList ReadEventMessages(const std::string& calendarId, const std::string& text,
+                                    const FormatSettings& formats = DefaultFormatSettings());
+
+} // namespace pellmara

@@ -1,0 +1,313 @@
+#include "notify/reminderpopups.h"
+
+#include "notify/eventtext.h"
+#include "platform/log.h"
+#include "view/drawfont.h"
+
+#include <QFontMetrics>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <algorithm>
+#include <stdexcept>
+
+namespace pellmara {
+
+namespace {
+
+QString ToQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string TextMember(const nlohmann::json& object, const char* name) {
+    const auto member = object.find(name);
+    return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+constexpr int kButtonMargin = 10;
+constexpr int kButtonHeight = 26;
+constexpr int kCloseButtonSize = 22;
+// Flat buttons in the light-on-dark look of the skin's popup.
+constexpr const char* kButtonStyle =
+    "QPushButton { color: #EEF2FA; background: rgba(255,255,255,24); border: 1px solid rgba(255,255,255,60);"
+    " border-radius: 5px; padding: 2px 10px; }"
+    "QPushButton:hover { background: rgba(255,255,255,48); }"
+    "QPushButton:pressed { background: rgba(76,141,255,160); }"
+    "QPushButton::menu-indicator { width: 0px; }";
+
+// Writes text with its top at the font's Y and its anchor at the font's X, aligned about that point; a text wider
+// than the font's width ends in an ellipsis.
+void DrawAnchoredText(QPainter& painter, const SkinFont& font, const QString& fullText) {
+    const QFont qfont = MakeQFont(font);
+    const QFontMetrics metrics(qfont);
+    const QString text = font.Width > 0 ? metrics.elidedText(fullText, Qt::ElideRight, font.Width) : fullText;
+    const int width = metrics.horizontalAdvance(text);
+    int left = font.X;
+    if (font.Align == TextAlignment::Right) {
+        left -= width;
+    } else if (font.Align == TextAlignment::Center) {
+        left -= width / 2;
+    }
+    painter.setFont(qfont);
+    painter.setPen(QColor::fromRgba(font.Color));
+    painter.drawText(QPoint(left, font.Y + metrics.ascent()), text);
+}
+
+// One line, left-aligned and centred in the description box; line breaks become blanks and a text wider than the
+// box ends in an ellipsis, so it never runs off the picture.
+void DrawDescription(QPainter& painter, const SkinFont& font, const QString& text) {
+    const QFont qfont = MakeQFont(font);
+    const QRect box(font.X, font.Y, font.Width, kDescriptionBoxHeight);
+    const QString line = QFontMetrics(qfont).elidedText(text.simplified(), Qt::ElideRight, std::max(font.Width, 0));
+    painter.setFont(qfont);
+    painter.setPen(QColor::fromRgba(font.Color));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, line);
+}
+
+} // namespace
+
+std::string PopupDatePattern(const FormatSettings& settings) {
+    std::string pattern = "d mmmm yyyy hh:nn";
+    if (settings.UsesTwelveHourClock() && !settings.TimePMString.empty()) {
+        pattern += " ampm";
+    }
+    return pattern;
+}
+
+std::string PopupDateText(TDateTime start, const FormatSettings& settings) {
+    return FormatDateTime(PopupDatePattern(settings), start, settings);
+}
+
+FormatSettings WithMonthNamesOf(FormatSettings settings, const std::string& language) {
+    const QLocale locale(QString::fromStdString(language).replace('-', '_'));
+    if (locale.language() == QLocale::C) {
+        return settings;
+    }
+    for (int month = 1; month <= 12; ++month) {
+        // The form a month takes after its day: the genitive where the language has one.
+        settings.LongMonthNames[static_cast<std::size_t>(month - 1)] =
+            locale.monthName(month, QLocale::LongFormat).toStdString();
+    }
+    return settings;
+}
+
+PopupTexts ReadPopupTexts(const std::string& eventText) {
+    const nlohmann::json event = ParseEventText(eventText);
+    return {TextMember(event, "summary"), TextMember(event, "description")};
+}
+
+QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const std::string& dateText) {
+    QImage picture = skin.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    DrawAnchoredText(painter, skin.Title.Font, ToQString(texts.Summary));
+    DrawDescription(painter, skin.Description.Font, ToQString(texts.Description));
+    DrawAnchoredText(painter, skin.Time.Font, ToQString(dateText));
+    return picture;
+}
+
+PopupWindow::PopupWindow() {
+    // A reminder must not take the keyboard from what the user is doing.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    Timer.setSingleShot(true);
+}
+
+void PopupWindow::FormMouseDown() {
+    if (OnClick) {
+        OnClick();
+    }
+}
+
+PopupWindowKind::PopupWindowKind(const Skin& skin, const Translations& localization)
+    : skin_(skin)
+    , localization_(localization)
+    , window_(std::make_unique<PopupWindow>()) {
+    window_->Buffer = skin.Notification.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    window_->UpdateLayered();
+    window_->SetInputShape(window_->Buffer);
+    window_->SetAlpha(255);
+    window_->OnClick = [this] { Done(); };
+    QObject::connect(&window_->Timer, &QTimer::timeout, window_.get(), [this] { Done(); });
+    BuildButtons(localization);
+}
+
+void PopupWindowKind::BuildButtons(const Translations& localization) {
+    const TextId& texts = localization.translate();
+    const QSize size = Size();
+    btnClose_ = new QPushButton(window_.get());
+    btnClose_->setObjectName("btnClose");
+    btnClose_->setIcon(window_->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    btnClose_->setToolTip(ToQString(texts.btnClose));
+    btnClose_->setFlat(true);
+    btnClose_->setGeometry(size.width() - kButtonMargin / 2 - kCloseButtonSize, kButtonMargin / 2, kCloseButtonSize,
+                           kCloseButtonSize);
+    QObject::connect(btnClose_, &QPushButton::clicked, window_.get(), [this] { Done(); });
+
+    btnOpen_ = new QPushButton(ToQString(texts.btnOpenEvent), window_.get());
+    btnOpen_->setObjectName("btnOpenEvent");
+    QObject::connect(btnOpen_, &QPushButton::clicked, window_.get(), [this] {
+        if (OnOpen) {
+            OnOpen(*this);
+        }
+        Done();
+    });
+
+    btnSnooze_ = new QPushButton(ToQString(texts.btnSnooze), window_.get());
+    btnSnooze_->setObjectName("btnSnooze");
+    auto* times = new QMenu(btnSnooze_);
+    for (const std::chrono::minutes time : kSnoozeTimes) {
+        const std::string caption =
+            time.count() % 60 == 0 ? texts.snoozeHour : FormatText(texts.snoozeMinutes, std::to_string(time.count()));
+        times->addAction(ToQString(caption), window_.get(), [this, time] { Snooze(time); });
+    }
+    btnSnooze_->setMenu(times);
+
+    int right = size.width() - kButtonMargin;
+    for (QPushButton* button : {btnOpen_, btnSnooze_}) {
+        button->setStyleSheet(kButtonStyle);
+        button->setFocusPolicy(Qt::NoFocus);
+        const int width = button->sizeHint().width();
+        button->setGeometry(right - width, size.height() - kButtonMargin - kButtonHeight, width, kButtonHeight);
+        right -= width + kButtonMargin / 2;
+    }
+}
+
+void PopupWindowKind::Snooze(std::chrono::minutes time) {
+    window_->Timer.stop();
+    Close();
+    if (OnSnooze) {
+        OnSnooze(*this, time);
+    }
+}
+
+PopupWindowKind::~PopupWindowKind() = default;
+
+QRect PopupWindowKind::Bounds() const {
+    return window_->geometry();
+}
+
+void PopupWindowKind::MoveTo(QPoint topLeft) {
+    window_->move(topLeft);
+}
+
+QSize PopupWindowKind::Size() const {
+    return window_->Buffer.size();
+}
+
+void PopupWindowKind::Show() {
+    window_->Timer.start(DisplayTime);
+    window_->Buffer =
+        BuildPopupPicture(skin_.Notification, {Summary, Description},
+                          PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.id())));
+    window_->UpdateLayered();
+    window_->show();
+}
+
+void PopupWindowKind::Close() {
+    window_->hide();
+}
+
+void PopupWindowKind::Done() {
+    // A click that was already queued when the time ran out must not report the popup twice.
+    if (done_) {
+        return;
+    }
+    done_ = true;
+    window_->Timer.stop();
+    Close();
+    if (OnClose) {
+        OnClose(*this);
+    }
+}
+
+ReminderPopups::ReminderPopups(const Skin& skin, const Translations& localization,
+                                 PopupPlacement placement)
+    : skin_(skin)
+    , localization_(localization)
+    , placement_(std::move(placement)) {
+    StartTimer = [](QObject& context, std::chrono::minutes time, std::function<void()> action) {
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(time), &context, std::move(action));
+    };
+}
+
+ReminderPopups::~ReminderPopups() = default;
+
+void ReminderPopups::SetDisplayTime(std::int32_t milliseconds) {
+    if (milliseconds < 0) {
+        throw std::invalid_argument("popup display time " + std::to_string(milliseconds) + " ms is negative");
+    }
+    displayTime_ = milliseconds;
+}
+
+bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventText) {
+    PopupTexts texts;
+    try {
+        texts = ReadPopupTexts(eventText);
+    } catch (const std::invalid_argument& error) {
+        GetLog().Warning(std::string("Alarm popup not shown: ") + error.what());
+        return false;
+    }
+    auto popup = std::make_unique<PopupWindowKind>(skin_, localization_);
+    popup->DisplayTime = displayTime_;
+    popup->OnClose = [this](PopupWindowKind& sender) { PopupClosed(sender); };
+    popup->OnSnooze = [this](PopupWindowKind& sender, std::chrono::minutes time) { Snoozed(sender, time); };
+    popup->OnOpen = [this](PopupWindowKind& sender) {
+        if (OnOpenEvent) {
+            OnOpenEvent(sender.EventText);
+        }
+    };
+    popup->EventText = eventText;
+    popup->Summary = std::move(texts.Summary);
+    popup->Description = std::move(texts.Description);
+    popup->Start = occurrenceStart;
+    PopupWindowKind& shown = *popup;
+    popups_.push_back(std::move(popup));
+    Restack(&shown);
+    shown.Show();
+    return true;
+}
+
+void ReminderPopups::Restack(const PopupWindowKind* incoming) {
+    int offset = 0;
+    for (auto popup = popups_.rbegin(); popup != popups_.rend(); ++popup) {
+        PopupWindowKind& form = **popup;
+        // Hidden ones (clicked away, snoozed) leave no gap; the incoming one is not shown yet but takes its place.
+        if (form.Window().isHidden() && &form != incoming) {
+            continue;
+        }
+        const QPoint base = placement_(form.Size());
+        form.MoveTo(base + QPoint(0, StackUpward ? -offset : offset));
+        offset += form.Size().height() + kStackGap;
+    }
+}
+
+void ReminderPopups::Snoozed(PopupWindowKind& popup, std::chrono::minutes time) {
+    Restack();
+    const PopupWindowKind* snoozed = &popup;
+    StartTimer(releaseContext_, time, [this, snoozed] {
+        const auto held = std::find_if(popups_.begin(), popups_.end(),
+                                       [snoozed](const auto& popup) { return popup.get() == snoozed; });
+        if (held == popups_.end()) {
+            return;
+        }
+        // Back as the newest, nearest the panel.
+        std::rotate(held, held + 1, popups_.end());
+        Restack(popups_.back().get());
+        popups_.back()->Show();
+    });
+}
+
+void ReminderPopups::PopupClosed(PopupWindowKind& popup) {
+    const PopupWindowKind* closed = &popup;
+    Restack();
+    QMetaObject::invokeMethod(
+        &releaseContext_, [this, closed] { Release(closed); }, Qt::QueuedConnection);
+}
+
+void ReminderPopups::Release(const PopupWindowKind* popup) {
+    std::erase_if(popups_, [popup](const std::unique_ptr<PopupWindowKind>& held) { return held.get() == popup; });
+}
+
+} // namespace pellmara

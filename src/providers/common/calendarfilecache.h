@@ -1,0 +1,28 @@
+#pragma once
+// One file per calendar in a private folder of the user's cache, named after a hash of the calendar's id so that no
+// id can name a path. Providers keep there what a start shows before the network answers.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+
+class CalendarFileCache {
+public:
+    // The folder is created only by the provider that writes into it.
+    explicit CalendarFileCache(std::filesystem::path folder);
+    // $XDG_CACHE_HOME/pellmara, else ~/.cache/pellmara.
+    static std::filesystem::path DefaultFolder();
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    // The calendar's file: the folder, the hash of the id, ".events.json".
+    std::filesystem::path FileOf(const std::string& calendarId) const;
+    // Removes the files of every calendar but those; a file that cannot be removed is logged and left.
+    void KeepOnly(const std::vector<std::string>& calendarIds) const;
+
+private:
+    std::filesystem::path folder_;
+};
+
+} // namespace pellmara

@@ -1,0 +1,33 @@
+#include "providers/common/heldevents.h"
+
+#include "model/occurrencemessagewriter.h"
+
+#include <utility>
+
+namespace pellmara {
+
+std::vector<DueAlarm> HeldEvents::Replace(ProviderCache& fresh, TDateTime now) {
+    std::vector<DueAlarm> due = TakeDueAlarms(now);
+    if (cache_.Alarms && fresh.Alarms) {
+        fresh.Alarms->TakeDueAlarms(cache_.Alarms->ReportedThrough());
+    }
+    std::swap(cache_, fresh);
+    return due;
+}
+
+std::vector<DueAlarm> HeldEvents::TakeDueAlarms(TDateTime now) {
+    return cache_.Alarms ? cache_.Alarms->TakeDueAlarms(now) : std::vector<DueAlarm>();
+}
+
+std::string HeldEvents::Messages(TDateTime first, TDateTime last, const std::string& calendarId) const {
+    if (!Held()) {
+        return "[]";
+    }
+    return OccurrenceMessageWriter(first, last, *cache_.Events, calendarId).BuildMessages();
+}
+
+std::string HeldEvents::EventText(const std::string& eventId, const std::string& originalStart) const {
+    return Held() ? cache_.Events->GetEventText(eventId, originalStart) : std::string();
+}
+
+} // namespace pellmara

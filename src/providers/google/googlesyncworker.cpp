@@ -1,0 +1,359 @@
+#include "providers/google/googlesyncworker.h"
+
+#include "core/calendarprovider.h"
+#include "providers/google/credentials.h"
+#include "providers/google/googlecalendarapi.h"
+#include "platform/freememory.h"
+#include "platform/httpclient.h"
+#include "platform/jsondepth.h"
+#include "platform/log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <utility>
+
+namespace pellmara {
+namespace {
+
+// A word of the server's answer as the status may carry it: letters, digits and underscores only, and short, so that
+// no other text of the answer can ride along.
+std::string StatusWord(const std::string& word) {
+    constexpr std::size_t kMaxLength = 40;
+    std::string kept;
+    for (const char c : word.substr(0, kMaxLength)) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_') {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+std::string FailureStatus(const GoogleApiError& error) {
+    if (error.Status == 0) {
+        return std::string(kOfflineStatus);
+    }
+    const std::string reason = StatusWord(error.Reason);
+    return std::string(kGoogleErrorStatus) + std::to_string(error.Status) + (reason.empty() ? "" : " " + reason);
+}
+
+} // namespace
+
+TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock) {
+    using Json = nlohmann::json;
+    // The calendar is the document's top level: its events are skipped while parsing instead of being built twice.
+    const auto withoutEvents = [](int depth, Json::parse_event_t event, const Json& parsed) {
+        return !(depth == 1 && event == Json::parse_event_t::key && parsed == "items");
+    };
+    RequireJsonNesting(eventsText, "the events of the calendar");
+    const Json topLevel = Json::parse(eventsText, withoutEvents);
+    TGoogleCache cache;
+    cache.Calendar = std::make_unique<GoogleCalendar>(&topLevel);
+    cache.Events = std::make_unique<JsonEventList>(eventsText);
+    cache.Calendar->Events = cache.Events.get();
+    cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
+    return cache;
+}
+
+TGoogleCache BuildGoogleCache(const GoogleEventStore& store, const IClock& clock) {
+    TGoogleCache cache;
+    cache.Calendar = store.Calendar();
+    cache.Events = store.Events();
+    cache.Calendar->Events = cache.Events.get();
+    cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
+    return cache;
+}
+
+OAuthClient BuildWorkerAuthInformation() {
+    return BuildAuthInformation({});
+}
+
+std::int64_t NextRefreshAfter(std::int64_t nowUtc, const std::string& expiresIn) {
+    constexpr int kUnknownLifetime = 180;
+    constexpr int kRefreshAhead = 120;
+    int seconds = 0;
+    const char* const end = expiresIn.data() + expiresIn.size();
+    const auto [stop, error] = std::from_chars(expiresIn.data(), end, seconds);
+    if (expiresIn.empty() || error != std::errc() || stop != end) {
+        seconds = kUnknownLifetime;
+    }
+    return nowUtc + seconds - kRefreshAhead;
+}
+
+GoogleSyncWorker::GoogleSyncWorker(Passkey, IMainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
+                             HandOverHandler onEvent, SyncErrorHandler onError,
+                             std::shared_ptr<TGoogleThreadControl> control)
+    : loop_(loop)
+    , receiver_(std::move(receiver))
+    , control_(std::move(control))
+    , EventHandler(std::move(onEvent))
+    , ErrorHandler(std::move(onError))
+    , CalendarId(std::move(settings.CalendarId))
+    , UpdateInterval(settings.UpdateInterval)
+    , Authorization(std::move(settings.Authorization))
+    , StatusHandler(std::move(settings.StatusHandler))
+    , RefreshTokenHandler(std::move(settings.RefreshTokenHandler))
+    , RefreshCode(std::move(settings.RefreshCode))
+    , StoredEvents(std::move(settings.CacheFolder)) {}
+
+void GoogleSyncWorker::Start(WorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver,
+                          GoogleSyncSettings settings, HandOverHandler onEvent, SyncErrorHandler onError,
+                          std::shared_ptr<TGoogleThreadControl> control) {
+    auto worker = std::make_unique<GoogleSyncWorker>(Passkey{}, loop, std::move(receiver), std::move(settings),
+                                                  std::move(onEvent), std::move(onError), std::move(control));
+    threads.Start([worker = std::shared_ptr<GoogleSyncWorker>(std::move(worker))] { worker->Execute(); });
+}
+
+void GoogleSyncWorker::Execute() {
+    try {
+        Passes();
+    } catch (const std::exception& error) {
+        // Only setting up the clients can get here (the build's credentials do not decipher): report and end.
+        ReportError("the worker of " + CalendarId + " cannot start: " + error.what());
+    }
+    ReleaseThreadNetworkState();
+    GetLog().Debug("Exit Thread " + CalendarId);
+    // Addressed to a receiver of its own: the notice touches no provider, which may be gone.
+    const auto notice = std::make_shared<char>();
+    loop_.Post(notice, [notice] { GetLog().Info("Terminate thread"); });
+}
+
+void GoogleSyncWorker::Passes() {
+    GoogleOAuth oauth(Authorization());
+    GoogleCalendarApi inquirer;
+    const std::shared_ptr<TGoogleThreadControl> control = control_;
+    oauth.Limits.ShouldAbort = [control] { return control->Terminated(); };
+    inquirer.Limits.ShouldAbort = oauth.Limits.ShouldAbort;
+    const std::chrono::milliseconds interval = std::chrono::minutes(UpdateInterval);
+    // A token refused before its time is renewed once for the page that met the refusal.
+    inquirer.RenewToken = [this, &oauth, &inquirer] {
+        NextRefresh = UtcSeconds();
+        RefreshStep(oauth, inquirer);
+        return !inquirer.AccessToken.empty() && !Terminated();
+    };
+    // Rate limits and passing faults are waited out politely, and only the failed page is asked for again.
+    std::mt19937 random(std::random_device{}());
+    inquirer.RetryPage = [this, interval, &random](const GoogleApiError& error, int attempt) {
+        constexpr int kMaxRetries = 5;
+        if (attempt > kMaxRetries || Terminated()) {
+            return false;
+        }
+        const auto delay =
+            RetryDelay(attempt, interval, error.RetryAfter, std::uniform_real_distribution<double>(0.0, 1.0)(random));
+        GetLog().Info("page of " + CalendarId + " asked again in " + std::to_string(delay.count()) + " ms: HTTP " +
+                      std::to_string(error.Status));
+        return !control_->WakeEvent->WaitFor(delay) && !Terminated();
+    };
+
+    LoadStoredEvents();
+    NextRefresh = UtcSeconds();
+    while (!Terminated() && !signInNeeded_) {
+        RefreshStep(oauth, inquirer);
+        if (!inquirer.AccessToken.empty() && !Terminated()) {
+            SyncStep(inquirer);
+        }
+        if (!Terminated() && !signInNeeded_) {
+            control_->WakeEvent->WaitFor(interval);
+        }
+    }
+}
+
+void GoogleSyncWorker::RefreshStep(GoogleOAuth& oauth, GoogleCalendarApi& inquirer) {
+    const std::int64_t now = UtcSeconds();
+    if (now < NextRefresh) {
+        return;
+    }
+    try {
+        oauth.RefreshAccessToken(Access, RefreshCode);
+        if (!Access.RefreshToken.empty() && Access.RefreshToken != RefreshCode) {
+            // The old token may stop working: the new one must reach the settings before the program could end.
+            RefreshCode = Access.RefreshToken;
+            HandOver(&GoogleSyncWorker::OnRefreshToken);
+        }
+        inquirer.AccessToken = Access.AccessToken;
+        inquirer.TokenType = Access.TokenType;
+        // Without an answer there is no token: the next pass refreshes again.
+        if (!Access.AccessToken.empty()) {
+            NextRefresh = NextRefreshAfter(now, Access.ExpiresIn);
+        } else {
+            ReportStatus(std::string(Access.Response.empty() ? kOfflineStatus : kGoogleErrorStatus));
+        }
+    } catch (const AuthError& error) {
+        inquirer.AccessToken.clear();
+        // Asking again with a revoked or expired token can never succeed; only a new sign-in helps.
+        signInNeeded_ = Access.Error == "invalid_grant";
+        // The status goes first, so that the error is the last word of the failed step.
+        ReportStatus(signInNeeded_ ? std::string(kSignInNeededStatus)
+                                   : std::string(kGoogleErrorStatus) + StatusWord(Access.Error));
+        ReportError(error.what());
+    } catch (const std::exception& error) {
+        // An answer that is no token answer at all.
+        inquirer.AccessToken.clear();
+        ReportStatus(std::string(kGoogleErrorStatus));
+        ReportError(error.what());
+    }
+}
+
+void GoogleSyncWorker::LoadStoredEvents() {
+    std::optional<GoogleEventStore> stored = StoredEvents.Load(CalendarId);
+    if (!stored) {
+        return;
+    }
+    try {
+        Cache = BuildGoogleCache(*stored, loop_.Clock());
+    } catch (const std::exception& error) {
+        GetLog().Warning("the stored events of " + CalendarId + " are ignored: " + error.what());
+        return;
+    }
+    store_ = std::move(*stored);
+    HandOver(&GoogleSyncWorker::OnGoogleEvent);
+    Cache = {};
+    store_.ReleaseTexts(); // the file just read holds them
+    ReturnFreeMemoryToSystem();
+}
+
+void GoogleSyncWorker::SyncStep(GoogleCalendarApi& inquirer) {
+    try {
+        const bool changed = Sync(inquirer);
+        ReportStatus(std::string(kSyncedStatus));
+        if (!changed) {
+            if (storeUnsaved_) {
+                SaveStore();
+            }
+            // The pages' buffers.
+            ReturnFreeMemoryToSystem();
+            return;
+        }
+        if (!store_.HoldsAllTexts() && !RestoreTexts()) {
+            GetLog().Warning("the stored events of " + CalendarId +
+                             " are gone or changed: all events are fetched again");
+            store_ = {};
+            Sync(inquirer); // a full sync: the store holds no sync token
+        }
+        Cache = BuildGoogleCache(store_, loop_.Clock());
+    } catch (const std::exception& error) {
+        // The previous events stay with the provider; the next pass tries again.
+        if (const auto* answer = dynamic_cast<const GoogleApiError*>(&error)) {
+            ReportStatus(FailureStatus(*answer));
+        }
+        ReportError("cannot fetch the events of " + CalendarId + ": " + error.what());
+        return;
+    }
+    HandOver(&GoogleSyncWorker::OnGoogleEvent);
+    // Whatever the provider left here (its previous cache) is freed on this thread, not the main one.
+    Cache = {};
+    SaveStore();
+    // What the pass built and dropped would otherwise stay in this thread's arena until the next pass.
+    ReturnFreeMemoryToSystem();
+}
+
+bool GoogleSyncWorker::Sync(GoogleCalendarApi& inquirer) {
+    // Changes Google missed or a store gone astray are mended at least once a day.
+    constexpr std::int64_t kFullSyncEvery = 24 * 60 * 60;
+    const std::int64_t now = UtcSeconds();
+    if (store_.SyncToken.empty() || now - store_.FullSyncAt >= kFullSyncEvery || now < store_.FullSyncAt) {
+        FullSync(inquirer);
+        return store_.TakeChanged();
+    }
+    try {
+        const std::string next = inquirer.GetEventPages(CalendarId, store_.SyncToken,
+                                                        [this](const std::string& page) { store_.ApplyPage(page); });
+        store_.SyncToken = next;
+        store_.SyncedAt = now;
+        return store_.TakeChanged();
+    } catch (const GoogleApiError& error) {
+        if (!error.SyncTokenGone()) {
+            throw;
+        }
+        GetLog().Info("the sync token of " + CalendarId + " has expired: all events are fetched again");
+    }
+    FullSync(inquirer);
+    return store_.TakeChanged();
+}
+
+void GoogleSyncWorker::FullSync(GoogleCalendarApi& inquirer) {
+    // Into the held store rather than a new one: events that come as they are keep their memory, and an unchanged
+    // calendar is no change to hand over or store.
+    store_.BeginFullSync();
+    try {
+        store_.SyncToken =
+            inquirer.GetEventPages(CalendarId, {}, [this](const std::string& page) { store_.ApplyPage(page); });
+    } catch (...) {
+        store_.CancelFullSync();
+        throw;
+    }
+    store_.EndFullSync();
+    store_.FullSyncAt = store_.SyncedAt = UtcSeconds();
+}
+
+bool GoogleSyncWorker::RestoreTexts() {
+    std::optional<GoogleEventStore> stored = StoredEvents.Load(CalendarId);
+    return stored && store_.RestoreTexts(*stored);
+}
+
+void GoogleSyncWorker::SaveStore() {
+    try {
+        StoredEvents.Save(CalendarId, store_);
+        storeUnsaved_ = false;
+        // The file holds them now; they come back from it when the next change needs them all.
+        store_.ReleaseTexts();
+    } catch (const std::exception& error) {
+        // Only the next start is slower: it waits for the network. The next pass tries again, changed or not.
+        storeUnsaved_ = true;
+        GetLog().Warning("cannot store the events of " + CalendarId + ": " + error.what());
+    }
+}
+
+std::int64_t GoogleSyncWorker::UtcSeconds() const {
+    return loop_.Clock().UtcMilliseconds() / 1000;
+}
+
+void GoogleSyncWorker::ReportError(const std::string& text) {
+    ErrorText = text;
+    HandOver(&GoogleSyncWorker::OnGoogleError);
+    GetLog().Error("GENERATE ERROR TO CLIENT");
+}
+
+void GoogleSyncWorker::ReportStatus(std::string status) {
+    StatusText = std::move(status);
+    HandOver(&GoogleSyncWorker::OnStatus);
+}
+
+void GoogleSyncWorker::HandOver(void (GoogleSyncWorker::*handover)()) {
+    if (Terminated() || !loop_.RunAndWait(receiver_, [this, handover] { (this->*handover)(); })) {
+        GetLog().Debug("Received Signal of End Thread");
+    }
+}
+
+void GoogleSyncWorker::OnGoogleEvent() {
+    GetLog().Debug("googleimplementation - GoogleSyncWorker.OnGoogleEvent: Enter");
+    if (EventHandler) {
+        EventHandler(CalendarId, Cache);
+    }
+    GetLog().Debug("googleimplementation - GoogleSyncWorker.OnGoogleEvent: Exit");
+}
+
+void GoogleSyncWorker::OnStatus() {
+    if (StatusHandler) {
+        StatusHandler(CalendarId, StatusText);
+    }
+}
+
+void GoogleSyncWorker::OnRefreshToken() {
+    if (RefreshTokenHandler) {
+        RefreshTokenHandler(CalendarId, RefreshCode);
+    }
+}
+
+void GoogleSyncWorker::OnGoogleError() {
+    GetLog().Debug("googleimplementation - GoogleSyncWorker.OnGoogleError: Enter");
+    if (ErrorHandler) {
+        ErrorHandler(CalendarId, ErrorText);
+    }
+    GetLog().Debug("googleimplementation - GoogleSyncWorker.OnGoogleError: Exit");
+}
+
+} // namespace pellmara

@@ -1,0 +1,464 @@
+#include "providers/google/ui/googlecalendarpage.h"
+
+#include "platform/paths.h"
+#include "platform/qt/openurl.h"
+#include "providers/google/googleprovider.h"
+#include "providers/google/googleclientfile.h"
+#include "settings/ui/uitext.h"
+
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace pellmara {
+
+namespace {
+
+std::string Trimmed(const QLineEdit& edit) {
+    return edit.text().trimmed().toStdString();
+}
+
+QLabel* WrappingLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+GoogleCalendarPage::GoogleCalendarPage(const Translations& localization, GooglePageServices services, std::string renewCalendarId,
+                       QWidget* parent)
+    : CalendarPage(parent)
+    , localization_(localization)
+    , services_(std::move(services))
+    , renewCalendarId_(std::move(renewCalendarId)) {
+    setObjectName("GoogleCalendarPage");
+    if (services_.BuildClient) {
+        try {
+            buildClient_ = services_.BuildClient();
+            if (buildClient_->ClientId.empty()) {
+                buildClient_.reset();
+            }
+        } catch (const std::exception&) {
+            buildClient_.reset(); // a build without a client of its own
+        }
+    }
+    BuildControls();
+    TranslateForm();
+    UpdateControls();
+}
+
+// The session goes first: its done handler must not reach a half-destroyed page.
+GoogleCalendarPage::~GoogleCalendarPage() {
+    session_.reset();
+}
+
+void GoogleCalendarPage::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    btnGoogleClient_ = new QToolButton(this);
+    btnGoogleClient_->setObjectName("btnGoogleClient");
+    btnGoogleClient_->setCheckable(true);
+    btnGoogleClient_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnGoogleClient_->setAutoRaise(true);
+    clientPanel_ = new QWidget(this);
+    clientPanel_->setObjectName("gpGoogleClient");
+    auto* clientLayout = new QFormLayout(clientPanel_);
+    clientLayout->setContentsMargins(16, 0, 0, 0);
+    lblClientId_ = new QLabel(clientPanel_);
+    edClientId_ = new QLineEdit(clientPanel_);
+    edClientId_->setObjectName("edClientId");
+    lblClientSecret_ = new QLabel(clientPanel_);
+    edClientSecret_ = new QLineEdit(clientPanel_);
+    edClientSecret_->setObjectName("edClientSecret");
+    edClientSecret_->setEchoMode(QLineEdit::Password); // a credential, not shown on screen
+    lblClientHint_ = WrappingLabel(clientPanel_);
+    btnImportClient_ = new QPushButton(clientPanel_);
+    btnImportClient_->setObjectName("btnImportClient");
+    clientLayout->addRow(lblClientId_, edClientId_);
+    clientLayout->addRow(lblClientSecret_, edClientSecret_);
+    auto* importRow = new QHBoxLayout;
+    importRow->addWidget(lblClientHint_, 1);
+    importRow->addWidget(btnImportClient_, 0, Qt::AlignTop);
+    clientLayout->addRow(importRow);
+    layout->addWidget(btnGoogleClient_, 0, Qt::AlignLeft);
+    layout->addWidget(clientPanel_);
+
+    auto* signInRow = new QHBoxLayout;
+    btnOpenURL_ = new QPushButton(this);
+    btnOpenURL_->setObjectName("btnOpenURL");
+    btnOpenURL_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    pbSignIn_ = new QProgressBar(this);
+    pbSignIn_->setObjectName("pbSignIn");
+    pbSignIn_->setRange(0, 0); // busy, without a known end
+    pbSignIn_->setTextVisible(false);
+    btnCancelSignIn_ = new QPushButton(this);
+    btnCancelSignIn_->setObjectName("btnCancelSignIn");
+    signInRow->addWidget(btnOpenURL_);
+    signInRow->addWidget(pbSignIn_, 1);
+    signInRow->addWidget(btnCancelSignIn_);
+    signInRow->addStretch(0); // keeps the sign-in button at its size on the left while nothing runs
+    layout->addLayout(signInRow);
+
+    lblSignInMessage_ = WrappingLabel(this);
+    lblSignInMessage_->setObjectName("lblSignInMessage");
+    lblSignInMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lblSignInMessage_);
+    edConsentUrl_ = new QLineEdit(this);
+    edConsentUrl_->setObjectName("edConsentUrl");
+    edConsentUrl_->setReadOnly(true);
+    layout->addWidget(edConsentUrl_);
+
+    lblGoogleAnswer_ = new QLabel(this);
+    lblGoogleAnswer_->setObjectName("lblGoogleAnswer");
+    edGoogleResponse_ = new QLineEdit(this);
+    edGoogleResponse_->setObjectName("edGoogleResponse");
+    btnGoogleAuth_ = new QPushButton(this);
+    btnGoogleAuth_->setObjectName("btnGoogleAuth");
+    lblGoogleAnswer_->setBuddy(edGoogleResponse_);
+    auto* pasteRow = new QHBoxLayout;
+    pasteRow->addWidget(edGoogleResponse_, 1);
+    pasteRow->addWidget(btnGoogleAuth_);
+    layout->addWidget(lblGoogleAnswer_);
+    layout->addLayout(pasteRow);
+
+    lblGoogleCalendar_ = new QLabel(this);
+    lblGoogleCalendar_->setObjectName("lblGoogleCalendar");
+    lstCalendars_ = new QListWidget(this);
+    lstCalendars_->setObjectName("lstCalendars");
+    lblGoogleCalendar_->setBuddy(lstCalendars_);
+    lblCalendarName_ = new QLabel(this);
+    lblCalendarName_->setObjectName("lblCalendarName");
+    edCalendarDisplayName_ = new QLineEdit(this);
+    edCalendarDisplayName_->setObjectName("edCalendarDisplayName");
+    lblCalendarName_->setBuddy(edCalendarDisplayName_);
+    layout->addSpacing(6);
+    layout->addWidget(lblGoogleCalendar_);
+    layout->addWidget(lstCalendars_, 1);
+    layout->addWidget(lblCalendarName_);
+    layout->addWidget(edCalendarDisplayName_);
+    if (!renewCalendarId_.empty()) {
+        for (QWidget* part : {static_cast<QWidget*>(lblGoogleCalendar_), static_cast<QWidget*>(lstCalendars_),
+                              static_cast<QWidget*>(lblCalendarName_), static_cast<QWidget*>(edCalendarDisplayName_)}) {
+            part->hide();
+        }
+        layout->addStretch(1);
+    }
+
+    // Without a client of the build's own the user must bring one, so the section starts open.
+    btnGoogleClient_->setChecked(!buildClient_);
+    connect(btnGoogleClient_, &QToolButton::toggled, this, [this] { UpdateControls(); });
+    connect(edClientId_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+    connect(edClientSecret_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+    connect(btnImportClient_, &QPushButton::clicked, this, [this] { ImportClient(); });
+    connect(btnOpenURL_, &QPushButton::clicked, this, [this] { StartSignIn(); });
+    connect(btnCancelSignIn_, &QPushButton::clicked, this, [this] { CancelSignIn(); });
+    connect(btnGoogleAuth_, &QPushButton::clicked, this, [this] { SubmitPastedCode(); });
+    connect(edGoogleResponse_, &QLineEdit::returnPressed, this, [this] { SubmitPastedCode(); });
+    connect(edGoogleResponse_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+    connect(lstCalendars_, &QListWidget::currentRowChanged, this, [this](int row) { ShowDisplayName(row); });
+    connect(lstCalendars_, &QListWidget::itemChanged, this, [this] {
+        UpdateControls();
+        if (OnChanged) {
+            OnChanged();
+        }
+    });
+    connect(edCalendarDisplayName_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int row = lstCalendars_->currentRow();
+        if (row >= 0 && static_cast<std::size_t>(row) < displayNames_.size()) {
+            displayNames_[row] = text.toStdString();
+        }
+    });
+}
+
+void GoogleCalendarPage::TranslateForm() {
+    btnGoogleClient_->setText(UiText(localization_, "gpGoogleClient"));
+    lblClientId_->setText(UiText(localization_, "lblClientId"));
+    lblClientSecret_->setText(UiText(localization_, "lblClientSecret"));
+    lblClientHint_->setText(UiText(localization_, buildClient_ ? "clientOptional" : "clientNeeded"));
+    btnImportClient_->setText(UiText(localization_, "btnImportClient"));
+    btnOpenURL_->setText(UiText(localization_, "btnOpenURL"));
+    btnCancelSignIn_->setText(UiText(localization_, "btnCancelSignIn"));
+    lblGoogleAnswer_->setText(UiText(localization_, "lblGoogleAnswer"));
+    btnGoogleAuth_->setText(UiText(localization_, "btnAuthorization"));
+    lblGoogleCalendar_->setText(UiText(localization_, "lblGoogleCalendar"));
+    lblCalendarName_->setText(UiText(localization_, "lblCalendarName"));
+}
+
+std::optional<GoogleCalendarPage::ChosenClient> GoogleCalendarPage::Client() const {
+    const std::string ownId = Trimmed(*edClientId_);
+    if (!ownId.empty()) {
+        const std::string ownSecret = Trimmed(*edClientSecret_);
+        if (ownSecret.empty()) {
+            return std::nullopt;
+        }
+        return ChosenClient{{ownId, ownSecret, {}, kCalendarReadOnlyScope}, true};
+    }
+    if (!buildClient_) {
+        return std::nullopt;
+    }
+    ChosenClient build{*buildClient_, false};
+    build.Client.Scope = kCalendarReadOnlyScope;
+    return build;
+}
+
+void GoogleCalendarPage::StartSignIn() {
+    const auto client = Client();
+    if (!client || IsBusy()) {
+        return;
+    }
+    consentUrl_.clear();
+    edConsentUrl_->clear();
+    edGoogleResponse_->clear();
+    // The address is kept so the user can open it by hand when no browser opens.
+    const UrlOpener open = [this](const std::string& url) {
+        consentUrl_ = url;
+        return services_.OpenUrl && services_.OpenUrl(url);
+    };
+    sessionClient_ = *client;
+    ShowMessage(localization_.Translate("signInWaiting"), false);
+    try {
+        session_ =
+            services_.StartSignIn(client->Client, open, [this](const SignInResult& result) { SignInDone(result); });
+    } catch (const std::exception& error) {
+        ShowMessage(UiText(localization_, "signInStartFailed", error.what()).toStdString(), true);
+        return;
+    }
+    UpdateControls();
+    if (OnChanged) {
+        OnChanged();
+    }
+}
+
+void GoogleCalendarPage::CancelSignIn() {
+    session_.reset(); // abandons the wait or the transfer under way
+    ShowMessage({}, false);
+    UpdateControls();
+    if (OnChanged) {
+        OnChanged();
+    }
+}
+
+void GoogleCalendarPage::SubmitPastedCode() {
+    if (session_ && !Trimmed(*edGoogleResponse_).empty()) {
+        session_->SubmitCode(edGoogleResponse_->text().toStdString());
+    }
+}
+
+void GoogleCalendarPage::SignInDone(const SignInResult& result) {
+    switch (result.Failure) {
+    case SignInFailure::BrowserNotOpened:
+        // The session keeps waiting for a pasted code: the user opens the address by hand.
+        ShowMessage(localization_.Translate("signInBrowserNotOpened"), true);
+        edConsentUrl_->setText(QString::fromStdString(consentUrl_));
+        edConsentUrl_->setCursorPosition(0);
+        UpdateControls();
+        edGoogleResponse_->setFocus();
+        return;
+    case SignInFailure::StateMismatch:
+        ShowMessage(FailureText(result), true); // the session keeps waiting for the right answer
+        return;
+    case SignInFailure::None:
+        session_.reset();
+        AcceptResult(result);
+        break;
+    default:
+        session_.reset();
+        ShowMessage(FailureText(result), true); // what the page held stays, for another try
+        break;
+    }
+    UpdateControls();
+    if (OnChanged) {
+        OnChanged();
+    }
+}
+
+void GoogleCalendarPage::AcceptResult(const SignInResult& result) {
+    if (!renewCalendarId_.empty()) {
+        const bool holdsCalendar = std::any_of(result.Calendars.begin(), result.Calendars.end(),
+                                               [&](const auto& calendar) { return calendar.Id == renewCalendarId_; });
+        if (!holdsCalendar) {
+            ShowMessage(UiText(localization_, "signInOtherAccount", renewCalendarId_).toStdString(), true);
+            return;
+        }
+    }
+    result_ = result;
+    resultClient_ = sessionClient_;
+    edConsentUrl_->clear();
+    ShowMessage(result.Account.empty() ? std::string()
+                                       : UiText(localization_, "signedInAs", result.Account).toStdString(),
+                false);
+    FillCalendars();
+}
+
+std::string GoogleCalendarPage::FailureText(const SignInResult& result) const {
+    const std::string serverError =
+        result.ServerError.empty() ? localization_.Translate("signInNoAnswer") : result.ServerError;
+    switch (result.Failure) {
+    case SignInFailure::ConsentDenied:
+        return FormatText(localization_.Translate("signInConsentDenied"), serverError);
+    case SignInFailure::StateMismatch:
+        return localization_.Translate("signInStateMismatch");
+    case SignInFailure::ExchangeFailed:
+        return FormatText(localization_.Translate("signInExchangeFailed"), serverError);
+    case SignInFailure::ListFailed:
+        return FormatText(localization_.Translate("signInListFailed"), serverError);
+    case SignInFailure::TimedOut:
+        return localization_.Translate("signInTimedOut");
+    case SignInFailure::BrowserNotOpened:
+        return localization_.Translate("signInBrowserNotOpened");
+    case SignInFailure::None:
+        break;
+    }
+    return {};
+}
+
+void GoogleCalendarPage::ImportClient() {
+    const std::string path = services_.ChooseClientFile ? services_.ChooseClientFile(*this, localization_) : std::string();
+    if (path.empty()) {
+        return;
+    }
+    try {
+        const GoogleClientFile client = ReadGoogleClientFile(ReadFile(path));
+        edClientId_->setText(QString::fromStdString(client.ClientId));
+        edClientSecret_->setText(QString::fromStdString(client.ClientSecret));
+        ShowMessage({}, false);
+    } catch (const std::exception& error) {
+        ShowMessage(UiText(localization_, "clientFileInvalid", path + ": " + error.what()).toStdString(), true);
+    }
+}
+
+void GoogleCalendarPage::FillCalendars() {
+    const QSignalBlocker blocker(lstCalendars_);
+    lstCalendars_->clear();
+    displayNames_.clear();
+    for (const auto& calendar : result_->Calendars) {
+        auto* item = new QListWidgetItem(QString::fromStdString(calendar.Summary), lstCalendars_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(lstCalendars_->count() == 1 ? Qt::Checked : Qt::Unchecked);
+        item->setToolTip(QString::fromStdString(calendar.Id));
+        displayNames_.push_back(calendar.Summary);
+    }
+    lstCalendars_->setCurrentRow(displayNames_.empty() ? -1 : 0);
+    ShowDisplayName(lstCalendars_->currentRow());
+}
+
+void GoogleCalendarPage::ShowDisplayName(int row) {
+    const bool valid = row >= 0 && static_cast<std::size_t>(row) < displayNames_.size();
+    edCalendarDisplayName_->setText(valid ? QString::fromStdString(displayNames_[row]) : QString());
+    edCalendarDisplayName_->setEnabled(valid);
+}
+
+bool GoogleCalendarPage::CanFinish() const {
+    if (IsBusy() || !result_) {
+        return false;
+    }
+    if (!renewCalendarId_.empty()) {
+        return true;
+    }
+    for (int row = 0; row < lstCalendars_->count(); ++row) {
+        if (lstCalendars_->item(row)->checkState() == Qt::Checked) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<CalendarEntry> GoogleCalendarPage::NewEntries() const {
+    std::vector<CalendarEntry> entries;
+    if (!result_) {
+        return entries;
+    }
+    for (int row = 0; row < lstCalendars_->count() && static_cast<std::size_t>(row) < result_->Calendars.size();
+         ++row) {
+        if (lstCalendars_->item(row)->checkState() != Qt::Checked) {
+            continue;
+        }
+        const GoogleCalendarChoice& calendar = result_->Calendars[row];
+        CalendarEntry entry;
+        entry.calendarname = QString::fromStdString(displayNames_[row]).trimmed().toStdString();
+        if (entry.calendarname.empty()) {
+            entry.calendarname = calendar.Summary;
+        }
+        entry.calendarid = calendar.Id;
+        entry.type = CalendarType::Google;
+        RenewEntry(entry);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void GoogleCalendarPage::RenewEntry(CalendarEntry& entry) const {
+    if (!result_) {
+        return;
+    }
+    entry.tokentype = result_->Access.TokenType;
+    entry.refreshcode = result_->Access.RefreshToken;
+    entry.account = result_->Account;
+    entry.clientid = resultClient_.Own ? resultClient_.Client.ClientId : std::string();
+    entry.clientsecret = resultClient_.Own ? resultClient_.Client.ClientSecret : std::string();
+    entry.signinneeded = false;
+}
+
+void GoogleCalendarPage::ShowMessage(const std::string& text, bool error) {
+    lblSignInMessage_->setText(QString::fromStdString(text));
+    lblSignInMessage_->setStyleSheet(error ? "color: #b3261e;" : QString());
+    lblSignInMessage_->setVisible(!text.empty());
+}
+
+void GoogleCalendarPage::UpdateControls() {
+    const bool busy = IsBusy();
+    clientPanel_->setVisible(btnGoogleClient_->isChecked());
+    btnGoogleClient_->setArrowType(btnGoogleClient_->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+    clientPanel_->setEnabled(!busy);
+    btnOpenURL_->setEnabled(!busy && Client().has_value());
+    pbSignIn_->setVisible(busy);
+    btnCancelSignIn_->setVisible(busy);
+    edConsentUrl_->setVisible(busy && !edConsentUrl_->text().isEmpty());
+    // The code box is the fallback while a sign-in waits: Google may show the code instead of redirecting.
+    edGoogleResponse_->setEnabled(busy);
+    btnGoogleAuth_->setEnabled(busy && !Trimmed(*edGoogleResponse_).empty());
+    lstCalendars_->setEnabled(!busy && result_.has_value());
+    edCalendarDisplayName_->setEnabled(!busy && lstCalendars_->currentRow() >= 0);
+}
+
+GooglePageServices ProgramGooglePageServices(IMainLoop& loop, OAuthClientSource buildClient) {
+    GooglePageServices services;
+    services.StartSignIn = GoogleSignInStarter(loop);
+    services.OpenUrl = OpenUrlInBrowser;
+    services.BuildClient = std::move(buildClient);
+    services.ChooseClientFile = [](QWidget& parent, const Translations& localization) {
+        return QFileDialog::getOpenFileName(&parent, {}, {},
+                                            QString::fromStdString(localization.Translate("clientFileFilter")))
+            .toStdString();
+    };
+    return services;
+}
+
+void RegisterGooglePage(CalendarPages& pages, GooglePageServices services) {
+    pages.Add({"googleCalendar", CalendarType::Google,
+               [services](const Translations& localization, QWidget* parent) {
+                   return std::make_unique<GoogleCalendarPage>(localization, services, std::string(), parent);
+               },
+               [services](const Translations& localization, const CalendarEntry& entry, QWidget* parent) {
+                   return std::make_unique<GoogleCalendarPage>(localization, services, entry.calendarid, parent);
+               }});
+}
+
+void RegisterGoogleCalendars(ProviderRegistry& providers, CalendarPages& pages, IMainLoop& loop, WorkerThreads& threads,
+                             OAuthClientSource buildClient) {
+    RegisterGoogleProvider(providers, loop, threads, buildClient);
+    RegisterGooglePage(pages, ProgramGooglePageServices(loop, std::move(buildClient)));
+}
+
+} // namespace pellmara

@@ -1,0 +1,18 @@
+#include "providers/ics/icscache.h"
+
+#include "providers/ics/icsreader.h"
+
+namespace pellmara {
+
+ProviderCache BuildICalCache(std::string_view text, const IClock& clock) {
+    IcsDocument document = ReadICalendar(text);
+    ProviderCache cache;
+    cache.Events = std::move(document.Events);
+    cache.Calendar = std::make_unique<CalendarInfo>();
+    cache.Calendar->Summary = std::move(document.CalendarName);
+    cache.Calendar->Events = cache.Events.get();
+    cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
+    return cache;
+}
+
+} // namespace pellmara

@@ -1,0 +1,15 @@
+#pragma once
+// The cache a provider answers from, built from an iCalendar text.
+
+#include "providers/common/heldevents.h"
+#include "platform/datetime.h"
+
+#include <string_view>
+
+namespace pellmara {
+
+// The calendar (its Summary the text's X-WR-CALNAME), its events and their alarms as of the clock's now. Throws
+// IcsError for a text that cannot be read (see ReadICalendar).
+ProviderCache BuildICalCache(std::string_view text, const IClock& clock);
+
+} // namespace pellmara

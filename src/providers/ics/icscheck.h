@@ -1,0 +1,31 @@
+#pragma once
+// One look at an iCalendar source before it becomes a calendar: whether it reads, how many events it holds and the
+// name it gives itself. The add-calendar wizard runs it on a worker.
+
+#include "platform/mainloop.h"
+#include "platform/workerthreads.h"
+
+#include <functional>
+#include <string>
+
+namespace pellmara {
+
+struct IcsCheck {
+    bool Ok = false;
+    int EventCount = 0;       // events and series; a changed occurrence is not counted again
+    std::string CalendarName; // X-WR-CALNAME
+    std::string Error;        // what failed, when not Ok; never the whole address
+};
+
+// Reads a file, or fetches an address once, on the calling thread; shouldAbort is polled while a request runs.
+IcsCheck CheckICalendarSource(const std::string& source, const std::function<bool()>& shouldAbort);
+
+// Runs the check on a worker and done with its result on the main thread; dropped (and a request under way
+// abandoned) once receiver is gone.
+using IcsCheckStarter =
+    std::function<void(const std::string& source, ReceiverToken receiver, std::function<void(const IcsCheck&)> done)>;
+
+// The starter on the given loop and threads, which must outlive every check.
+IcsCheckStarter IcsCheckOn(IMainLoop& loop, WorkerThreads& threads);
+
+} // namespace pellmara

@@ -1,0 +1,63 @@
+#include "providers/ics/icsstore.h"
+
+#include "providers/common/calendarfilecache.h"
+#include "providers/ics/icstext.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+#include <nlohmann/json.hpp>
+
+namespace pellmara {
+namespace {
+
+// Room for the largest text once escaped as JSON.
+constexpr std::size_t kMaxStoreBytes = 2 * kMaxICalendarBytes;
+
+// The digest the calendar files are named by.
+std::string SourceDigest(const std::string& source) {
+    return CalendarFileCache({}).FileOf(source).stem().string();
+}
+
+} // namespace
+
+// The files are named and cleared as every calendar file is, in a folder of their own.
+std::filesystem::path IcsStore::DefaultFolder() {
+    return CalendarFileCache::DefaultFolder() / "ical";
+}
+
+std::optional<IcsStored> IcsStore::Load(const std::string& calendarId, const std::string& source) const {
+    const auto file = CalendarFileCache(folder_).FileOf(calendarId);
+    if (IsMissing(file)) {
+        return std::nullopt;
+    }
+    try {
+        const nlohmann::json stored = nlohmann::json::parse(ReadRegularFile(file, kMaxStoreBytes));
+        if (stored.value("calendarid", "") != calendarId) {
+            throw std::runtime_error("it belongs to another calendar");
+        }
+        if (stored.value("source", "") != SourceDigest(source)) {
+            return std::nullopt; // the calendar reads another file or address now
+        }
+        return IcsStored{stored.value("text", ""), {stored.value("etag", ""), stored.value("lastmodified", "")}};
+    } catch (const std::exception& error) {
+        GetLog().Warning("the stored text of " + calendarId + " is ignored: " + error.what());
+        return std::nullopt;
+    }
+}
+
+void IcsStore::Save(const std::string& calendarId, const std::string& source, const IcsStored& stored) const {
+    const nlohmann::json file = {{"calendarid", calendarId},
+                                 {"source", SourceDigest(source)},
+                                 {"etag", stored.Validators.ETag},
+                                 {"lastmodified", stored.Validators.LastModified},
+                                 {"text", stored.Text}};
+    CreatePrivateFolder(folder_);
+    WriteFileAtomically(CalendarFileCache(folder_).FileOf(calendarId),
+                        file.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), FileAccess::Private);
+}
+
+void IcsStore::KeepOnly(const std::vector<std::string>& calendarIds) const {
+    CalendarFileCache(folder_).KeepOnly(calendarIds);
+}
+
+} // namespace pellmara

@@ -1,0 +1,54 @@
+#pragma once
+// The four user options and their edit transaction: while an edit is open the setters change pending copies that
+// Commit makes current and Rollback drops. Start-with-the-system reaches the desktop's autostart when it becomes
+// current: at once outside an edit, at Commit inside one, so a cancelled edit leaves the autostart entry alone.
+
+#include "platform/autostart.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pellmara {
+
+class GeneralOptions {
+public:
+    explicit GeneralOptions(Autostart autostart);
+
+    bool InTransaction() const { return inTransaction_; }
+    std::uint8_t FirstDay() const { return committed_.firstDay; } // 0 Monday, anything else Sunday
+    const std::string& Language() const { return committed_.language; }
+    bool StartWithOS() const { return committed_.startWithOS; }
+    std::uint8_t Transparency() const { return committed_.transparency; } // opacity in percent
+
+    void SetFirstDay(std::uint8_t value);
+    void SetLanguage(const std::string& value);
+    // Outside an edit the value is applied to the autostart entry at once (its result is not looked at).
+    void SetStartWithOS(bool value);
+    void SetTransparency(std::uint8_t value);
+
+    // Starts an edit from the committed values, dropping whatever an unfinished edit left.
+    void BeginTransaction();
+    // Makes the pending values current; a changed start-with-the-system is applied to the autostart entry.
+    void Commit();
+    void Rollback();
+
+    // Creates or removes the autostart entry. Enabling is true when the entry reads back with this program's path;
+    // disabling is true when an entry was removed.
+    bool SetAutostart(bool enabled) const;
+
+private:
+    struct Values {
+        std::uint8_t firstDay = 0;
+        std::string language;
+        bool startWithOS = false;
+        std::uint8_t transparency = 0;
+    };
+    Values& Target() { return inTransaction_ ? pending_ : committed_; }
+
+    Autostart autostart_;
+    bool inTransaction_ = false;
+    Values committed_;
+    Values pending_;
+};
+
+} // namespace pellmara

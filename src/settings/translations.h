@@ -1,0 +1,249 @@
+#pragma once
+// The named texts of the interface: English built in, replaced from the locale file of the chosen language.
+// A locale file may be partial; it overrides only the texts it names.
+
+#include "settings/jsonread.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pellmara {
+
+class SettingsStore;
+
+// The texts of the event details window: name, built-in English value.
+#define PELLMARA_EVENT_FORM_TEXTS(X)                                                                                   \
+    X(lblEventSummary, "Summary: ")                                                                                    \
+    X(lblEventLocation, "Location: ")                                                                                  \
+    X(lblEventStart, "Start time")                                                                                     \
+    X(lblEventEnd, "End time")                                                                                         \
+    X(edEventUrl, "Open in browser")                                                                                   \
+    X(chbEventAllDay, "All day event")                                                                                 \
+    X(chbEventBusy, "Mark time as busy")                                                                               \
+    X(btnClose, "Close")                                                                                               \
+    X(tbsEvent, "Event")                                                                                               \
+    X(tbsEventAlarm, "Alarm")                                                                                          \
+    X(lblAlarm, "%s minutes before the start")                                                                         \
+    X(lblAlarmAfter, "%s minutes after the start")                                                                     \
+    X(lblAlarmDefault, "(calendar default)")                                                                           \
+    X(lblNoAlarm, "No reminders")
+
+// The texts found by Translate: name (mostly the component name of the control it labels), built-in English value.
+#define PELLMARA_TRANSLATE_TEXTS(X)                                                                                    \
+    X(january, "JANUARY")                                                                                              \
+    X(february, "FEBRUARY")                                                                                            \
+    X(march, "MARCH")                                                                                                  \
+    X(april, "APRIL")                                                                                                  \
+    X(may, "MAY")                                                                                                      \
+    X(june, "JUNE")                                                                                                    \
+    X(july, "JULY")                                                                                                    \
+    X(august, "AUGUST")                                                                                                \
+    X(september, "SEPTEMBER")                                                                                          \
+    X(october, "OCTOBER")                                                                                              \
+    X(november, "NOVEMBER")                                                                                            \
+    X(december, "DECEMBER")                                                                                            \
+    X(januaryGenitive, "JANUARY")                                                                                      \
+    X(februaryGenitive, "FEBRUARY")                                                                                    \
+    X(marchGenitive, "MARCH")                                                                                          \
+    X(aprilGenitive, "APRIL")                                                                                          \
+    X(mayGenitive, "MAY")                                                                                              \
+    X(juneGenitive, "JUNE")                                                                                            \
+    X(julyGenitive, "JULY")                                                                                            \
+    X(augustGenitive, "AUGUST")                                                                                        \
+    X(septemberGenitive, "SEPTEMBER")                                                                                  \
+    X(octoberGenitive, "OCTOBER")                                                                                      \
+    X(novemberGenitive, "NOVEMBER")                                                                                    \
+    X(decemberGenitive, "DECEMBER")                                                                                    \
+    X(MenuItem1, "New event")                                                                                          \
+    X(btnSnooze, "Snooze")                                                                                             \
+    X(btnOpenEvent, "Open")                                                                                            \
+    X(snoozeMinutes, "%s minutes")                                                                                     \
+    X(snoozeHour, "1 hour")                                                                                            \
+    X(noEvents, "No events")                                                                                           \
+    X(noCalendars, "No calendars yet. Click here to add one.")                                                         \
+    X(addSampleCalendar, "Add the sample calendar")                                                                    \
+    X(sampleCalendarName, "Pellmara sample")                                                                           \
+    X(sampleCall, "Call Anna")                                                                                         \
+    X(sampleCallDescription, "The reminder of this call pops up two minutes after the sample was made.")               \
+    X(sampleMeeting, "Team meeting")                                                                                   \
+    X(sampleMeetingLocation, "Room 4")                                                                                 \
+    X(sampleMeetingDescription, "The weekly round: what was done, what comes next. Next week it moves to the "         \
+                                "afternoon of the day after, and the week after it does not take place.")              \
+    X(sampleBirthday, "Anna's birthday")                                                                               \
+    X(sampleHoliday, "Public holiday")                                                                                 \
+    X(sampleTrip, "Trip to Lisbon")                                                                                    \
+    X(sampleTripLocation, "Lisbon")                                                                                    \
+    X(sampleTripDescription, "The train leaves in the morning; back on the evening of the third day.")                 \
+    X(monday, "Monday")                                                                                                \
+    X(tuesday, "Tuesday")                                                                                              \
+    X(sunday, "Sunday")                                                                                                \
+    X(event, "Event")                                                                                                  \
+    X(listAllDay, "All day")                                                                                           \
+    X(listContinues, "…")                                                                                              \
+    X(btnDefault, "Default")                                                                                           \
+    X(btnOk, "OK")                                                                                                     \
+    X(btnCancel, "Cancel")                                                                                             \
+    X(gpGeneral, "General")                                                                                            \
+    X(chbStartWithOS, "Start with OS")                                                                                 \
+    X(lblWeeksStart, "Weeks Start")                                                                                    \
+    X(lblLanguage, "Language")                                                                                         \
+    X(gpTransparency, "Transparency")                                                                                  \
+    X(gpCalendars, "Calendars")                                                                                        \
+    X(gpSkins, "Skins")                                                                                                \
+    X(btnAdd, "Add")                                                                                                   \
+    X(btnDelete, "Delete")                                                                                             \
+    X(btnNext, "Next")                                                                                                 \
+    X(btnBack, "Back")                                                                                                 \
+    X(mnuOptions, "Options")                                                                                           \
+    X(mnuCheckUpdate, "Check Update")                                                                                  \
+    X(mnuUpdate, "Update")                                                                                             \
+    X(mnuAbout, "About")                                                                                               \
+    X(mnuExit, "Exit")                                                                                                 \
+    X(mnuCalendar, "Calendar")                                                                                         \
+    X(noNotificationArea, "This desktop has no notification area, so Pellmara shows its calendar in a window.")        \
+    X(damagedSettings,                                                                                                 \
+      "The settings file could not be read. It was kept as %s, and Pellmara starts with default settings.")            \
+    X(keyFileUnusable,                                                                                                 \
+      "The key file %s that protects the Google sign-ins is damaged or open to other users, so those calendars are "   \
+      "paused. Give the file mode 0600, or remove it and sign in to the calendars again.")                             \
+    X(signInNeeded, "Sign-in needed")                                                                                  \
+    X(signInAgain, "Sign in again to %s")                                                                              \
+    X(newVersion, "New Version")                                                                                       \
+    X(rdgCalendarType, "Calendar Type")                                                                                \
+    X(mo, "MO")                                                                                                        \
+    X(tu, "TU")                                                                                                        \
+    X(we, "WE")                                                                                                        \
+    X(th, "TH")                                                                                                        \
+    X(fr, "FR")                                                                                                        \
+    X(sa, "SA")                                                                                                        \
+    X(su, "SU")                                                                                                        \
+    X(googleCalendar, "Google Calendar")                                                                               \
+    X(localCalendar, "Local Calendar (iCalendar)")                                                                     \
+    X(calDavCalendar, "CalDAV Calendar")                                                                               \
+    X(lblGoogleAnswer, "Google Answer")                                                                                \
+    X(btnAuthorization, "Authorization")                                                                               \
+    X(lblGoogleCalendar, "Select Calendar")                                                                            \
+    X(lblCalendarName, "Calendar Display Name")                                                                        \
+    X(addCalendarCaption, "Add New Calendar")                                                                          \
+    X(btnReady, "Ready")                                                                                               \
+    X(btnSignInAgain, "Sign In Again")                                                                                 \
+    X(signInNeededRow, "%s (sign-in needed)")                                                                          \
+    X(syncLastSuccess, "Last sync: %s")                                                                                \
+    X(syncOffline, "offline or network error")                                                                         \
+    X(syncGoogleError, "Google error %s")                                                                              \
+    X(syncSourceError, "calendar source error %s")                                                                     \
+    X(lblICalSource, "Calendar file or address (https:// or webcal://)")                                               \
+    X(btnChooseFile, "Choose File...")                                                                                 \
+    X(btnCheck, "Check")                                                                                               \
+    X(icalChecking, "Checking...")                                                                                     \
+    X(icalCheckResult, "Events: %s")                                                                                   \
+    X(icalCheckFailed, "Cannot read the calendar: %s")                                                                 \
+    X(icalFileDialogCaption, "Choose a Calendar File")                                                                 \
+    X(icalFileFilter, "iCalendar files (*.ics);;All files (*)")                                                        \
+    X(syncFailingTitle, "Calendar not updated")                                                                        \
+    X(syncFailingText, "%s has not been updated for more than a day")                                                  \
+    X(deleteCalendarCaption, "Delete Calendar")                                                                        \
+    X(deleteCalendarQuestion, "Do you really want to delete the calendar\n\"%s\"?")                                    \
+    X(btnYes, "Yes")                                                                                                   \
+    X(btnNo, "No")                                                                                                     \
+    X(saveSettingsFailed, "The settings could not be saved: %s")                                                       \
+    X(btnOpenURL, "Sign in with Google…")                                                                              \
+    X(btnCancelSignIn, "Cancel Sign-in")                                                                               \
+    X(signInWaiting, "Waiting for you to sign in with Google in the browser…")                                         \
+    X(signInBrowserNotOpened,                                                                                          \
+      "The browser could not be opened. Open this address in a browser, then paste the code that Google shows:")       \
+    X(signInConsentDenied, "Google did not grant access (%s).")                                                        \
+    X(signInStateMismatch, "The browser answered for another sign-in. Please sign in again.")                          \
+    X(signInExchangeFailed, "Google did not accept the sign-in (%s).")                                                 \
+    X(signInListFailed, "The list of calendars could not be fetched (%s).")                                            \
+    X(signInTimedOut, "The sign-in took too long. Please try again.")                                                  \
+    X(signInNoAnswer, "no answer from the server")                                                                     \
+    X(signInStartFailed, "The sign-in could not start: %s")                                                            \
+    X(signedInAs, "Signed in as %s.")                                                                                  \
+    X(signInOtherAccount, "This account has no calendar \"%s\". Sign in with the account that holds it.")              \
+    X(calendarAlreadyAdded, "The calendar \"%s\" of this account is already in your list.")                            \
+    X(gpGoogleClient, "Google Client")                                                                                 \
+    X(lblClientId, "Client ID")                                                                                        \
+    X(lblClientSecret, "Client secret")                                                                                \
+    X(btnImportClient, "Import client_secret.json…")                                                                   \
+    X(clientFileFilter, "Google client files (*.json)")                                                                \
+    X(clientFileInvalid, "This is not the client file of a Google desktop application (it needs \"installed\" with "   \
+                         "\"client_id\" and \"client_secret\"): %s")                                                   \
+    X(clientNeeded, "This copy of Pellmara has no Google client of its own. Enter the client ID and secret of your "   \
+                    "own Google client, or import its client_secret.json.")                                            \
+    X(clientOptional, "Leave empty to use Pellmara's own client.")                                                     \
+    X(version, "Version: ")                                                                                            \
+    X(smallDescription, "Calendar Viewer")                                                                             \
+    X(unknownArgument, "Unknown argument: %s")                                                                         \
+    X(demoOption, "Start with a sample calendar in a throw-away folder; your own settings stay untouched.")            \
+    X(updateNow, "Update Now?")                                                                                        \
+    X(btnUpdate, "Update")                                                                                             \
+    X(btnClose, "Close")                                                                                               \
+    X(lblUpdateInfo, "New version %s is available. You are using version %s.")                                         \
+    X(noNewVersion, "You are using the latest version.")                                                               \
+    X(updateCheckFailed, "The update check failed: %s")                                                                \
+    X(updateError, "Update error.")                                                                                    \
+    X(updateDownloadFailed, "The update could not be downloaded: %s")                                                  \
+    X(updateUnpackFailed, "The update could not be unpacked: %s")                                                      \
+    X(updateNoSetup, "The update holds no setup program.")                                                             \
+    X(updatePublisherKeyMissing,                                                                                       \
+      "This copy of Pellmara cannot check that an update is genuine, so nothing was started.")                         \
+    X(updateNotSigned, "The setup program of the update is not signed, so it was not started.")                        \
+    X(updateBadSignature, "The signature of the update's setup program is not valid, so it was not started.")          \
+    X(updateStartFailed, "The setup program could not be started.")
+
+#define PELLMARA_DECLARE_TEXT(name, english) std::string name = english;
+
+struct EventDetailsTexts {
+    PELLMARA_EVENT_FORM_TEXTS(PELLMARA_DECLARE_TEXT)
+};
+
+struct TextId {
+    PELLMARA_TRANSLATE_TEXTS(PELLMARA_DECLARE_TEXT)
+    EventDetailsTexts EventForm;
+};
+
+#undef PELLMARA_DECLARE_TEXT
+
+// The built-in English texts, overridden by those the locale file names. Throws std::runtime_error naming the file
+// when it cannot be read or holds no JSON object.
+TextId ReadLocaleTexts(const std::filesystem::path& file);
+
+// The text with its first "%s" replaced by the value; the locale texts mark their one value so.
+std::string FormatText(std::string pattern, const std::string& value);
+
+class Translations {
+public:
+    // Switches to the settings' language, then lets the settings list the available languages.
+    explicit Translations(SettingsStore& settings);
+
+    const std::string& id() const { return id_; }
+    const std::string& languagename() const { return languagename_; }
+    const std::string& version() const { return version_; }
+    const TextId& translate() const { return translate_; }
+
+    // The current text of that name, ASCII letter case ignored; the name itself when there is no such text.
+    // The event details texts are not found this way.
+    std::string Translate(std::string_view name) const;
+
+    // Loads locale_<code>.json from the locale folder; the en-us file is first written from the built-in texts when
+    // it is missing. A missing file of another code, or a file that is not valid JSON, keeps the current texts and
+    // is logged. Throws std::runtime_error when the en-us file cannot be written or a file cannot be read.
+    void SetLanguage(const std::string& code);
+
+    // A complete locale file of these texts, members in the order the program writes them.
+    static Json ToLocaleJson(const std::string& id, const std::string& languagename, const std::string& version,
+                             const TextId& texts);
+
+private:
+    void Apply(const Json& locale);
+
+    std::string id_ = "en-us";
+    std::string languagename_ = "English";
+    TextId translate_;
+    std::string version_ = "1";
+    SettingsStore& settings_;
+};
+
+} // namespace pellmara

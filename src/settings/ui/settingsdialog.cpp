@@ -1,0 +1,411 @@
+#include "settings/ui/settingsdialog.h"
+
+#include "settings/settingsstore.h"
+#include "settings/ui/addcalendarwizard.h"
+#include "settings/ui/uitext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace pellmara {
+
+namespace {
+
+// The rows of the page list: the text name of the page and whether the user can reach it.
+struct PageRow {
+    const char* name;
+    bool reachable;
+};
+// Skins cannot be chosen yet; the row exists so the page indices stay those of the stored layout.
+constexpr PageRow kPages[] = {{"gpGeneral", true}, {"gpCalendars", true}, {"gpSkins", false}};
+constexpr int kCalendarsPage = 1;
+
+CalendarEntries CopyOf(const CalendarEntries& calendars) {
+    CalendarEntries copy;
+    copy.reserve(calendars.size());
+    for (const auto& calendar : calendars) {
+        copy.push_back(std::make_unique<CalendarEntry>(*calendar));
+    }
+    return copy;
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(SettingsStore& settings, const Translations& localization,
+                           const CalendarPages& pages, QWidget* parent)
+    : QDialog(parent)
+    , settings_(settings)
+    , localization_(localization)
+    , pages_(pages) {
+    setObjectName("SettingsDialog");
+    Confirm = [this](const QString& title, const QString& text) {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
+        QPushButton* yes = box.addButton(UiText(localization_, "btnYes"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(UiText(localization_, "btnNo"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+    BuildControls();
+}
+
+// The wizard, with any sign-in under way, goes before the working list it edits.
+SettingsDialog::~SettingsDialog() {
+    addCalendarForm_.reset();
+}
+
+void SettingsDialog::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    vtSettings_ = new QListWidget(this);
+    vtSettings_->setObjectName("vtSettings");
+    vtSettings_->setFixedWidth(180);
+    PageControl1_ = new QStackedWidget(this);
+    PageControl1_->setObjectName("PageControl1");
+    PageControl1_->addWidget(BuildGeneralPage());
+    PageControl1_->addWidget(BuildCalendarsPage());
+    auto* skins = new QWidget(PageControl1_);
+    skins->setObjectName("tbsSkins");
+    PageControl1_->addWidget(skins);
+    for (int page = 0; page < static_cast<int>(std::size(kPages)); ++page) {
+        auto* row = new QListWidgetItem(vtSettings_);
+        row->setData(Qt::UserRole, page);
+        row->setHidden(!kPages[page].reachable);
+        row->setSizeHint(QSize(0, 28));
+    }
+    body->addWidget(vtSettings_);
+    body->addWidget(PageControl1_, 1);
+    layout->addLayout(body, 1);
+
+    lblSaveError_ = new QLabel(this);
+    lblSaveError_->setObjectName("lblSaveError");
+    lblSaveError_->setWordWrap(true);
+    lblSaveError_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblSaveError_->setStyleSheet("color: #b3261e;");
+    lblSaveError_->hide();
+    layout->addWidget(lblSaveError_);
+
+    auto* buttons = new QHBoxLayout;
+    btnDefault_ = new QPushButton(this);
+    btnDefault_->setObjectName("btnDefault");
+    btnOk_ = new QPushButton(this);
+    btnOk_->setObjectName("btnOk");
+    btnOk_->setDefault(true);
+    btnCancel_ = new QPushButton(this);
+    btnCancel_->setObjectName("btnCancel");
+    buttons->addWidget(btnDefault_);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk_);
+    buttons->addWidget(btnCancel_);
+    layout->addLayout(buttons);
+
+    connect(vtSettings_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) {
+            PageControl1_->setCurrentIndex(vtSettings_->item(row)->data(Qt::UserRole).toInt());
+        }
+    });
+    connect(btnOk_, &QPushButton::clicked, this, [this] { Ok(); });
+    connect(btnCancel_, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(btnDefault_, &QPushButton::clicked, this, [this] { SetDefaults(); });
+    resize(706, 525);
+    setMinimumSize(560, 400);
+}
+
+QWidget* SettingsDialog::BuildGeneralPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName("tbsCommon");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    gpGeneral_ = new QGroupBox(page);
+    gpGeneral_->setObjectName("gpGeneral");
+    auto* general = new QFormLayout(gpGeneral_);
+    general->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    chbStartWithOS_ = new QCheckBox(gpGeneral_);
+    chbStartWithOS_->setObjectName("chbStartWithOS");
+    lblWeeksStart_ = new QLabel(gpGeneral_);
+    lblWeeksStart_->setObjectName("lblWeeksStart");
+    cbFirstDay_ = new QComboBox(gpGeneral_);
+    cbFirstDay_->setObjectName("cbFirstDay");
+    cbFirstDay_->addItems({QString(), QString()}); // Monday, Sunday; their texts come with the language
+    lblLanguage_ = new QLabel(gpGeneral_);
+    lblLanguage_->setObjectName("lblLanguage");
+    cbLanguage_ = new QComboBox(gpGeneral_);
+    cbLanguage_->setObjectName("cbLanguage");
+    lblWeeksStart_->setBuddy(cbFirstDay_);
+    lblLanguage_->setBuddy(cbLanguage_);
+    general->addRow(chbStartWithOS_);
+    general->addRow(lblWeeksStart_, cbFirstDay_);
+    general->addRow(lblLanguage_, cbLanguage_);
+    layout->addWidget(gpGeneral_);
+
+    gpTransparency_ = new QGroupBox(page);
+    gpTransparency_->setObjectName("gpTransparency");
+    auto* transparency = new QHBoxLayout(gpTransparency_);
+    tbTrNormal_ = new QSlider(Qt::Horizontal, gpTransparency_);
+    tbTrNormal_->setObjectName("tbTrNormal");
+    tbTrNormal_->setRange(kMinimumTransparency, 100);
+    tbTrNormal_->setPageStep(10);
+    tbTrNormal_->setTickPosition(QSlider::TicksBelow);
+    tbTrNormal_->setTickInterval(10);
+    edTransparent_ = new QLineEdit(gpTransparency_);
+    edTransparent_->setObjectName("edTransparent");
+    edTransparent_->setReadOnly(true);
+    edTransparent_->setEnabled(false);
+    edTransparent_->setAlignment(Qt::AlignRight);
+    edTransparent_->setFixedWidth(edTransparent_->fontMetrics().horizontalAdvance("1000%") + 16);
+    transparency->addWidget(tbTrNormal_, 1);
+    transparency->addWidget(edTransparent_);
+    layout->addWidget(gpTransparency_);
+    layout->addStretch(1);
+
+    GeneralOptions& common = settings_.Common();
+    connect(chbStartWithOS_, &QCheckBox::toggled, this, [&common](bool on) { common.SetStartWithOS(on); });
+    connect(cbFirstDay_, &QComboBox::currentIndexChanged, this, [&common](int index) {
+        if (index >= 0) {
+            common.SetFirstDay(static_cast<std::uint8_t>(index));
+        }
+    });
+    connect(cbLanguage_, &QComboBox::currentIndexChanged, this, [this, &common](int index) {
+        if (index >= 0) {
+            common.SetLanguage(cbLanguage_->itemData(index).toString().toStdString());
+        }
+    });
+    connect(tbTrNormal_, &QSlider::valueChanged, this, [this, &common](int percent) {
+        ShowTransparency(percent);
+        common.SetTransparency(static_cast<std::uint8_t>(percent));
+    });
+    return page;
+}
+
+QWidget* SettingsDialog::BuildCalendarsPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName("tbsCalendars");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    gpCalendars_ = new QGroupBox(page);
+    gpCalendars_->setObjectName("gpCalendars");
+    auto* calendars = new QHBoxLayout(gpCalendars_);
+    vtCalendarList_ = new QListWidget(gpCalendars_);
+    vtCalendarList_->setObjectName("vtCalendarList");
+    vtCalendarList_->setIconSize(QSize(16, 16));
+    vtCalendarList_->setSpacing(2);
+    auto* buttons = new QVBoxLayout;
+    btnAdd_ = new QPushButton(gpCalendars_);
+    btnAdd_->setObjectName("btnAdd");
+    btnDelete_ = new QPushButton(gpCalendars_);
+    btnDelete_->setObjectName("btnDelete");
+    btnSignInAgain_ = new QPushButton(gpCalendars_);
+    btnSignInAgain_->setObjectName("btnSignInAgain");
+    for (QPushButton* button : {btnAdd_, btnDelete_, btnSignInAgain_}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    calendars->addWidget(vtCalendarList_, 1);
+    calendars->addLayout(buttons);
+    layout->addWidget(gpCalendars_);
+
+    connect(vtCalendarList_, &QListWidget::currentRowChanged, this, [this] { UpdateCalendarButtons(); });
+    connect(btnAdd_, &QPushButton::clicked, this, [this] { AddCalendar(); });
+    connect(btnDelete_, &QPushButton::clicked, this, [this] { DeleteCalendar(); });
+    connect(btnSignInAgain_, &QPushButton::clicked, this, [this] { SignInAgain(); });
+    return page;
+}
+
+void SettingsDialog::TranslateForm() {
+    setWindowTitle(UiText(localization_, "mnuOptions"));
+    for (auto* control : std::initializer_list<QWidget*>{btnCancel_, btnOk_, btnDefault_, btnAdd_, btnDelete_,
+                                                         btnSignInAgain_, chbStartWithOS_}) {
+        control->setProperty("text", UiText(localization_, control->objectName().toUtf8().constData()));
+    }
+    for (QLabel* label : {lblWeeksStart_, lblLanguage_}) {
+        label->setText(UiText(localization_, label->objectName().toUtf8().constData()));
+    }
+    for (QGroupBox* group : {gpGeneral_, gpTransparency_, gpCalendars_}) {
+        group->setTitle(UiText(localization_, group->objectName().toUtf8().constData()));
+    }
+    cbFirstDay_->setItemText(0, UiText(localization_, "monday"));
+    cbFirstDay_->setItemText(1, UiText(localization_, "sunday"));
+    for (int row = 0; row < vtSettings_->count(); ++row) {
+        vtSettings_->item(row)->setText(UiText(localization_, kPages[row].name));
+    }
+}
+
+void SettingsDialog::ShowCalendars() {
+    ShowSettings();
+    vtSettings_->setCurrentRow(kCalendarsPage);
+}
+
+void SettingsDialog::ShowSettings() {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    TranslateForm();
+    LoadValues();
+    settings_.BeginEdit();
+    lblSaveError_->hide();
+    vtSettings_->setCurrentRow(0);
+    show();
+    raise();
+    activateWindow();
+    vtSettings_->setFocus();
+}
+
+void SettingsDialog::LoadValues() {
+    // Showing the stored values is not an edit: the setters are not run.
+    const GeneralOptions& common = settings_.Common();
+    {
+        const QSignalBlocker blockCheck(chbStartWithOS_);
+        const QSignalBlocker blockDay(cbFirstDay_);
+        const QSignalBlocker blockSlider(tbTrNormal_);
+        chbStartWithOS_->setChecked(common.StartWithOS());
+        cbFirstDay_->setCurrentIndex(common.FirstDay() == 0 ? 0 : 1);
+        tbTrNormal_->setValue(common.Transparency());
+        ShowTransparency(tbTrNormal_->value());
+    }
+    FillLanguages();
+    calendars_ = CopyOf(settings_.Calendars());
+    FillCalendars(0);
+}
+
+void SettingsDialog::FillLanguages() {
+    const QSignalBlocker blocker(cbLanguage_);
+    cbLanguage_->clear();
+    int selected = -1;
+    for (const UiLanguage& language : settings_.Languages()) {
+        if (language.id == settings_.Common().Language()) {
+            selected = cbLanguage_->count();
+        }
+        cbLanguage_->addItem(QString::fromStdString(language.languagename), QString::fromStdString(language.id));
+    }
+    cbLanguage_->setCurrentIndex(selected);
+}
+
+void SettingsDialog::FillCalendars(int currentRow) {
+    vtCalendarList_->clear();
+    const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    for (const auto& calendar : calendars_) {
+        auto* row = new QListWidgetItem(vtCalendarList_);
+        if (calendar->signinneeded) {
+            row->setText(UiText(localization_, "signInNeededRow", calendar->calendarname));
+            row->setIcon(warning);
+        } else {
+            row->setText(QString::fromStdString(calendar->calendarname));
+        }
+        row->setToolTip(QString::fromStdString(calendar->calendarid));
+    }
+    vtCalendarList_->setCurrentRow(std::min(currentRow, vtCalendarList_->count() - 1));
+    UpdateCalendarButtons();
+}
+
+void SettingsDialog::UpdateCalendarButtons() {
+    const int row = vtCalendarList_->currentRow();
+    const bool chosen = row >= 0 && static_cast<std::size_t>(row) < calendars_.size();
+    btnDelete_->setEnabled(chosen);
+    btnSignInAgain_->setEnabled(chosen && calendars_[row]->signinneeded);
+}
+
+void SettingsDialog::ShowTransparency(int percent) {
+    edTransparent_->setText(QString::number(percent) + "%");
+}
+
+void SettingsDialog::Ok() {
+    // The working list goes in with the options; if the file cannot be written both go back as they were.
+    std::swap(settings_.Calendars(), calendars_);
+    try {
+        settings_.CommitEdit();
+    } catch (const std::exception& error) {
+        std::swap(settings_.Calendars(), calendars_);
+        lblSaveError_->setText(UiText(localization_, "saveSettingsFailed", error.what()));
+        lblSaveError_->show();
+        return;
+    }
+    calendars_.clear();
+    Finish(kResultOk);
+}
+
+void SettingsDialog::Cancel() {
+    settings_.CancelEdit();
+    calendars_.clear();
+    Finish(kResultCancel);
+}
+
+void SettingsDialog::reject() {
+    if (isVisible()) {
+        Cancel();
+    }
+}
+
+void SettingsDialog::Finish(int result) {
+    addCalendarForm_.reset();
+    hide();
+    if (OnApply) {
+        OnApply(result);
+    }
+}
+
+void SettingsDialog::SetDefaults() {
+    // Starting with the system stays the user's own choice.
+    cbFirstDay_->setCurrentIndex(0);
+    tbTrNormal_->setValue(100);
+}
+
+void SettingsDialog::AddCalendar() {
+    OpenWizard(nullptr);
+}
+
+void SettingsDialog::SignInAgain() {
+    const int row = vtCalendarList_->currentRow();
+    if (row >= 0 && static_cast<std::size_t>(row) < calendars_.size()) {
+        OpenWizard(calendars_[row].get());
+    }
+}
+
+void SettingsDialog::OpenWizard(CalendarEntry* renewing) {
+    addCalendarForm_ = std::make_unique<AddCalendarWizard>(localization_, pages_, calendars_, this);
+    addCalendarForm_->setWindowModality(Qt::WindowModal);
+    const int row = vtCalendarList_->currentRow();
+    connect(addCalendarForm_.get(), &QDialog::finished, this, [this, row, renewing](int result) {
+        const bool added = result == QDialog::Accepted && renewing == nullptr;
+        FillCalendars(added ? static_cast<int>(calendars_.size()) - 1 : row);
+    });
+    if (renewing != nullptr) {
+        addCalendarForm_->StartRenewing(*renewing);
+    } else {
+        addCalendarForm_->StartAdding();
+    }
+    addCalendarForm_->show();
+}
+
+void SettingsDialog::DeleteCalendar() {
+    const int row = vtCalendarList_->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= calendars_.size()) {
+        return;
+    }
+    const std::string& name = calendars_[row]->calendarname;
+    if (!Confirm(UiText(localization_, "deleteCalendarCaption"),
+                 UiText(localization_, "deleteCalendarQuestion", name))) {
+        return;
+    }
+    calendars_.erase(calendars_.begin() + row);
+    FillCalendars(row);
+}
+
+} // namespace pellmara

@@ -1,0 +1,106 @@
+#pragma once
+// The options window: the four options inside the settings store's edit, and the configured calendars as a working
+// copy. OK saves both (the window stays open with the error when the file cannot be written), Cancel and the close
+// box drop both; either way OnApply then lets the core re-apply what the settings say.
+
+#include "settings/calendarentry.h"
+#include "settings/ui/calendarpages.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+
+namespace pellmara {
+
+class AddCalendarWizard;
+class Translations;
+class SettingsStore;
+
+class SettingsDialog : public QDialog {
+public:
+    static constexpr int kResultOk = 1;
+    static constexpr int kResultCancel = 2;
+    static constexpr int kMinimumTransparency = 20; // below this the calendar can hardly be found again
+
+    SettingsDialog(SettingsStore& settings, const Translations& localization, const CalendarPages& pages,
+                 QWidget* parent = nullptr);
+    ~SettingsDialog() override;
+    SettingsDialog(const SettingsDialog&) = delete;
+    SettingsDialog& operator=(const SettingsDialog&) = delete;
+
+    // Opens the window with a fresh edit; when it is open already, brings it to the front.
+    void ShowSettings();
+    // The same, on the page of the calendars.
+    void ShowCalendars();
+
+    // The working copy of the calendars, which OK makes the settings' list.
+    const CalendarEntries& WorkingCalendars() const { return calendars_; }
+    // The wizard while it is open.
+    AddCalendarWizard* AddCalendarForm() const { return addCalendarForm_.get(); }
+
+    // Runs after OK (kResultOk) and Cancel (kResultCancel), once the edit is committed or dropped.
+    std::function<void(int result)> OnApply;
+    // Asks the user a yes-or-no question (No being the default); a message box unless replaced.
+    std::function<bool(const QString& title, const QString& text)> Confirm;
+
+    // Escape and the close box cancel.
+    void reject() override;
+
+private:
+    void BuildControls();
+    QWidget* BuildGeneralPage();
+    QWidget* BuildCalendarsPage();
+    void TranslateForm();
+    void LoadValues();
+    void FillLanguages();
+    void FillCalendars(int currentRow);
+    void ShowTransparency(int percent);
+    void Ok();
+    void Cancel();
+    void Finish(int result);
+    void SetDefaults();
+    void AddCalendar();
+    void DeleteCalendar();
+    void SignInAgain();
+    void OpenWizard(CalendarEntry* renewing);
+    void UpdateCalendarButtons();
+
+    SettingsStore& settings_;
+    const Translations& localization_;
+    const CalendarPages& pages_;
+    CalendarEntries calendars_;
+    std::unique_ptr<AddCalendarWizard> addCalendarForm_;
+
+    QListWidget* vtSettings_;
+    QStackedWidget* PageControl1_;
+    QGroupBox* gpGeneral_;
+    QCheckBox* chbStartWithOS_;
+    QLabel* lblWeeksStart_;
+    QComboBox* cbFirstDay_;
+    QLabel* lblLanguage_;
+    QComboBox* cbLanguage_;
+    QGroupBox* gpTransparency_;
+    QSlider* tbTrNormal_;
+    QLineEdit* edTransparent_;
+    QGroupBox* gpCalendars_;
+    QListWidget* vtCalendarList_;
+    QPushButton* btnAdd_;
+    QPushButton* btnDelete_;
+    QPushButton* btnSignInAgain_;
+    QLabel* lblSaveError_;
+    QPushButton* btnDefault_;
+    QPushButton* btnOk_;
+    QPushButton* btnCancel_;
+};
+
+} // namespace pellmara

@@ -1,0 +1,235 @@
+#include "update/ui/updatedialog.h"
+
+#include "platform/log.h"
+#include "settings/translations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPixmap>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace pellmara {
+
+namespace {
+
+constexpr int kProgressWidth = 443;
+constexpr int kPictureSize = 64;
+constexpr int kProgressSteps = 1000; // the bar's range; sizes beyond an int are scaled to it
+
+bool StartDetached(const std::filesystem::path& setup) {
+    return QProcess::startDetached(QString::fromStdString(setup.string()), {},
+                                   QString::fromStdString(setup.parent_path().string()));
+}
+
+} // namespace
+
+UpdateDialog::UpdateDialog(const Translations& localization, std::string runningVersion,
+                       std::unique_ptr<Updater> update, const QImage& picture, QWidget* parent)
+    : QDialog(parent)
+    , StartSetup(StartDetached)
+    , localization_(localization)
+    , runningVersion_(std::move(runningVersion))
+    , update_(std::move(update)) {
+    BuildControls(picture);
+    ConnectUpdate();
+}
+
+UpdateDialog::~UpdateDialog() = default;
+
+void UpdateDialog::BuildControls(const QImage& picture) {
+    setObjectName("frmUpdate");
+    setWindowTitle("Pellmara");
+    auto* image = new QLabel(this);
+    image->setObjectName("Image1");
+    if (!picture.isNull()) {
+        image->setPixmap(QPixmap::fromImage(
+            picture.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    image->setFixedSize(kPictureSize, kPictureSize);
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    Label1->setWordWrap(true);
+    lblUpdateNow = new QLabel(this);
+    lblUpdateNow->setObjectName("lblUpdateNow");
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, kProgressSteps);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setMinimumWidth(kProgressWidth);
+    Label3 = new QLabel(this);
+    Label3->setObjectName("Label3");
+    lblError = new QLabel(this);
+    lblError->setObjectName("lblError");
+    lblError->setWordWrap(true);
+    lblError->setStyleSheet("color: #b00020;");
+    lblError->hide();
+    btnUpdate = new QPushButton(this);
+    btnUpdate->setObjectName("btnUpdate");
+    btnUpdate->setEnabled(false);
+    btnUpdate->setAutoDefault(false);
+    btnClose = new QPushButton(this);
+    btnClose->setObjectName("btnClose");
+    btnClose->setDefault(true);
+    connect(btnUpdate, &QPushButton::clicked, this, [this] {
+        btnUpdate->setEnabled(false);
+        lblError->hide();
+        update_->DownloadFile(update_->Path());
+    });
+    connect(btnClose, &QPushButton::clicked, this, &UpdateDialog::reject);
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(Label1);
+    texts->addWidget(lblUpdateNow);
+    texts->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(image, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnUpdate);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(ProgressBar1);
+    layout->addWidget(Label3);
+    layout->addWidget(lblError);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a dialog of fixed size, which the window manager keeps
+}
+
+void UpdateDialog::ConnectUpdate() {
+    update_->OnNewVersion = [this](const std::string& path, const std::string& version, const std::string& text) {
+        if (OnNewVersion) {
+            OnNewVersion(path, version, text);
+        }
+        btnUpdate->setEnabled(true);
+    };
+    update_->OnNoUpdate = [this] {
+        if (!silent_ && OnNoUpdate) {
+            OnNoUpdate();
+        }
+    };
+    update_->OnDownloadStart = [this](const std::string&, std::int64_t size) { ShowProgress(0, size); };
+    update_->OnProgress = [this](const std::string&, std::int64_t position, std::int64_t size) {
+        ShowProgress(position, size);
+    };
+    update_->OnDownloadDone = [this](const std::string&, std::int64_t size) { ShowProgress(size, size); };
+    update_->OnSetupReady = [this](const std::filesystem::path& setup) { SetupReady(setup); };
+    update_->OnError = [this](const UpdateError& error) { ShowError(error); };
+}
+
+void UpdateDialog::CheckUpdate(bool silent) {
+    silent_ = silent;
+    update_->CheckVersion(runningVersion_);
+}
+
+void UpdateDialog::ShowUpdate() {
+    if (!isVisible()) {
+        ProgressBar1->setValue(0);
+        Label3->clear();
+        lblError->hide();
+        btnUpdate->setEnabled(!update_->NewVersion().empty());
+    }
+    const TextId& texts = localization_.translate();
+    lblUpdateNow->setText(QString::fromStdString(texts.updateNow));
+    btnUpdate->setText(QString::fromStdString(texts.btnUpdate));
+    btnClose->setText(QString::fromStdString(texts.btnClose));
+    Label1->setText(
+        QString::fromStdString(FormatText(FormatText(texts.lblUpdateInfo, update_->NewVersion()), runningVersion_)));
+    show();
+    raise();
+    activateWindow();
+    if (btnUpdate->isEnabled()) {
+        btnUpdate->setFocus(); // the dialog asks whether to update now
+    }
+}
+
+QString UpdateDialog::Number(std::int64_t value) const {
+    std::string name = localization_.id();
+    std::replace(name.begin(), name.end(), '-', '_');
+    return QLocale(QString::fromStdString(name)).toString(static_cast<qlonglong>(value));
+}
+
+void UpdateDialog::ShowProgress(std::int64_t position, std::int64_t size) {
+    ProgressBar1->setValue(size > 0 ? static_cast<int>(position * kProgressSteps / size) : 0);
+    Label3->setText(Number(position) + "/" + Number(size));
+}
+
+void UpdateDialog::ShowError(const UpdateError& error) {
+    btnUpdate->setEnabled(!update_->NewVersion().empty());
+    const TextId& texts = localization_.translate();
+    std::string why;
+    switch (error.Failure) {
+    case UpdateFailure::CheckFailed:
+        if (!silent_ && OnCheckFailed) {
+            OnCheckFailed(error.Detail);
+        }
+        return;
+    case UpdateFailure::DownloadFailed:
+        why = FormatText(texts.updateDownloadFailed, error.Detail);
+        break;
+    case UpdateFailure::UnpackFailed:
+        why = FormatText(texts.updateUnpackFailed, error.Detail);
+        break;
+    case UpdateFailure::NoSetup:
+        why = texts.updateNoSetup;
+        break;
+    case UpdateFailure::NoPublisherKey:
+        why = texts.updatePublisherKeyMissing;
+        break;
+    case UpdateFailure::NoSignature:
+        why = texts.updateNotSigned;
+        break;
+    case UpdateFailure::BadSignature:
+        why = texts.updateBadSignature;
+        break;
+    }
+    lblError->setText(QString::fromStdString(texts.updateError + " " + why));
+    lblError->show();
+}
+
+void UpdateDialog::SetupReady(const std::filesystem::path& setup) {
+    if (StartSetup(setup)) {
+        GetLog().Info("started the setup program " + setup.string());
+        hide();
+        if (OnSetupStarted) {
+            OnSetupStarted();
+        }
+        return;
+    }
+    std::error_code ignored; // the folder is ours again; a leftover is only untidy
+    std::filesystem::remove_all(setup.parent_path(), ignored);
+    lblError->setText(QString::fromStdString(localization_.translate().updateError + " " +
+                                             localization_.translate().updateStartFailed));
+    lblError->show();
+    btnUpdate->setEnabled(true);
+}
+
+void UpdateDialog::reject() {
+    update_->CancelDownload();
+    btnUpdate->setEnabled(!update_->NewVersion().empty());
+    hide();
+}
+
+QString UpdateDialog::ProgressText() const {
+    return Label3->text();
+}
+
+int UpdateDialog::ProgressPerMille() const {
+    return ProgressBar1->value();
+}
+
+QString UpdateDialog::ErrorText() const {
+    return lblError->isHidden() ? QString() : lblError->text();
+}
+
+bool UpdateDialog::UpdateEnabled() const {
+    return btnUpdate->isEnabled();
+}
+
+} // namespace pellmara

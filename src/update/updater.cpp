@@ -1,0 +1,250 @@
+#include "update/updater.h"
+
+#include "platform/buildsettings.h"
+#include "platform/endpoints.h"
+#include "platform/httpclient.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/privatefolder.h"
+#include "update/archivedownload.h"
+#include "update/setupsignature.h"
+#include "update/updatemanifest.h"
+#include "update/updateversion.h"
+
+#include <utility>
+
+namespace pellmara {
+
+namespace {
+
+constexpr std::chrono::milliseconds kManifestTimeout{10000};
+constexpr std::size_t kMaxManifestBytes = 64 * 1024;
+
+// What both workers share: the stop mark and the hand-over to the owner, which runs only while the owner still
+// wants this worker's results.
+class WorkerBase {
+protected:
+    WorkerBase(IMainLoop& loop, ReceiverToken receiver, std::shared_ptr<std::atomic<bool>> stop, Updater& owner)
+        : loop_(loop)
+        , receiver_(std::move(receiver))
+        , stop_(std::move(stop))
+        , owner_(owner) {}
+
+    bool Stopped() const { return stop_->load(std::memory_order_acquire); }
+    std::function<bool()> StopPoll() const {
+        return [stop = stop_] { return stop->load(std::memory_order_acquire); };
+    }
+    // Runs handler(owner) on the main thread and waits; false when the worker was stopped or the owner has gone.
+    bool HandOver(const std::function<void(Updater& owner)>& handler) {
+        return !Stopped() && loop_.RunAndWait(receiver_, [this, &handler] { handler(owner_); });
+    }
+    void ReportError(UpdateFailure failure, const std::string& detail) {
+        if (Stopped()) {
+            return; // a stopped transfer fails by design
+        }
+        GetLog().Error("update: " + detail);
+        HandOver([&](Updater& owner) {
+            if (owner.OnError) {
+                owner.OnError({failure, detail});
+            }
+        });
+    }
+
+private:
+    IMainLoop& loop_;
+    const ReceiverToken receiver_;
+    const std::shared_ptr<std::atomic<bool>> stop_;
+    Updater& owner_; // touched on the main thread only, while receiver_ lives
+};
+
+} // namespace
+
+UpdateSource UpdateSource::FromBuild() {
+    UpdateSource source;
+    source.Site = UpdateSite();
+    source.PlatformKey = build::kUpdatePlatform;
+    source.SetupName = build::kUpdateSetupName;
+    source.PublisherKey = build::kPublisherPublicKey;
+    source.TempFolder = pellmara::TempFolder();
+    return source;
+}
+
+void Updater::Job::Cancel() {
+    Stop->store(true, std::memory_order_release);
+    Stop = std::make_shared<std::atomic<bool>>(false);
+    Receiver = std::make_unique<ReceiverLifetime>();
+}
+
+class Updater::VersionCheck final : WorkerBase {
+public:
+    VersionCheck(IMainLoop& loop, const Job& job, Updater& owner, std::string running)
+        : WorkerBase(loop, job.Receiver->Token(), job.Stop, owner)
+        , site_(owner.source_.Site)
+        , platformKey_(owner.source_.PlatformKey)
+        , running_(std::move(running)) {}
+
+    void Run() {
+        try {
+            Check();
+        } catch (const std::exception& error) {
+            ReportError(UpdateFailure::CheckFailed, error.what());
+        }
+        ReleaseThreadNetworkState();
+    }
+
+private:
+    void Check() {
+        const std::string url = site_ + "/update.json";
+        RequireHttpsAddress(url);
+        HttpRequest request;
+        request.url = url;
+        request.userAgent = kUserAgent;
+        request.contentType = "application/x-www-form-urlencoded";
+        request.timeout = kManifestTimeout;
+        request.maxBodyBytes = kMaxManifestBytes;
+        request.shouldAbort = StopPoll();
+        const HttpResponse response = HttpClient().Send(request);
+        if (!response.transportOk || response.status != 200) {
+            // A transport failure names the address itself.
+            ReportError(UpdateFailure::CheckFailed,
+                        response.transportOk
+                            ? url + ": HTTP " + std::to_string(response.status) + " " + response.resultText
+                            : response.resultText);
+            return;
+        }
+        UpdateManifest manifest;
+        bool newer = false;
+        try {
+            manifest = ReadUpdateManifest(response.body, platformKey_);
+            newer = IsNewerVersion(running_, manifest.Version);
+        } catch (const std::exception& error) {
+            // The site publishes something this version cannot read; telling the user would not help them.
+            GetLog().Error(std::string("Cannot parse JSON update.json: ") + error.what());
+            return;
+        }
+        if (newer) {
+            HandOver([&](Updater& owner) {
+                owner.newVersion_ = manifest.Version;
+                owner.path_ = manifest.Path;
+                if (owner.OnNewVersion) {
+                    owner.OnNewVersion(manifest.Path, manifest.Version, kNewVersionText);
+                }
+            });
+        } else {
+            HandOver([](Updater& owner) {
+                if (owner.OnNoUpdate) {
+                    owner.OnNoUpdate();
+                }
+            });
+        }
+    }
+
+    const std::string site_;
+    const std::string platformKey_;
+    const std::string running_;
+};
+
+class Updater::Download final : WorkerBase {
+public:
+    Download(IMainLoop& loop, const Job& job, Updater& owner, std::string url)
+        : WorkerBase(loop, job.Receiver->Token(), job.Stop, owner)
+        , source_(owner.source_)
+        , url_(std::move(url)) {}
+
+    void Run() {
+        try {
+            Fetch();
+        } catch (const UnpackError& error) {
+            ReportError(UpdateFailure::UnpackFailed, error.what());
+        } catch (const std::exception& error) {
+            ReportError(UpdateFailure::DownloadFailed, error.what());
+        }
+        ReleaseThreadNetworkState();
+    }
+
+private:
+    void Fetch() {
+        const ArchiveDownload download{url_, kUserAgent, StopPoll()};
+        const std::int64_t size = download.QuerySize();
+        PrivateFolder folder(source_.TempFolder, "pellmara-update-");
+        const std::string file = (folder.Path() / "update.zip").string();
+        if (!HandOver([&](Updater& owner) { Call(owner.OnDownloadStart, file, size); })) {
+            return;
+        }
+        download.Fetch(file, size, [&](std::int64_t position) {
+            return HandOver([&](Updater& owner) { Call(owner.OnProgress, file, position, size); });
+        });
+        if (!HandOver([&](Updater& owner) { Call(owner.OnDownloadDone, file, size); })) {
+            return;
+        }
+        UnpackArchive(file, folder.Path(), source_.Limits);
+        std::filesystem::remove(file);
+        const std::filesystem::path setup = folder.Path() / source_.SetupName;
+        if (!PassesChecks(setup)) {
+            return;
+        }
+        std::filesystem::permissions(setup, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        if (HandOver([&](Updater& owner) { Call(owner.OnSetupReady, setup); })) {
+            folder.Keep(); // the setup program runs from it
+        }
+    }
+
+    bool PassesChecks(const std::filesystem::path& setup) {
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(setup))) {
+            ReportError(UpdateFailure::NoSetup, "the archive " + url_ + " holds no " + source_.SetupName);
+            return false;
+        }
+        switch (
+            CheckSetupSignature(setup, setup.string() + ".sig", source_.PublisherKey, source_.Limits.MaxEntryBytes)) {
+        case SignatureCheck::Valid:
+            return true;
+        case SignatureCheck::NoPublisherKey:
+            ReportError(UpdateFailure::NoPublisherKey, "this build holds no publisher key; " + url_ + " not started");
+            return false;
+        case SignatureCheck::NoSignature:
+            ReportError(UpdateFailure::NoSignature, "the setup program of " + url_ + " is not signed");
+            return false;
+        case SignatureCheck::Invalid:
+            break;
+        }
+        ReportError(UpdateFailure::BadSignature, "the signature of the setup program of " + url_ + " does not fit");
+        return false;
+    }
+
+    template <typename Handler, typename... Arguments> static void Call(const Handler& handler, Arguments&&... values) {
+        if (handler) {
+            handler(std::forward<Arguments>(values)...);
+        }
+    }
+
+    const UpdateSource source_;
+    const std::string url_;
+};
+
+Updater::Updater(IMainLoop& loop, WorkerThreads& threads, UpdateSource source)
+    : loop_(loop)
+    , threads_(threads)
+    , source_(std::move(source)) {}
+
+Updater::~Updater() {
+    check_.Cancel();
+    download_.Cancel();
+}
+
+void Updater::CheckVersion(const std::string& runningVersion) {
+    check_.Cancel();
+    auto worker = std::make_shared<VersionCheck>(loop_, check_, *this, runningVersion);
+    threads_.Start([worker] { worker->Run(); });
+}
+
+void Updater::DownloadFile(const std::string& url) {
+    download_.Cancel();
+    auto worker = std::make_shared<Download>(loop_, download_, *this, url);
+    threads_.Start([worker] { worker->Run(); });
+}
+
+void Updater::CancelDownload() {
+    download_.Cancel();
+}
+
+} // namespace pellmara

@@ -1,0 +1,59 @@
+#pragma once
+// The skin: skin.json and the pictures it names, read once at start-up and kept for the windows to read.
+
+#include "view/skinjson.h"
+#include "view/skinstyles.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace pellmara {
+
+// The message of a skin whose "skinformat" is not "1.0"; kept in the program's own language.
+inline constexpr const char* kWrongSkinFormatMessage = "Не верный формат файла обложки";
+
+class Skin {
+public:
+    // Loads skin.json at fileName and every picture it names, or throws SkinError naming the member, object or
+    // file that failed; there is no partly loaded skin.
+    explicit Skin(const std::string& fileName);
+    virtual ~Skin() = default;
+
+    Skin(const Skin&) = delete;
+    Skin& operator=(const Skin&) = delete;
+
+    std::string Folder; // the folder of skin.json, with a trailing separator
+    std::string FileName;
+    nlohmann::json Document;
+    CalendarStyle Calendar;
+    QImage TrayImage;
+    PopupStyle Notification;
+
+private:
+    void LoadCalendar(const SkinNode& calendar);
+    void LoadGrid(const SkinNode& grid);
+    void LoadHint(const SkinNode& hint);
+    void LoadEventList(const SkinNode& eventList);
+    void LoadNotification(const SkinNode& notification);
+
+    ButtonStyle ReadButton(const SkinNode& button) const;
+    // A picture member with an empty default; the picture must load.
+    QImage Picture(const SkinNode& node, std::string_view key) const;
+    // A picture member that must be present.
+    QImage RequiredPicture(const SkinNode& node, std::string_view key) const;
+    QImage LoadPicture(const std::string& name, const std::string& member) const;
+};
+
+// The three states of a button strip, each floor(width / 3) wide and as high as the strip; the rightmost one or two
+// columns of a width that is not a multiple of 3 are never used.
+struct ButtonStates {
+    QImage Normal;
+    QImage Hover;
+    QImage Pressed;
+};
+ButtonStates SliceButtonStrip(const QImage& strip);
+
+// A text record of "textout" or of a tile's "text" array.
+TextStyle ReadTextRecord(const SkinNode& record);
+
+} // namespace pellmara

@@ -1,0 +1,177 @@
+#include "core/providermessages.h"
+#include "fakes/https_server.h"
+#include "fakes/manual_main_loop.h"
+#include "fakes/temp_dir.h"
+#include "providers/ics/icsprovider.h"
+#include "providers/ics/icssyncworker.h"
+#include "settings/calendarentry.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace pellmara::test {
+namespace {
+
+// The host side as a journal; called on the main thread only.
+class JournalHost final : public ProviderHost {
+public:
+    void ReceiveEvents(const std::string&, const std::string& events) override { events_.push_back(events); }
+    void ReceiveAlarm(const std::string&, const std::string& eventId, const std::string&, TDateTime,
+                      TDateTime occurrenceStart) override {
+        alarms_.push_back(eventId + " " + std::to_string(occurrenceStart));
+    }
+    void ReceiveStatus(const std::string&, const std::string& status) override { statuses_.push_back(status); }
+    void ReceiveError(const std::string&, const std::string& message) override { errors_.push_back(message); }
+    void ReceiveRefreshToken(const std::string&, const std::string&) override {}
+
+    // The titles of the last answer, in order.
+    std::vector<std::string> LastTitles() const {
+        std::vector<std::string> titles;
+        if (!events_.empty()) {
+            for (const auto& message : nlohmann::json::parse(events_.back())) {
+                titles.push_back(message["description"]);
+            }
+        }
+        return titles;
+    }
+
+    std::vector<std::string> events_;
+    std::vector<std::string> alarms_;
+    std::vector<std::string> statuses_;
+    std::vector<std::string> errors_;
+};
+
+std::string Calendar(const std::string& events) {
+    return "BEGIN:VCALENDAR\nVERSION:2.0\n" + events + "END:VCALENDAR\n";
+}
+
+// An event of the loop's first day (14 January 2020; the loop starts at 09:00).
+std::string Event(const std::string& uid, const std::string& title, const std::string& start = "100000",
+                  const std::string& alarm = "") {
+    return "BEGIN:VEVENT\nUID:" + uid + "\nDTSTART;TZID=Europe/Berlin:20200114T" + start +
+           "\nDURATION:PT1H\nSUMMARY:" + title + "\n" + alarm + "END:VEVENT\n";
+}
+
+std::string FixtureText(const std::string& name) {
+    std::ifstream file(std::string(PELLMARA_ICAL_TEST_DATA) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ICalProviderTest : public testing::Test {
+protected:
+    ~ICalProviderTest() override {
+        provider_.reset();
+        loop_.reset();
+    }
+
+    void Start(const std::string& source) {
+        provider_ = std::make_shared<IcsProvider>(host_, *loop_, threads_, folder_.Path() / "store");
+        CalendarEntry entry;
+        entry.type = CalendarType::ICalendar;
+        entry.calendarid = "ical-00000000000000aa";
+        entry.source = source;
+        entry.updateinterval = 15;
+        provider_->ApplySettings(BuildCalendarSettingsMessage(entry));
+        provider_->Request(MessageDateText(EncodeDate(2019, 12, 30)), MessageDateText(EncodeDate(2020, 2, 9)));
+    }
+
+    bool RunUntil(const std::function<bool()>& done) { return loop_->RunUntil(done); }
+
+    // The worker's next look at the file, once it sleeps.
+    void AdvanceOnePoll() {
+        ASSERT_TRUE(loop_->WaitForSleepers(1));
+        loop_->Advance(IcsSyncWorker::kFilePollInterval);
+    }
+
+    // Writes the file anew with a modification time the worker cannot take for the old one.
+    void Rewrite(const std::string& text) {
+        static int generation = 0;
+        const auto path = folder_.Write("calendar.ics", text);
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
+                                                   std::chrono::seconds(++generation));
+    }
+
+    WorkerThreads threads_;
+    std::unique_ptr<ManualMainLoop> loop_ = std::make_unique<ManualMainLoop>();
+    TempDir folder_;
+    std::shared_ptr<JournalHost> host_ = std::make_shared<JournalHost>();
+    std::shared_ptr<IcsProvider> provider_;
+};
+
+TEST_F(ICalProviderTest, AFileChangedOnDiskIsShownAgainAndABrokenOneKeepsTheEvents) {
+    Rewrite(Calendar(Event("a", "First")));
+    Start((folder_.Path() / "calendar.ics").string());
+    ASSERT_TRUE(RunUntil([&] { return !host_->statuses_.empty(); }));
+    EXPECT_EQ(host_->LastTitles(), std::vector<std::string>{"First"});
+    EXPECT_EQ(host_->statuses_.back(), "synced");
+
+    Rewrite(Calendar(Event("a", "First") + Event("b", "Second", "120000")));
+    AdvanceOnePoll();
+    ASSERT_TRUE(RunUntil([&] { return host_->statuses_.size() == 2; }));
+    EXPECT_EQ(host_->LastTitles(), (std::vector<std::string>{"First", "Second"}));
+
+    Rewrite(FixtureText("broken.ics"));
+    AdvanceOnePoll();
+    ASSERT_TRUE(RunUntil([&] { return !host_->errors_.empty(); }));
+    EXPECT_NE(host_->errors_.back().find("ends inside BEGIN:VEVENT"), std::string::npos) << host_->errors_.back();
+    EXPECT_EQ(host_->statuses_.back(), "source-error ");
+    // The broken text is told once, not at every look, and the events stay.
+    AdvanceOnePoll();
+    AdvanceOnePoll();
+    provider_->Request(MessageDateText(EncodeDate(2019, 12, 30)), MessageDateText(EncodeDate(2020, 2, 9)));
+    EXPECT_EQ(host_->LastTitles(), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(host_->errors_.size(), 1u);
+}
+
+TEST_F(ICalProviderTest, ADisplayAlarmIsReportedWhenDue) {
+    Rewrite(Calendar(Event("soon", "Soon", "091000", "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nEND:VALARM\n")));
+    Start((folder_.Path() / "calendar.ics").string());
+    ASSERT_TRUE(RunUntil([&] { return !host_->events_.empty(); }));
+    loop_->Advance(std::chrono::minutes(4));
+    EXPECT_TRUE(host_->alarms_.empty());
+    loop_->Advance(std::chrono::minutes(1) + IcsProvider::kAlarmCheckInterval); // found within one tick
+    ASSERT_EQ(host_->alarms_.size(), 1u);
+    EXPECT_EQ(host_->alarms_[0].substr(0, 5), "soon ");
+    const auto text = nlohmann::json::parse(provider_->GetEvent("soon", ""));
+    EXPECT_EQ(text["summary"], "Soon");
+}
+
+TEST_F(ICalProviderTest, AFileThatIsMissingIsReportedOnce) {
+    Start((folder_.Path() / "nowhere.ics").string());
+    ASSERT_TRUE(RunUntil([&] { return !host_->errors_.empty(); }));
+    AdvanceOnePoll();
+    AdvanceOnePoll();
+    provider_->Request(MessageDateText(EncodeDate(2019, 12, 30)), MessageDateText(EncodeDate(2020, 2, 9)));
+    EXPECT_TRUE(host_->events_.empty());
+    EXPECT_EQ(host_->errors_.size(), 1u);
+    EXPECT_NE(host_->errors_[0].find("nowhere.ics"), std::string::npos);
+}
+
+TEST_F(ICalProviderTest, ASubscriptionKeepsItsEventsWhenTheFeedFailsAndStoresTheText) {
+    const auto feed = folder_.Write("feed.ics", Calendar(Event("f", "Feed")));
+    FakeHttpsServer server("fake_ical.py", {"--data", feed.string()});
+    Start(server.BaseUrl() + "/feed.ics");
+    ASSERT_TRUE(RunUntil([&] { return !host_->statuses_.empty(); }));
+    EXPECT_EQ(host_->LastTitles(), std::vector<std::string>{"Feed"});
+    // The next pass is answered 304: nothing is built again, and the calendar counts as synced.
+    ASSERT_TRUE(loop_->WaitForSleepers(1));
+    loop_->Advance(std::chrono::minutes(15));
+    ASSERT_TRUE(RunUntil([&] { return host_->statuses_.size() == 2; }));
+    EXPECT_EQ(host_->statuses_, (std::vector<std::string>{"synced", "synced"}));
+    EXPECT_EQ(host_->events_.size(), 1u);
+
+    // A later start shows the stored text before the network answers, here a 404.
+    provider_.reset();
+    host_ = std::make_shared<JournalHost>();
+    Start(server.BaseUrl() + "/missing.ics");
+    ASSERT_TRUE(RunUntil([&] { return !host_->errors_.empty(); }));
+    EXPECT_TRUE(host_->events_.empty()) << "another address is another calendar text";
+    EXPECT_EQ(host_->statuses_.back(), "source-error 404");
+}
+
+} // namespace
+} // namespace pellmara::test
