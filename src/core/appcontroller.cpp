@@ -321,7 +321,7 @@ void AppController::ShowEventDetails(const std::string& calendarId, const std::s
 }
 
 void AppController::SettingsApplied() {
-    windows_->ApplyAppearance(TransparencyToAlpha(settings_->Common().Transparency()));
+    windows_->ApplyAppearance(OpacityToAlpha(settings_->Common().Opacity()));
     localization_->SetLanguage(settings_->Common().Language());
     LoadPlugins();
     windows_->TranslateMenus();
@@ -352,9 +352,9 @@ void AppController::CloseApplication() {
     windows_->TerminateApplication();
 }
 
-std::uint8_t AppController::TransparencyToAlpha(std::uint8_t transparency) {
+std::uint8_t AppController::OpacityToAlpha(std::uint8_t opacity) {
     // A file may hold more than 100 %; the opacity stops at fully opaque instead of wrapping round.
-    const double alpha = std::trunc(transparency * 255.0 / 100.0);
+    const double alpha = std::trunc(opacity * 255.0 / 100.0);
     return static_cast<std::uint8_t>(alpha > 255.0 ? 255.0 : alpha);
 }
 

@@ -129,7 +129,7 @@ public:
     void CloseApplication();
 
     // Opacity in percent to 0..255, truncated (50 gives 127); values above 100 give 255.
-    static std::uint8_t TransparencyToAlpha(std::uint8_t transparency);
+    static std::uint8_t OpacityToAlpha(std::uint8_t opacity);
 
 private:
     class CalendarHost;

@@ -23,8 +23,8 @@ void GeneralOptions::SetStartWithOS(bool value) {
     Target().startWithOS = value;
 }
 
-void GeneralOptions::SetTransparency(std::uint8_t value) {
-    Target().transparency = value;
+void GeneralOptions::SetOpacity(std::uint8_t value) {
+    Target().opacity = value;
 }
 
 void GeneralOptions::BeginTransaction() {

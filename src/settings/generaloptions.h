@@ -18,13 +18,13 @@ public:
     std::uint8_t FirstDay() const { return committed_.firstDay; } // 0 Monday, anything else Sunday
     const std::string& Language() const { return committed_.language; }
     bool StartWithOS() const { return committed_.startWithOS; }
-    std::uint8_t Transparency() const { return committed_.transparency; } // opacity in percent
+    std::uint8_t Opacity() const { return committed_.opacity; } // in percent
 
     void SetFirstDay(std::uint8_t value);
     void SetLanguage(const std::string& value);
     // Outside an edit the value is applied to the autostart entry at once (its result is not looked at).
     void SetStartWithOS(bool value);
-    void SetTransparency(std::uint8_t value);
+    void SetOpacity(std::uint8_t value);
 
     // Starts an edit from the committed values, dropping whatever an unfinished edit left.
     void BeginTransaction();
@@ -41,7 +41,7 @@ private:
         std::uint8_t firstDay = 0;
         std::string language;
         bool startWithOS = false;
-        std::uint8_t transparency = 0;
+        std::uint8_t opacity = 0;
     };
     Values& Target() { return inTransaction_ ? pending_ : committed_; }
 

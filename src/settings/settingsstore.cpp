@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint64_t kDefaultFirstDay = 0;
 constexpr bool kDefaultStartWithOS = true;
-constexpr std::uint64_t kDefaultTransparency = 100;
+constexpr std::uint64_t kDefaultOpacity = 100;
 constexpr std::int64_t kDefaultUpdateInterval = 15;
 
 // Far above any real file; a bound so that a file that is no settings file cannot fill the memory.
@@ -26,7 +26,7 @@ constexpr std::size_t kMaxLocaleFileSize = 1024 * 1024;
 
 // Built-in values when no settings.json was loaded.
 constexpr const char* kBuiltInLanguage = "en-us";
-constexpr std::uint8_t kBuiltInTransparency = 50;
+constexpr std::uint8_t kBuiltInOpacity = 50;
 
 // What makes a parsed settings.json unusable; empty when it is fine.
 std::string DocumentFault(const Json& document) {
@@ -94,7 +94,7 @@ SettingsStore::SettingsStore(SettingsLocations locations)
     SeedDataFolder(locations.seedFolder);
     common_.SetLanguage(kBuiltInLanguage);
     common_.SetFirstDay(0);
-    common_.SetTransparency(kBuiltInTransparency);
+    common_.SetOpacity(kBuiltInOpacity);
     LoadSettings();
 }
 
@@ -147,7 +147,7 @@ void SettingsStore::LoadSettings() {
     common_.SetFirstDay(static_cast<std::uint8_t>(ReadInteger(controls, "FirstDay", kDefaultFirstDay)));
     common_.SetStartWithOS(ReadBoolean(controls, "StartWithOS", kDefaultStartWithOS));
     common_.SetLanguage(ReadText(controls, "Language"));
-    common_.SetTransparency(static_cast<std::uint8_t>(ReadInteger(controls, "Transparency", kDefaultTransparency)));
+    common_.SetOpacity(static_cast<std::uint8_t>(ReadInteger(controls, "Transparency", kDefaultOpacity)));
     LoadCalendars(document_->at("calendars"));
 }
 
@@ -264,7 +264,7 @@ void SettingsStore::SaveSettings() {
     controls["FirstDay"] = common_.FirstDay();
     controls["StartWithOS"] = common_.StartWithOS();
     controls["Language"] = common_.Language();
-    controls["Transparency"] = common_.Transparency();
+    controls["Transparency"] = common_.Opacity();
 
     Json calendars = Json::array();
     for (const auto& calendar : calendars_) {

@@ -162,33 +162,33 @@ CalendarWindow::CalendarWindow(const Skin& skinManager, const GeneralOptions& op
     , clock_(clock)
     , grid_(options, localization, clock)
     , eventListView_(std::make_unique<EventListView>(this))
-    , panel1_(std::make_unique<ClickArea>(this))
-    , popupMenu1_(std::make_unique<QMenu>()) {
+    , gridArea_(std::make_unique<ClickArea>(this))
+    , dayMenu_(std::make_unique<QMenu>()) {
     setObjectName("frmCalendar");
     tmrAlphaBlend.setInterval(kFadeInterval);
     grid_.OnRepaint = [this] { FormPaint(); };
 
     eventListView_->setObjectName("EventListView");
-    panel1_->setObjectName("Panel1");
+    gridArea_->setObjectName("GridArea");
     // Tab goes between the days and the list; the skin's buttons are for the mouse (Page Up and Down do their job).
-    panel1_->setFocusPolicy(Qt::StrongFocus);
+    gridArea_->setFocusPolicy(Qt::StrongFocus);
     eventListView_->setFocusPolicy(Qt::StrongFocus);
-    panel1_->OnClick = [this](QPoint position) { Panel1Click(position); };
-    panel1_->OnDoubleClick = [this](QPoint position) { Panel1DblClick(position); };
-    panel1_->OnMouseLeave = [this] { CloseHint(); };
-    panel1_->OnContextMenu = [this](QPoint position, QPoint globalPosition) {
+    gridArea_->OnClick = [this](QPoint position) { GridAreaClick(position); };
+    gridArea_->OnDoubleClick = [this](QPoint position) { GridAreaDoubleClick(position); };
+    gridArea_->OnMouseLeave = [this] { CloseHint(); };
+    gridArea_->OnContextMenu = [this](QPoint position, QPoint globalPosition) {
         // The menu acts on the day under the pointer, which the right click selects.
-        Panel1Click(position);
-        PopupMenu1Popup();
-        if (menuItem1_->isVisible()) {
-            popupMenu1_->popup(globalPosition);
+        GridAreaClick(position);
+        ShowDayMenu();
+        if (newEventItem_->isVisible()) {
+            dayMenu_->popup(globalPosition);
         }
     };
 
-    popupMenu1_->setObjectName("PopupMenu1");
-    menuItem1_ = popupMenu1_->addAction(QString());
-    menuItem1_->setObjectName("MenuItem1");
-    connect(menuItem1_, &QAction::triggered, this, [this] { MenuItem1Click(); });
+    dayMenu_->setObjectName("DayMenu");
+    newEventItem_ = dayMenu_->addAction(QString());
+    newEventItem_->setObjectName("newEventItem");
+    connect(newEventItem_, &QAction::triggered, this, [this] { NewEventClick(); });
 }
 
 CalendarWindow::~CalendarWindow() = default;
@@ -200,7 +200,7 @@ void CalendarWindow::ApplySkin() {
     resize(skin.Background.size());
     CreateButtons();
     SetUpEventList();
-    const std::uint8_t alpha = AppController::TransparencyToAlpha(options_.Transparency());
+    const std::uint8_t alpha = AppController::OpacityToAlpha(options_.Opacity());
     SetAlpha(alpha);
 
     std::vector<std::string> texts;
@@ -216,7 +216,7 @@ void CalendarWindow::ApplySkin() {
     DrawMonthGrid(gridImage_, grid_, gridSkin);
 
     // Exactly the cells: a click beside them (on the selected day's caption, say) must not select today.
-    panel1_->setGeometry(gridSkin.Left, gridSkin.Top, gridImage_.width(), gridImage_.height());
+    gridArea_->setGeometry(gridSkin.Left, gridSkin.Top, gridImage_.width(), gridImage_.height());
     SetInputShape(skin.Background);
     SetAlpha(alpha);
     FormPaint();
@@ -301,7 +301,7 @@ void CalendarWindow::DrawTexts(QPainter& painter) const {
     }
 }
 
-void CalendarWindow::Panel1Click(QPoint position) {
+void CalendarWindow::GridAreaClick(QPoint position) {
     const GridStyle& skin = skinManager_.Calendar.Grid;
     grid_.SetSelectedDate(grid_.DateAt(position.x(), position.y(), skin.CellWidth, skin.CellHeight));
     ShowSelectedDay();
@@ -330,7 +330,7 @@ void CalendarWindow::ShowSelectedDay() {
     FormPaint();
 }
 
-void CalendarWindow::Panel1DblClick(QPoint position) {
+void CalendarWindow::GridAreaDoubleClick(QPoint position) {
     const GridStyle& skin = skinManager_.Calendar.Grid;
     grid_.SetSelectedDate(grid_.DateAt(position.x(), position.y(), skin.CellWidth, skin.CellHeight));
     const DayCell* cell = grid_.CellAt(grid_.SelectedDate());
@@ -339,14 +339,14 @@ void CalendarWindow::Panel1DblClick(QPoint position) {
     }
 }
 
-void CalendarWindow::PopupMenu1Popup() {
+void CalendarWindow::ShowDayMenu() {
     CloseHint();
-    menuItem1_->setText(QString::fromStdString(localization_.Translate("MenuItem1")));
+    newEventItem_->setText(QString::fromStdString(localization_.Translate("MenuItem1")));
     // Only something that can make the event offers it.
-    menuItem1_->setVisible(static_cast<bool>(OnNewEvent));
+    newEventItem_->setVisible(static_cast<bool>(OnNewEvent));
 }
 
-void CalendarWindow::MenuItem1Click() {
+void CalendarWindow::NewEventClick() {
     ReportNewEvent();
 }
 
@@ -418,7 +418,7 @@ bool CalendarWindow::TrayClickHides() const {
 
 void CalendarWindow::FormShow() {
     hiddenOnDeactivateAt_ = 0;
-    panel1_->setFocus();
+    gridArea_->setFocus();
     grid_.SetDate(EncodeDate(grid_.TodayYear(), grid_.TodayMonth(), grid_.TodayDay()));
     std::optional<QPoint> place;
     if (Anchor) {

@@ -60,8 +60,8 @@ public:
 
     const QImage& GridImage() const { return gridImage_; }
     EventListView& ListView() { return *eventListView_; }
-    ClickArea& Panel1() { return *panel1_; }
-    QMenu& PopupMenu1() { return *popupMenu1_; }
+    ClickArea& GridArea() { return *gridArea_; }
+    QMenu& DayMenu() { return *dayMenu_; }
     const std::vector<std::unique_ptr<SkinButton>>& SkinButtons() const { return skinButtons_; }
     // The open hint, or nullptr.
     HintWindow* Hint() const { return hintWindow_.get(); }
@@ -91,10 +91,10 @@ public:
     std::function<void()> OnAddSampleCalendar;
 
     // Handlers of the grid area, with positions relative to the grid's top-left corner.
-    void Panel1Click(QPoint position);
-    void Panel1DblClick(QPoint position);
-    void PopupMenu1Popup();
-    void MenuItem1Click();
+    void GridAreaClick(QPoint position);
+    void GridAreaDoubleClick(QPoint position);
+    void ShowDayMenu();
+    void NewEventClick();
 
 protected:
     void FormShow() override;
@@ -131,9 +131,9 @@ private:
     // Child controls are owned here; each leaves its parent when it goes.
     std::vector<std::unique_ptr<SkinButton>> skinButtons_;
     std::unique_ptr<EventListView> eventListView_;
-    std::unique_ptr<ClickArea> panel1_;
-    std::unique_ptr<QMenu> popupMenu1_;
-    QAction* menuItem1_ = nullptr; // "New event", owned by the menu
+    std::unique_ptr<ClickArea> gridArea_;
+    std::unique_ptr<QMenu> dayMenu_;
+    QAction* newEventItem_ = nullptr; // "New event", owned by the menu
     QImage gridImage_;
     std::unique_ptr<HintWindow> hintWindow_;
 };

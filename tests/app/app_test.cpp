@@ -224,7 +224,7 @@ TEST_F(CoreWindowsTest, WithoutCalendarsTheEmptyListLeadsToTheCalendarsPage) {
     QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 0));
     ASSERT_NE(windows_->SettingsForm, nullptr);
     EXPECT_TRUE(windows_->SettingsForm->isVisible());
-    const auto* pages = windows_->SettingsForm->findChild<QStackedWidget*>("PageControl1");
+    const auto* pages = windows_->SettingsForm->findChild<QStackedWidget*>("optionPages");
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->currentIndex(), 1) << "the calendars page";
     EXPECT_FALSE(windows_->CalendarForm->isVisible());
@@ -324,10 +324,10 @@ TEST_F(CoreWindowsTest, OptionsOpensOneSettingsWindowAndItsOkReappliesTheSetting
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle().toStdString(), "Options");
-    form->findChild<QSlider*>("tbTrNormal")->setValue(50);
+    form->findChild<QSlider*>("opacitySlider")->setValue(50);
     Item("mnuOptions").trigger(); // a second click raises the same window, edit and all
     EXPECT_EQ(windows_->SettingsForm.get(), form);
-    EXPECT_EQ(form->findChild<QSlider*>("tbTrNormal")->value(), 50);
+    EXPECT_EQ(form->findChild<QSlider*>("opacitySlider")->value(), 50);
 
     form->findChild<QPushButton*>("btnOk")->click();
     EXPECT_FALSE(form->isVisible());

@@ -320,7 +320,7 @@ TEST_F(CoreTest, SettingsAppliedRecreatesProvidersWithTheCurrentSettings) {
     AppController& core = Start(kTwoCalendars);
     const std::weak_ptr<CalendarProvider> old = core.Plugins()[0];
     core.Settings().BeginEdit();
-    core.Settings().Common().SetTransparency(50);
+    core.Settings().Common().SetOpacity(50);
     core.Settings().Common().SetLanguage("ru-ru");
     core.Settings().CommitEdit();
     core.Settings().Calendars().erase(core.Settings().Calendars().begin());
@@ -340,7 +340,7 @@ TEST_F(CoreTest, SettingsAppliedRecreatesProvidersWithTheCurrentSettings) {
 TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
     AppController& core = Start(kTwoCalendars);
     core.Settings().BeginEdit();
-    core.Settings().Common().SetTransparency(10);
+    core.Settings().Common().SetOpacity(10);
     core.Settings().CancelEdit();
     windowCalls_.clear();
     core.SettingsApplied();
@@ -348,10 +348,10 @@ TEST_F(CoreTest, CancelledSettingsStillReapplyEverything) {
               (std::vector<std::string>{"Appearance 255", "EventsChanged", "TranslateMenus FEBRUARY", "Tray"}));
 }
 
-TEST_F(CoreTest, TransparencyToAlpha) {
+TEST_F(CoreTest, OpacityToAlpha) {
     const std::pair<int, int> rows[] = {{0, 0}, {1, 2}, {50, 127}, {99, 252}, {100, 255}, {101, 255}, {255, 255}};
     for (const auto& [transparency, alpha] : rows) {
-        EXPECT_EQ(AppController::TransparencyToAlpha(static_cast<std::uint8_t>(transparency)), alpha) << transparency;
+        EXPECT_EQ(AppController::OpacityToAlpha(static_cast<std::uint8_t>(transparency)), alpha) << transparency;
     }
 }
 

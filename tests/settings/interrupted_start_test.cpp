@@ -109,7 +109,7 @@ TEST(InterruptedFirstStart, TheNextStartFindsEverySeedFileWholeAndLoadsThem) {
         ASSERT_TRUE(HasEverySeedFileWhole(data, files)) << "start " << start;
         ASSERT_TRUE(settings.Document().has_value()) << "start " << start;
         ASSERT_FALSE(settings.DamagedSettingsBackup().has_value()) << "start " << start;
-        ASSERT_EQ(settings.Common().Transparency(), 100) << "start " << start << ": the shipped settings are read";
+        ASSERT_EQ(settings.Common().Opacity(), 100) << "start " << start << ": the shipped settings are read";
     }
     std::cout << kStarts << " first starts, " << killed << " killed, " << leftIncomplete
               << " left an incomplete data folder; every next start completed it\n";

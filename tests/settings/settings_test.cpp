@@ -47,7 +47,7 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
         SettingsStore settings(Locations());
         settings.Common().SetFirstDay(1);
         settings.Common().SetLanguage("ru-ru");
-        settings.Common().SetTransparency(70);
+        settings.Common().SetOpacity(70);
         auto calendar = std::make_unique<CalendarEntry>();
         calendar->calendarname = "Семья";
         calendar->calendarid = "family@group.calendar.google.com";
@@ -61,7 +61,7 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
     const SettingsStore reloaded(Locations());
     EXPECT_EQ(reloaded.Common().FirstDay(), 1);
     EXPECT_EQ(reloaded.Common().Language(), "ru-ru");
-    EXPECT_EQ(reloaded.Common().Transparency(), 70);
+    EXPECT_EQ(reloaded.Common().Opacity(), 70);
     EXPECT_FALSE(reloaded.Common().StartWithOS());
     ASSERT_EQ(reloaded.Calendars().size(), 1u);
     const CalendarEntry& calendar = *reloaded.Calendars()[0];
@@ -109,7 +109,7 @@ TEST_F(SettingsTest, NoFileAndNoSeedGiveTheBuiltInValues) {
     SettingsStore settings(Locations());
     EXPECT_EQ(settings.Common().Language(), "en-us");
     EXPECT_EQ(settings.Common().FirstDay(), 0);
-    EXPECT_EQ(settings.Common().Transparency(), 50);
+    EXPECT_EQ(settings.Common().Opacity(), 50);
     EXPECT_FALSE(settings.Common().StartWithOS());
     EXPECT_TRUE(settings.Calendars().empty());
     EXPECT_FALSE(settings.Document().has_value());
@@ -145,7 +145,7 @@ TEST_P(SettingsReadTest, ReadsTypedValuesWithTheirDefaults) {
     EXPECT_EQ(settings.Common().FirstDay(), row.firstDay);
     EXPECT_EQ(settings.Common().StartWithOS(), row.startWithOS);
     EXPECT_EQ(settings.Common().Language(), row.language);
-    EXPECT_EQ(settings.Common().Transparency(), row.transparency);
+    EXPECT_EQ(settings.Common().Opacity(), row.transparency);
     ASSERT_EQ(settings.Calendars().size(), 1u);
     EXPECT_EQ(settings.Calendars()[0]->updateinterval, row.updateInterval);
     EXPECT_EQ(settings.Calendars()[0]->type, row.type);
@@ -235,7 +235,7 @@ TEST_P(DamagedSettingsTest, IsKeptAsideAndTheBuiltInValuesApply) {
     EXPECT_EQ(settings.DamagedSettingsBackup(), backup);
     EXPECT_EQ(ReadFile(backup), GetParam().content) << "nothing of the damaged file is lost";
     EXPECT_EQ(settings.Common().Language(), "en-us");
-    EXPECT_EQ(settings.Common().Transparency(), 50);
+    EXPECT_EQ(settings.Common().Opacity(), 50);
     EXPECT_TRUE(settings.Calendars().empty());
     ASSERT_EQ(capture.Log().TextsAt("error").size(), 1u);
     EXPECT_NE(capture.Log().TextsAt("error")[0].find("settings.json.bad"), std::string::npos);
@@ -246,7 +246,7 @@ TEST_P(DamagedSettingsTest, IsKeptAsideAndTheBuiltInValuesApply) {
     const SettingsStore next(Locations());
     EXPECT_FALSE(next.DamagedSettingsBackup().has_value());
     EXPECT_EQ(next.Common().Language(), "en-us");
-    EXPECT_EQ(next.Common().Transparency(), 50);
+    EXPECT_EQ(next.Common().Opacity(), 50);
 }
 
 const DamagedCase kDamagedCases[] = {
@@ -280,11 +280,11 @@ TEST_F(SettingsTest, EditsGoToThePendingValuesUntilCommitted) {
     settings.BeginEdit();
     common.SetFirstDay(0);
     common.SetLanguage("ru-ru");
-    common.SetTransparency(20);
+    common.SetOpacity(20);
     common.SetStartWithOS(true);
     EXPECT_EQ(common.FirstDay(), 1);
     EXPECT_EQ(common.Language(), "en-us");
-    EXPECT_EQ(common.Transparency(), 50);
+    EXPECT_EQ(common.Opacity(), 50);
     EXPECT_FALSE(common.StartWithOS());
     EXPECT_FALSE(fs::exists(AutostartEntry())) << "the autostart entry waits for the commit";
 
@@ -292,7 +292,7 @@ TEST_F(SettingsTest, EditsGoToThePendingValuesUntilCommitted) {
     EXPECT_FALSE(common.InTransaction());
     EXPECT_EQ(common.FirstDay(), 1);
     EXPECT_EQ(common.Language(), "en-us");
-    EXPECT_EQ(common.Transparency(), 50);
+    EXPECT_EQ(common.Opacity(), 50);
     EXPECT_FALSE(common.StartWithOS());
     EXPECT_FALSE(fs::exists(AutostartEntry())) << "a cancelled edit leaves the desktop unchanged";
     EXPECT_FALSE(fs::exists(Data() / "settings.json")) << "cancelling does not save";
@@ -300,18 +300,18 @@ TEST_F(SettingsTest, EditsGoToThePendingValuesUntilCommitted) {
     settings.BeginEdit();
     common.SetLanguage("ru-ru");
     settings.BeginEdit(); // starts over from the committed values
-    common.SetTransparency(80);
+    common.SetOpacity(80);
     common.SetStartWithOS(true);
     settings.CommitEdit();
     EXPECT_EQ(common.Language(), "en-us");
-    EXPECT_EQ(common.Transparency(), 80);
+    EXPECT_EQ(common.Opacity(), 80);
     EXPECT_TRUE(common.StartWithOS());
     EXPECT_EQ(ReadAutostartProgram(ReadFile(AutostartEntry())), fs::path("/opt/pellmara/bin/pellmara"))
         << "the commit applies the autostart entry";
     EXPECT_EQ(Json::parse(ReadSettings())["controlsettings"]["Transparency"], 80) << "committing saves";
 
     common.Commit(); // no edit open: the stale pending copy must not overwrite anything
-    EXPECT_EQ(common.Transparency(), 80);
+    EXPECT_EQ(common.Opacity(), 80);
 }
 
 TEST_F(SettingsTest, FailingSaveLeavesTheEditOpenAndTheDesktopUnchanged) {
@@ -320,17 +320,17 @@ TEST_F(SettingsTest, FailingSaveLeavesTheEditOpenAndTheDesktopUnchanged) {
     // A folder where settings.json belongs: the atomic replace cannot put a file there.
     fs::create_directories(Data() / "settings.json");
     settings.BeginEdit();
-    common.SetTransparency(30);
+    common.SetOpacity(30);
     common.SetStartWithOS(true);
     EXPECT_THROW(settings.CommitEdit(), std::runtime_error);
     EXPECT_TRUE(common.InTransaction()) << "the user can retry or cancel";
-    EXPECT_EQ(common.Transparency(), 50);
+    EXPECT_EQ(common.Opacity(), 50);
     EXPECT_FALSE(common.StartWithOS());
     EXPECT_FALSE(fs::exists(AutostartEntry()));
 
     fs::remove(Data() / "settings.json");
     settings.CommitEdit(); // the retry commits what was edited
-    EXPECT_EQ(common.Transparency(), 30);
+    EXPECT_EQ(common.Opacity(), 30);
     EXPECT_TRUE(fs::exists(AutostartEntry()));
 }
 

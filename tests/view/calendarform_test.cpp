@@ -77,14 +77,14 @@ TEST_F(CalendarFormTest, GridShowsMarkersOnDaysWithEventsAndTheSelectedTile) {
 TEST_F(CalendarFormTest, ClickingADayFillsTheListInArrivalOrderAndAnEmptyDayEmptiesIt) {
     form_.Grid().AddEvent(Event("second", EncodeDate(2024, 5, 14), 0.5, 0.55));
     form_.Grid().AddEvent(Event("first", EncodeDate(2024, 5, 14), 0.375, 0.4375));
-    form_.Panel1Click(CellCentre(1, 2));
+    form_.GridAreaClick(CellCentre(1, 2));
     ASSERT_EQ(form_.ListView().RowCount(), 2);
     EXPECT_EQ(form_.ListView().Item(0).EventId, "second");
     EXPECT_EQ(form_.ListView().Item(1).Summary, "About first");
     EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 14));
     EXPECT_EQ(form_.Grid().Texts().back().Text, "14 MAY 2024");
 
-    form_.Panel1Click(CellCentre(3, 2));
+    form_.GridAreaClick(CellCentre(3, 2));
     EXPECT_EQ(form_.ListView().RowCount(), 0);
     EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 16));
 }
@@ -92,7 +92,7 @@ TEST_F(CalendarFormTest, ClickingADayFillsTheListInArrivalOrderAndAnEmptyDayEmpt
 TEST_F(CalendarFormTest, ListSelectionOpensOneHintWithTheTimes) {
     form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 14), EncodeTime(9, 0, 0), EncodeTime(10, 30, 0)));
     form_.Grid().AddEvent(Event("b", EncodeDate(2024, 5, 14), EncodeTime(13, 5, 0), EncodeTime(14, 0, 0)));
-    form_.Panel1Click(CellCentre(1, 2));
+    form_.GridAreaClick(CellCentre(1, 2));
     form_.ListView().SetFocusedRow(0);
     ASSERT_NE(form_.Hint(), nullptr);
     EXPECT_EQ(form_.Hint()->Caption, "09:00 - 10:30");
@@ -105,7 +105,7 @@ TEST_F(CalendarFormTest, ListSelectionOpensOneHintWithTheTimes) {
     EXPECT_EQ(form_.Hint()->Caption, "13:05 - 14:00");
 
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&form_.Panel1(), &leave);
+    QApplication::sendEvent(&form_.GridArea(), &leave);
     EXPECT_EQ(form_.Hint(), nullptr);
 }
 
@@ -113,7 +113,7 @@ TEST_F(CalendarFormTest, DoubleClickOnAListRowOpensTheOccurrence) {
     Occurrence occurrence = Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375);
     occurrence.originalstart = "20240514T090000";
     form_.Grid().AddEvent(occurrence);
-    form_.Panel1Click(CellCentre(1, 2));
+    form_.GridAreaClick(CellCentre(1, 2));
     std::vector<std::string> opened;
     form_.OnShowEvent = [&](const std::string& calendar, const std::string& event, const std::string& originalStart,
                             std::uint16_t year, std::uint16_t month, std::uint8_t) {
@@ -140,7 +140,7 @@ TEST_F(CalendarFormTest, AllDayAndMultiDayRowsShowWhatTheyCoverInPlaceOfTimes) {
     EXPECT_EQ(form_.Grid().CellAt(EncodeDate(2024, 5, 2))->Count(), 0);
 
     const auto timeLines = [&](int column, int row) {
-        form_.Panel1Click(CellCentre(column, row));
+        form_.GridAreaClick(CellCentre(column, row));
         std::vector<std::string> lines;
         for (int i = 0; i < form_.ListView().RowCount(); ++i) {
             const auto [first, second] = ItemTimeLines(form_.ListView().Item(i), form_.ListView().Texts);
@@ -184,11 +184,11 @@ TEST_F(CalendarFormTest, EventsArrivingWhileShownRepaintTheGridAndRefillTheList)
 }
 
 TEST_F(CalendarFormTest, ClickPanelIsExactlyTheCellsAndTheListKeepsItsRows) {
-    EXPECT_EQ(form_.Panel1().geometry(),
+    EXPECT_EQ(form_.GridArea().geometry(),
               QRect(GridSkin().Left, GridSkin().Top, 7 * GridSkin().CellWidth, 6 * GridSkin().CellHeight));
     // Just below the last row lies the selected day's caption: a click there must not select today.
     const QPoint belowGrid(GridSkin().Left + GridSkin().CellWidth, GridSkin().Top + 6 * GridSkin().CellHeight + 2);
-    EXPECT_NE(form_.childAt(belowGrid), &form_.Panel1());
+    EXPECT_NE(form_.childAt(belowGrid), &form_.GridArea());
     const EventListView& list = form_.ListView();
     const QPoint firstRow = list.geometry().topLeft() + QPoint(list.width() / 2, list.DefaultNodeHeight / 2);
     EXPECT_EQ(form_.childAt(firstRow), &list);
@@ -216,28 +216,28 @@ TEST(OpaqueRegion, HoldsEveryPixelWithAnyAlpha) {
 }
 
 TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayRightClicked) {
-    form_.Panel1().OnContextMenu(CellCentre(4, 1), QPoint(0, 0));
-    QAction* newEvent = form_.PopupMenu1().findChild<QAction*>("MenuItem1");
+    form_.GridArea().OnContextMenu(CellCentre(4, 1), QPoint(0, 0));
+    QAction* newEvent = form_.DayMenu().findChild<QAction*>("newEventItem");
     ASSERT_NE(newEvent, nullptr);
     EXPECT_FALSE(newEvent->isVisible()) << "nothing can make an event";
-    EXPECT_FALSE(form_.PopupMenu1().isVisible());
+    EXPECT_FALSE(form_.DayMenu().isVisible());
 
     std::vector<TDateTime> asked;
     form_.OnNewEvent = [&](std::uint16_t year, std::uint16_t month, std::uint8_t day) {
         asked.push_back(EncodeDate(year, month, day));
     };
     form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 14), 0.375, 0.4375));
-    form_.Panel1DblClick(CellCentre(1, 2)); // holds an event
-    form_.Panel1DblClick(CellCentre(2, 2));
-    form_.Panel1Click(CellCentre(4, 1));
-    form_.Panel1().OnContextMenu(CellCentre(3, 3), QPoint(0, 0)); // a right click selects its day
+    form_.GridAreaDoubleClick(CellCentre(1, 2)); // holds an event
+    form_.GridAreaDoubleClick(CellCentre(2, 2));
+    form_.GridAreaClick(CellCentre(4, 1));
+    form_.GridArea().OnContextMenu(CellCentre(3, 3), QPoint(0, 0)); // a right click selects its day
     EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 23));
     EXPECT_TRUE(newEvent->isVisible());
     EXPECT_EQ(newEvent->text().toStdString(), "New event");
     newEvent->trigger();
-    form_.PopupMenu1().hide();
+    form_.DayMenu().hide();
     EXPECT_EQ(asked, (std::vector<TDateTime>{EncodeDate(2024, 5, 15), EncodeDate(2024, 5, 23)}));
-    EXPECT_EQ(form_.PopupMenu1().actions().size(), 1) << "no item that does nothing";
+    EXPECT_EQ(form_.DayMenu().actions().size(), 1) << "no item that does nothing";
 }
 
 TEST_F(CalendarFormTest, RefusesToCloseAndHidesWhenAnotherWindowIsActivated) {
@@ -343,13 +343,13 @@ TEST_F(CalendarFormTest, KeyboardFillsTheListTabReachesItAndEnterOpensTheEvent) 
     form_.show();
     form_.activateWindow();
     QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), &form_.Panel1());
-    QTest::keyClick(&form_.Panel1(), Qt::Key_Right);
+    ASSERT_EQ(QApplication::focusWidget(), &form_.GridArea());
+    QTest::keyClick(&form_.GridArea(), Qt::Key_Right);
     ASSERT_EQ(form_.ListView().RowCount(), 2);
-    QTest::keyClick(&form_.Panel1(), Qt::Key_Return);
+    QTest::keyClick(&form_.GridArea(), Qt::Key_Return);
     EXPECT_EQ(opened, std::vector<std::string>{"a"}) << "Enter on a day opens its first event";
 
-    QTest::keyClick(&form_.Panel1(), Qt::Key_Tab);
+    QTest::keyClick(&form_.GridArea(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), &form_.ListView());
     QTest::keyClick(&form_.ListView(), Qt::Key_Down);
     QTest::keyClick(&form_.ListView(), Qt::Key_Down);

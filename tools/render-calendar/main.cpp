@@ -104,7 +104,7 @@ int Render(const std::map<std::string, std::string>& options) {
     SettingsStore settings(locations);
     settings.Common().SetFirstDay(
         static_cast<std::uint8_t>(std::stoi(options.count("first-day") != 0 ? options.at("first-day") : "0")));
-    settings.Common().SetTransparency(100);
+    settings.Common().SetOpacity(100);
     Translations localization(settings);
     if (options.count("language") != 0) {
         localization.SetLanguage(options.at("language"));
@@ -123,7 +123,7 @@ int Render(const std::map<std::string, std::string>& options) {
     const TDateTime selected = options.count("selected") != 0 ? ReadDay(options.at("selected")) : today;
     if (const auto cell = form.Grid().CellOf(selected)) {
         const GridStyle& grid = skin.Calendar.Grid;
-        form.Panel1Click(QPoint(cell->column * grid.CellWidth + grid.CellWidth / 2,
+        form.GridAreaClick(QPoint(cell->column * grid.CellWidth + grid.CellWidth / 2,
                                 cell->row * grid.CellHeight + grid.CellHeight / 2));
     }
     if (options.count("row") != 0) {

@@ -74,13 +74,13 @@ void SettingsDialog::BuildControls() {
     vtSettings_ = new QListWidget(this);
     vtSettings_->setObjectName("vtSettings");
     vtSettings_->setFixedWidth(180);
-    PageControl1_ = new QStackedWidget(this);
-    PageControl1_->setObjectName("PageControl1");
-    PageControl1_->addWidget(BuildGeneralPage());
-    PageControl1_->addWidget(BuildCalendarsPage());
-    auto* skins = new QWidget(PageControl1_);
+    optionPages_ = new QStackedWidget(this);
+    optionPages_->setObjectName("optionPages");
+    optionPages_->addWidget(BuildGeneralPage());
+    optionPages_->addWidget(BuildCalendarsPage());
+    auto* skins = new QWidget(optionPages_);
     skins->setObjectName("tbsSkins");
-    PageControl1_->addWidget(skins);
+    optionPages_->addWidget(skins);
     for (int page = 0; page < static_cast<int>(std::size(kPages)); ++page) {
         auto* row = new QListWidgetItem(vtSettings_);
         row->setData(Qt::UserRole, page);
@@ -88,7 +88,7 @@ void SettingsDialog::BuildControls() {
         row->setSizeHint(QSize(0, 28));
     }
     body->addWidget(vtSettings_);
-    body->addWidget(PageControl1_, 1);
+    body->addWidget(optionPages_, 1);
     layout->addLayout(body, 1);
 
     lblSaveError_ = new QLabel(this);
@@ -115,7 +115,7 @@ void SettingsDialog::BuildControls() {
 
     connect(vtSettings_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) {
-            PageControl1_->setCurrentIndex(vtSettings_->item(row)->data(Qt::UserRole).toInt());
+            optionPages_->setCurrentIndex(vtSettings_->item(row)->data(Qt::UserRole).toInt());
         }
     });
     connect(btnOk_, &QPushButton::clicked, this, [this] { Ok(); });
@@ -156,20 +156,20 @@ QWidget* SettingsDialog::BuildGeneralPage() {
     gpTransparency_ = new QGroupBox(page);
     gpTransparency_->setObjectName("gpTransparency");
     auto* transparency = new QHBoxLayout(gpTransparency_);
-    tbTrNormal_ = new QSlider(Qt::Horizontal, gpTransparency_);
-    tbTrNormal_->setObjectName("tbTrNormal");
-    tbTrNormal_->setRange(kMinimumTransparency, 100);
-    tbTrNormal_->setPageStep(10);
-    tbTrNormal_->setTickPosition(QSlider::TicksBelow);
-    tbTrNormal_->setTickInterval(10);
-    edTransparent_ = new QLineEdit(gpTransparency_);
-    edTransparent_->setObjectName("edTransparent");
-    edTransparent_->setReadOnly(true);
-    edTransparent_->setEnabled(false);
-    edTransparent_->setAlignment(Qt::AlignRight);
-    edTransparent_->setFixedWidth(edTransparent_->fontMetrics().horizontalAdvance("1000%") + 16);
-    transparency->addWidget(tbTrNormal_, 1);
-    transparency->addWidget(edTransparent_);
+    opacitySlider_ = new QSlider(Qt::Horizontal, gpTransparency_);
+    opacitySlider_->setObjectName("opacitySlider");
+    opacitySlider_->setRange(kMinimumOpacity, 100);
+    opacitySlider_->setPageStep(10);
+    opacitySlider_->setTickPosition(QSlider::TicksBelow);
+    opacitySlider_->setTickInterval(10);
+    opacityPercent_ = new QLineEdit(gpTransparency_);
+    opacityPercent_->setObjectName("opacityPercent");
+    opacityPercent_->setReadOnly(true);
+    opacityPercent_->setEnabled(false);
+    opacityPercent_->setAlignment(Qt::AlignRight);
+    opacityPercent_->setFixedWidth(opacityPercent_->fontMetrics().horizontalAdvance("1000%") + 16);
+    transparency->addWidget(opacitySlider_, 1);
+    transparency->addWidget(opacityPercent_);
     layout->addWidget(gpTransparency_);
     layout->addStretch(1);
 
@@ -185,9 +185,9 @@ QWidget* SettingsDialog::BuildGeneralPage() {
             common.SetLanguage(cbLanguage_->itemData(index).toString().toStdString());
         }
     });
-    connect(tbTrNormal_, &QSlider::valueChanged, this, [this, &common](int percent) {
-        ShowTransparency(percent);
-        common.SetTransparency(static_cast<std::uint8_t>(percent));
+    connect(opacitySlider_, &QSlider::valueChanged, this, [this, &common](int percent) {
+        ShowOpacity(percent);
+        common.SetOpacity(static_cast<std::uint8_t>(percent));
     });
     return page;
 }
@@ -274,11 +274,11 @@ void SettingsDialog::LoadValues() {
     {
         const QSignalBlocker blockCheck(chbStartWithOS_);
         const QSignalBlocker blockDay(cbFirstDay_);
-        const QSignalBlocker blockSlider(tbTrNormal_);
+        const QSignalBlocker blockSlider(opacitySlider_);
         chbStartWithOS_->setChecked(common.StartWithOS());
         cbFirstDay_->setCurrentIndex(common.FirstDay() == 0 ? 0 : 1);
-        tbTrNormal_->setValue(common.Transparency());
-        ShowTransparency(tbTrNormal_->value());
+        opacitySlider_->setValue(common.Opacity());
+        ShowOpacity(opacitySlider_->value());
     }
     FillLanguages();
     calendars_ = CopyOf(settings_.Calendars());
@@ -322,8 +322,8 @@ void SettingsDialog::UpdateCalendarButtons() {
     btnSignInAgain_->setEnabled(chosen && calendars_[row]->signinneeded);
 }
 
-void SettingsDialog::ShowTransparency(int percent) {
-    edTransparent_->setText(QString::number(percent) + "%");
+void SettingsDialog::ShowOpacity(int percent) {
+    opacityPercent_->setText(QString::number(percent) + "%");
 }
 
 void SettingsDialog::Ok() {
@@ -364,7 +364,7 @@ void SettingsDialog::Finish(int result) {
 void SettingsDialog::SetDefaults() {
     // Starting with the system stays the user's own choice.
     cbFirstDay_->setCurrentIndex(0);
-    tbTrNormal_->setValue(100);
+    opacitySlider_->setValue(100);
 }
 
 void SettingsDialog::AddCalendar() {

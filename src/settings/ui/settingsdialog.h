@@ -30,7 +30,7 @@ class SettingsDialog : public QDialog {
 public:
     static constexpr int kResultOk = 1;
     static constexpr int kResultCancel = 2;
-    static constexpr int kMinimumTransparency = 20; // below this the calendar can hardly be found again
+    static constexpr int kMinimumOpacity = 20; // below this the calendar can hardly be found again
 
     SettingsDialog(SettingsStore& settings, const Translations& localization, const CalendarPages& pages,
                  QWidget* parent = nullptr);
@@ -64,7 +64,7 @@ private:
     void LoadValues();
     void FillLanguages();
     void FillCalendars(int currentRow);
-    void ShowTransparency(int percent);
+    void ShowOpacity(int percent);
     void Ok();
     void Cancel();
     void Finish(int result);
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<AddCalendarWizard> addCalendarForm_;
 
     QListWidget* vtSettings_;
-    QStackedWidget* PageControl1_;
+    QStackedWidget* optionPages_;
     QGroupBox* gpGeneral_;
     QCheckBox* chbStartWithOS_;
     QLabel* lblWeeksStart_;
@@ -90,8 +90,8 @@ private:
     QLabel* lblLanguage_;
     QComboBox* cbLanguage_;
     QGroupBox* gpTransparency_;
-    QSlider* tbTrNormal_;
-    QLineEdit* edTransparent_;
+    QSlider* opacitySlider_;
+    QLineEdit* opacityPercent_;
     QGroupBox* gpCalendars_;
     QListWidget* vtCalendarList_;
     QPushButton* btnAdd_;

@@ -36,33 +36,33 @@ AboutDialog::AboutDialog(const Translations& localization, std::string runningVe
     lblProgramName->setCursor(Qt::PointingHandCursor);
     connect(lblProgramName, &QLabel::linkActivated, this, [this](const QString&) { openUrl_(siteUrl_); });
 
-    auto* Panel1 = new QFrame(this);
-    Panel1->setObjectName("Panel1");
-    Panel1->setFixedSize(kFrameSize, kFrameSize);
-    Panel1->setStyleSheet("#Panel1 { background: silver; }");
-    auto* Image1 = new QLabel(Panel1);
-    Image1->setObjectName("Image1");
+    auto* pictureFrame = new QFrame(this);
+    pictureFrame->setObjectName("pictureFrame");
+    pictureFrame->setFixedSize(kFrameSize, kFrameSize);
+    pictureFrame->setStyleSheet("#pictureFrame { background: silver; }");
+    auto* pictureLabel = new QLabel(pictureFrame);
+    pictureLabel->setObjectName("picture");
     if (!picture.isNull()) {
-        Image1->setPixmap(QPixmap::fromImage(
+        pictureLabel->setPixmap(QPixmap::fromImage(
             picture.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
-    Image1->setGeometry((kFrameSize - kPictureSize) / 2, (kFrameSize - kPictureSize) / 2, kPictureSize, kPictureSize);
-    Image1->setAlignment(Qt::AlignCenter);
+    pictureLabel->setGeometry((kFrameSize - kPictureSize) / 2, (kFrameSize - kPictureSize) / 2, kPictureSize, kPictureSize);
+    pictureLabel->setAlignment(Qt::AlignCenter);
 
     lblVersion = new QLabel(this);
     lblVersion->setObjectName("lblVersion");
     lblVersion->setAlignment(Qt::AlignCenter);
-    Button1 = new QPushButton(this);
-    Button1->setObjectName("Button1");
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    btnOk = new QPushButton(this);
+    btnOk->setObjectName("btnOk");
+    btnOk->setDefault(true);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblSmallDescription);
     layout->addWidget(lblProgramName);
-    layout->addWidget(Panel1, 0, Qt::AlignHCenter);
+    layout->addWidget(pictureFrame, 0, Qt::AlignHCenter);
     layout->addWidget(lblVersion);
-    layout->addWidget(Button1, 0, Qt::AlignHCenter);
+    layout->addWidget(btnOk, 0, Qt::AlignHCenter);
     setFixedWidth(kWidth);
 }
 
@@ -78,7 +78,7 @@ void AboutDialog::ShowAbout() {
     const QString host = HostName(siteUrl_).toHtmlEscaped();
     lblProgramName->setText(
         QString("<a href=\"site\" style=\"font-weight: bold; text-decoration: underline;\">%1</a>").arg(host));
-    Button1->setText(QString::fromStdString(texts.btnOk));
+    btnOk->setText(QString::fromStdString(texts.btnOk));
     adjustSize();
     show();
     raise();

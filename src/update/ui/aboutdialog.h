@@ -36,7 +36,7 @@ private:
     QLabel* lblSmallDescription = nullptr;
     QLabel* lblProgramName = nullptr;
     QLabel* lblVersion = nullptr;
-    QPushButton* Button1 = nullptr;
+    QPushButton* btnOk = nullptr;
 };
 
 } // namespace pellmara

@@ -45,24 +45,24 @@ void UpdateDialog::BuildControls(const QImage& picture) {
     setObjectName("frmUpdate");
     setWindowTitle("Pellmara");
     auto* image = new QLabel(this);
-    image->setObjectName("Image1");
+    image->setObjectName("picture");
     if (!picture.isNull()) {
         image->setPixmap(QPixmap::fromImage(
             picture.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
     image->setFixedSize(kPictureSize, kPictureSize);
-    Label1 = new QLabel(this);
-    Label1->setObjectName("Label1");
-    Label1->setWordWrap(true);
+    lblVersionInfo = new QLabel(this);
+    lblVersionInfo->setObjectName("versionInfo");
+    lblVersionInfo->setWordWrap(true);
     lblUpdateNow = new QLabel(this);
     lblUpdateNow->setObjectName("lblUpdateNow");
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setRange(0, kProgressSteps);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setMinimumWidth(kProgressWidth);
-    Label3 = new QLabel(this);
-    Label3->setObjectName("Label3");
+    downloadBar = new QProgressBar(this);
+    downloadBar->setObjectName("downloadBar");
+    downloadBar->setRange(0, kProgressSteps);
+    downloadBar->setTextVisible(false);
+    downloadBar->setMinimumWidth(kProgressWidth);
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName("downloadProgress");
     lblError = new QLabel(this);
     lblError->setObjectName("lblError");
     lblError->setWordWrap(true);
@@ -83,7 +83,7 @@ void UpdateDialog::BuildControls(const QImage& picture) {
     connect(btnClose, &QPushButton::clicked, this, &UpdateDialog::reject);
 
     auto* texts = new QVBoxLayout;
-    texts->addWidget(Label1);
+    texts->addWidget(lblVersionInfo);
     texts->addWidget(lblUpdateNow);
     texts->addStretch();
     auto* top = new QHBoxLayout;
@@ -95,8 +95,8 @@ void UpdateDialog::BuildControls(const QImage& picture) {
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(ProgressBar1);
-    layout->addWidget(Label3);
+    layout->addWidget(downloadBar);
+    layout->addWidget(lblProgress);
     layout->addWidget(lblError);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize); // a dialog of fixed size, which the window manager keeps
@@ -130,8 +130,8 @@ void UpdateDialog::CheckUpdate(bool silent) {
 
 void UpdateDialog::ShowUpdate() {
     if (!isVisible()) {
-        ProgressBar1->setValue(0);
-        Label3->clear();
+        downloadBar->setValue(0);
+        lblProgress->clear();
         lblError->hide();
         btnUpdate->setEnabled(!update_->NewVersion().empty());
     }
@@ -139,7 +139,7 @@ void UpdateDialog::ShowUpdate() {
     lblUpdateNow->setText(QString::fromStdString(texts.updateNow));
     btnUpdate->setText(QString::fromStdString(texts.btnUpdate));
     btnClose->setText(QString::fromStdString(texts.btnClose));
-    Label1->setText(
+    lblVersionInfo->setText(
         QString::fromStdString(FormatText(FormatText(texts.lblUpdateInfo, update_->NewVersion()), runningVersion_)));
     show();
     raise();
@@ -156,8 +156,8 @@ QString UpdateDialog::Number(std::int64_t value) const {
 }
 
 void UpdateDialog::ShowProgress(std::int64_t position, std::int64_t size) {
-    ProgressBar1->setValue(size > 0 ? static_cast<int>(position * kProgressSteps / size) : 0);
-    Label3->setText(Number(position) + "/" + Number(size));
+    downloadBar->setValue(size > 0 ? static_cast<int>(position * kProgressSteps / size) : 0);
+    lblProgress->setText(Number(position) + "/" + Number(size));
 }
 
 void UpdateDialog::ShowError(const UpdateError& error) {
@@ -217,11 +217,11 @@ void UpdateDialog::reject() {
 }
 
 QString UpdateDialog::ProgressText() const {
-    return Label3->text();
+    return lblProgress->text();
 }
 
 int UpdateDialog::ProgressPerMille() const {
-    return ProgressBar1->value();
+    return downloadBar->value();
 }
 
 QString UpdateDialog::ErrorText() const {

@@ -64,10 +64,10 @@ private:
     const std::string runningVersion_;
     std::unique_ptr<Updater> update_;
     bool silent_ = true;
-    QLabel* Label1 = nullptr;
+    QLabel* lblVersionInfo = nullptr;
     QLabel* lblUpdateNow = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* Label3 = nullptr;
+    QProgressBar* downloadBar = nullptr;
+    QLabel* lblProgress = nullptr;
     QLabel* lblError = nullptr;
     QPushButton* btnUpdate = nullptr;
     QPushButton* btnClose = nullptr;

@@ -331,7 +331,8 @@ TEST_F(AddCalendarTest, OwnClientIsUsedAndStoredWithTheEntries) {
 TEST_F(AddCalendarTest, SignInAgainRefusesAnAccountWithoutTheCalendar) {
     WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
     Load();
-    CalendarEntry entry{.calendarname = "Family", .calendarid = "family@group", .refreshcode = "old"};
+    CalendarEntry entry{
+        .calendarname = "Family", .calendarid = "family@group", .type = CalendarType::Google, .refreshcode = "old"};
     entry.signinneeded = true;
     AddCalendarWizard wizard(Localization(), Pages(), calendars_);
     wizard.StartRenewing(entry);

@@ -89,7 +89,7 @@ TEST_P(SettingsFormCloseTest, OkCommitsAndEveryOtherWayOutDropsTheEdit) {
     Open();
     Control<QComboBox>("cbFirstDay").setCurrentIndex(1);
     Control<QComboBox>("cbLanguage").setCurrentIndex(1); // ru-ru
-    Control<QSlider>("tbTrNormal").setValue(37);
+    Control<QSlider>("opacitySlider").setValue(37);
     Control<QCheckBox>("chbStartWithOS").setChecked(true);
     SelectCalendar(0);
     Click("btnDelete");
@@ -180,13 +180,13 @@ INSTANTIATE_TEST_SUITE_P(Codes, SettingsFormLanguageTest,
 
 TEST_F(SettingsFormTest, OpacitySliderShowsPercentAndStopsAtTwenty) {
     Open();
-    auto& slider = Control<QSlider>("tbTrNormal");
-    EXPECT_EQ(Control<QLineEdit>("edTransparent").text().toStdString(), "60%");
+    auto& slider = Control<QSlider>("opacitySlider");
+    EXPECT_EQ(Control<QLineEdit>("opacityPercent").text().toStdString(), "60%");
     EXPECT_EQ(slider.minimum(), 20);
     slider.setValue(37);
-    EXPECT_EQ(Control<QLineEdit>("edTransparent").text().toStdString(), "37%");
+    EXPECT_EQ(Control<QLineEdit>("opacityPercent").text().toStdString(), "37%");
     slider.setValue(5);
-    EXPECT_EQ(Control<QLineEdit>("edTransparent").text().toStdString(), "20%");
+    EXPECT_EQ(Control<QLineEdit>("opacityPercent").text().toStdString(), "20%");
     Click("btnOk");
     EXPECT_EQ(Settings().Common().Transparency(), 20);
 }
@@ -195,7 +195,7 @@ TEST_F(SettingsFormTest, DefaultSetsMondayAndFullOpacityButNotAutostart) {
     Open(R"({"controlsettings":{"FirstDay":1,"StartWithOS":false,"Transparency":40},"calendars":[]})");
     Click("btnDefault");
     EXPECT_EQ(Control<QComboBox>("cbFirstDay").currentIndex(), 0);
-    EXPECT_EQ(Control<QSlider>("tbTrNormal").value(), 100);
+    EXPECT_EQ(Control<QSlider>("opacitySlider").value(), 100);
     EXPECT_FALSE(Control<QCheckBox>("chbStartWithOS").isChecked());
     Click("btnOk");
     EXPECT_EQ(Settings().Common().FirstDay(), 0);
@@ -206,7 +206,7 @@ TEST_F(SettingsFormTest, DefaultSetsMondayAndFullOpacityButNotAutostart) {
 
 TEST_F(SettingsFormTest, FailingSaveKeepsTheWindowOpenWithEverything) {
     Open();
-    Control<QSlider>("tbTrNormal").setValue(45);
+    Control<QSlider>("opacitySlider").setValue(45);
     SelectCalendar(0);
     Click("btnDelete");
     BreakSettingsFile();
@@ -232,14 +232,14 @@ TEST_F(SettingsFormTest, FailingSaveKeepsTheWindowOpenWithEverything) {
 
 TEST_F(SettingsFormTest, SecondShowRaisesTheOpenWindowWithoutANewEdit) {
     Open();
-    Control<QSlider>("tbTrNormal").setValue(80);
+    Control<QSlider>("opacitySlider").setValue(80);
     Form().ShowSettings();
-    EXPECT_EQ(Control<QSlider>("tbTrNormal").value(), 80);
+    EXPECT_EQ(Control<QSlider>("opacitySlider").value(), 80);
     Click("btnOk");
     EXPECT_EQ(Settings().Common().Transparency(), 80);
 
     Form().ShowSettings(); // a new showing starts from the committed values
-    EXPECT_EQ(Control<QSlider>("tbTrNormal").value(), 80);
+    EXPECT_EQ(Control<QSlider>("opacitySlider").value(), 80);
     EXPECT_TRUE(Settings().Common().InTransaction());
 }
 
@@ -250,7 +250,7 @@ TEST_F(SettingsFormTest, OnlyHiddenSkinsRowAndPagesFollowTheList) {
     EXPECT_TRUE(pages.item(2)->isHidden());
     EXPECT_EQ(pages.item(1)->text().toStdString(), "Calendars");
     pages.setCurrentRow(1);
-    EXPECT_EQ(Control<QStackedWidget>("PageControl1").currentWidget()->objectName().toStdString(), "tbsCalendars");
+    EXPECT_EQ(Control<QStackedWidget>("optionPages").currentWidget()->objectName().toStdString(), "tbsCalendars");
 }
 
 TEST_F(SettingsFormTest, CalendarNeedingSignInIsMarkedAndSignsInAgainInPlace) {

@@ -79,7 +79,7 @@ protected:
 
     bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
     void Click(const char* button) const { form_->findChild<QPushButton*>(button)->click(); }
-    QString Info() const { return form_->findChild<QLabel*>("Label1")->text(); }
+    QString Info() const { return form_->findChild<QLabel*>("versionInfo")->text(); }
 
     void TearDown() override {
         form_.reset();
