@@ -1,6 +1,5 @@
 #include "notify/eventdetailswindows.h"
 
-#include "providers/google/googlecalendar.h"
 #include "platform/jsonmembers.h"
 #include "notify/eventtext.h"
 #include "platform/log.h"
