@@ -103,7 +103,7 @@ TEST_P(SettingsFormCloseTest, OkCommitsAndEveryOtherWayOutDropsTheEdit) {
     EXPECT_EQ(applied_, std::vector<int>{GetParam().result});
     EXPECT_EQ(common.FirstDay(), GetParam().committed ? 1 : 0);
     EXPECT_EQ(common.Language(), GetParam().committed ? "ru-ru" : "en-us");
-    EXPECT_EQ(common.Transparency(), GetParam().committed ? 37 : 60);
+    EXPECT_EQ(common.Opacity(), GetParam().committed ? 37 : 60);
     EXPECT_EQ(common.StartWithOS(), GetParam().committed);
     EXPECT_EQ(fs::exists(AutostartEntry()), GetParam().committed) << "the autostart entry follows the edit";
     ASSERT_EQ(Settings().Calendars().size(), GetParam().committed ? 1u : 2u) << "the deletion follows the edit";
@@ -188,7 +188,7 @@ TEST_F(SettingsFormTest, OpacitySliderShowsPercentAndStopsAtTwenty) {
     slider.setValue(5);
     EXPECT_EQ(Control<QLineEdit>("opacityPercent").text().toStdString(), "20%");
     Click("btnOk");
-    EXPECT_EQ(Settings().Common().Transparency(), 20);
+    EXPECT_EQ(Settings().Common().Opacity(), 20);
 }
 
 TEST_F(SettingsFormTest, DefaultSetsMondayAndFullOpacityButNotAutostart) {
@@ -199,7 +199,7 @@ TEST_F(SettingsFormTest, DefaultSetsMondayAndFullOpacityButNotAutostart) {
     EXPECT_FALSE(Control<QCheckBox>("chbStartWithOS").isChecked());
     Click("btnOk");
     EXPECT_EQ(Settings().Common().FirstDay(), 0);
-    EXPECT_EQ(Settings().Common().Transparency(), 100);
+    EXPECT_EQ(Settings().Common().Opacity(), 100);
     EXPECT_FALSE(Settings().Common().StartWithOS());
     EXPECT_FALSE(fs::exists(AutostartEntry()));
 }
@@ -220,14 +220,14 @@ TEST_F(SettingsFormTest, FailingSaveKeepsTheWindowOpenWithEverything) {
     EXPECT_GT(error.text().size(), 40) << "the file system's reason follows";
     EXPECT_EQ(CalendarRows(), std::vector<std::string>{"Home"}) << "the edit is still there";
     EXPECT_EQ(Settings().Calendars().size(), 2u) << "the store is as it was";
-    EXPECT_EQ(Settings().Common().Transparency(), 60);
+    EXPECT_EQ(Settings().Common().Opacity(), 60);
 
     fs::remove(Data() / "settings.json");
     Click("btnOk");
     EXPECT_FALSE(Form().isVisible());
     EXPECT_EQ(applied_, std::vector<int>{SettingsDialog::kResultOk});
     EXPECT_EQ(StoredCalendarIds(), std::vector<std::string>{"home@x"});
-    EXPECT_EQ(Settings().Common().Transparency(), 45);
+    EXPECT_EQ(Settings().Common().Opacity(), 45);
 }
 
 TEST_F(SettingsFormTest, SecondShowRaisesTheOpenWindowWithoutANewEdit) {
@@ -236,7 +236,7 @@ TEST_F(SettingsFormTest, SecondShowRaisesTheOpenWindowWithoutANewEdit) {
     Form().ShowSettings();
     EXPECT_EQ(Control<QSlider>("opacitySlider").value(), 80);
     Click("btnOk");
-    EXPECT_EQ(Settings().Common().Transparency(), 80);
+    EXPECT_EQ(Settings().Common().Opacity(), 80);
 
     Form().ShowSettings(); // a new showing starts from the committed values
     EXPECT_EQ(Control<QSlider>("opacitySlider").value(), 80);
