@@ -146,7 +146,6 @@ std::unique_ptr<CalendarEvent> CalendarEvent(int number) {
     event->ICalUID = event->Id + "@google.com";
     event->Status = "confirmed";
     event->Summary = kTitles[static_cast<std::size_t>(number) % kTitles.size()];
-    event->ColorId = number % 3 == 0 ? std::to_string(1 + number % 11) : "";
     event->End->Date = event->End->DateTime = start + (1 + number % 3) * 30 * kOneMinute;
     event->Recurrence.Lines.clear();
     const int series = number / kEveryNthRepeats;

@@ -268,7 +268,7 @@ void MonthGrid::BuildTexts(std::vector<std::string> skinTexts) {
     skinTexts_ = std::move(skinTexts);
     texts_.clear();
     for (std::size_t index = 0; index < skinTexts_.size(); ++index) {
-        texts_.push_back({ExpandMacros(skinTexts_[index]), static_cast<int>(index)});
+        texts_.push_back({ExpandMacros(skinTexts_[index])});
     }
 }
 

@@ -31,8 +31,7 @@ struct DayCell {
 };
 
 struct SkinText {
-    std::string Text; // the expanded text
-    int Index = 0;    // the position of the skin's text record it was made from
+    std::string Text; // the expanded text of the skin's text record at the same position
 };
 
 using SkinTexts = std::vector<SkinText>;

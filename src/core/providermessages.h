@@ -36,10 +36,11 @@ std::string MessageDateText(TDateTime date, const FormatSettings& formats = Defa
 // Reads such a text back, with or without a time part. Throws std::invalid_argument when it does not convert.
 TDateTime ReadMessageDate(const std::string& text, const FormatSettings& formats = DefaultFormatSettings());
 
-// Turns an event message array into events of the calendar, in array order. Members are read by name ("colorid" and
-// "calendarid" are not read: the calendar is the caller's); an older message without "originalstart", "enddate" and
-// "allday" reads as a single timed event of one day. An element whose dates or times do not convert is left out and
-// logged. Throws std::invalid_argument naming the calendar when the text is not a JSON array.
+// Turns an event message array into events of the calendar, in array order. Members are read by name ("calendarid" is
+// not read: the calendar is the caller's; members of other names are skipped); an older message without
+// "originalstart", "enddate" and "allday" reads as a single timed event of one day. An element whose dates or times
+// do not convert is left out and logged. Throws std::invalid_argument naming the calendar when the text is not a JSON
+// array.
 OccurrenceList ReadEventMessages(const std::string& calendarId, const std::string& text,
                                     const FormatSettings& formats = DefaultFormatSettings());
 

@@ -49,6 +49,9 @@ public:
     std::string TimeZone;
     std::string SummaryOverride;
     std::string ColorId;
+    // The calendar's colour ("#rrggbb") and that of text on it, when the provider knows them; else the provider's
+    // default. Only a Google calendar-list entry names them: a Google calendar, filled from the top level of its events
+    // answer, always has "#0088aa" and "#ffffff"; an iCalendar calendar has none (empty). Nothing shows them yet.
     std::string BackgroundColor;
     std::string ForegroundColor;
     bool Hidden = false;

@@ -53,9 +53,7 @@ struct Attendee {
     bool IsSelf = false;
     bool IsResource = false;
     bool IsOptional = false;
-    std::string ResponseStatus; // no mapping fills it
     std::string Comment;
-    int AdditionalGuests = 0; // no mapping fills it
 };
 
 using AttendeeList = TOwnedList<Attendee>;
@@ -92,7 +90,6 @@ public:
     std::string Summary;
     std::string Description;
     std::string Location;
-    std::string ColorId;
     // Shared with the other events of the calendar that name the same person (see EventParts).
     std::shared_ptr<const EventPerson> Creator;
     std::shared_ptr<const EventPerson> Organizer;

@@ -172,7 +172,6 @@ void JsonEvent::ReadMembers(JsonFields& event, EventParts& parts) {
     Summary = event.Text("summary");
     Description = event.Text("description");
     Location = event.Text("location");
-    ColorId = event.Text("colorId");
     if (std::optional<JsonFields> creator = event.Object("creator")) {
         Creator = parts.Person(JsonPerson(*creator));
     }

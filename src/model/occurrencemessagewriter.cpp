@@ -74,12 +74,12 @@ public:
 
     // About the length of one message of the event: its texts plus member names, dates and times.
     static std::size_t ExpectedSize(const CalendarEvent& event, const std::string& calendarId) {
-        constexpr std::size_t kFixedPart = 224;
-        return event.MessageId().size() + event.Summary.size() + event.ColorId.size() + calendarId.size() + kFixedPart;
+        constexpr std::size_t kFixedPart = 211;
+        return event.MessageId().size() + event.Summary.size() + calendarId.size() + kFixedPart;
     }
 
-    // Members: "eventid", "eventdate", "starttime", "endtime", "enddate", "description", "colorid", "allday",
-    // "calendarid", "originalstart".
+    // Members: "eventid", "eventdate", "starttime", "endtime", "enddate", "description", "allday", "calendarid",
+    // "originalstart".
     void Write(const OccurrenceMessageWriter::OccurrenceSpan& occurrence) {
         if (occurrence.Event != event_) {
             ShareMembersOf(*occurrence.Event);
@@ -115,8 +115,6 @@ private:
         head_ += R"(,"eventdate":)";
         middle_ = R"(,"description":)";
         AppendJsonString(middle_, TrimControls(event.Summary));
-        middle_ += R"(,"colorid":)";
-        AppendJsonString(middle_, event.ColorId);
         middle_ += event.Start->AllDay ? R"(,"allday":true)" : R"(,"allday":false)";
         middle_ += R"(,"calendarid":)";
         AppendJsonString(middle_, calendarId_);

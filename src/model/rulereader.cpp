@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <utility>
 
@@ -71,9 +70,7 @@ void ReadByDay(std::string_view text, RecurrenceRule& rule) {
                                    "\" is not an optional ordinal and a weekday code");
         }
         rule.ByDayList.push_back({day, *number});
-        rule.ByDay |= 1U << day;
     });
-    rule.ByDayCount = std::popcount(rule.ByDay);
 }
 
 int ReadFrequency(std::string_view text) {

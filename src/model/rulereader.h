@@ -3,7 +3,6 @@
 
 #include "model/recurrencevalues.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +34,6 @@ struct RecurrenceRule {
     int Interval = 1;
     int Count = 0; // 0 = no limit
     std::optional<DateValue> Until;
-    std::uint32_t ByDay = 0; // bit i: weekday index i is named in BYDAY
-    int ByDayCount = 0;
     std::vector<ByDayEntry> ByDayList;
     std::vector<int> ByMonth;
     std::vector<int> ByMonthDay;

@@ -62,7 +62,6 @@ public:
     EventListView& ListView() { return *eventListView_; }
     ClickArea& GridArea() { return *gridArea_; }
     QMenu& DayMenu() { return *dayMenu_; }
-    const std::vector<std::unique_ptr<SkinButton>>& SkinButtons() const { return skinButtons_; }
     // The open hint, or nullptr.
     HintWindow* Hint() const { return hintWindow_.get(); }
 

@@ -61,7 +61,6 @@ TextStyle ReadNotificationFont(const SkinNode& node) {
     font.X = node.Integer("posx", 0);
     font.Y = node.Integer("posy", 0);
     font.Width = node.Integer("width", 90);
-    font.AntiAlias = node.Boolean("fontantialias", false);
     return record;
 }
 
@@ -74,7 +73,6 @@ TextStyle ReadHintFont(const SkinNode& band, std::int32_t defaultSize) {
     font.Size = text.Integer("fontsize", defaultSize);
     font.Color = ParseSkinColor(text.Text("fontcolor", "FFFFFFFF"));
     font.Style = ParseFontStyle(text.Text("fontstyle", ""));
-    font.Align = ParseAlignment(text.Text("align", ""));
     return record;
 }
 
@@ -111,10 +109,9 @@ ButtonStates SliceButtonStrip(const QImage& strip) {
 }
 
 Skin::Skin(const std::string& fileName)
-    : Folder(FolderOf(fileName))
-    , FileName(fileName) {
-    Document = ParseSkinFile(fileName);
-    const SkinNode root(Document, "");
+    : Folder(FolderOf(fileName)) {
+    const nlohmann::json document = ParseSkinFile(fileName);
+    const SkinNode root(document, "");
     if (root.Text("skinformat", "") != "1.0") {
         throw SkinError(kWrongSkinFormatMessage);
     }
@@ -162,25 +159,9 @@ void Skin::LoadGrid(const SkinNode& grid) {
     readTile("maintile", skin.MainText, skin.MainTile);
     readTile("weekendtile", skin.WeekendText, skin.WeekendTile);
     readTile("currenttile", skin.CurrentText, skin.CurrentTile);
-    readTile("selectedtile", skin.SelectedText, skin.SelectedTile);
     readTile("othertile", skin.OtherText, skin.OtherTile);
-
-    const SkinNode bar = grid.Object("eventbar");
-    skin.BarFillColor = ParseSkinColor(bar.Text("backgroundfillcolor", "FFFFFFFF"));
-    skin.BarBorderColor = ParseSkinColor(bar.Text("backgroundbordercolor", "FFFFFFFF"));
-    skin.EventFillColor = ParseSkinColor(bar.Text("defaulteventfillcolor", "FFFFFFFF"));
-    skin.EventBorderColor = ParseSkinColor(bar.Text("defaulteventbordercolor", "77AABBCCDD"));
-    skin.BarLeft = bar.Integer("left", 0);
-    skin.BarTop = bar.Integer("top", 0);
-    skin.BarWidth = bar.Integer("width", 0);
-    skin.BarHeight = bar.Integer("height", 0);
-
-    const SkinNode task = grid.Object("task");
-    skin.TaskLeft = task.Integer("left", 0);
-    skin.TaskTop = task.Integer("top", 0);
-    skin.TaskImage = Picture(task, "taskimage");
-    skin.TaskWidth = skin.TaskImage.width();
-    skin.TaskHeight = skin.TaskImage.height();
+    // The selected day keeps the texts of its kind: only the tile is read.
+    skin.SelectedTile = Picture(grid.Object("selectedtile"), "tile");
 
     skin.EventImage = RequiredPicture(grid.Object("event"), "image");
 }
@@ -195,7 +176,6 @@ void Skin::LoadHint(const SkinNode& hint) {
     skin.Body = ReadHintFont(body, 10);
     const SkinNode footer = hint.Object("footer");
     skin.FooterImage = Picture(footer, "image");
-    skin.Footer = ReadHintFont(footer, 12);
 }
 
 void Skin::LoadEventList(const SkinNode& eventList) {

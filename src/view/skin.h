@@ -4,7 +4,6 @@
 #include "view/skinjson.h"
 #include "view/skinstyles.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 namespace pellmara {
@@ -23,8 +22,6 @@ public:
     Skin& operator=(const Skin&) = delete;
 
     std::string Folder; // the folder of skin.json, with a trailing separator
-    std::string FileName;
-    nlohmann::json Document;
     CalendarStyle Calendar;
     QImage TrayImage;
     PopupStyle Notification;

@@ -21,7 +21,7 @@ struct SkinFont {
     SkinColor Color = 0;
     std::int32_t X = 0;
     std::int32_t Y = 0;
-    bool AntiAlias = false;
+    bool AntiAlias = false; // read for the event list's fonts only
     std::int32_t Width = 0;
 };
 
@@ -56,29 +56,10 @@ struct GridStyle {
     QImage CurrentTile;
     TextList OtherText;
     QImage OtherTile;
-    TextList SelectedText;
-    QImage SelectedTile;
+    QImage SelectedTile; // drawn over the selected day, texts and all: the day keeps the texts of its kind
 
-    std::int32_t BarLeft = 0;
-    std::int32_t BarTop = 0;
-    std::int32_t BarWidth = 0;
-    std::int32_t BarHeight = 0;
-    SkinColor BarFillColor = 0;
-    SkinColor BarBorderColor = 0;
-    SkinColor EventFillColor = 0;
-    SkinColor EventBorderColor = 0;
-
-    std::int32_t TaskLeft = 0;
-    std::int32_t TaskTop = 0;
-    std::int32_t TaskWidth = 0;
-    std::int32_t TaskHeight = 0;
-    QImage TaskImage;
-
-    QImage EventImage;
+    QImage EventImage; // drawn over a day that has events
 };
-
-// A skin may carry a "clock" object, but no clock keys are defined and nothing draws one, so the record stays empty.
-struct ClockStyle {};
 
 struct EventListStyle {
     std::int32_t PosX = 0;
@@ -93,12 +74,13 @@ struct EventListStyle {
     SkinColor DotColor = 0;       // the dot at the start of every row
 };
 
+// The caption is written left-aligned in the header band and the lines in the body bands; the footer band carries no
+// text.
 struct HintStyle {
     QImage HeaderImage;
     QImage FooterImage;
     QImage BodyImage;
     TextStyle Header;
-    TextStyle Footer;
     TextStyle Body;
 };
 
@@ -107,7 +89,6 @@ struct CalendarStyle {
     std::vector<ButtonStyle> Buttons;
     TextList TextOut;
     GridStyle Grid;
-    ClockStyle Clock;
     EventListStyle EventList;
     HintStyle Hint;
 };

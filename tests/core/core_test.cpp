@@ -135,8 +135,7 @@ protected:
                              {"eventdate", MessageDateText(date)},
                              {"starttime", TimeToStr(EncodeTime(9, 0, 0))},
                              {"endtime", TimeToStr(EncodeTime(10, 0, 0))},
-                             {"description", "About " + id},
-                             {"colorid", ""}});
+                             {"description", "About " + id}});
         }
         return array.dump();
     }

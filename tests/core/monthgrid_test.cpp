@@ -406,7 +406,6 @@ TEST_F(MonthGridTest, TextsFollowTheSkinRecords) {
     ASSERT_EQ(Grid().Texts().size(), 3u);
     EXPECT_EQ(Grid().Texts()[0].Text, "MARCH 2016");
     EXPECT_EQ(Grid().Texts()[1].Text, "plain");
-    EXPECT_EQ(Grid().Texts()[2].Index, 2);
     EXPECT_EQ(Grid().Texts()[2].Text, "10") << "today is selected at start";
 
     Grid().SetSelectedDate(EncodeDate(2016, 3, 21));

@@ -77,7 +77,6 @@ protected:
         message["starttime"] = TimeToStr(start, Formats());
         message["endtime"] = TimeToStr(end, Formats());
         message["description"] = "Title " + id;
-        message["colorid"] = "5";
         return message;
     }
 };
@@ -189,7 +188,7 @@ TEST(EventMessages, OccurrenceMembersAreRead) {
     const FormatSettings formats = FormatSettings::EnglishUnitedStates();
     const std::string text =
         R"([{"eventid":"trip","eventdate":"2/10/2015","starttime":"12:00:00 AM","endtime":"12:00:00 AM",)"
-        R"("enddate":"2/13/2015","description":"Trip","colorid":"","allday":true,"calendarid":"other",)"
+        R"("enddate":"2/13/2015","description":"Trip","allday":true,"calendarid":"other",)"
         R"("originalstart":"20150210"},)"
         R"({"eventid":"odd","eventdate":"2/10/2015","starttime":"9:00:00 AM","endtime":"10:00:00 AM",)"
         R"("enddate":"2/1/2015","allday":"yes"}])";

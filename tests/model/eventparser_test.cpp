@@ -57,15 +57,14 @@ TEST_F(EventParserTest, NothingInRangeGivesAnEmptyArray) {
 TEST_F(EventParserTest, WritesTheMembersInOrderWithRegionalFormats) {
     auto event = TimedEvent("a", EncodeDateTime(2020, 1, 15, 14, 30, 0), EncodeDateTime(2020, 1, 15, 15, 45, 10));
     event->Summary = " \t Planning\r\n";
-    event->ColorId = "7";
     events_.Add(std::move(event));
     events_.Add(TimedEvent("b", EncodeDateTime(2020, 1, 16, 9, 0, 0), EncodeDateTime(2020, 1, 16, 10, 0, 0)));
     EXPECT_EQ(OccurrenceMessageWriter(kFirstDay, kLastDay, events_, "work").BuildMessages(),
               R"([{"eventid":"a","eventdate":"01/15/2020","starttime":"02:30:00 PM","endtime":"03:45:10 PM",)"
-              R"("enddate":"01/15/2020","description":"Planning","colorid":"7","allday":false,"calendarid":"work",)"
+              R"("enddate":"01/15/2020","description":"Planning","allday":false,"calendarid":"work",)"
               R"("originalstart":""},)"
               R"({"eventid":"b","eventdate":"01/16/2020","starttime":"09:00:00 AM","endtime":"10:00:00 AM",)"
-              R"("enddate":"01/16/2020","description":"Event b","colorid":"","allday":false,"calendarid":"work",)"
+              R"("enddate":"01/16/2020","description":"Event b","allday":false,"calendarid":"work",)"
               R"("originalstart":""}])");
 }
 
@@ -73,12 +72,10 @@ TEST_F(EventParserTest, TextsNeedingEscapesReadBackUnchanged) {
     auto event = TimedEvent("a", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0));
     event->Id = R"(id"with\quote)";
     event->Summary = "Review \"Q1\"\tC:\\notes\x01 € ok\n";
-    event->ColorId = "\"";
     events_.Add(std::move(event));
     const auto message = Build().at(0);
     EXPECT_EQ(message["eventid"], R"(id"with\quote)");
     EXPECT_EQ(message["description"], "Review \"Q1\"\tC:\\notes\x01 € ok");
-    EXPECT_EQ(message["colorid"], "\"");
 }
 
 TEST_F(EventParserTest, TrimsOnlyControlsAndSpacesKeepingUtf8) {

@@ -93,14 +93,6 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
          {&grid.MainTile, &grid.WeekendTile, &grid.CurrentTile, &grid.OtherTile, &grid.SelectedTile}) {
         EXPECT_EQ(tile->size(), QSize(4, 3));
     }
-    EXPECT_EQ(grid.BarFillColor, qRgba(10, 20, 30, 128));
-    EXPECT_EQ(grid.BarBorderColor, qRgba(255, 255, 255, 255));
-    EXPECT_EQ(grid.EventBorderColor, qRgba(0, 0, 0, 0)); // the ten-digit default
-    EXPECT_EQ(grid.BarLeft + grid.BarTop + grid.BarWidth + grid.BarHeight, 1 + 2 + 3 + 4);
-    EXPECT_EQ(grid.TaskLeft, 7);
-    EXPECT_EQ(grid.TaskTop, 8);
-    EXPECT_EQ(grid.TaskWidth, 5);
-    EXPECT_EQ(grid.TaskHeight, 2);
     EXPECT_EQ(grid.EventImage.size(), QSize(4, 3));
 
     const HintStyle& hint = skin.Calendar.Hint;
@@ -113,8 +105,6 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
     EXPECT_EQ(hint.Body.Font.Name, "Arial");
     EXPECT_EQ(hint.Body.Font.Size, 10);
     EXPECT_EQ(hint.Body.Font.Color, qRgba(192, 192, 192, 255));
-    EXPECT_EQ(hint.Footer.Font.Size, 12);
-    EXPECT_EQ(hint.Footer.Font.Color, qRgba(255, 255, 255, 255));
 
     const EventListStyle& list = skin.Calendar.EventList;
     EXPECT_EQ(list.PosX, 3);
@@ -135,7 +125,6 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
     EXPECT_EQ(popup.Description.Font.Size, 11);
     EXPECT_EQ(popup.Description.Font.Width, 200);
     EXPECT_EQ(popup.Description.Font.Color, qRgba(128, 128, 128, 255));
-    EXPECT_FALSE(popup.Description.Font.AntiAlias);
     EXPECT_EQ(popup.Time.Font.Width, 90);
     EXPECT_EQ(popup.Time.Font.Align, TextAlignment::Right);
     EXPECT_EQ(popup.Time.Font.Color, qRgba(255, 128, 0, 255));
@@ -292,10 +281,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "calendar.buttons[1]: member \"action\" is missing"},
         FailureCase{"ButtonNotAnObject", [](nlohmann::json& s) { s["calendar"]["buttons"][2] = "button"; },
                     "calendar.buttons[2] is not a JSON object"},
-        FailureCase{"WithoutEventbar", [](nlohmann::json& s) { s["calendar"]["grid"].erase("eventbar"); },
-                    "calendar.grid: object \"eventbar\" is missing"},
-        FailureCase{"WithoutTask", [](nlohmann::json& s) { s["calendar"]["grid"].erase("task"); },
-                    "calendar.grid: object \"task\" is missing"},
         FailureCase{"WithoutGrid", [](nlohmann::json& s) { s["calendar"].erase("grid"); },
                     "calendar: object \"grid\" is missing"},
         FailureCase{"GridNotAnObject", [](nlohmann::json& s) { s["calendar"]["grid"] = 3; },
@@ -306,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "calendar.textout is not a JSON array"},
         FailureCase{"WithoutNotificationWindow", [](nlohmann::json& s) { s.erase("notificationwindow"); },
                     "the root: object \"notificationwindow\" is missing"},
-        FailureCase{"HintBandWithoutText", [](nlohmann::json& s) { s["calendar"]["hint"]["footer"].erase("text"); },
-                    "calendar.hint.footer: object \"text\" is missing"},
+        FailureCase{"HintBandWithoutText", [](nlohmann::json& s) { s["calendar"]["hint"]["header"].erase("text"); },
+                    "calendar.hint.header: object \"text\" is missing"},
         FailureCase{"ListFontWithoutAlign",
                     [](nlohmann::json& s) { s["calendar"]["eventlist"]["summaryfont"].erase("Align"); },
                     "calendar.eventlist.summaryfont: member \"Align\" is missing"},
@@ -334,9 +319,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "the root is not a JSON object"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-TEST_F(SkinManagerTest, ClockIsOptional) {
-    const Skin skin = Load([](nlohmann::json& s) { s["calendar"].erase("clock"); });
+// What nothing draws is not read: a skin may carry it or leave it out.
+TEST_F(SkinManagerTest, PartsNothingDrawsAreOptional) {
+    const Skin skin = Load([](nlohmann::json& s) {
+        s["calendar"].erase("clock");
+        s["calendar"]["grid"].erase("eventbar");
+        s["calendar"]["grid"].erase("task");
+        s["calendar"]["grid"]["selectedtile"].erase("text");
+        s["calendar"]["hint"]["footer"].erase("text");
+    });
     EXPECT_EQ(skin.Calendar.Buttons.size(), 3u);
+    EXPECT_EQ(skin.Calendar.Grid.SelectedTile.size(), QSize(4, 3));
+    EXPECT_EQ(skin.Calendar.Hint.FooterImage.size(), QSize(20, 16));
 }
 
 TEST_F(SkinManagerTest, TextRecordWithoutTextOrPositionLoadsEmptyAtOrigin) {

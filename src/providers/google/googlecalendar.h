@@ -21,7 +21,9 @@ struct GoogleCalendarNotifications : CalendarNotifications {
     explicit GoogleCalendarNotifications(const nlohmann::json& settings);
 };
 
-// One calendar object, or none (every field keeps its default). Events is left alone.
+// One calendar object, or none (every field keeps its default). Events is left alone. The colours are its
+// "backgroundColor" and "foregroundColor", else "#0088aa" and "#ffffff": a calendar-list entry names them, the top
+// level of an events answer does not.
 class GoogleCalendar : public CalendarInfo {
 public:
     explicit GoogleCalendar(const nlohmann::json* calendar);

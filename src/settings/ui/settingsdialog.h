@@ -43,8 +43,6 @@ public:
     // The same, on the page of the calendars.
     void ShowCalendars();
 
-    // The working copy of the calendars, which OK makes the settings' list.
-    const CalendarEntries& WorkingCalendars() const { return calendars_; }
     // The wizard while it is open.
     AddCalendarWizard* AddCalendarForm() const { return addCalendarForm_.get(); }
 

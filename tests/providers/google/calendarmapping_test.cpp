@@ -94,6 +94,8 @@ TEST(CalendarMappingTest, TheTopLevelOfAnEventsAnswerIsACalendar) {
     EXPECT_EQ(calendar.Summary, "user@example.com");
     EXPECT_EQ(calendar.TimeZone, "Europe/Berlin");
     EXPECT_EQ(calendar.AccessRole, "owner");
+    EXPECT_EQ(calendar.BackgroundColor, "#0088aa") << "an events answer names no colours";
+    EXPECT_EQ(calendar.ForegroundColor, "#ffffff");
     ASSERT_NE(calendar.DefaultReminders, nullptr);
     EXPECT_EQ(RemindersOf(*calendar.DefaultReminders), (std::vector<std::pair<std::string, int>>{{"popup", 10}}));
 }

@@ -43,7 +43,6 @@ TEST_F(EventMappingTest, TimedEventWithReminderOverrides) {
     EXPECT_DOUBLE_EQ(event.Updated, EncodeDateTime(2024, 3, 2, 18, 45, 33, 706));
     EXPECT_EQ(event.Description, "Bring the insurance card");
     EXPECT_EQ(event.Location, "Friedrichstraße 12, 10117 Berlin");
-    EXPECT_EQ(event.ColorId, "11");
     ASSERT_NE(event.Creator, nullptr);
     EXPECT_EQ(event.Creator->Email, "user@example.com");
     EXPECT_TRUE(event.Creator->IsSelf);
@@ -93,8 +92,6 @@ TEST_F(EventMappingTest, RepeatingEventKeepsEveryRecurrenceLineAndItsAttendees) 
     EXPECT_EQ(guest.Email, "guest@example.org");
     EXPECT_TRUE(guest.IsOptional);
     EXPECT_EQ(guest.Comment, "Mondays only");
-    EXPECT_EQ(guest.ResponseStatus, "");
-    EXPECT_EQ(guest.AdditionalGuests, 0);
 }
 
 TEST_F(EventMappingTest, ChangedAndCancelledInstances) {
@@ -212,7 +209,6 @@ TEST_F(EventMappingTest, ToJsonReadsBackToTheWrittenFieldsAndDefaultsForTheRest)
             }
         }
         EXPECT_EQ(copy.Visibility, "default");
-        EXPECT_EQ(copy.ColorId, "");
         EXPECT_EQ(copy.Creator, nullptr);
         EXPECT_EQ(copy.Organizer, nullptr);
         EXPECT_EQ(copy.Source, nullptr);
