@@ -17,8 +17,8 @@ const QString kHelpAll = QStringLiteral("help-all");
 CommandLineOptions::CommandLineOptions()
     : help_(parser_.addHelpOption())
     , version_(parser_.addVersionOption())
-    , demo_(QStringLiteral("demo"), QString::fromStdString(TextId().demoOption)) {
-    parser_.setApplicationDescription(QString::fromStdString(TextId().smallDescription));
+    , demo_(QStringLiteral("demo"), QString::fromStdString(LocaleTexts().demoOption)) {
+    parser_.setApplicationDescription(QString::fromStdString(LocaleTexts().smallDescription));
     parser_.addOption(demo_);
 }
 
@@ -42,7 +42,7 @@ CommandLineRequest CommandLineOptions::Parse(const QStringList& arguments) {
     }
     if (!parser_.positionalArguments().isEmpty()) {
         return {CommandLineRequest::Kind::Refuse,
-                FormatText(TextId().unknownArgument, parser_.positionalArguments().front().toStdString())};
+                FormatText(LocaleTexts().unknownArgument, parser_.positionalArguments().front().toStdString())};
     }
     CommandLineRequest request;
     request.demo = parser_.isSet(demo_);

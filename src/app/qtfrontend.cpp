@@ -62,7 +62,7 @@ QtFrontend::QtFrontend(AppController& core, DesktopServices desktop, CalendarPag
     MakeUpdateWindows(std::move(update));
 
     if (!desktop_.NotificationAreaAvailable()) {
-        desktop_.ShowMessage(core.Localization().translate().noNotificationArea);
+        desktop_.ShowMessage(core.Localization().Texts().noNotificationArea);
         // The providers are made after the windows; the calendar opens once the loop runs, with their events.
         QMetaObject::invokeMethod(
             CalendarForm.get(), [this] { core_.ShowCalendar(); }, Qt::QueuedConnection);
@@ -104,10 +104,10 @@ void QtFrontend::MakeUpdateWindows(UpdateSettings update) {
 
 void QtFrontend::TellAboutDamagedFiles() {
     if (const auto backup = core_.Settings().TakeDamagedSettingsNotice()) {
-        desktop_.ShowMessage(FormatText(core_.Localization().translate().damagedSettings, backup->string()));
+        desktop_.ShowMessage(FormatText(core_.Localization().Texts().damagedSettings, backup->string()));
     }
     if (const auto keyFile = core_.Settings().TakeKeyFileNotice()) {
-        desktop_.ShowMessage(FormatText(core_.Localization().translate().keyFileUnusable, keyFile->string()));
+        desktop_.ShowMessage(FormatText(core_.Localization().Texts().keyFileUnusable, keyFile->string()));
     }
 }
 
@@ -177,9 +177,9 @@ void QtFrontend::AddSample() {
         return;
     }
     try {
-        AddSampleCalendar(core_.Settings(), core_.Localization().translate(), LocalToUtc(core_.Clock().Now()));
+        AddSampleCalendar(core_.Settings(), core_.Localization().Texts(), LocalToUtc(core_.Clock().Now()));
     } catch (const std::runtime_error& error) {
-        desktop_.ShowMessage(FormatText(core_.Localization().translate().saveSettingsFailed, error.what()));
+        desktop_.ShowMessage(FormatText(core_.Localization().Texts().saveSettingsFailed, error.what()));
         return;
     }
     core_.SettingsApplied();
@@ -195,7 +195,7 @@ void QtFrontend::TerminateApplication() {
 }
 
 void QtFrontend::SignInNeeded(const std::string& calendarName) {
-    const TextId& texts = core_.Localization().translate();
+    const LocaleTexts& texts = core_.Localization().Texts();
     Announce(texts.signInNeeded, FormatText(texts.signInAgain, calendarName), QSystemTrayIcon::Warning);
 }
 

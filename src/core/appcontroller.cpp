@@ -196,7 +196,7 @@ void AppController::ApplySyncStatus(const CalendarEntry& entry, const std::strin
     trouble->second.status = status;
     if (!trouble->second.told && now - trouble->second.since > kTellAfter) {
         trouble->second.told = true;
-        const TextId& texts = localization_->translate();
+        const LocaleTexts& texts = localization_->Texts();
         windows_->ShowUpdateNotice(texts.syncFailingTitle, FormatText(texts.syncFailingText, entry.DisplayName()),
                                    true);
     }
@@ -204,7 +204,7 @@ void AppController::ApplySyncStatus(const CalendarEntry& entry, const std::strin
 }
 
 void AppController::ShowTrayStatus() {
-    const TextId& texts = localization_->translate();
+    const LocaleTexts& texts = localization_->Texts();
     std::vector<std::string> lines;
     if (lastSync_) {
         lines.push_back(FormatText(texts.syncLastSuccess, DateTimeToStr(*lastSync_)));
@@ -220,7 +220,7 @@ void AppController::ShowTrayStatus() {
 }
 
 std::string AppController::ProblemText(const std::string& status) const {
-    const TextId& texts = localization_->translate();
+    const LocaleTexts& texts = localization_->Texts();
     if (status == kOfflineStatus) {
         return texts.syncOffline;
     }
@@ -330,19 +330,19 @@ void AppController::SettingsApplied() {
 }
 
 void AppController::NewVersionFound(const std::string& /*path*/, const std::string& version, const std::string& /*text*/) {
-    const TextId& texts = localization_->translate();
+    const LocaleTexts& texts = localization_->Texts();
     windows_->ShowUpdateNotice(texts.newVersion, texts.version + version + "\r\n", false);
     windows_->SetUpdateItemVisible(true);
 }
 
 void AppController::NoNewVersion() {
     windows_->SetUpdateItemVisible(false);
-    windows_->ShowUpdateNotice(localization_->translate().mnuCheckUpdate, localization_->translate().noNewVersion,
+    windows_->ShowUpdateNotice(localization_->Texts().mnuCheckUpdate, localization_->Texts().noNewVersion,
                                false);
 }
 
 void AppController::UpdateCheckFailed(const std::string& detail) {
-    const TextId& texts = localization_->translate();
+    const LocaleTexts& texts = localization_->Texts();
     windows_->ShowUpdateNotice(texts.mnuCheckUpdate, FormatText(texts.updateCheckFailed, detail), true);
 }
 

@@ -48,7 +48,7 @@ DemoHome::DemoHome(const std::filesystem::path& tempFolder, const std::filesyste
     const std::filesystem::path localeFile = settings.LocaleFolder() / ("locale_" + language + ".json");
     const bool translated = !IsMissing(localeFile);
     settings.Common().SetLanguage(translated ? language : kEnglish);
-    AddSampleCalendar(settings, translated ? ReadLocaleTexts(localeFile) : TextId{}, nowUtc);
+    AddSampleCalendar(settings, translated ? ReadLocaleTexts(localeFile) : LocaleTexts{}, nowUtc);
 }
 
 SettingsLocations DemoHome::Locations() const {

@@ -41,7 +41,7 @@ private:
     IcsWriter& writer_;
 };
 
-void WriteCall(IcsWriter& writer, const TextId& texts, TDateTime nowUtc) {
+void WriteCall(IcsWriter& writer, const LocaleTexts& texts, TDateTime nowUtc) {
     const TDateTime startUtc = nowUtc + kSampleReminderDelay + kCallReminderLead;
     EventLines event(writer, "call", nowUtc);
     event.Utc("DTSTART", startUtc);
@@ -55,7 +55,7 @@ void WriteCall(IcsWriter& writer, const TextId& texts, TDateTime nowUtc) {
     writer.Line("END", "VALARM");
 }
 
-void WriteMeeting(IcsWriter& writer, const TextId& texts, TDateTime today, TDateTime nowUtc) {
+void WriteMeeting(IcsWriter& writer, const LocaleTexts& texts, TDateTime today, TDateTime nowUtc) {
     const TDateTime tomorrow = IncDay(today, 1);
     const TDateTime meetingTime = EncodeTime(10, 0, 0);
     const TDateTime meetingLength = kOneHour;
@@ -95,7 +95,7 @@ void WriteMeeting(IcsWriter& writer, const TextId& texts, TDateTime today, TDate
     }
 }
 
-void WriteBirthday(IcsWriter& writer, const TextId& texts, TDateTime today, TDateTime nowUtc) {
+void WriteBirthday(IcsWriter& writer, const LocaleTexts& texts, TDateTime today, TDateTime nowUtc) {
     TDateTime day = IncDay(today, 2);
     DateParts date = DecodeDate(day);
     if (date.month == 2 && date.day == 29) {
@@ -112,7 +112,7 @@ void WriteBirthday(IcsWriter& writer, const TextId& texts, TDateTime today, TDat
     event.Text("SUMMARY", texts.sampleBirthday);
 }
 
-void WriteHoliday(IcsWriter& writer, const TextId& texts, TDateTime today, TDateTime nowUtc) {
+void WriteHoliday(IcsWriter& writer, const LocaleTexts& texts, TDateTime today, TDateTime nowUtc) {
     EventLines event(writer, "holiday", nowUtc);
     event.Date("DTSTART", IncDay(today, 3));
     event.Date("DTEND", IncDay(today, 4));
@@ -120,7 +120,7 @@ void WriteHoliday(IcsWriter& writer, const TextId& texts, TDateTime today, TDate
     event.Text("SUMMARY", texts.sampleHoliday);
 }
 
-void WriteTrip(IcsWriter& writer, const TextId& texts, TDateTime today, TDateTime nowUtc) {
+void WriteTrip(IcsWriter& writer, const LocaleTexts& texts, TDateTime today, TDateTime nowUtc) {
     EventLines event(writer, "trip", nowUtc);
     event.Local("DTSTART", IncDay(today, 5) + EncodeTime(8, 0, 0));
     event.Local("DTEND", IncDay(today, 7) + EncodeTime(19, 0, 0));
@@ -131,7 +131,7 @@ void WriteTrip(IcsWriter& writer, const TextId& texts, TDateTime today, TDateTim
 
 } // namespace
 
-std::string MakeSampleCalendar(const TextId& texts, TDateTime nowUtc) {
+std::string MakeSampleCalendar(const LocaleTexts& texts, TDateTime nowUtc) {
     const TDateTime today = DateOf(UtcToLocal(nowUtc));
     IcsWriter writer;
     writer.Line("BEGIN", "VCALENDAR");
@@ -148,7 +148,7 @@ std::string MakeSampleCalendar(const TextId& texts, TDateTime nowUtc) {
     return writer.Text();
 }
 
-const CalendarEntry& AddSampleCalendar(SettingsStore& settings, const TextId& texts, TDateTime nowUtc) {
+const CalendarEntry& AddSampleCalendar(SettingsStore& settings, const LocaleTexts& texts, TDateTime nowUtc) {
     const std::filesystem::path file = settings.Folder() / kSampleCalendarFileName;
     WriteFileAtomically(file, MakeSampleCalendar(texts, nowUtc));
     auto entry = std::make_unique<CalendarEntry>();

@@ -26,11 +26,11 @@ inline constexpr double kSampleReminderDelay = 2 * kOneMinute;
 // - a trip from the morning in five days to the evening in seven.
 // Times are floating (the reader's local time), except the call's: it is given in UTC to the second, so its
 // reminder falls due at that very moment, even in the hour a clock change repeats.
-std::string MakeSampleCalendar(const TextId& texts, TDateTime nowUtc);
+std::string MakeSampleCalendar(const LocaleTexts& texts, TDateTime nowUtc);
 
 // Writes the sample into the settings' data folder (replacing an older sample there) and appends an iCalendar
 // calendar reading it to the calendars, saved through the settings' edit. When saving fails the calendars stay as
 // they were and the error (std::runtime_error) goes to the caller. Returns the new entry.
-const CalendarEntry& AddSampleCalendar(SettingsStore& settings, const TextId& texts, TDateTime nowUtc);
+const CalendarEntry& AddSampleCalendar(SettingsStore& settings, const LocaleTexts& texts, TDateTime nowUtc);
 
 } // namespace pellmara

@@ -157,20 +157,20 @@ RecurrenceWindow::RecurrenceWindow(TDateTime from, TDateTime to, std::size_t lim
     , toUtc_(ToSeconds(LocalToUtc(to)))
     , limit_(limit) {}
 
-void RecurrenceExpander::GetDates(DateArray& Dates, TDateTime FromDate, TDateTime ToDate, const CalendarEvent& Event) const {
-    GetDates(Dates, RecurrenceWindow(FromDate, ToDate), Event);
+void RecurrenceExpander::GetDates(DateArray& dates, TDateTime fromDate, TDateTime toDate, const CalendarEvent& event) const {
+    GetDates(dates, RecurrenceWindow(fromDate, toDate), event);
 }
 
-void RecurrenceExpander::GetDates(DateArray& Dates, const RecurrenceWindow& Window, const CalendarEvent& Event) const {
-    Dates.clear();
-    if (!Event.Start || Event.Recurrence.Empty()) {
+void RecurrenceExpander::GetDates(DateArray& dates, const RecurrenceWindow& window, const CalendarEvent& event) const {
+    dates.clear();
+    if (!event.Start || event.Recurrence.Empty()) {
         return;
     }
-    const RecurrenceSet set = ReadRecurrenceLines(Event.Recurrence.Lines);
+    const RecurrenceSet set = ReadRecurrenceLines(event.Recurrence.Lines);
     if (!set.HasOccurrences()) {
         return;
     }
-    Dates = SeriesExpansion(*Event.Start, Window).Dates(set);
+    dates = SeriesExpansion(*event.Start, window).Dates(set);
 }
 
 } // namespace pellmara

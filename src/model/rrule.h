@@ -47,10 +47,10 @@ private:
 class RecurrenceExpander {
 public:
     // Empties Dates, then fills it with the local start moments of the event's occurrences that begin at FromDate
-    // or later and before ToDate, ascending. An event without a start or without a supported rule gives none.
+    // or later and before toDate, ascending. An event without a start or without a supported rule gives none.
     // Throws RecurrenceError, naming the line, for a recurrence text that cannot be read.
-    void GetDates(DateArray& Dates, TDateTime FromDate, TDateTime ToDate, const CalendarEvent& Event) const;
-    void GetDates(DateArray& Dates, const RecurrenceWindow& Window, const CalendarEvent& Event) const;
+    void GetDates(DateArray& dates, TDateTime fromDate, TDateTime toDate, const CalendarEvent& event) const;
+    void GetDates(DateArray& dates, const RecurrenceWindow& window, const CalendarEvent& event) const;
 };
 
 } // namespace pellmara

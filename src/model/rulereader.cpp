@@ -38,7 +38,7 @@ std::optional<int> ReadInteger(std::string_view text) {
 
 int ReadWeekday(std::string_view code) {
     for (int day = 0; day < 7; ++day) {
-        if (code == DayNames[day]) {
+        if (code == kDayNames[day]) {
             return day;
         }
     }

@@ -22,7 +22,7 @@ enum Frequency : int {
 };
 
 // Weekday indexes 0..6 name Monday..Sunday.
-inline constexpr const char* DayNames[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+inline constexpr const char* kDayNames[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
 struct ByDayEntry {
     int Day = 0;    // weekday index

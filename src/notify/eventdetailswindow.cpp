@@ -292,7 +292,7 @@ void EventDetailsWindow::AllDayToggled(bool allDay) {
 }
 
 void EventDetailsWindow::Translate() {
-    const EventDetailsTexts& texts = localization_.translate().EventForm;
+    const EventDetailsTexts& texts = localization_.Texts().EventForm;
     lblEventSummary_->setText(ToQString(texts.lblEventSummary));
     lblEventLocation_->setText(ToQString(texts.lblEventLocation));
     lblEventStart_->setText(ToQString(texts.lblEventStart));

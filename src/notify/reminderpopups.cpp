@@ -134,7 +134,7 @@ PopupWindowKind::PopupWindowKind(const Skin& skin, const Translations& localizat
 }
 
 void PopupWindowKind::BuildButtons(const Translations& localization) {
-    const TextId& texts = localization.translate();
+    const LocaleTexts& texts = localization.Texts();
     const QSize size = Size();
     btnClose_ = new QPushButton(window_.get());
     btnClose_->setObjectName("btnClose");
@@ -200,7 +200,7 @@ void PopupWindowKind::Show() {
     window_->Timer.start(DisplayTime);
     window_->Buffer =
         BuildPopupPicture(skin_.Notification, {Summary, Description},
-                          PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.id())));
+                          PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.Id())));
     window_->UpdateLayered();
     window_->show();
 }

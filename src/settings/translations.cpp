@@ -19,9 +19,9 @@ template <typename Texts> struct TextField {
     std::string Texts::*field;
 };
 
-#define PELLMARA_TRANSLATE_FIELD(name, english) TextField<TextId>{#name, &TextId::name},
+#define PELLMARA_TRANSLATE_FIELD(name, english) TextField<LocaleTexts>{#name, &LocaleTexts::name},
 #define PELLMARA_EVENT_FORM_FIELD(name, english) TextField<EventDetailsTexts>{#name, &EventDetailsTexts::name},
-const std::vector<TextField<TextId>> kTranslateFields = {PELLMARA_TRANSLATE_TEXTS(PELLMARA_TRANSLATE_FIELD)};
+const std::vector<TextField<LocaleTexts>> kTranslateFields = {PELLMARA_TRANSLATE_TEXTS(PELLMARA_TRANSLATE_FIELD)};
 const std::vector<TextField<EventDetailsTexts>> kEventFormFields = {
     PELLMARA_EVENT_FORM_TEXTS(PELLMARA_EVENT_FORM_FIELD)};
 #undef PELLMARA_TRANSLATE_FIELD
@@ -38,9 +38,9 @@ std::string AsciiLower(std::string_view text) {
 }
 
 // The names of the Translate texts, keyed in lower case.
-const std::unordered_map<std::string, std::string TextId::*>& TextIndex() {
+const std::unordered_map<std::string, std::string LocaleTexts::*>& TextIndex() {
     static const auto index = [] {
-        std::unordered_map<std::string, std::string TextId::*> built;
+        std::unordered_map<std::string, std::string LocaleTexts::*> built;
         for (const auto& text : kTranslateFields) {
             built.emplace(AsciiLower(text.name), text.field);
         }
@@ -86,12 +86,12 @@ std::string FormatText(std::string pattern, const std::string& value) {
     return pattern;
 }
 
-TextId ReadLocaleTexts(const std::filesystem::path& file) {
+LocaleTexts ReadLocaleTexts(const std::filesystem::path& file) {
     const Json locale = Json::parse(ReadLocaleFile(file), nullptr, false);
     if (!locale.is_object()) {
         throw std::runtime_error("locale file " + file.string() + " is not a valid JSON object");
     }
-    TextId texts;
+    LocaleTexts texts;
     if (const auto found = locale.find("translate"); found != locale.end() && found->is_object()) {
         ApplyTexts(*found, kTranslateFields, texts);
     }
@@ -106,11 +106,11 @@ Translations::Translations(SettingsStore& settings)
 
 std::string Translations::Translate(std::string_view name) const {
     const auto found = TextIndex().find(AsciiLower(name));
-    return found == TextIndex().end() ? std::string(name) : translate_.*found->second;
+    return found == TextIndex().end() ? std::string(name) : texts_.*found->second;
 }
 
 Json Translations::ToLocaleJson(const std::string& id, const std::string& languagename, const std::string& version,
-                                   const TextId& texts) {
+                                   const LocaleTexts& texts) {
     auto translateMembers = TextMembers(kTranslateFields, texts);
     translateMembers.emplace_back(kEventFormMember, SortedObject(TextMembers(kEventFormFields, texts.EventForm)));
     return SortedObject({{"id", id},
@@ -133,7 +133,7 @@ void Translations::SetLanguage(const std::string& code) {
         }
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error); // a failure shows in the write below
-        WriteFileAtomically(file, ToLocaleJson(kEnglishCode, "English", "1", TextId{}).dump(2) + "\n");
+        WriteFileAtomically(file, ToLocaleJson(kEnglishCode, "English", "1", LocaleTexts{}).dump(2) + "\n");
     }
     Json locale;
     try {
@@ -157,10 +157,10 @@ void Translations::Apply(const Json& locale) {
     if (texts == locale.end() || !texts->is_object()) {
         return;
     }
-    ApplyTexts(*texts, kTranslateFields, translate_);
+    ApplyTexts(*texts, kTranslateFields, texts_);
     const auto eventForm = texts->find(kEventFormMember);
     if (eventForm != texts->end()) {
-        ApplyTexts(*eventForm, kEventFormFields, translate_.EventForm);
+        ApplyTexts(*eventForm, kEventFormFields, texts_.EventForm);
     }
 }
 

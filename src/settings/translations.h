@@ -199,7 +199,7 @@ struct EventDetailsTexts {
     PELLMARA_EVENT_FORM_TEXTS(PELLMARA_DECLARE_TEXT)
 };
 
-struct TextId {
+struct LocaleTexts {
     PELLMARA_TRANSLATE_TEXTS(PELLMARA_DECLARE_TEXT)
     EventDetailsTexts EventForm;
 };
@@ -208,7 +208,7 @@ struct TextId {
 
 // The built-in English texts, overridden by those the locale file names. Throws std::runtime_error naming the file
 // when it cannot be read or holds no JSON object.
-TextId ReadLocaleTexts(const std::filesystem::path& file);
+LocaleTexts ReadLocaleTexts(const std::filesystem::path& file);
 
 // The text with its first "%s" replaced by the value; the locale texts mark their one value so.
 std::string FormatText(std::string pattern, const std::string& value);
@@ -218,10 +218,10 @@ public:
     // Switches to the settings' language, then lets the settings list the available languages.
     explicit Translations(SettingsStore& settings);
 
-    const std::string& id() const { return id_; }
-    const std::string& languagename() const { return languagename_; }
-    const std::string& version() const { return version_; }
-    const TextId& translate() const { return translate_; }
+    const std::string& Id() const { return id_; }
+    const std::string& LanguageName() const { return languagename_; }
+    const std::string& Version() const { return version_; }
+    const LocaleTexts& Texts() const { return texts_; }
 
     // The current text of that name, ASCII letter case ignored; the name itself when there is no such text.
     // The event details texts are not found this way.
@@ -234,14 +234,14 @@ public:
 
     // A complete locale file of these texts, members in the order the program writes them.
     static Json ToLocaleJson(const std::string& id, const std::string& languagename, const std::string& version,
-                             const TextId& texts);
+                             const LocaleTexts& texts);
 
 private:
     void Apply(const Json& locale);
 
     std::string id_ = "en-us";
     std::string languagename_ = "English";
-    TextId translate_;
+    LocaleTexts texts_;
     std::string version_ = "1";
     SettingsStore& settings_;
 };

@@ -165,7 +165,7 @@ CalendarWindow::CalendarWindow(const Skin& skinManager, const GeneralOptions& op
     , gridArea_(std::make_unique<ClickArea>(this))
     , dayMenu_(std::make_unique<QMenu>()) {
     setObjectName("frmCalendar");
-    tmrAlphaBlend.setInterval(kFadeInterval);
+    FadeTimer.setInterval(kFadeInterval);
     grid_.OnRepaint = [this] { FormPaint(); };
 
     eventListView_->setObjectName("EventListView");
@@ -367,7 +367,7 @@ void CalendarWindow::EventsChanged() {
 
 void CalendarWindow::FillList(TDateTime date) {
     eventListView_->Clear();
-    const TextId& texts = localization_.translate();
+    const LocaleTexts& texts = localization_.Texts();
     eventListView_->Texts = {texts.listAllDay, texts.listContinues};
     const DayCell* cell = grid_.CellAt(date);
     if (cell == nullptr) {
@@ -525,7 +525,7 @@ void CalendarWindow::keyPressEvent(QKeyEvent* event) {
 void CalendarWindow::hideEvent(QHideEvent* event) {
     SkinnedWindow::hideEvent(event);
     CloseHint();
-    tmrAlphaBlend.stop();
+    FadeTimer.stop();
 }
 
 // A button only tracks its picture; the window shows the change once the button has handled the mouse.

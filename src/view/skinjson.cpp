@@ -87,22 +87,22 @@ std::string SkinNode::RequiredText(std::string_view key) const {
 }
 
 std::int32_t SkinNode::NumberToInteger(const nlohmann::json& value, std::string_view key) const {
-    constexpr auto lowest = static_cast<double>(std::numeric_limits<std::int32_t>::min());
-    constexpr auto highest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+    constexpr auto kLowest = static_cast<double>(std::numeric_limits<std::int32_t>::min());
+    constexpr auto kHighest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
     // Fractions round to the nearest integer, halves to even.
     const double number = value.is_number_float() ? std::nearbyint(value.get<double>()) : 0.0;
     if (value.is_number_unsigned()) {
-        const auto unsigned_value = value.get<std::uint64_t>();
-        if (unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-            return static_cast<std::int32_t>(unsigned_value);
+        const auto unsignedValue = value.get<std::uint64_t>();
+        if (unsignedValue <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+            return static_cast<std::int32_t>(unsignedValue);
         }
     } else if (value.is_number_integer()) {
-        const auto signed_value = value.get<std::int64_t>();
-        if (signed_value >= std::numeric_limits<std::int32_t>::min() &&
-            signed_value <= std::numeric_limits<std::int32_t>::max()) {
-            return static_cast<std::int32_t>(signed_value);
+        const auto signedValue = value.get<std::int64_t>();
+        if (signedValue >= std::numeric_limits<std::int32_t>::min() &&
+            signedValue <= std::numeric_limits<std::int32_t>::max()) {
+            return static_cast<std::int32_t>(signedValue);
         }
-    } else if (number >= lowest && number <= highest) {
+    } else if (number >= kLowest && number <= kHighest) {
         return static_cast<std::int32_t>(number);
     }
     throw SkinError(PathOf(key) + ": " + Describe(value) + " is out of the integer range");

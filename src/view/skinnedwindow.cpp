@@ -43,8 +43,8 @@ FadeFrame NextFadeStep(std::uint8_t fadeAlpha, std::uint8_t targetAlpha) {
 
 SkinnedWindow::SkinnedWindow()
     : TranslucentWindow(Qt::Tool | Qt::WindowStaysOnTopHint) {
-    tmrAlphaBlend.setInterval(kFadeInterval);
-    connect(&tmrAlphaBlend, &QTimer::timeout, this, &SkinnedWindow::tmrAlphaBlendTimer);
+    FadeTimer.setInterval(kFadeInterval);
+    connect(&FadeTimer, &QTimer::timeout, this, &SkinnedWindow::AdvanceFade);
 }
 
 void SkinnedWindow::SetAlpha(std::uint8_t value) {
@@ -53,14 +53,14 @@ void SkinnedWindow::SetAlpha(std::uint8_t value) {
         return;
     }
     targetAlpha_ = value;
-    tmrAlphaBlend.start();
+    FadeTimer.start();
 }
 
-void SkinnedWindow::tmrAlphaBlendTimer() {
+void SkinnedWindow::AdvanceFade() {
     const FadeFrame step = NextFadeStep(fadeAlpha_, targetAlpha_);
     fadeAlpha_ = step.FadeAlpha;
     if (step.Finished) {
-        tmrAlphaBlend.stop();
+        FadeTimer.stop();
     }
     SetShownAlpha(fadeAlpha_);
     UpdateLayered();

@@ -37,9 +37,9 @@ public:
     std::uint8_t FadeAlpha() const { return fadeAlpha_; }
 
     // 100 ms by default; a subclass may change the interval.
-    QTimer tmrAlphaBlend;
+    QTimer FadeTimer;
 
-    void tmrAlphaBlendTimer();
+    void AdvanceFade();
 
 protected:
     // Each showing starts the next fade from transparent. A subclass that replaces it does not get this.

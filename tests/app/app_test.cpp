@@ -249,7 +249,7 @@ TEST_F(CoreWindowsTest, SampleOfferAddsTheSampleAsAnOrdinaryICalendarCalendar) {
     QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
 
     const fs::path sample = Data() / kSampleCalendarFileName;
-    EXPECT_EQ(ReadFile(sample), MakeSampleCalendar(TextId{}, LocalToUtc(kNow)));
+    EXPECT_EQ(ReadFile(sample), MakeSampleCalendar(LocaleTexts{}, LocalToUtc(kNow)));
     const SettingsStore saved(Locations());
     ASSERT_EQ(saved.Calendars().size(), 1u);
     const CalendarEntry& entry = *saved.Calendars().front();
@@ -393,7 +393,7 @@ TEST_F(CoreWindowsTest, UpdateNoticesWithoutANotificationAreaAreMessages) {
 
 TEST_F(CoreWindowsTest, WithoutNotificationAreaTheUserIsToldAndTheCalendarShows) {
     Start(kSettings, false);
-    EXPECT_EQ(messages_, std::vector<std::string>{core_->Localization().translate().noNotificationArea});
+    EXPECT_EQ(messages_, std::vector<std::string>{core_->Localization().Texts().noNotificationArea});
     ProcessEventsUntil([this] { return windows_->CalendarForm->isVisible(); });
     EXPECT_TRUE(windows_->CalendarForm->isVisible());
     windows_->CalendarForm->hide();

@@ -74,7 +74,7 @@ TEST_F(DemoHomeTest, IsPrivateHoldsOnlyTheSampleAndGoesWithoutTouchingTheUsersFi
         EXPECT_EQ(sample.type, CalendarType::ICalendar);
         EXPECT_EQ(sample.calendarname, "Pellmara sample");
         EXPECT_EQ(fs::path(sample.source), demo.DataFolder() / kSampleCalendarFileName);
-        EXPECT_EQ(ReadFile(sample.source), MakeSampleCalendar(TextId{}, kNow));
+        EXPECT_EQ(ReadFile(sample.source), MakeSampleCalendar(LocaleTexts{}, kNow));
         EXPECT_TRUE(fs::exists(demo.DataFolder() / "skin" / "moSkin" / "skin.json")) << "seeded as a first start";
     }
     EXPECT_FALSE(fs::exists(folder)) << "removed with everything in it";
@@ -92,11 +92,11 @@ TEST_F(DemoHomeTest, SampleIsInTheLanguageAsked) {
     const DemoHome demo(Temp(), kSeedData, "/usr/bin/pellmara", "ru-ru", kNow);
     const SettingsStore settings(demo.Locations());
     EXPECT_EQ(settings.Common().Language(), "ru-ru");
-    const TextId russian = ReadLocaleTexts(kSeedData / "locale" / "locale_ru-ru.json");
+    const LocaleTexts russian = ReadLocaleTexts(kSeedData / "locale" / "locale_ru-ru.json");
     ASSERT_EQ(settings.Calendars().size(), 1u);
     EXPECT_EQ(settings.Calendars().front()->calendarname, russian.sampleCalendarName);
     EXPECT_EQ(ReadFile(settings.Calendars().front()->source), MakeSampleCalendar(russian, kNow));
-    EXPECT_NE(russian.sampleMeeting, TextId{}.sampleMeeting);
+    EXPECT_NE(russian.sampleMeeting, LocaleTexts{}.sampleMeeting);
 }
 
 TEST_F(DemoHomeTest, LanguageWithoutLocaleFileFallsBackToEnglish) {

@@ -75,7 +75,7 @@ class SampleDays : public testing::TestWithParam<SampleMoment> {};
 TEST_P(SampleDays, EventsLandOnTheirDaysAroundTheMomentAndTheReminderIsDueTwoMinutesAfterIt) {
     const SampleMoment& row = GetParam();
     const test::InZone zone(row.zone);
-    const TextId texts;
+    const LocaleTexts texts;
     const std::string text = MakeSampleCalendar(texts, row.utc);
 
     const auto day = [&](int offset, int hour, int minute) {
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, SampleDays, testing::ValuesIn(kSampleMoments),
 // Texts with the characters iCalendar escapes, and lines long enough to fold inside two-octet letters.
 TEST(SampleCalendar, TextsComeBackAsTheyWereAfterEscapingAndFolding) {
     const test::InZone zone("Europe/Berlin");
-    TextId texts;
+    LocaleTexts texts;
     texts.sampleCalendarName = "Пример; календаря, с \\ знаками";
     texts.sampleTrip = "Поездка в Лиссабон, Порту; и обратно";
     texts.sampleTripLocation = "Лиссабон";
@@ -158,7 +158,7 @@ TEST(SampleCalendar, TextsComeBackAsTheyWereAfterEscapingAndFolding) {
 
 TEST(SampleCalendar, LinesAreFoldedAtSeventyFiveOctetsWithoutSplittingLetters) {
     const test::InZone zone("Europe/Berlin");
-    TextId texts;
+    LocaleTexts texts;
     texts.sampleMeetingDescription = std::string(200, 'a') + std::string(40, 'b') +
                                      "ёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёё"
                                      "ёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёёё";
@@ -218,7 +218,7 @@ TEST_F(AddSample, WritesTheFileAndSavesAnICalendarEntryReadingIt) {
     const test::InZone zone("Europe/Berlin");
     WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
     SettingsStore settings(Locations());
-    TextId texts;
+    LocaleTexts texts;
     texts.sampleCalendarName = "Пример Pellmara";
     const TDateTime now = EncodeDateTime(2026, 6, 10, 8, 0, 0);
 
@@ -250,7 +250,7 @@ TEST_F(AddSample, FailedSaveLeavesTheCalendarsAsTheyWere) {
     SettingsStore settings(Locations());
     fs::remove(Data() / "settings.json");
     fs::create_directory(Data() / "settings.json"); // cannot be replaced by a file
-    EXPECT_THROW(AddSampleCalendar(settings, TextId{}, EncodeDateTime(2026, 6, 10, 8, 0, 0)), std::runtime_error);
+    EXPECT_THROW(AddSampleCalendar(settings, LocaleTexts{}, EncodeDateTime(2026, 6, 10, 8, 0, 0)), std::runtime_error);
     EXPECT_TRUE(settings.Calendars().empty());
     EXPECT_TRUE(fs::is_directory(Data() / "settings.json"));
     // The edit is closed: options set now are committed at once.

@@ -45,14 +45,14 @@ TEST_F(LocalizationTest, FirstStartWritesTheEnglishFileAsShipped) {
     EXPECT_EQ(file["translate"]["version"], "Version: ");
     EXPECT_EQ(file["translate"]["EventForm"]["lblEventSummary"], "Summary: ");
 
-    EXPECT_EQ(localization.id(), "en-us");
-    EXPECT_EQ(localization.translate().mnuExit, "Exit");
+    EXPECT_EQ(localization.Id(), "en-us");
+    EXPECT_EQ(localization.Texts().mnuExit, "Exit");
     ASSERT_EQ(settings.Languages().size(), 1u) << "the languages are listed after the file is written";
     EXPECT_EQ(settings.Languages()[0].languagename, "English");
 }
 
 TEST_F(LocalizationTest, WrittenMembersAreInAlphabeticalOrderIgnoringCase) {
-    const Json file = Translations::ToLocaleJson("en-us", "English", "1", TextId{});
+    const Json file = Translations::ToLocaleJson("en-us", "English", "1", LocaleTexts{});
     std::string previous;
     for (const auto& [name, value] : file["translate"].items()) {
         std::string lower = name;
@@ -99,14 +99,14 @@ TEST_F(LocalizationTest, PartialFileOverridesOnlyWhatItNames) {
     SettingsStore settings(Locations());
     Translations localization(settings);
     localization.SetLanguage("xx");
-    EXPECT_EQ(localization.translate().mnuExit, "Quit");
+    EXPECT_EQ(localization.Texts().mnuExit, "Quit");
     EXPECT_EQ(localization.Translate("mnuexit"), "Quit");
-    EXPECT_EQ(localization.translate().january, "JANUARY") << "member names match with letter case";
-    EXPECT_EQ(localization.translate().february, "FEBRUARY") << "a text of the wrong type is absent";
-    EXPECT_EQ(localization.translate().EventForm.btnClose, "Shut");
-    EXPECT_EQ(localization.translate().btnClose, "Close");
-    EXPECT_EQ(localization.id(), "en-us");
-    EXPECT_EQ(localization.languagename(), "English");
+    EXPECT_EQ(localization.Texts().january, "JANUARY") << "member names match with letter case";
+    EXPECT_EQ(localization.Texts().february, "FEBRUARY") << "a text of the wrong type is absent";
+    EXPECT_EQ(localization.Texts().EventForm.btnClose, "Shut");
+    EXPECT_EQ(localization.Texts().btnClose, "Close");
+    EXPECT_EQ(localization.Id(), "en-us");
+    EXPECT_EQ(localization.LanguageName(), "English");
 }
 
 TEST_F(LocalizationTest, PartialEnglishOverRussianKeepsTheRussianRest) {
@@ -114,14 +114,14 @@ TEST_F(LocalizationTest, PartialEnglishOverRussianKeepsTheRussianRest) {
     WriteSettings(R"({"controlsettings":{"Language":"ru-ru","StartWithOS":false},"calendars":[]})");
     SettingsStore settings(Locations());
     Translations localization(settings);
-    EXPECT_EQ(localization.id(), "ru-ru");
+    EXPECT_EQ(localization.Id(), "ru-ru");
     EXPECT_EQ(localization.Translate("mnuExit"), "Выход");
-    EXPECT_EQ(localization.translate().EventForm.tbsEvent, "Событие");
+    EXPECT_EQ(localization.Texts().EventForm.tbsEvent, "Событие");
 
     WriteLocale("en-us", R"({"id":"en-us","translate":{"january":"JANUARY"}})");
     localization.SetLanguage("en-us");
-    EXPECT_EQ(localization.id(), "en-us");
-    EXPECT_EQ(localization.languagename(), "Русский");
+    EXPECT_EQ(localization.Id(), "en-us");
+    EXPECT_EQ(localization.LanguageName(), "Русский");
     EXPECT_EQ(localization.Translate("january"), "JANUARY");
     EXPECT_EQ(localization.Translate("february"), "ФЕВРАЛЬ");
 }
@@ -159,7 +159,7 @@ TEST_P(UnusableLocaleTest, KeepsTheCurrentTextsAndLogs) {
     Translations localization(settings);
     const test::ScopedLogCapture capture;
     localization.SetLanguage(GetParam().code);
-    EXPECT_EQ(localization.id(), "ru-ru");
+    EXPECT_EQ(localization.Id(), "ru-ru");
     EXPECT_EQ(localization.Translate("mnuExit"), "Выход");
     EXPECT_EQ(capture.Log().TextsAt(GetParam().level).size(), 1u);
 }
@@ -181,7 +181,7 @@ TEST_F(LocalizationTest, MissingEnglishFileIsRewrittenWithTheBuiltInTexts) {
     Translations localization(settings);
     localization.SetLanguage("en-us");
     EXPECT_EQ(localization.Translate("mnuExit"), "Exit") << "the built-in texts, not the current Russian ones";
-    EXPECT_EQ(localization.languagename(), "English");
+    EXPECT_EQ(localization.LanguageName(), "English");
 }
 
 } // namespace

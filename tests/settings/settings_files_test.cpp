@@ -102,7 +102,7 @@ TEST_P(OddLocaleFileTest, IsSkippedWithALogLine) {
     // Chosen as the language, it leaves the texts as they were.
     settings.Common().SetLanguage("de-de");
     const Translations localization(settings);
-    EXPECT_EQ(localization.translate().mnuExit, "Exit");
+    EXPECT_EQ(localization.Texts().mnuExit, "Exit");
     EXPECT_THAT(capture.Log().Lines(),
                 testing::Contains(testing::Field(&test::LogLine::text, HasSubstr(OddFile().string()))));
 }

@@ -46,8 +46,8 @@ TEST(FadeStep, AFadeOnItsTargetEnds) {
 // Runs the fade timer's ticks by hand and records the opacity of each push.
 std::vector<int> RunFade(SkinnedWindow& form) {
     std::vector<int> shown;
-    while (form.tmrAlphaBlend.isActive() && shown.size() < 40) {
-        form.tmrAlphaBlendTimer();
+    while (form.FadeTimer.isActive() && shown.size() < 40) {
+        form.FadeStep();
         shown.push_back(form.ShownAlpha());
     }
     return shown;
@@ -56,11 +56,11 @@ std::vector<int> RunFade(SkinnedWindow& form) {
 TEST(BaseSkinForm, FadesInToOpaqueInThirteenTicks) {
     SkinnedWindow form;
     EXPECT_EQ(form.ShownAlpha(), 0);
-    EXPECT_EQ(form.tmrAlphaBlend.interval(), 100);
+    EXPECT_EQ(form.FadeTimer.interval(), 100);
     form.SetAlpha(255);
-    EXPECT_TRUE(form.tmrAlphaBlend.isActive());
+    EXPECT_TRUE(form.FadeTimer.isActive());
     EXPECT_EQ(RunFade(form), (std::vector<int>{20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 220, 240, 255}));
-    EXPECT_FALSE(form.tmrAlphaBlend.isActive());
+    EXPECT_FALSE(form.FadeTimer.isActive());
 }
 
 TEST(BaseSkinForm, SetAlphaWithTheCurrentTargetStartsNothing) {
@@ -69,7 +69,7 @@ TEST(BaseSkinForm, SetAlphaWithTheCurrentTargetStartsNothing) {
     RunFade(form);
     ASSERT_EQ(form.ShownAlpha(), 128);
     form.SetAlpha(128);
-    EXPECT_FALSE(form.tmrAlphaBlend.isActive());
+    EXPECT_FALSE(form.FadeTimer.isActive());
     EXPECT_EQ(form.ShownAlpha(), 128);
 }
 
@@ -106,7 +106,7 @@ TEST(BaseSkinForm, ShowsBufferWithItsAlphaScaledByTheShownOpacity) {
     EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
 
     form.SetAlpha(127);
-    form.tmrAlphaBlendTimer(); // 20 of 255
+    form.FadeStep(); // 20 of 255
     shown = form.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_NEAR(qAlpha(shown.pixel(5, 5)), 20, 1);
 }

@@ -100,7 +100,7 @@ int RunMakeDemoIcs(const std::vector<std::string>& arguments, std::ostream& out,
     try {
         const std::filesystem::path localeFolder =
             options.localeFolder.empty() ? SeedFolder() / "locale" : options.localeFolder;
-        const TextId texts = ReadLocaleTexts(localeFolder / ("locale_" + options.language + ".json"));
+        const LocaleTexts texts = ReadLocaleTexts(localeFolder / ("locale_" + options.language + ".json"));
         const std::string text = MakeSampleCalendar(texts, options.at.value_or(NowUtc()));
         if (options.output == "-") {
             out << text;

@@ -26,15 +26,15 @@ AboutDialog::AboutDialog(const Translations& localization, std::string runningVe
     , siteUrl_(std::move(siteUrl))
     , openUrl_(std::move(openUrl)) {
     setObjectName("frmAbout");
-    lblSmallDescription = new QLabel(this);
-    lblSmallDescription->setObjectName("lblSmallDescription");
-    lblSmallDescription->setAlignment(Qt::AlignCenter);
-    lblProgramName = new QLabel(this);
-    lblProgramName->setObjectName("lblProgramName");
-    lblProgramName->setAlignment(Qt::AlignCenter);
-    lblProgramName->setTextFormat(Qt::RichText);
-    lblProgramName->setCursor(Qt::PointingHandCursor);
-    connect(lblProgramName, &QLabel::linkActivated, this, [this](const QString&) { openUrl_(siteUrl_); });
+    lblSmallDescription_ = new QLabel(this);
+    lblSmallDescription_->setObjectName("lblSmallDescription");
+    lblSmallDescription_->setAlignment(Qt::AlignCenter);
+    lblProgramName_ = new QLabel(this);
+    lblProgramName_->setObjectName("lblProgramName");
+    lblProgramName_->setAlignment(Qt::AlignCenter);
+    lblProgramName_->setTextFormat(Qt::RichText);
+    lblProgramName_->setCursor(Qt::PointingHandCursor);
+    connect(lblProgramName_, &QLabel::linkActivated, this, [this](const QString&) { openUrl_(siteUrl_); });
 
     auto* pictureFrame = new QFrame(this);
     pictureFrame->setObjectName("pictureFrame");
@@ -49,20 +49,20 @@ AboutDialog::AboutDialog(const Translations& localization, std::string runningVe
     pictureLabel->setGeometry((kFrameSize - kPictureSize) / 2, (kFrameSize - kPictureSize) / 2, kPictureSize, kPictureSize);
     pictureLabel->setAlignment(Qt::AlignCenter);
 
-    lblVersion = new QLabel(this);
-    lblVersion->setObjectName("lblVersion");
-    lblVersion->setAlignment(Qt::AlignCenter);
-    btnOk = new QPushButton(this);
-    btnOk->setObjectName("btnOk");
-    btnOk->setDefault(true);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    lblVersion_ = new QLabel(this);
+    lblVersion_->setObjectName("lblVersion");
+    lblVersion_->setAlignment(Qt::AlignCenter);
+    btnOk_ = new QPushButton(this);
+    btnOk_->setObjectName("btnOk");
+    btnOk_->setDefault(true);
+    connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblSmallDescription);
-    layout->addWidget(lblProgramName);
+    layout->addWidget(lblSmallDescription_);
+    layout->addWidget(lblProgramName_);
     layout->addWidget(pictureFrame, 0, Qt::AlignHCenter);
-    layout->addWidget(lblVersion);
-    layout->addWidget(btnOk, 0, Qt::AlignHCenter);
+    layout->addWidget(lblVersion_);
+    layout->addWidget(btnOk_, 0, Qt::AlignHCenter);
     setFixedWidth(kWidth);
 }
 
@@ -71,14 +71,14 @@ QString AboutDialog::HostName(const std::string& siteUrl) {
 }
 
 void AboutDialog::ShowAbout() {
-    const TextId& texts = localization_.translate();
+    const LocaleTexts& texts = localization_.Texts();
     setWindowTitle(QString::fromStdString("Pellmara - " + texts.mnuAbout));
-    lblVersion->setText(QString::fromStdString(texts.version + runningVersion_));
-    lblSmallDescription->setText(QString::fromStdString(texts.smallDescription));
+    lblVersion_->setText(QString::fromStdString(texts.version + runningVersion_));
+    lblSmallDescription_->setText(QString::fromStdString(texts.smallDescription));
     const QString host = HostName(siteUrl_).toHtmlEscaped();
-    lblProgramName->setText(
+    lblProgramName_->setText(
         QString("<a href=\"site\" style=\"font-weight: bold; text-decoration: underline;\">%1</a>").arg(host));
-    btnOk->setText(QString::fromStdString(texts.btnOk));
+    btnOk_->setText(QString::fromStdString(texts.btnOk));
     adjustSize();
     show();
     raise();

@@ -33,10 +33,10 @@ private:
     const std::string runningVersion_;
     const std::string siteUrl_;
     const std::function<bool(const std::string&)> openUrl_;
-    QLabel* lblSmallDescription = nullptr;
-    QLabel* lblProgramName = nullptr;
-    QLabel* lblVersion = nullptr;
-    QPushButton* btnOk = nullptr;
+    QLabel* lblSmallDescription_ = nullptr;
+    QLabel* lblProgramName_ = nullptr;
+    QLabel* lblVersion_ = nullptr;
+    QPushButton* btnOk_ = nullptr;
 };
 
 } // namespace pellmara

@@ -51,53 +51,53 @@ void UpdateDialog::BuildControls(const QImage& picture) {
             picture.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
     image->setFixedSize(kPictureSize, kPictureSize);
-    lblVersionInfo = new QLabel(this);
-    lblVersionInfo->setObjectName("versionInfo");
-    lblVersionInfo->setWordWrap(true);
-    lblUpdateNow = new QLabel(this);
-    lblUpdateNow->setObjectName("lblUpdateNow");
-    downloadBar = new QProgressBar(this);
-    downloadBar->setObjectName("downloadBar");
-    downloadBar->setRange(0, kProgressSteps);
-    downloadBar->setTextVisible(false);
-    downloadBar->setMinimumWidth(kProgressWidth);
-    lblProgress = new QLabel(this);
-    lblProgress->setObjectName("downloadProgress");
-    lblError = new QLabel(this);
-    lblError->setObjectName("lblError");
-    lblError->setWordWrap(true);
-    lblError->setStyleSheet("color: #b00020;");
-    lblError->hide();
-    btnUpdate = new QPushButton(this);
-    btnUpdate->setObjectName("btnUpdate");
-    btnUpdate->setEnabled(false);
-    btnUpdate->setAutoDefault(false);
-    btnClose = new QPushButton(this);
-    btnClose->setObjectName("btnClose");
-    btnClose->setDefault(true);
-    connect(btnUpdate, &QPushButton::clicked, this, [this] {
-        btnUpdate->setEnabled(false);
-        lblError->hide();
+    lblVersionInfo_ = new QLabel(this);
+    lblVersionInfo_->setObjectName("versionInfo");
+    lblVersionInfo_->setWordWrap(true);
+    lblUpdateNow_ = new QLabel(this);
+    lblUpdateNow_->setObjectName("lblUpdateNow");
+    downloadBar_ = new QProgressBar(this);
+    downloadBar_->setObjectName("downloadBar");
+    downloadBar_->setRange(0, kProgressSteps);
+    downloadBar_->setTextVisible(false);
+    downloadBar_->setMinimumWidth(kProgressWidth);
+    lblProgress_ = new QLabel(this);
+    lblProgress_->setObjectName("downloadProgress");
+    lblError_ = new QLabel(this);
+    lblError_->setObjectName("lblError");
+    lblError_->setWordWrap(true);
+    lblError_->setStyleSheet("color: #b00020;");
+    lblError_->hide();
+    btnUpdate_ = new QPushButton(this);
+    btnUpdate_->setObjectName("btnUpdate");
+    btnUpdate_->setEnabled(false);
+    btnUpdate_->setAutoDefault(false);
+    btnClose_ = new QPushButton(this);
+    btnClose_->setObjectName("btnClose");
+    btnClose_->setDefault(true);
+    connect(btnUpdate_, &QPushButton::clicked, this, [this] {
+        btnUpdate_->setEnabled(false);
+        lblError_->hide();
         update_->DownloadFile(update_->Path());
     });
-    connect(btnClose, &QPushButton::clicked, this, &UpdateDialog::reject);
+    connect(btnClose_, &QPushButton::clicked, this, &UpdateDialog::reject);
 
     auto* texts = new QVBoxLayout;
-    texts->addWidget(lblVersionInfo);
-    texts->addWidget(lblUpdateNow);
+    texts->addWidget(lblVersionInfo_);
+    texts->addWidget(lblUpdateNow_);
     texts->addStretch();
     auto* top = new QHBoxLayout;
     top->addWidget(image, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnUpdate);
-    buttons->addWidget(btnClose);
+    buttons->addWidget(btnUpdate_);
+    buttons->addWidget(btnClose_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(downloadBar);
-    layout->addWidget(lblProgress);
-    layout->addWidget(lblError);
+    layout->addWidget(downloadBar_);
+    layout->addWidget(lblProgress_);
+    layout->addWidget(lblError_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize); // a dialog of fixed size, which the window manager keeps
 }
@@ -107,7 +107,7 @@ void UpdateDialog::ConnectUpdate() {
         if (OnNewVersion) {
             OnNewVersion(path, version, text);
         }
-        btnUpdate->setEnabled(true);
+        btnUpdate_->setEnabled(true);
     };
     update_->OnNoUpdate = [this] {
         if (!silent_ && OnNoUpdate) {
@@ -130,39 +130,39 @@ void UpdateDialog::CheckUpdate(bool silent) {
 
 void UpdateDialog::ShowUpdate() {
     if (!isVisible()) {
-        downloadBar->setValue(0);
-        lblProgress->clear();
-        lblError->hide();
-        btnUpdate->setEnabled(!update_->NewVersion().empty());
+        downloadBar_->setValue(0);
+        lblProgress_->clear();
+        lblError_->hide();
+        btnUpdate_->setEnabled(!update_->NewVersion().empty());
     }
-    const TextId& texts = localization_.translate();
-    lblUpdateNow->setText(QString::fromStdString(texts.updateNow));
-    btnUpdate->setText(QString::fromStdString(texts.btnUpdate));
-    btnClose->setText(QString::fromStdString(texts.btnClose));
-    lblVersionInfo->setText(
+    const LocaleTexts& texts = localization_.Texts();
+    lblUpdateNow_->setText(QString::fromStdString(texts.updateNow));
+    btnUpdate_->setText(QString::fromStdString(texts.btnUpdate));
+    btnClose_->setText(QString::fromStdString(texts.btnClose));
+    lblVersionInfo_->setText(
         QString::fromStdString(FormatText(FormatText(texts.lblUpdateInfo, update_->NewVersion()), runningVersion_)));
     show();
     raise();
     activateWindow();
-    if (btnUpdate->isEnabled()) {
-        btnUpdate->setFocus(); // the dialog asks whether to update now
+    if (btnUpdate_->isEnabled()) {
+        btnUpdate_->setFocus(); // the dialog asks whether to update now
     }
 }
 
 QString UpdateDialog::Number(std::int64_t value) const {
-    std::string name = localization_.id();
+    std::string name = localization_.Id();
     std::replace(name.begin(), name.end(), '-', '_');
     return QLocale(QString::fromStdString(name)).toString(static_cast<qlonglong>(value));
 }
 
 void UpdateDialog::ShowProgress(std::int64_t position, std::int64_t size) {
-    downloadBar->setValue(size > 0 ? static_cast<int>(position * kProgressSteps / size) : 0);
-    lblProgress->setText(Number(position) + "/" + Number(size));
+    downloadBar_->setValue(size > 0 ? static_cast<int>(position * kProgressSteps / size) : 0);
+    lblProgress_->setText(Number(position) + "/" + Number(size));
 }
 
 void UpdateDialog::ShowError(const UpdateError& error) {
-    btnUpdate->setEnabled(!update_->NewVersion().empty());
-    const TextId& texts = localization_.translate();
+    btnUpdate_->setEnabled(!update_->NewVersion().empty());
+    const LocaleTexts& texts = localization_.Texts();
     std::string why;
     switch (error.Failure) {
     case UpdateFailure::CheckFailed:
@@ -189,8 +189,8 @@ void UpdateDialog::ShowError(const UpdateError& error) {
         why = texts.updateBadSignature;
         break;
     }
-    lblError->setText(QString::fromStdString(texts.updateError + " " + why));
-    lblError->show();
+    lblError_->setText(QString::fromStdString(texts.updateError + " " + why));
+    lblError_->show();
 }
 
 void UpdateDialog::SetupReady(const std::filesystem::path& setup) {
@@ -204,32 +204,32 @@ void UpdateDialog::SetupReady(const std::filesystem::path& setup) {
     }
     std::error_code ignored; // the folder is ours again; a leftover is only untidy
     std::filesystem::remove_all(setup.parent_path(), ignored);
-    lblError->setText(QString::fromStdString(localization_.translate().updateError + " " +
-                                             localization_.translate().updateStartFailed));
-    lblError->show();
-    btnUpdate->setEnabled(true);
+    lblError_->setText(QString::fromStdString(localization_.Texts().updateError + " " +
+                                             localization_.Texts().updateStartFailed));
+    lblError_->show();
+    btnUpdate_->setEnabled(true);
 }
 
 void UpdateDialog::reject() {
     update_->CancelDownload();
-    btnUpdate->setEnabled(!update_->NewVersion().empty());
+    btnUpdate_->setEnabled(!update_->NewVersion().empty());
     hide();
 }
 
 QString UpdateDialog::ProgressText() const {
-    return lblProgress->text();
+    return lblProgress_->text();
 }
 
 int UpdateDialog::ProgressPerMille() const {
-    return downloadBar->value();
+    return downloadBar_->value();
 }
 
 QString UpdateDialog::ErrorText() const {
-    return lblError->isHidden() ? QString() : lblError->text();
+    return lblError_->isHidden() ? QString() : lblError_->text();
 }
 
 bool UpdateDialog::UpdateEnabled() const {
-    return btnUpdate->isEnabled();
+    return btnUpdate_->isEnabled();
 }
 
 } // namespace pellmara

@@ -64,13 +64,13 @@ private:
     const std::string runningVersion_;
     std::unique_ptr<Updater> update_;
     bool silent_ = true;
-    QLabel* lblVersionInfo = nullptr;
-    QLabel* lblUpdateNow = nullptr;
-    QProgressBar* downloadBar = nullptr;
-    QLabel* lblProgress = nullptr;
-    QLabel* lblError = nullptr;
-    QPushButton* btnUpdate = nullptr;
-    QPushButton* btnClose = nullptr;
+    QLabel* lblVersionInfo_ = nullptr;
+    QLabel* lblUpdateNow_ = nullptr;
+    QProgressBar* downloadBar_ = nullptr;
+    QLabel* lblProgress_ = nullptr;
+    QLabel* lblError_ = nullptr;
+    QPushButton* btnUpdate_ = nullptr;
+    QPushButton* btnClose_ = nullptr;
 };
 
 } // namespace pellmara
