@@ -36,10 +36,9 @@ public:
     }
     void ApplySettings(const std::string& /*settings*/) override {
         static const std::string document = EventsDocument(kEvents);
-        TGoogleCache cache = BuildGoogleCache(document, ProgramMainLoop().Clock());
-        provider_.HandleGoogleEvent("work@example.com", cache);
+        ProviderCache cache = BuildGoogleCache(document, ProgramMainLoop().Clock());
+        provider_.HandOver(cache);
     }
-    std::string GetInfo() override { return provider_.GetInfo(); }
     std::string GetEvent(const std::string& eventId, const std::string& originalStart) override {
         return provider_.GetEvent(eventId, originalStart);
     }

@@ -1,5 +1,5 @@
 // One sync of a Google calendar of 500, 2 000 and 10 000 events: how long the main thread is busy with the
-// hand-over (due alarms, the swap of the cache, the log lines), and what the worker does per pass besides waiting
+// hand-over (due alarms, the swap of the cache, the log line), and what the worker does per pass besides waiting
 // for the network: applying the pages to its store, building the new cache and freeing the old one.
 
 #include "eventsdocument.h"
@@ -54,13 +54,13 @@ void BM_HandOverOnMainThread(benchmark::State& state) {
     ImmediateLoop loop;
     WorkerThreads threads; // no settings are applied, so no worker starts
     GoogleProvider provider(std::make_shared<SilentHost>(), loop, threads);
-    TGoogleCache cache = BuildGoogleCache(document, loop.Clock());
-    provider.HandleGoogleEvent("work@example.com", cache);
+    ProviderCache cache = BuildGoogleCache(document, loop.Clock());
+    provider.HandOver(cache);
     for (auto _ : state) {
         state.PauseTiming();
         cache = BuildGoogleCache(document, loop.Clock());
         state.ResumeTiming();
-        provider.HandleGoogleEvent("work@example.com", cache);
+        provider.HandOver(cache);
         state.PauseTiming();
         cache = {}; // the previous cache, which the worker frees
         state.ResumeTiming();
@@ -72,11 +72,11 @@ void BM_HandOverOnMainThread(benchmark::State& state) {
 void BM_WorkerPass(benchmark::State& state) {
     const std::string page = EventsDocument(static_cast<int>(state.range(0)));
     const SystemClock clock;
-    TGoogleCache previous = BuildGoogleCache(page, clock);
+    ProviderCache previous = BuildGoogleCache(page, clock);
     for (auto _ : state) {
         GoogleEventStore store;
         store.ApplyPage(page);
-        TGoogleCache cache = BuildGoogleCache(store, clock);
+        ProviderCache cache = BuildGoogleCache(store, clock);
         std::swap(previous, cache);
     }
 }

@@ -179,7 +179,7 @@ void AppController::AnnounceSignInsNeeded() {
 }
 
 void AppController::ApplySyncStatus(const CalendarEntry& entry, const std::string& status) {
-    if (status != kSyncedStatus && status != kOfflineStatus && !status.starts_with(kGoogleErrorStatus) &&
+    if (status != kSyncedStatus && status != kOfflineStatus && !status.starts_with(kServerErrorStatus) &&
         !status.starts_with(kSourceErrorStatus)) {
         return; // a status of a newer provider this core does not know
     }
@@ -224,10 +224,11 @@ std::string AppController::ProblemText(const std::string& status) const {
     if (status == kOfflineStatus) {
         return texts.syncOffline;
     }
-    // A failure with no code of its own still reads as a complete line.
+    // A failure with no code of its own still reads as a complete line. Google's is the only API whose errors reach
+    // the tray, under the text the locale files name syncGoogleError.
     std::string text = status.starts_with(kSourceErrorStatus)
                            ? FormatText(texts.syncSourceError, status.substr(kSourceErrorStatus.size()))
-                           : FormatText(texts.syncGoogleError, status.substr(kGoogleErrorStatus.size()));
+                           : FormatText(texts.syncGoogleError, status.substr(kServerErrorStatus.size()));
     while (!text.empty() && text.back() == ' ') {
         text.pop_back();
     }

@@ -147,6 +147,8 @@ private:
     void ApplySyncStatus(const CalendarEntry& entry, const std::string& status);
     // The last successful sync and a line per calendar in trouble, to the tray's tip.
     void ShowTrayStatus();
+    // The tray line of a failed sync status, in the user's language: offline, a source error or a server error with
+    // what follows the status's prefix.
     std::string ProblemText(const std::string& status) const;
 
     std::shared_ptr<const IClock> clock_;

@@ -17,9 +17,11 @@ inline constexpr std::string_view kSignInNeededStatus = "signin-needed";
 inline constexpr std::string_view kSyncedStatus = "synced";
 // A pass failed for want of an answer: no network, or the server out of reach.
 inline constexpr std::string_view kOfflineStatus = "offline";
-// A pass failed on the server's answer: this prefix, then the HTTP status and the server's reason word, if any
-// ("google-error 403 rateLimitExceeded"). Never anything of the answer's text beyond that.
-inline constexpr std::string_view kGoogleErrorStatus = "google-error ";
+// A pass failed on the answer of a calendar service's API (a calendar's own file or address fails as
+// kSourceErrorStatus): this prefix, then the HTTP status and the server's reason word when it gave them ("server-error
+// 403 rateLimitExceeded"), the error word of a refused authorization ("server-error invalid_client"), or nothing.
+// Never anything of the answer's text beyond that.
+inline constexpr std::string_view kServerErrorStatus = "server-error ";
 // A calendar's file or address gave no events: this prefix, then the HTTP status when a server answered ("source-error
 // 404"), else nothing (a file that cannot be read, a text that is no calendar).
 inline constexpr std::string_view kSourceErrorStatus = "source-error ";
@@ -27,7 +29,6 @@ inline constexpr std::string_view kSourceErrorStatus = "source-error ";
 // The host side, implemented by the core.
 class ProviderHost {
 public:
-    static constexpr std::string_view kInterfaceId = "{588768C8-51C9-4F95-AABB-3C610D857D15}";
     virtual ~ProviderHost() = default;
 
     // The answer to a Request: a JSON array of event messages (see ReadEventMessages).
@@ -35,7 +36,7 @@ public:
     // A reminder of an occurrence has fallen due: the event id and original start name it as in the event messages.
     virtual void ReceiveAlarm(const std::string& calendarId, const std::string& eventId,
                               const std::string& originalStart, TDateTime alarmTime, TDateTime occurrenceStart) = 0;
-    // A status of the calendar (kSignInNeededStatus, kSyncedStatus, kOfflineStatus, kGoogleErrorStatus... or
+    // A status of the calendar (kSignInNeededStatus, kSyncedStatus, kOfflineStatus, kServerErrorStatus... or
     // kSourceErrorStatus...).
     virtual void ReceiveStatus(const std::string& calendarId, const std::string& status) = 0;
     // The provider's background work failed.
@@ -47,7 +48,6 @@ public:
 // The provider side, one object per configured calendar.
 class CalendarProvider {
 public:
-    static constexpr std::string_view kInterfaceId = "{3EDA0FA4-8A8A-460A-8683-F0C2F4D8CC2E}";
     virtual ~CalendarProvider() = default;
 
     // Asks for the events of the closed range of days, given as message date texts; a provider that holds events
@@ -55,7 +55,6 @@ public:
     virtual void Request(const std::string& firstDate, const std::string& lastDate) = 0;
     // The calendar settings message (see BuildCalendarSettingsMessage); called once, right after creation.
     virtual void ApplySettings(const std::string& settings) = 0;
-    virtual std::string GetInfo() = 0;
     // The full JSON text of one occurrence, named by the "eventid" and "originalstart" of its event message (an
     // older message's identifier alone gives the event it names); empty when the provider holds none.
     virtual std::string GetEvent(const std::string& eventId, const std::string& originalStart) = 0;

@@ -206,7 +206,6 @@ public:
         messages_.push_back(settings);
         id_ = ReadCalendarSettingsMessage(settings).calendarid;
     }
-    std::string GetInfo() override { return {}; }
     std::string GetEvent(const std::string& /*eventId*/, const std::string& /*originalStart*/) override { return {}; }
     std::string GetId() override { return id_; }
 
@@ -421,7 +420,7 @@ TEST_F(CoreWindowsTest, TheTrayTipShowsTheLastSyncAndTheTroubleInTheUsersLanguag
         {"type":"google","calendarid":"home@example.com","calendarname":"Home","refreshcode":"1//h"}]})");
     const auto tip = [this] { return windows_->Tray->SystemIcon().toolTip().toStdString(); };
     core_->ReceiveStatus("work@example.com", std::string(kSyncedStatus));
-    core_->ReceiveStatus("work@example.com", "google-error 403 rateLimitExceeded");
+    core_->ReceiveStatus("work@example.com", "server-error 403 rateLimitExceeded");
     core_->ReceiveStatus("home@example.com", std::string(kOfflineStatus));
     std::cout << "tray tip (English):\n" << tip() << "\n";
     EXPECT_EQ(tip(), "Pellmara\nLast sync: " + DateTimeToStr(kNow) +

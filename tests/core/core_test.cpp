@@ -42,7 +42,6 @@ public:
         id_ = ReadCalendarSettingsMessage(settings).calendarid;
         journal_.calls.push_back(id_ + " ApplySettings " + settings);
     }
-    std::string GetInfo() override { return "Not Implemented"; }
     std::string GetEvent(const std::string& eventId, const std::string& originalStart) override {
         journal_.calls.push_back(id_ + " GetEvent " + eventId + " " + originalStart);
         return journal_.eventText;
@@ -548,10 +547,10 @@ TEST_P(TrayLineTest, TheTrayNamesTheLastSyncAndEachCalendarInTrouble) {
 
 const TrayLineRow kTrayLines[] = {
     {"Offline", "offline", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: offline or network error"},
-    {"RateLimited", "google-error 403 rateLimitExceeded",
+    {"RateLimited", "server-error 403 rateLimitExceeded",
      "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error 403 rateLimitExceeded"},
-    {"NoReason", "google-error 500", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error 500"},
-    {"NoCode", "google-error ", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error"},
+    {"NoReason", "server-error 500", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error 500"},
+    {"NoCode", "server-error ", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: Google error"},
     {"SourceAnswered", "source-error 404", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: calendar source error 404"},
     {"SourceUnreadable", "source-error ", "Tray Last sync: 02/10/2015 08:00:00 AM | Work: calendar source error"},
     {"StillSynced", "synced", "Tray Last sync: 02/10/2015 08:15:00 AM"},

@@ -99,7 +99,7 @@ TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonth
     EXPECT_EQ(log_.Count("Start Load Event: generated-3@fake"), 0);
 
     // The fetch answers the days asked for then, without another request.
-    ASSERT_TRUE(RunUntilLogged("GoogleProvider._OnGoogleEvent: Exit"));
+    ASSERT_TRUE(loop_.RunUntil([&] { return log_.CountHandOvers("generated-3@fake") >= 1; }));
     EXPECT_EQ(log_.Count("Start Load Event: generated-3@fake"), 1);
 
     const MonthGrid& grid = windows_->Grid();
@@ -121,7 +121,7 @@ TEST_F(CoreWiringTest, ARevokedTokenMarksItsOwnEntryTellsTheUserOnceAndStopsAski
         {"type":"google","calendarid":"generated-1@fake","calendarname":"Work","refreshcode":"revoked"},
         {"type":"google","calendarid":"generated-1@fake","calendarname":"Other account","refreshcode":"lifetime-3600"}]})");
     ASSERT_TRUE(loop_.RunUntil([&] { return !windows_->signInsNeeded_.empty(); }));
-    ASSERT_TRUE(RunUntilLogged("GoogleProvider._OnGoogleEvent: Exit"));
+    ASSERT_TRUE(loop_.RunUntil([&] { return log_.CountHandOvers("generated-1@fake") >= 1; }));
     google.TakeRequests();
 
     // The next pass of the other account finds nothing changed, and says so.

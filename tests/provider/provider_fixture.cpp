@@ -57,6 +57,14 @@ int ThreadSafeLogCapture::Count(const std::string& text) const {
         std::count_if(lines.begin(), lines.end(), [&text](const LogLine& line) { return line.text == text; }));
 }
 
+int ThreadSafeLogCapture::CountHandOvers(const std::string& calendarId) const {
+    const auto lines = Lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&calendarId](const LogLine& line) {
+        return line.text.ends_with(" events handed over") &&
+               (calendarId.empty() || line.text.starts_with(calendarId + ": "));
+    }));
+}
+
 namespace {
 
 class RecordingWakeEvent final : public IWakeEvent {

@@ -29,6 +29,9 @@ public:
     std::vector<LogLine> Lines() const;
     std::vector<std::string> TextsAt(const std::string& level) const;
     int Count(const std::string& text) const;
+    // The hand-overs providers logged ("<calendar id>: <n> events handed over"), only the calendar's when one is
+    // named.
+    int CountHandOvers(const std::string& calendarId = {}) const;
 
 private:
     class Log;

@@ -32,8 +32,6 @@ using namespace std::chrono_literals;
 // reminder, a popup 10 minutes ahead.
 const TDateTime kStart = EncodeDateTime(2024, 3, 5, 9, 0, 0);
 
-constexpr const char* kHandedOver = "GoogleProvider._OnGoogleEvent: Exit";
-
 std::string SettingsMessage(const std::string& calendarId, const std::string& refreshCode,
                             std::optional<int> updateInterval) {
     json message = {{"tokentype", "Bearer"}, {"refreshcode", refreshCode}, {"calendarid", calendarId}};
@@ -84,7 +82,7 @@ protected:
     }
     // Runs the main loop until the worker has handed over its n-th fetch and sleeps again.
     void AwaitHandOver(int count) {
-        ASSERT_TRUE(RunUntilLogged(kHandedOver, count));
+        ASSERT_TRUE(manualLoop_.RunUntil([&] { return log_.CountHandOvers() >= count; }));
         ASSERT_TRUE(manualLoop_.WaitForSleepers(1));
     }
     // Runs the main loop until the worker has made its n-th pass and sleeps again.
@@ -132,12 +130,9 @@ TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromThe
     EXPECT_TRUE(host_->events_.empty());
     EXPECT_EQ(provider.GetEvent("generated1", ""), "");
     EXPECT_EQ(provider.GetId(), "generated-3@fake");
-    EXPECT_EQ(provider.GetInfo(), "Not Implemented");
 
     AwaitHandOver(1);
     ASSERT_EQ(host_->events_.size(), 1u) << "the shown days did not get the fetched events";
-    EXPECT_THAT(log_.TextsAt("debug"),
-                IsSupersetOf({"googleimplementation - GoogleSyncWorker.OnGoogleEvent: Enter", "Событий - 3"}));
 
     provider.Request(march1, april7);
     ASSERT_EQ(host_->events_.size(), 2u);
@@ -160,21 +155,6 @@ TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromThe
     provider.Request(MessageDateText(EncodeDate(2023, 1, 1)), MessageDateText(EncodeDate(2023, 1, 31)));
     ASSERT_EQ(host_->events_.size(), 3u);
     EXPECT_EQ(host_->events_[2], prefix + "[]");
-}
-
-// The hand-over writes the same texts in the same order as ever, around the swap of the cache.
-TEST_F(ProviderTest, HandOverLogsItsStepsInOrder) {
-    Start(SettingsMessage("generated-2@fake", "lifetime-3600", 15));
-    AwaitHandOver(1);
-    const auto debug = log_.TextsAt("debug");
-    const auto first =
-        std::find(debug.begin(), debug.end(), "googleimplementation - GoogleSyncWorker.OnGoogleEvent: Enter");
-    ASSERT_NE(first, debug.end());
-    EXPECT_EQ(std::vector<std::string>(first, first + 7),
-              (std::vector<std::string>{
-                  "googleimplementation - GoogleSyncWorker.OnGoogleEvent: Enter", "GoogleProvider._OnGoogleEvent: Enter",
-                  "GoogleProvider._OnGoogleEvent: 1", "GoogleProvider._OnGoogleEvent: 2", "Событий - 2",
-                  "GoogleProvider._OnGoogleEvent: Exit", "googleimplementation - GoogleSyncWorker.OnGoogleEvent: Exit"}));
 }
 
 struct IntervalRow {
@@ -305,7 +285,7 @@ TEST_F(ProviderTest, AFailedRefreshThatIsNoRefusalIsTriedAgainEveryPass) {
 
     EXPECT_THAT(Requests(), ElementsAre("POST /token", "POST /token"));
     EXPECT_EQ(log_.Count("GENERATE ERROR TO CLIENT"), 2);
-    EXPECT_THAT(host_->statuses_, ElementsAre("generated-1@fake google-error ", "generated-1@fake google-error "));
+    EXPECT_THAT(host_->statuses_, ElementsAre("generated-1@fake server-error ", "generated-1@fake server-error "));
 }
 
 TEST_F(ProviderTest, ARotatedRefreshTokenReachesTheHostAndIsUsedFromThenOn) {
@@ -459,16 +439,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "generated-17@fake",
                  json::array({{{"status", 401}}, {{"status", 401}}}),
                  false,
-                 "google-error 401 backendError",
+                 "server-error 401 backendError",
                  {"POST /token", "GET events", "POST /token", "GET events"}},
         FaultRow{"Forbidden", "generated-18@fake", json::array({{{"status", 403}, {"reason", "forbidden"}}}), false,
-                 "google-error 403 forbidden", kOnePage},
+                 "server-error 403 forbidden", kOnePage},
         FaultRow{"RateLimitedEveryTime",
                  "generated-19@fake",
                  json::array({json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}},
                               json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}}}),
                  false,
-                 "google-error 429 backendError",
+                 "server-error 429 backendError",
                  {"POST /token", "GET events", "GET events", "GET events", "GET events", "GET events", "GET events"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -557,11 +537,11 @@ TEST_F(ProviderTest, StoredEventsAreShownAtTheNextStartWithoutTheNetwork) {
     Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
     AwaitHandOver(1);
     Release();
-    const int handedOver = log_.Count(kHandedOver);
+    const int handedOver = log_.CountHandOvers();
 
     test::ScopedEnv noApi("PELLMARA_GOOGLE_API_URL", "https://127.0.0.1:9");
     GoogleProvider& provider = Start(SettingsMessage("generated-3@fake", "lifetime-3600", 15));
-    ASSERT_TRUE(RunUntilLogged(kHandedOver, handedOver + 1));
+    ASSERT_TRUE(manualLoop_.RunUntil([&] { return log_.CountHandOvers() > handedOver; }));
     EXPECT_THAT(
         MarchEvents(provider, *host_),
         ElementsAre("generated0 Generated event 0", "generated1 Generated event 1", "generated2 Generated event 2"));
@@ -679,11 +659,11 @@ TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
     EXPECT_EQ(events.size(), 6u + 1u + 4u);
 
     // Nothing changed: one small request, nothing handed over, nothing stored anew.
-    const int handedOver = log_.Count(kHandedOver);
+    const int handedOver = log_.CountHandOvers();
     manualLoop_.Advance(15min);
     AwaitPasses(3);
     EXPECT_THAT(Requests(), ElementsAre("GET events"));
-    EXPECT_EQ(log_.Count(kHandedOver), handedOver);
+    EXPECT_EQ(log_.CountHandOvers(), handedOver);
 
     // Google forgot the token: one full sync, which lists the same events, so nothing is handed over.
     google_->Drive("expire", {{"calendar", calendarId}});
@@ -693,7 +673,7 @@ TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
     ASSERT_EQ(afterExpiry.size(), 2u);
     EXPECT_THAT(afterExpiry[0]["target"].get<std::string>(), HasSubstr("syncToken"));
     EXPECT_THAT(afterExpiry[1]["target"].get<std::string>(), Not(HasSubstr("syncToken")));
-    EXPECT_EQ(log_.Count(kHandedOver), handedOver);
+    EXPECT_EQ(log_.CountHandOvers(), handedOver);
     EXPECT_EQ(MarchEvents(provider, *host_), events);
     EXPECT_TRUE(host_->errors_.empty());
 
@@ -714,7 +694,7 @@ TEST(GoogleCacheTest, CalendarEventsAndAlarmsComeFromOneDocument) {
          "start":{"dateTime":"2024-03-05T10:00:00+01:00"},"end":{"dateTime":"2024-03-05T10:15:00+01:00"}}],
         "summary":"Work","timeZone":"Europe/Berlin","defaultReminders":[{"method":"popup","minutes":10}]})";
     const test::SettableClock clock(kStart);
-    const TGoogleCache cache = BuildGoogleCache(document, clock);
+    const ProviderCache cache = BuildGoogleCache(document, clock);
 
     EXPECT_EQ(cache.Calendar->Summary, "Work");
     EXPECT_EQ(cache.Calendar->Events, cache.Events.get());
@@ -726,7 +706,7 @@ TEST(GoogleCacheTest, CalendarEventsAndAlarmsComeFromOneDocument) {
 
 TEST(GoogleCacheTest, AnEventWithAnUnreadableDateIsLeftOutAndTheRestBuilds) {
     const test::SettableClock clock(kStart);
-    const TGoogleCache cache = BuildGoogleCache(
+    const ProviderCache cache = BuildGoogleCache(
         R"({"summary":"Work","items":[{"id":"a","iCalUID":"a@google.com","start":{"dateTime":"2024-13-45T99:00"}},)"
         R"({"id":"b","iCalUID":"b@google.com","start":{"dateTime":"2024-03-05T10:00:00+01:00"}}]})",
         clock);

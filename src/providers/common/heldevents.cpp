@@ -6,13 +6,14 @@
 
 namespace pellmara {
 
-std::vector<DueAlarm> HeldEvents::Replace(ProviderCache& fresh, TDateTime now) {
-    std::vector<DueAlarm> due = TakeDueAlarms(now);
+void HeldEvents::Replace(ProviderCache& fresh, TDateTime now,
+                         const std::function<void(const std::vector<DueAlarm>& due)>& report) {
+    // The fresh scheduler holds only what falls due from its build on: what fell due before is the previous one's.
+    report(TakeDueAlarms(now));
     if (cache_.Alarms && fresh.Alarms) {
         fresh.Alarms->TakeDueAlarms(cache_.Alarms->ReportedThrough());
     }
     std::swap(cache_, fresh);
-    return due;
 }
 
 std::vector<DueAlarm> HeldEvents::TakeDueAlarms(TDateTime now) {

@@ -6,32 +6,41 @@
 #include "model/calendar.h"
 #include "model/eventlist.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace pellmara {
 
+// The cache one pass of a worker builds: a calendar, its events and their alarms.
 struct ProviderCache {
     std::unique_ptr<CalendarEventList> Events;
-    std::unique_ptr<CalendarInfo> Calendar;    // its Events points to Events
+    std::unique_ptr<CalendarInfo> Calendar; // its Events points to Events
     std::unique_ptr<AlarmScheduler> Alarms; // built for Calendar
 };
 
 // A calendar's events, its reminders handed out from one scheduler to the next without a loss or a repeat.
 class HeldEvents {
 public:
+    // Whether a cache has been taken.
     bool Held() const { return cache_.Events != nullptr; }
+    // The held calendar; nullptr while nothing is held.
     const CalendarInfo* Calendar() const { return cache_.Calendar.get(); }
+    // The number of held events; 0 while nothing is held.
     int Count() const { return Held() ? cache_.Events->Count() : 0; }
 
-    // Takes the fresh cache and leaves the previous one in its place (for the worker to free). Returns the alarms
-    // the previous scheduler holds due at now, for the caller to report; the fresh scheduler, built a moment ago,
-    // hands out none of what the previous one has.
-    std::vector<DueAlarm> Replace(ProviderCache& fresh, TDateTime now);
-    // Removes and returns the alarms due at now (none while nothing is held).
+    // First hands report the alarms the previous scheduler holds due at now, while their events are still held
+    // (none while nothing is held); then takes the fresh cache and leaves the previous one in its place (for the
+    // worker to free). The fresh scheduler, built a moment ago, drops what the previous one has handed out: no
+    // reminder is lost or repeated.
+    void Replace(ProviderCache& fresh, TDateTime now,
+                 const std::function<void(const std::vector<DueAlarm>& due)>& report);
+    // Removes and returns the alarms due at now (alarm time not after it), the last record first; none while nothing
+    // is held.
     std::vector<DueAlarm> TakeDueAlarms(TDateTime now);
-    // The event message array of the days first through last (see OccurrenceMessageWriter); "[]" while nothing is held.
+    // The event message array of the days first through last, both included (see OccurrenceMessageWriter); "[]"
+    // while nothing is held.
     std::string Messages(TDateTime first, TDateTime last, const std::string& calendarId) const;
     // See CalendarEventList::GetEventText; empty while nothing is held.
     std::string EventText(const std::string& eventId, const std::string& originalStart) const;

@@ -2,7 +2,9 @@
 
 #include "core/calendarprovider.h"
 #include "providers/google/credentials.h"
+#include "providers/google/googlecalendar.h"
 #include "providers/google/googlecalendarapi.h"
+#include "model/jsonevent.h"
 #include "platform/freememory.h"
 #include "platform/httpclient.h"
 #include "platform/jsondepth.h"
@@ -37,12 +39,12 @@ std::string FailureStatus(const GoogleApiError& error) {
         return std::string(kOfflineStatus);
     }
     const std::string reason = StatusWord(error.Reason);
-    return std::string(kGoogleErrorStatus) + std::to_string(error.Status) + (reason.empty() ? "" : " " + reason);
+    return std::string(kServerErrorStatus) + std::to_string(error.Status) + (reason.empty() ? "" : " " + reason);
 }
 
 } // namespace
 
-TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock) {
+ProviderCache BuildGoogleCache(const std::string& eventsText, const IClock& clock) {
     using Json = nlohmann::json;
     // The calendar is the document's top level: its events are skipped while parsing instead of being built twice.
     const auto withoutEvents = [](int depth, Json::parse_event_t event, const Json& parsed) {
@@ -50,18 +52,19 @@ TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock
     };
     RequireJsonNesting(eventsText, "the events of the calendar");
     const Json topLevel = Json::parse(eventsText, withoutEvents);
-    TGoogleCache cache;
+    ProviderCache cache;
     cache.Calendar = std::make_unique<GoogleCalendar>(&topLevel);
-    cache.Events = std::make_unique<JsonEventList>(eventsText);
+    // The list's own type: a JsonEventList adds only its reading to it.
+    cache.Events = std::make_unique<CalendarEventList>(JsonEventList(eventsText));
     cache.Calendar->Events = cache.Events.get();
     cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
     return cache;
 }
 
-TGoogleCache BuildGoogleCache(const GoogleEventStore& store, const IClock& clock) {
-    TGoogleCache cache;
+ProviderCache BuildGoogleCache(const GoogleEventStore& store, const IClock& clock) {
+    ProviderCache cache;
     cache.Calendar = store.Calendar();
-    cache.Events = store.Events();
+    cache.Events = std::make_unique<CalendarEventList>(std::move(*store.Events()));
     cache.Calendar->Events = cache.Events.get();
     cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
     return cache;
@@ -85,7 +88,7 @@ std::int64_t NextRefreshAfter(std::int64_t nowUtc, const std::string& expiresIn)
 
 GoogleSyncWorker::GoogleSyncWorker(Passkey, IMainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
                              HandOverHandler onEvent, SyncErrorHandler onError,
-                             std::shared_ptr<TGoogleThreadControl> control)
+                             std::shared_ptr<WorkerControl> control)
     : loop_(loop)
     , receiver_(std::move(receiver))
     , control_(std::move(control))
@@ -101,7 +104,7 @@ GoogleSyncWorker::GoogleSyncWorker(Passkey, IMainLoop& loop, ReceiverToken recei
 
 void GoogleSyncWorker::Start(WorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver,
                           GoogleSyncSettings settings, HandOverHandler onEvent, SyncErrorHandler onError,
-                          std::shared_ptr<TGoogleThreadControl> control) {
+                          std::shared_ptr<WorkerControl> control) {
     auto worker = std::make_unique<GoogleSyncWorker>(Passkey{}, loop, std::move(receiver), std::move(settings),
                                                   std::move(onEvent), std::move(onError), std::move(control));
     threads.Start([worker = std::shared_ptr<GoogleSyncWorker>(std::move(worker))] { worker->Execute(); });
@@ -124,7 +127,7 @@ void GoogleSyncWorker::Execute() {
 void GoogleSyncWorker::Passes() {
     GoogleOAuth oauth(Authorization());
     GoogleCalendarApi inquirer;
-    const std::shared_ptr<TGoogleThreadControl> control = control_;
+    const std::shared_ptr<WorkerControl> control = control_;
     oauth.Limits.ShouldAbort = [control] { return control->Terminated(); };
     inquirer.Limits.ShouldAbort = oauth.Limits.ShouldAbort;
     const std::chrono::milliseconds interval = std::chrono::minutes(UpdateInterval);
@@ -179,7 +182,7 @@ void GoogleSyncWorker::RefreshStep(GoogleOAuth& oauth, GoogleCalendarApi& inquir
         if (!Access.AccessToken.empty()) {
             NextRefresh = NextRefreshAfter(now, Access.ExpiresIn);
         } else {
-            ReportStatus(std::string(Access.Response.empty() ? kOfflineStatus : kGoogleErrorStatus));
+            ReportStatus(std::string(Access.Response.empty() ? kOfflineStatus : kServerErrorStatus));
         }
     } catch (const AuthError& error) {
         inquirer.AccessToken.clear();
@@ -187,12 +190,12 @@ void GoogleSyncWorker::RefreshStep(GoogleOAuth& oauth, GoogleCalendarApi& inquir
         signInNeeded_ = Access.Error == "invalid_grant";
         // The status goes first, so that the error is the last word of the failed step.
         ReportStatus(signInNeeded_ ? std::string(kSignInNeededStatus)
-                                   : std::string(kGoogleErrorStatus) + StatusWord(Access.Error));
+                                   : std::string(kServerErrorStatus) + StatusWord(Access.Error));
         ReportError(error.what());
     } catch (const std::exception& error) {
         // An answer that is no token answer at all.
         inquirer.AccessToken.clear();
-        ReportStatus(std::string(kGoogleErrorStatus));
+        ReportStatus(std::string(kServerErrorStatus));
         ReportError(error.what());
     }
 }
@@ -329,11 +332,9 @@ void GoogleSyncWorker::HandOver(void (GoogleSyncWorker::*handover)()) {
 }
 
 void GoogleSyncWorker::OnGoogleEvent() {
-    GetLog().Debug("googleimplementation - GoogleSyncWorker.OnGoogleEvent: Enter");
     if (EventHandler) {
         EventHandler(CalendarId, Cache);
     }
-    GetLog().Debug("googleimplementation - GoogleSyncWorker.OnGoogleEvent: Exit");
 }
 
 void GoogleSyncWorker::OnStatus() {
@@ -349,11 +350,9 @@ void GoogleSyncWorker::OnRefreshToken() {
 }
 
 void GoogleSyncWorker::OnGoogleError() {
-    GetLog().Debug("googleimplementation - GoogleSyncWorker.OnGoogleError: Enter");
     if (ErrorHandler) {
         ErrorHandler(CalendarId, ErrorText);
     }
-    GetLog().Debug("googleimplementation - GoogleSyncWorker.OnGoogleError: Exit");
 }
 
 } // namespace pellmara

@@ -12,11 +12,9 @@
 // after the provider has gone reaches nothing. The thread is owned by a WorkerThreads, which joins it; the main loop
 // must outlive it and refuse hand-overs before the owner joins at exit.
 
+#include "providers/common/heldevents.h"
 #include "providers/google/googleeventstore.h"
-#include "providers/google/googlecalendar.h"
-#include "model/jsonevent.h"
 #include "providers/google/googleoauth.h"
-#include "model/alarmscheduler.h"
 #include "platform/datetime.h"
 #include "platform/mainloop.h"
 #include "platform/workercontrol.h"
@@ -33,20 +31,11 @@ namespace pellmara {
 
 class GoogleCalendarApi;
 
-using TGoogleThreadControl = WorkerControl;
-
-// The cache one fetch gives: the calendar of the events document's top level, its events and their alarms.
-struct TGoogleCache {
-    std::unique_ptr<JsonEventList> Events;
-    std::unique_ptr<GoogleCalendar> Calendar; // its Events points to Events
-    std::unique_ptr<AlarmScheduler> Alarms;      // built for Calendar
-};
-
-// The cache of an events document, its alarms as of the clock's now. Throws for a text that is not JSON and for a
-// member that does not map (a malformed date).
-TGoogleCache BuildGoogleCache(const std::string& eventsText, const IClock& clock);
-// The cache of the store's events, read from their texts without a document in between.
-TGoogleCache BuildGoogleCache(const GoogleEventStore& store, const IClock& clock);
+// The cache of an events document: the calendar of its top level (a GoogleCalendar), its events and their alarms as
+// of the clock's now. Throws for a text that is not JSON and for a member that does not map (a malformed date).
+ProviderCache BuildGoogleCache(const std::string& eventsText, const IClock& clock);
+// The cache of the store's calendar and events, read from their texts without a document in between.
+ProviderCache BuildGoogleCache(const GoogleEventStore& store, const IClock& clock);
 
 // From when (UTC seconds) the token of a refresh at nowUtc must be refreshed again: two minutes before it runs out,
 // the lifetime being the whole seconds of expiresIn, or 180 seconds when that is no whole number.
@@ -72,7 +61,7 @@ struct GoogleSyncSettings {
 
 // What a successful fetch hands over runs on the main thread with the new cache; it may take the cache's objects
 // and leave others in their place, which the worker then frees off the main thread.
-using HandOverHandler = std::function<void(const std::string& calendarId, TGoogleCache& cache)>;
+using HandOverHandler = std::function<void(const std::string& calendarId, ProviderCache& cache)>;
 // A failed refresh or fetch hands over its message, run on the main thread.
 using SyncErrorHandler = std::function<void(const std::string& calendarId, const std::string& text)>;
 
@@ -84,11 +73,11 @@ public:
     // receiver; when the worker has ended, "Terminate thread" is logged on the main thread.
     static void Start(WorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
                       HandOverHandler onEvent, SyncErrorHandler onError,
-                      std::shared_ptr<TGoogleThreadControl> control);
+                      std::shared_ptr<WorkerControl> control);
 
     GoogleSyncWorker(Passkey, IMainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
                   HandOverHandler onEvent, SyncErrorHandler onError,
-                  std::shared_ptr<TGoogleThreadControl> control);
+                  std::shared_ptr<WorkerControl> control);
     GoogleSyncWorker(const GoogleSyncWorker&) = delete;
     GoogleSyncWorker& operator=(const GoogleSyncWorker&) = delete;
     ~GoogleSyncWorker() = default;
@@ -123,7 +112,7 @@ private:
 
     IMainLoop& loop_;
     const ReceiverToken receiver_;
-    const std::shared_ptr<TGoogleThreadControl> control_; // holds WakeEvent
+    const std::shared_ptr<WorkerControl> control_; // holds WakeEvent
     const HandOverHandler EventHandler;
     const SyncErrorHandler ErrorHandler;
     const std::string CalendarId;
@@ -140,7 +129,7 @@ private:
     bool storeUnsaved_ = false; // the last save failed: the next pass saves even when nothing changed
     std::string ErrorText;      // read by OnGoogleError
     std::string StatusText;     // read by OnStatus
-    TGoogleCache Cache;         // read by OnGoogleEvent
+    ProviderCache Cache;        // read by OnGoogleEvent
 };
 
 } // namespace pellmara

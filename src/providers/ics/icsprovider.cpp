@@ -6,84 +6,33 @@
 #include "platform/log.h"
 #include "settings/calendarentry.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace pellmara {
 
 IcsProvider::IcsProvider(std::shared_ptr<ProviderHost> core, IMainLoop& loop, WorkerThreads& threads,
-                     std::filesystem::path storeFolder)
-    : core_(std::move(core))
-    , loop_(loop)
-    , threads_(threads)
-    , storeFolder_(std::move(storeFolder)) {
-    GetLog().Debug("Plugin Create");
-    alarmTimer_ = loop_.StartTimer(kAlarmCheckInterval, [this] { Report(held_.TakeDueAlarms(loop_.Clock().Now())); });
-}
-
-IcsProvider::~IcsProvider() {
-    alarmTimer_.reset();
-    if (worker_) {
-        worker_->Terminate();
-    }
-    GetLog().Debug("Plugin Destroy");
-}
+                         std::filesystem::path storeFolder)
+    : HeldEventsProvider(std::move(core), loop, threads)
+    , storeFolder_(std::move(storeFolder)) {}
 
 void IcsProvider::ApplySettings(const std::string& settings) {
     if (settings.empty()) {
         return;
     }
     const CalendarSettingsMessage message = ReadCalendarSettingsMessage(settings);
-    calendarId_ = message.calendarid;
     // The address itself may carry a private key: only its scheme and host are logged.
-    GetLog().Debug("Settings: " + calendarId_ + " reads " +
+    GetLog().Debug("Settings: " + message.calendarid + " reads " +
                    (IsSubscriptionSource(message.source) ? AddressForLog(message.source) : message.source));
-    if (worker_) {
-        worker_->Terminate();
-    }
-    worker_ = std::make_shared<WorkerControl>(loop_.CreateWakeEvent());
-    const auto interval = static_cast<std::uint16_t>(
-        std::clamp<std::int64_t>(message.updateinterval, kMinUpdateInterval, kMaxUpdateInterval));
+    std::shared_ptr<WorkerControl> control = NextWorker(message.calendarid);
     IcsSyncWorker::Start(
-        threads_, loop_, lifetime_.Token(),
-        {message.calendarid, message.source, interval, storeFolder_,
+        Threads(), Loop(), Receiver(),
+        {message.calendarid, message.source, UpdateInterval(message), storeFolder_,
          [this](const std::string& calendarId, const std::string& status) {
-             core_->ReceiveStatus(calendarId, status);
+             Host().ReceiveStatus(calendarId, status);
          }},
-        [this](const std::string& /*calendarId*/, ProviderCache& cache) { HandleEvents(cache); },
-        [this](const std::string& calendarId, const std::string& text) { core_->ReceiveError(calendarId, text); },
-        worker_);
-}
-
-void IcsProvider::Request(const std::string& firstDate, const std::string& lastDate) {
-    const RequestedDays days{ReadMessageDate(firstDate), ReadMessageDate(lastDate)};
-    requestedDays_ = days;
-    if (held_.Held()) {
-        Answer(days);
-    }
-}
-
-std::string IcsProvider::GetEvent(const std::string& eventId, const std::string& originalStart) {
-    return held_.EventText(eventId, originalStart);
-}
-
-void IcsProvider::HandleEvents(ProviderCache& cache) {
-    Report(held_.Replace(cache, loop_.Clock().Now()));
-    GetLog().Debug(calendarId_ + ": " + std::to_string(held_.Count()) + " events");
-    // The days on show get the new events at once, not at the next request.
-    if (requestedDays_) {
-        Answer(*requestedDays_);
-    }
-}
-
-void IcsProvider::Answer(const RequestedDays& days) {
-    core_->ReceiveEvents(calendarId_, held_.Messages(days.First, days.Last, calendarId_));
-}
-
-void IcsProvider::Report(const std::vector<DueAlarm>& alarms) {
-    for (const DueAlarm& alarm : alarms) {
-        core_->ReceiveAlarm(calendarId_, alarm.EventId, alarm.OriginalStart, alarm.AlarmTime, alarm.EventStart);
-    }
+        [this](const std::string& /*calendarId*/, ProviderCache& cache) { HandOver(cache); },
+        [this](const std::string& calendarId, const std::string& text) { Host().ReceiveError(calendarId, text); },
+        std::move(control));
 }
 
 void RegisterIcsProvider(ProviderRegistry& registry, IMainLoop& loop, WorkerThreads& threads,

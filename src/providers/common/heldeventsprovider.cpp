@@ -1,0 +1,75 @@
+#include "providers/common/heldeventsprovider.h"
+
+#include "core/providermessages.h"
+#include "platform/log.h"
+#include "settings/calendarentry.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pellmara {
+
+HeldEventsProvider::HeldEventsProvider(std::shared_ptr<ProviderHost> host, IMainLoop& loop, WorkerThreads& threads)
+    : host_(std::move(host))
+    , loop_(loop)
+    , threads_(threads) {
+    GetLog().Debug("Plugin Create");
+    alarmTimer_ = loop_.StartTimer(kAlarmCheckInterval, [this] { Report(held_.TakeDueAlarms(loop_.Clock().Now())); });
+}
+
+HeldEventsProvider::~HeldEventsProvider() {
+    alarmTimer_.reset();
+    if (worker_) {
+        worker_->Terminate();
+    }
+    GetLog().Debug("Plugin Destroy");
+}
+
+std::shared_ptr<WorkerControl> HeldEventsProvider::NextWorker(const std::string& calendarId) {
+    calendarId_ = calendarId;
+    if (worker_) {
+        worker_->Terminate();
+    }
+    worker_ = std::make_shared<WorkerControl>(loop_.CreateWakeEvent());
+    return worker_;
+}
+
+std::uint16_t HeldEventsProvider::UpdateInterval(const CalendarSettingsMessage& message) {
+    return static_cast<std::uint16_t>(
+        std::clamp<std::int64_t>(message.updateinterval, kMinUpdateInterval, kMaxUpdateInterval));
+}
+
+void HeldEventsProvider::Request(const std::string& firstDate, const std::string& lastDate) {
+    GetLog().Debug("Request " + firstDate + " - " + lastDate);
+    const RequestedDays days{ReadMessageDate(firstDate), ReadMessageDate(lastDate)};
+    requestedDays_ = days;
+    if (held_.Held()) {
+        Answer(days);
+    }
+}
+
+std::string HeldEventsProvider::GetEvent(const std::string& eventId, const std::string& originalStart) {
+    return held_.EventText(eventId, originalStart);
+}
+
+void HeldEventsProvider::HandOver(ProviderCache& fresh) {
+    // Alarms that fell due since the last check are reported by the scheduler that holds them, before it goes.
+    held_.Replace(fresh, loop_.Clock().Now(), [this](const std::vector<DueAlarm>& due) { Report(due); });
+    GetLog().Debug(calendarId_ + ": " + std::to_string(held_.Count()) + " events handed over");
+    // The days on show get the new events at once, not at the next request.
+    if (requestedDays_) {
+        Answer(*requestedDays_);
+    }
+}
+
+void HeldEventsProvider::Answer(const RequestedDays& days) {
+    host_->ReceiveEvents(calendarId_, held_.Messages(days.First, days.Last, calendarId_));
+}
+
+void HeldEventsProvider::Report(const std::vector<DueAlarm>& alarms) {
+    for (const DueAlarm& alarm : alarms) {
+        host_->ReceiveAlarm(calendarId_, alarm.EventId, alarm.OriginalStart, alarm.AlarmTime, alarm.EventStart);
+    }
+}
+
+} // namespace pellmara
