@@ -1,9 +1,9 @@
 // Expanding repeating events over the 42 days of the calendar window: our expansion for series begun this year and
 // 50 years ago, libical's iterator on the same rules and windows, and building the messages of a whole calendar.
 
-#include "model/eventlist.h"
+#include "model/calendareventlist.h"
 #include "model/occurrencemessagewriter.h"
-#include "model/rrule.h"
+#include "model/recurrenceexpander.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -3,11 +3,11 @@
 // would hand it over; only its network worker is left out. Each run is one click, timed alone, and the window is
 // hidden again (untimed) before the next.
 
-#include "app/qtfrontend.h"
 #include "app/program.h"
+#include "app/qtfrontend.h"
 #include "eventsdocument.h"
-#include "providers/google/googleprovider.h"
 #include "platform/workerthreads.h"
+#include "providers/google/googleprovider.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -79,9 +79,11 @@ public:
         });
         parts.makeWindows = [this](AppController& core) {
             DesktopServices desktop{[](const std::string&) {}, [] { return true; },
-                                     [](const std::string&) { return true; }};
-            auto windows = std::make_unique<QtFrontend>(core, std::move(desktop), LinkProviders(ProgramMainLoop(), ProgramWorkerThreads(), BuildWorkerAuthInformation).pages,
-                                                            UpdateSettings{UpdateSource::FromBuild(), false});
+                                    [](const std::string&) { return true; }};
+            auto windows = std::make_unique<QtFrontend>(
+                core, std::move(desktop),
+                LinkProviders(ProgramMainLoop(), ProgramWorkerThreads(), BuildWorkerAuthInformation).pages,
+                UpdateSettings{UpdateSource::FromBuild(), false});
             windows_ = windows.get();
             return windows;
         };

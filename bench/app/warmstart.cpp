@@ -5,12 +5,12 @@
 //   goal is under 100 ms), zero when the events were there for the first paint;
 // - startToFirstPaintMs and startToEventsMs, both from the core's creation.
 
-#include "app/qtfrontend.h"
 #include "app/program.h"
+#include "app/qtfrontend.h"
 #include "eventsdocument.h"
+#include "platform/workerthreads.h"
 #include "providers/google/googleeventstore.h"
 #include "providers/google/googleprovider.h"
-#include "platform/workerthreads.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -165,9 +165,11 @@ private:
         });
         parts.makeWindows = [this](AppController& core) {
             DesktopServices desktop{[](const std::string&) {}, [] { return true; },
-                                     [](const std::string&) { return true; }};
-            auto windows = std::make_unique<QtFrontend>(core, std::move(desktop), LinkProviders(ProgramMainLoop(), ProgramWorkerThreads(), BuildWorkerAuthInformation).pages,
-                                                            UpdateSettings{UpdateSource::FromBuild(), false});
+                                    [](const std::string&) { return true; }};
+            auto windows = std::make_unique<QtFrontend>(
+                core, std::move(desktop),
+                LinkProviders(ProgramMainLoop(), ProgramWorkerThreads(), BuildWorkerAuthInformation).pages,
+                UpdateSettings{UpdateSource::FromBuild(), false});
             windows_ = windows.get();
             return windows;
         };

@@ -8,10 +8,10 @@
 //   cost before sync tokens) against an incremental one (the sync token of the last pass); bytesPerPass are the
 //   answers' body bytes as the fake sent them (compressed when asked for).
 #include "eventsdocument.h"
-#include "providers/google/googleeventstore.h"
 #include "model/jsonevent.h"
-#include "providers/google/googlecalendarapi.h"
 #include "platform/httpclient.h"
+#include "providers/google/googlecalendarapi.h"
+#include "providers/google/googleeventstore.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -7,13 +7,12 @@
 #include "providers/ics/icsreader.h"
 
 #include <benchmark/benchmark.h>
-#include <libical/ical.h>
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <libical/ical.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace pellmara {
 namespace {
@@ -38,9 +37,8 @@ std::string GeneratedCalendar(int events) {
             text += "DTSTART;TZID=America/New_York:" + Stamp(day, 9) + "\r\nDURATION:PT45M\r\n";
             break;
         case 2:
-            text += "DTSTART;TZID=Europe/Berlin:" + Stamp(day, 10) + "\r\nDTEND;TZID=Europe/Berlin:" +
-                    Stamp(day, 11) + "\r\nRRULE:FREQ=WEEKLY;COUNT=20\r\nEXDATE;TZID=Europe/Berlin:" + Stamp(day + 7, 10) +
-                    "\r\n";
+            text += "DTSTART;TZID=Europe/Berlin:" + Stamp(day, 10) + "\r\nDTEND;TZID=Europe/Berlin:" + Stamp(day, 11) +
+                    "\r\nRRULE:FREQ=WEEKLY;COUNT=20\r\nEXDATE;TZID=Europe/Berlin:" + Stamp(day + 7, 10) + "\r\n";
             break;
         default:
             text += "DTSTART:" + Stamp(day, 14) + "Z\r\nDTEND:" + Stamp(day, 15) + "Z\r\n";

@@ -2,8 +2,8 @@
 // CPU time of building it from the stored event texts, as the worker does after a pass.
 
 #include "eventsdocument.h"
-#include "providers/google/googleeventstore.h"
 #include "model/jsonevent.h"
+#include "providers/google/googleeventstore.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -3,10 +3,10 @@
 // for the network: applying the pages to its store, building the new cache and freeing the old one.
 
 #include "eventsdocument.h"
+#include "platform/realtimewakesignal.h"
+#include "platform/workerthreads.h"
 #include "providers/google/googleeventstore.h"
 #include "providers/google/googleprovider.h"
-#include "platform/wakeevent.h"
-#include "platform/workerthreads.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -16,7 +16,7 @@ namespace pellmara {
 namespace {
 
 // Runs everything at once on the calling thread; no timer ever ticks.
-class ImmediateLoop final : public IMainLoop {
+class ImmediateLoop final : public MainLoop {
 public:
     bool RunAndWait(const ReceiverToken& receiver, std::function<void()> task) override {
         if (receiver.expired()) {
@@ -26,12 +26,12 @@ public:
         return true;
     }
     void Post(const ReceiverToken& receiver, std::function<void()> task) override { RunAndWait(receiver, task); }
-    std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds /*interval*/,
-                                       std::function<void()> /*tick*/) override {
-        return std::make_unique<ITimer>();
+    std::unique_ptr<LoopTimer> StartTimer(std::chrono::milliseconds /*interval*/,
+                                          std::function<void()> /*tick*/) override {
+        return std::make_unique<LoopTimer>();
     }
-    std::unique_ptr<IWakeEvent> CreateWakeEvent() override { return std::make_unique<RealTimeWakeEvent>(); }
-    const IClock& Clock() const override { return clock_; }
+    std::unique_ptr<WakeSignal> CreateWakeEvent() override { return std::make_unique<RealTimeWakeSignal>(); }
+    const WallClock& Clock() const override { return clock_; }
 
 private:
     SystemClock clock_;

@@ -8,11 +8,11 @@
 // ends when the worker sleeps again.
 
 #include "fakes/https_server.h"
+#include "platform/httpclient.h"
+#include "platform/realtimewakesignal.h"
+#include "platform/workerthreads.h"
 #include "providers/google/googleeventstore.h"
 #include "providers/google/googleprovider.h"
-#include "platform/httpclient.h"
-#include "platform/wakeevent.h"
-#include "platform/workerthreads.h"
 
 #include <algorithm>
 #include <array>
@@ -65,7 +65,7 @@ private:
 };
 
 // Runs every hand-over at once on the worker; the bench's own thread touches the provider only between passes.
-class WorkerSideLoop final : public IMainLoop {
+class WorkerSideLoop final : public MainLoop {
 public:
     bool RunAndWait(const ReceiverToken& receiver, std::function<void()> task) override {
         if (receiver.expired()) {
@@ -75,17 +75,17 @@ public:
         return true;
     }
     void Post(const ReceiverToken& receiver, std::function<void()> task) override { RunAndWait(receiver, task); }
-    std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds /*interval*/,
-                                       std::function<void()> /*tick*/) override {
-        return std::make_unique<ITimer>();
+    std::unique_ptr<LoopTimer> StartTimer(std::chrono::milliseconds /*interval*/,
+                                          std::function<void()> /*tick*/) override {
+        return std::make_unique<LoopTimer>();
     }
-    std::unique_ptr<IWakeEvent> CreateWakeEvent() override {
-        auto event = std::make_unique<SharedWakeEvent>(std::make_shared<RealTimeWakeEvent>(), sleeps_);
+    std::unique_ptr<WakeSignal> CreateWakeEvent() override {
+        auto event = std::make_unique<SharedWakeEvent>(std::make_shared<RealTimeWakeSignal>(), sleeps_);
         const std::lock_guard lock(mutex_);
         lastWakeEvent_ = event->Inner();
         return event;
     }
-    const IClock& Clock() const override { return clock_; }
+    const WallClock& Clock() const override { return clock_; }
 
     // How often a worker went to sleep on its wake event: once at the end of each pass.
     int Sleeps() { return sleeps_.Count(); }
@@ -102,9 +102,9 @@ public:
     }
 
 private:
-    class SharedWakeEvent final : public IWakeEvent {
+    class SharedWakeEvent final : public WakeSignal {
     public:
-        SharedWakeEvent(std::shared_ptr<RealTimeWakeEvent> inner, SleepCounter& sleeps)
+        SharedWakeEvent(std::shared_ptr<RealTimeWakeSignal> inner, SleepCounter& sleeps)
             : inner_(std::move(inner))
             , sleeps_(sleeps) {}
         void Set() override { inner_->Set(); }
@@ -112,17 +112,17 @@ private:
             sleeps_.Add();
             return inner_->WaitFor(timeout);
         }
-        const std::shared_ptr<RealTimeWakeEvent>& Inner() const { return inner_; }
+        const std::shared_ptr<RealTimeWakeSignal>& Inner() const { return inner_; }
 
     private:
-        std::shared_ptr<RealTimeWakeEvent> inner_;
+        std::shared_ptr<RealTimeWakeSignal> inner_;
         SleepCounter& sleeps_;
     };
 
     SystemClock clock_;
     SleepCounter sleeps_;
     std::mutex mutex_;
-    std::shared_ptr<RealTimeWakeEvent> lastWakeEvent_;
+    std::shared_ptr<RealTimeWakeSignal> lastWakeEvent_;
 };
 
 // Counts the errors a pass reports, so that a failed pass ends the bench instead of being waited for.

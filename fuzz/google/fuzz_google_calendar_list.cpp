@@ -1,6 +1,6 @@
 // The calendar-list mapping on any text, and the calendar mapping on the top level of any document.
-#include "providers/google/googlecalendar.h"
 #include "platform/jsondepth.h"
+#include "providers/google/googlecalendar.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The events on any text, both ways the program reads them: the mapping of a document maps, or fails with a parser
 // or date-time error, and ToJson reads back; a page taken by the events store is kept, or refused with an error that
 // names what failed, and the store's file text reads back to the same events.
-#include "providers/google/googleeventstore.h"
 #include "model/jsonevent.h"
 #include "platform/jsondepth.h"
+#include "providers/google/googleeventstore.h"
 
 #include <cstddef>
 #include <cstdint>

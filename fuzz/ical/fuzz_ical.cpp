@@ -1,8 +1,8 @@
 // Any text as an iCalendar file: read into events or refused with IcsError, never a crash or a hang; what reads
 // gives its event messages for a month and the event text of each event.
-#include "providers/ics/icsreader.h"
 #include "model/occurrencemessagewriter.h"
 #include "platform/datetime.h"
+#include "providers/ics/icsreader.h"
 
 #include <cstddef>
 #include <cstdint>

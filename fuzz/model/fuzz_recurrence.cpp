@@ -1,9 +1,9 @@
 // The recurrence lines of one event (RRULE, RDATE, EXDATE), any text one line per input line, expanded over a year:
 // occurrences or RecurrenceError, never a crash or a hang; the occurrences are ascending, distinct and inside the
 // window. The first input byte picks a timed or an all-day start and the start's zone.
-#include "model/event.h"
+#include "model/calendarevent.h"
+#include "model/recurrenceexpander.h"
 #include "model/recurrencevalues.h"
-#include "model/rrule.h"
 #include "platform/datetime.h"
 
 #include <cstddef>

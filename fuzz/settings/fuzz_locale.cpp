@@ -1,8 +1,8 @@
 // Every input is written as the locale file of the chosen language and loaded, then listed among the languages:
 // a file that is no usable locale leaves the texts as they were and is not offered.
 
-#include "settings/translations.h"
 #include "settings/settingsstore.h"
+#include "settings/translations.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 namespace pellmara {
 
-LinkedProviders LinkProviders(IMainLoop& loop, WorkerThreads& threads, OAuthClientSource googleClient) {
+LinkedProviders LinkProviders(MainLoop& loop, WorkerThreads& threads, OAuthClientSource googleClient) {
     LinkedProviders linked;
     RegisterGoogleCalendars(linked.kinds, linked.pages, loop, threads, std::move(googleClient));
     RegisterIcsCalendars(linked.kinds, linked.pages, loop, threads);

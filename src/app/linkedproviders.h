@@ -8,7 +8,7 @@
 
 namespace pellmara {
 
-class IMainLoop;
+class MainLoop;
 class WorkerThreads;
 
 struct LinkedProviders {
@@ -18,6 +18,6 @@ struct LinkedProviders {
 
 // Every provider, its workers on threads and its answers on loop, which must outlive them; googleClient is the
 // OAuth client Google calendars sign in with unless they name their own.
-LinkedProviders LinkProviders(IMainLoop& loop, WorkerThreads& threads, OAuthClientSource googleClient);
+LinkedProviders LinkProviders(MainLoop& loop, WorkerThreads& threads, OAuthClientSource googleClient);
 
 } // namespace pellmara

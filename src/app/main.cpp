@@ -1,9 +1,9 @@
 // Pellmara: a calendar in the notification area.
 
-#include "app/trayapplication.h"
 #include "app/commandline.h"
 #include "app/displayplatform.h"
 #include "app/program.h"
+#include "app/trayapplication.h"
 #include "platform/version.h"
 
 #include <iostream>

@@ -1,14 +1,14 @@
 #include "app/program.h"
 
-#include "app/qtfrontend.h"
 #include "app/instancechannel.h"
-#include "app/quitsignals.h"
+#include "app/qtfrontend.h"
+#include "app/quitonsignals.h"
 #include "core/appcontroller.h"
 #include "core/singleinstancelock.h"
 #include "demo/demohome.h"
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "platform/qt/qt_main_loop.h"
+#include "platform/qt/qtmainloop.h"
 
 #include <QMessageBox>
 #include <cstdio>
@@ -72,7 +72,7 @@ void LeaveAtOnceWhileWorkersRun() {
 
 } // namespace
 
-IMainLoop& ProgramMainLoop() {
+MainLoop& ProgramMainLoop() {
     return ProgramQtMainLoop();
 }
 

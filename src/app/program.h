@@ -2,9 +2,9 @@
 // The program's run from the application object to the end of the event loop, shared by the program and the
 // end-to-end test build, which differ only in the calendar providers they register.
 
-#include "app/trayapplication.h"
-#include "app/qtfrontend.h"
 #include "app/linkedproviders.h"
+#include "app/qtfrontend.h"
+#include "app/trayapplication.h"
 #include "platform/mainloop.h"
 #include "platform/workerthreads.h"
 #include "settings/settingsstore.h"
@@ -24,8 +24,10 @@ struct RunPlaces {
 // and returns the loop's exit code. A start-up failure (a bad skin, an unreadable settings folder) is shown and
 // gives 1. Before it returns, the main loop refuses hand-overs and every worker thread is joined; workers that do not
 // end within kWorkerStopTime are logged and the process leaves at once, without running destructors they may touch.
-// providers are the calendar kinds and their wizard pages; update says where updates come from and which publisher signs them; places where the settings and the lock are.
-int RunProgram(TrayApplication& application, LinkedProviders providers, UpdateSettings update = {}, RunPlaces places = {});
+// providers are the calendar kinds and their wizard pages; update says where updates come from and which publisher
+// signs them; places where the settings and the lock are.
+int RunProgram(TrayApplication& application, LinkedProviders providers, UpdateSettings update = {},
+               RunPlaces places = {});
 
 // The places of a demo run: a private folder made in the temporary folder with the sample calendar, made now in the
 // language of the locale, as the only calendar. The folder goes with everything in it when the process ends (also
@@ -36,7 +38,7 @@ std::optional<RunPlaces> MakeDemoPlaces();
 inline constexpr std::chrono::seconds kWorkerStopTime{2};
 
 // The GUI thread's main loop, made on first use once the application object exists; it lives as long as the process.
-IMainLoop& ProgramMainLoop();
+MainLoop& ProgramMainLoop();
 
 // The owner of the program's worker threads, which RunProgram joins.
 WorkerThreads& ProgramWorkerThreads();

@@ -1,7 +1,7 @@
 #include "app/qtfrontend.h"
 
-#include "app/trayapplication.h"
 #include "app/program.h"
+#include "app/trayapplication.h"
 #include "demo/samplecalendar.h"
 #include "platform/qt/openurl.h"
 #include "view/taskbar.h"
@@ -96,7 +96,7 @@ void QtFrontend::MakeUpdateWindows(UpdateSettings update) {
     UpdateForm->OnCheckFailed = [this](const std::string& detail) { core_.UpdateCheckFailed(detail); };
     UpdateForm->OnSetupStarted = [this] { core_.CloseApplication(); };
     AboutForm = std::make_unique<AboutDialog>(core_.Localization(), core_.Settings().FileVersion(), site, picture,
-                                            OpenUrlInBrowser);
+                                              OpenUrlInBrowser);
     if (update.CheckAtStart) {
         UpdateForm->CheckUpdate(true);
     }

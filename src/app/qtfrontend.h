@@ -42,7 +42,8 @@ class QtFrontend final : public Frontend {
 public:
     // Loads the skin, makes the calendar window and the tray, and tells the user when the settings file was set
     // aside or there is no notification area (the calendar is then shown at once).
-    // pages are the add-calendar wizard's, one per kind of calendar. The update dialog checks silently for a newer version at once when update.CheckAtStart is set.
+    // pages are the add-calendar wizard's, one per kind of calendar. The update dialog checks silently for a newer
+    // version at once when update.CheckAtStart is set.
     QtFrontend(AppController& core, DesktopServices desktop, CalendarPages pages, UpdateSettings update);
     ~QtFrontend() override;
 

@@ -15,15 +15,7 @@ class Translations;
 class Skin;
 
 // The tags the core's MenuClick acts on.
-enum class MenuTag : int {
-    Separator = 0,
-    Exit = 1,
-    About = 2,
-    CheckUpdate = 3,
-    Options = 4,
-    Update = 5,
-    Calendar = 6
-};
+enum class MenuTag : int { Separator = 0, Exit = 1, About = 2, CheckUpdate = 3, Options = 4, Update = 5, Calendar = 6 };
 
 class TrayIcon {
 public:

@@ -138,7 +138,7 @@ void AppController::ApplyStatus(CalendarEntry* entry, const std::string& calenda
 }
 
 void AppController::ReplaceRefreshToken(CalendarEntry* entry, const std::string& calendarId,
-                                  const std::string& refreshToken) {
+                                        const std::string& refreshToken) {
     if (entry == nullptr || refreshToken.empty()) {
         GetLog().Warning("no single calendar entry of " + calendarId + " to take its renewed refresh token");
         return;
@@ -251,8 +251,8 @@ void AppController::ReceiveEvents(const std::string& calendarId, const std::stri
     windows_->EventsChanged();
 }
 
-void AppController::ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
-                           TDateTime /*alarmTime*/, TDateTime occurrenceStart) {
+void AppController::ReceiveAlarm(const std::string& calendarId, const std::string& eventId,
+                                 const std::string& originalStart, TDateTime /*alarmTime*/, TDateTime occurrenceStart) {
     GetLog().Debug("Alarm - " + calendarId + ": " + eventId + " " + originalStart);
     const auto plugin = FindPlugin(calendarId);
     if (!plugin) {
@@ -313,7 +313,7 @@ void AppController::ShowCalendar() {
 }
 
 void AppController::ShowEventDetails(const std::string& calendarId, const std::string& eventId,
-                               const std::string& originalStart) {
+                                     const std::string& originalStart) {
     const auto plugin = FindPlugin(calendarId);
     if (!plugin) {
         return;
@@ -330,7 +330,8 @@ void AppController::SettingsApplied() {
     ShowTrayStatus();
 }
 
-void AppController::NewVersionFound(const std::string& /*path*/, const std::string& version, const std::string& /*text*/) {
+void AppController::NewVersionFound(const std::string& /*path*/, const std::string& version,
+                                    const std::string& /*text*/) {
     const LocaleTexts& texts = localization_->Texts();
     windows_->ShowUpdateNotice(texts.newVersion, texts.version + version + "\r\n", false);
     windows_->SetUpdateItemVisible(true);
@@ -338,8 +339,7 @@ void AppController::NewVersionFound(const std::string& /*path*/, const std::stri
 
 void AppController::NoNewVersion() {
     windows_->SetUpdateItemVisible(false);
-    windows_->ShowUpdateNotice(localization_->Texts().mnuCheckUpdate, localization_->Texts().noNewVersion,
-                               false);
+    windows_->ShowUpdateNotice(localization_->Texts().mnuCheckUpdate, localization_->Texts().noNewVersion, false);
 }
 
 void AppController::UpdateCheckFailed(const std::string& detail) {

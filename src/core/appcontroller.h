@@ -3,12 +3,12 @@
 // what the providers deliver (events into the month grid, alarms to the notifications, errors to the log). The
 // windows are made by the program's GUI side through Frontend, so everything here runs without a display.
 
-#include "core/monthgrid.h"
 #include "core/calendarprovider.h"
+#include "core/monthgrid.h"
 #include "core/providerregistry.h"
 #include "platform/datetime.h"
-#include "settings/translations.h"
 #include "settings/settingsstore.h"
+#include "settings/translations.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,10 +68,12 @@ struct CoreParts {
     ProviderRegistry plugins;
     // Makes the windows once the settings and the localization exist; they wire their callbacks to the core.
     std::function<std::unique_ptr<Frontend>(AppController& core)> makeWindows;
-    std::shared_ptr<const IClock> clock = std::make_shared<SystemClock>();
+    std::shared_ptr<const WallClock> clock = std::make_shared<SystemClock>();
 };
 
-class AppController final : public ProviderHost, public ControllerShutdown, public std::enable_shared_from_this<AppController> {
+class AppController final : public ProviderHost,
+                            public ControllerShutdown,
+                            public std::enable_shared_from_this<AppController> {
     struct Passkey {};
 
 public:
@@ -85,7 +87,7 @@ public:
 
     SettingsStore& Settings() { return *settings_; }
     Translations& Localization() { return *localization_; }
-    const IClock& Clock() const { return *clock_; }
+    const WallClock& Clock() const { return *clock_; }
     const std::vector<std::shared_ptr<CalendarProvider>>& Plugins() const { return plugins_; }
 
     // Releases every provider, lets the provider kinds forget the calendars no longer configured, then creates one
@@ -151,7 +153,7 @@ private:
     // what follows the status's prefix.
     std::string ProblemText(const std::string& status) const;
 
-    std::shared_ptr<const IClock> clock_;
+    std::shared_ptr<const WallClock> clock_;
     ProviderRegistry registry_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<Translations> localization_;

@@ -61,7 +61,7 @@ const char* TileName(DayKind kind) {
     return "maintile";
 }
 
-MonthGrid::MonthGrid(const GeneralOptions& options, const Translations& localization, const IClock& clock)
+MonthGrid::MonthGrid(const GeneralOptions& options, const Translations& localization, const WallClock& clock)
     : options_(options)
     , localization_(localization)
     , clock_(clock) {

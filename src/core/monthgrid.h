@@ -25,7 +25,7 @@ const char* TileName(DayKind kind);
 
 struct DayCell {
     DayKind Kind = DayKind::Ordinary;
-    TDateTime Date = 0;       // always midnight
+    TDateTime Date = 0;    // always midnight
     OccurrenceList Events; // in order of arrival
     int Count() const { return static_cast<int>(Events.size()); }
 };
@@ -49,7 +49,7 @@ public:
 
     // Starts on today's month with today selected. The options give the first day of the week, the localization the
     // month and weekday names; both are read at each use.
-    MonthGrid(const GeneralOptions& options, const Translations& localization, const IClock& clock);
+    MonthGrid(const GeneralOptions& options, const Translations& localization, const WallClock& clock);
 
     std::uint16_t ShownYear() const { return shownYear_; }
     std::uint16_t ShownMonth() const { return shownMonth_; }
@@ -108,7 +108,7 @@ private:
 
     const GeneralOptions& options_;
     const Translations& localization_;
-    const IClock& clock_;
+    const WallClock& clock_;
     std::uint16_t shownYear_ = 0;
     std::uint16_t shownMonth_ = 0;
     std::uint8_t shownDay_ = 0;

@@ -180,7 +180,7 @@ TDateTime ReadMessageDate(const std::string& text, const FormatSettings& formats
 }
 
 OccurrenceList ReadEventMessages(const std::string& calendarId, const std::string& text,
-                                    const FormatSettings& formats) {
+                                 const FormatSettings& formats) {
     EventMessagesReader reader;
     if (!Json::sax_parse(text, &reader)) {
         throw std::invalid_argument("event message array of calendar " + calendarId +

@@ -42,6 +42,6 @@ TDateTime ReadMessageDate(const std::string& text, const FormatSettings& formats
 // do not convert is left out and logged. Throws std::invalid_argument naming the calendar when the text is not a JSON
 // array.
 OccurrenceList ReadEventMessages(const std::string& calendarId, const std::string& text,
-                                    const FormatSettings& formats = DefaultFormatSettings());
+                                 const FormatSettings& formats = DefaultFormatSettings());
 
 } // namespace pellmara

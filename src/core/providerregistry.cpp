@@ -25,7 +25,7 @@ void ProviderRegistry::KeepOnly(const std::vector<std::pair<CalendarType, std::s
 }
 
 std::shared_ptr<CalendarProvider> ProviderRegistry::Create(CalendarType type,
-                                                         std::shared_ptr<ProviderHost> host) const {
+                                                           std::shared_ptr<ProviderHost> host) const {
     const auto found = factories_.find(type);
     return found == factories_.end() ? nullptr : found->second(std::move(host));
 }

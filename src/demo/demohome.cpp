@@ -37,7 +37,7 @@ std::string MessagesLocaleName() {
 }
 
 DemoHome::DemoHome(const std::filesystem::path& tempFolder, const std::filesystem::path& seedFolder,
-                     const std::filesystem::path& programPath, const std::string& language, TDateTime nowUtc)
+                   const std::filesystem::path& programPath, const std::string& language, TDateTime nowUtc)
     : folder_(tempFolder, "pellmara-demo-")
     , seedFolder_(seedFolder)
     , programPath_(programPath) {

@@ -24,7 +24,7 @@ public:
     // nowUtc, in that language, as the only calendar. programPath is what an autostart entry would start. Throws
     // std::runtime_error naming what failed; the folder is then removed again.
     DemoHome(const std::filesystem::path& tempFolder, const std::filesystem::path& seedFolder,
-              const std::filesystem::path& programPath, const std::string& language, TDateTime nowUtc);
+             const std::filesystem::path& programPath, const std::string& language, TDateTime nowUtc);
 
     // The private folder; it also serves as the demo's lock folder, so a demo runs beside the user's own program.
     const std::filesystem::path& Folder() const { return folder_.Path(); }

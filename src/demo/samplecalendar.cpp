@@ -1,6 +1,6 @@
 #include "demo/samplecalendar.h"
 
-#include "demo/icalendartext.h"
+#include "demo/icswriter.h"
 #include "platform/paths.h"
 
 #include <memory>

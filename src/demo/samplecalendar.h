@@ -4,8 +4,8 @@
 // that moment, so it never goes stale.
 
 #include "platform/datetime.h"
-#include "settings/translations.h"
 #include "settings/settingsstore.h"
+#include "settings/translations.h"
 
 #include <filesystem>
 #include <string>

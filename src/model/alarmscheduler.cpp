@@ -1,6 +1,6 @@
 #include "model/alarmscheduler.h"
 
-#include "model/eventlist.h"
+#include "model/calendareventlist.h"
 #include "model/occurrencekey.h"
 #include "model/seriesoccurrences.h"
 
@@ -14,8 +14,7 @@ namespace {
 
 // The popup reminders that apply to the event: the calendar's defaults when it says so, else its own.
 std::vector<const Reminder*> PopupReminders(const CalendarEvent& event, const CalendarInfo& calendar) {
-    const ReminderList* source =
-        event.Reminders->UseDefault ? calendar.DefaultReminders.get() : event.Reminders.get();
+    const ReminderList* source = event.Reminders->UseDefault ? calendar.DefaultReminders.get() : event.Reminders.get();
     std::vector<const Reminder*> popups;
     if (source != nullptr) {
         for (const auto& reminder : *source) {
@@ -37,7 +36,8 @@ double LongestLeadDays(const std::vector<const Reminder*>& reminders) {
 
 } // namespace
 
-AlarmScheduler::AlarmScheduler(const CalendarInfo& calendar, const IClock& clock, std::optional<TDateTime> reportedThrough)
+AlarmScheduler::AlarmScheduler(const CalendarInfo& calendar, const WallClock& clock,
+                               std::optional<TDateTime> reportedThrough)
     : calendar_(calendar) {
     const TDateTime now = clock.Now();
     // Without a predecessor nothing is reported yet, so an alarm due exactly now is still to come.
@@ -60,7 +60,7 @@ AlarmScheduler::AlarmScheduler(const CalendarInfo& calendar, const IClock& clock
             continue;
         }
         const RecurrenceWindow window(std::min(reportedThrough_, now),
-                                       now + kLookAheadDays + LongestLeadDays(reminders), kOccurrenceBound);
+                                      now + kLookAheadDays + LongestLeadDays(reminders), kOccurrenceBound);
         for (const TDateTime start : occurrences.Starts(*event, window)) {
             AddAlarms(*event, reminders, start, OccurrenceKey(start, event->Start->AllDay));
         }

@@ -2,8 +2,8 @@
 // The pending reminder alarms of one calendar's events: every "popup" reminder still to come, for single events and
 // for the occurrences of repeating events over the next two days plus the longest lead time of their reminders.
 
-#include "model/calendar.h"
-#include "model/event.h"
+#include "model/calendarevent.h"
+#include "model/calendarinfo.h"
 #include "platform/datetime.h"
 
 #include <optional>
@@ -25,7 +25,7 @@ public:
     // the other's ReportedThrough(): then every alarm due after that moment is built, also one that fell due in
     // the moments before this build (it is reported at the next check, not lost), and none reported already is
     // built again. A first scheduler builds the alarms due at now or later.
-    AlarmScheduler(const CalendarInfo& calendar, const IClock& clock,
+    AlarmScheduler(const CalendarInfo& calendar, const WallClock& clock,
                    std::optional<TDateTime> reportedThrough = std::nullopt);
 
     // Removes and returns the alarms due at `now` (alarm time not after it), the last record first. The owner

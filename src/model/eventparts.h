@@ -3,8 +3,8 @@
 // handed out as one shared object per distinct content while the calendar's events are read, so that a calendar of
 // thousands of events holds each of them once. The objects are never changed after they are handed out.
 
-#include "model/calendar.h"
-#include "model/event.h"
+#include "model/calendarevent.h"
+#include "model/calendarinfo.h"
 
 #include <cstddef>
 #include <functional>
@@ -20,7 +20,7 @@ namespace pellmara {
 inline constexpr std::size_t kMaxSharedParts = 256;
 
 // The contents of one kind of part seen so far.
-template <typename T, typename Hash, typename Equal> class TSharedParts {
+template <typename T, typename Hash, typename Equal> class SharedParts {
 public:
     std::shared_ptr<const T> Share(T&& part) {
         // The one handed out last first: the organizer after the creator, or the next event's, is most often it.
@@ -77,8 +77,8 @@ public:
     }
 
 private:
-    TSharedParts<EventPerson, EventPersonHash, std::equal_to<EventPerson>> people_;
-    TSharedParts<ReminderList, RemindersHash, RemindersEqual> reminders_;
+    SharedParts<EventPerson, EventPersonHash, std::equal_to<EventPerson>> people_;
+    SharedParts<ReminderList, RemindersHash, RemindersEqual> reminders_;
 };
 
 } // namespace pellmara

@@ -1,10 +1,10 @@
 #include "model/jsonevent.h"
 
+#include "platform/formatsettings.h"
 #include "platform/isodatetime.h"
+#include "platform/jsondepth.h"
 #include "platform/jsonmembers.h"
 #include "platform/jsonscan.h"
-#include "platform/formatsettings.h"
-#include "platform/jsondepth.h"
 #include "platform/log.h"
 
 #include <memory>
@@ -39,7 +39,6 @@ JsonReminderList::JsonReminderList(const json_read::Json* reminders) {
         Add(std::make_unique<Reminder>(JsonReminder(reminder)));
     }
 }
-
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the same constructor reads again. Each class adds no fields to its model class; the parts are stored as the model
 // classes they fill. The events are read straight from their text (simdjson On-Demand): they arrive by the thousand.
 
-#include "model/event.h"
-#include "model/eventlist.h"
+#include "model/calendarevent.h"
+#include "model/calendareventlist.h"
 #include "model/eventparts.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // time otherwise, both in the iCalendar value form: "20261101", "20261101T013000". Provider and core share the
 // process's zone, and the expansion gives each local time once, so a local time names one occurrence.
 
-#include "model/event.h"
+#include "model/calendarevent.h"
 #include "platform/datetime.h"
 
 #include <optional>

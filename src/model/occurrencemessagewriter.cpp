@@ -131,8 +131,8 @@ private:
 
 } // namespace
 
-OccurrenceMessageWriter::OccurrenceMessageWriter(TDateTime rangeStart, TDateTime rangeEnd, const CalendarEventList& events,
-                               std::string calendarId)
+OccurrenceMessageWriter::OccurrenceMessageWriter(TDateTime rangeStart, TDateTime rangeEnd,
+                                                 const CalendarEventList& events, std::string calendarId)
     : RangeStart(rangeStart)
     , RangeEnd(rangeEnd + 1)
     , Events(events)

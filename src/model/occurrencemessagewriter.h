@@ -2,7 +2,7 @@
 // Writes the event message array a provider answers a request with: one JSON object per occurrence that overlaps
 // the range.
 
-#include "model/eventlist.h"
+#include "model/calendareventlist.h"
 #include "platform/datetime.h"
 
 #include <cstddef>
@@ -15,7 +15,8 @@ class OccurrenceMessageWriter {
 public:
     // The range covers the days from rangeStart through rangeEnd, the last one whole. The calendar id is written
     // into every message.
-    OccurrenceMessageWriter(TDateTime rangeStart, TDateTime rangeEnd, const CalendarEventList& events, std::string calendarId = {});
+    OccurrenceMessageWriter(TDateTime rangeStart, TDateTime rangeEnd, const CalendarEventList& events,
+                            std::string calendarId = {});
 
     // The compact JSON array text, one object per occurrence overlapping the range, also one that began before it:
     // events in list order, a series' occurrences ascending. Cancelled events give none; a series gives at most
@@ -23,7 +24,7 @@ public:
     std::string BuildMessages() const;
 
     const TDateTime RangeStart;
-    const TDateTime RangeEnd; // the first moment after the range
+    const TDateTime RangeEnd;        // the first moment after the range
     const CalendarEventList& Events; // borrowed
     const std::string CalendarId;
 

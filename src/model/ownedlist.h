@@ -8,7 +8,7 @@
 
 namespace pellmara {
 
-template <typename T> class TOwnedList {
+template <typename T> class OwnedList {
 public:
     using Slots = std::vector<std::unique_ptr<T>>;
 

@@ -452,8 +452,7 @@ private:
 
 } // namespace
 
-std::vector<std::int64_t> ExpandRule(const RecurrenceRule& rule, const ExpansionRange& range,
-                                     const ZoneRules& zone) {
+std::vector<std::int64_t> ExpandRule(const RecurrenceRule& rule, const ExpansionRange& range, const ZoneRules& zone) {
     if (!rule.IsExpanded()) {
         return {};
     }

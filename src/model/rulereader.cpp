@@ -52,8 +52,7 @@ std::vector<int> ReadNumberList(std::string_view key, std::string_view text, int
         const auto number = ReadInteger(item);
         if (!number || *number < low || *number > high || (low < 0 && *number == 0)) {
             throw RecurrenceError(std::string(key) + " value \"" + std::string(item) + "\" is not a number in " +
-                                   std::to_string(low) + ".." + std::to_string(high) +
-                                   (low < 0 ? " other than 0" : ""));
+                                  std::to_string(low) + ".." + std::to_string(high) + (low < 0 ? " other than 0" : ""));
         }
         numbers.push_back(*number);
     });
@@ -67,7 +66,7 @@ void ReadByDay(std::string_view text, RecurrenceRule& rule) {
         const auto number = ordinal.empty() ? std::optional<int>(0) : ReadInteger(ordinal);
         if (day < 0 || !number || *number < -53 || *number > 53 || (!ordinal.empty() && *number == 0)) {
             throw RecurrenceError("BYDAY item \"" + std::string(item) +
-                                   "\" is not an optional ordinal and a weekday code");
+                                  "\" is not an optional ordinal and a weekday code");
         }
         rule.ByDayList.push_back({day, *number});
     });

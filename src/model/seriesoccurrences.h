@@ -4,8 +4,8 @@
 // and a cancelled instance removes it. A series whose recurrence cannot be read gives no occurrences and is logged,
 // so it never stops the other events.
 
-#include "model/eventlist.h"
-#include "model/rrule.h"
+#include "model/calendareventlist.h"
+#include "model/recurrenceexpander.h"
 
 #include <string>
 #include <unordered_map>

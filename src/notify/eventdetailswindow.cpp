@@ -233,7 +233,7 @@ QWidget* EventDetailsWindow::BuildCalendarStrip() {
 }
 
 void EventDetailsWindow::SetEvent(const std::string& calendarName, const CalendarEvent& event,
-                         const ReminderList* calendarReminders) {
+                                  const ReminderList* calendarReminders) {
     calendarName_ = calendarName;
     edEventSummary_->setText(ToQString(event.Summary));
     edEventLocation_->setText(ToQString(event.Location));

@@ -2,7 +2,7 @@
 // The details window of one event: its title, place, times, link and description on one page, its reminders on a
 // second, and the calendar it belongs to below. The window only shows the event; nothing is edited or saved.
 
-#include "model/event.h"
+#include "model/calendarevent.h"
 #include "settings/translations.h"
 
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "notify/eventdetailswindows.h"
 
-#include "platform/jsonmembers.h"
 #include "notify/eventtext.h"
+#include "platform/jsonmembers.h"
 #include "platform/log.h"
 
 #include <stdexcept>

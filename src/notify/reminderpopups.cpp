@@ -222,8 +222,7 @@ void PopupWindowKind::Done() {
     }
 }
 
-ReminderPopups::ReminderPopups(const Skin& skin, const Translations& localization,
-                                 PopupPlacement placement)
+ReminderPopups::ReminderPopups(const Skin& skin, const Translations& localization, PopupPlacement placement)
     : skin_(skin)
     , localization_(localization)
     , placement_(std::move(placement)) {

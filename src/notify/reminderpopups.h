@@ -5,8 +5,8 @@
 #include "platform/datetime.h"
 #include "platform/formatsettings.h"
 #include "settings/translations.h"
-#include "view/skinnedwindow.h"
 #include "view/skin.h"
+#include "view/skinnedwindow.h"
 
 #include <QObject>
 #include <QPoint>

@@ -68,14 +68,14 @@ TDateTime UtcToLocal(TDateTime utc);
 // Offset of local time from UTC, in minutes, at a UTC moment.
 int LocalOffsetMinutesAtUtc(TDateTime utc);
 
-// The current local time from the system clock; code that must be testable takes an IClock instead.
+// The current local time from the system clock; code that must be testable takes an WallClock instead.
 TDateTime Now();
 TDateTime NowUtc();
 
 // The clock the program reads "now" from; tests substitute a settable one.
-class IClock {
+class WallClock {
 public:
-    virtual ~IClock() = default;
+    virtual ~WallClock() = default;
     // Local wall time: for what is about days and hours on the user's calendar.
     virtual TDateTime Now() const = 0;
     // The instant, in milliseconds since 1970-01-01 00:00 UTC: for lifetimes and schedules, which a change of the
@@ -83,7 +83,7 @@ public:
     virtual std::int64_t UtcMilliseconds() const = 0;
 };
 
-class SystemClock final : public IClock {
+class SystemClock final : public WallClock {
 public:
     TDateTime Now() const override;
     std::int64_t UtcMilliseconds() const override;

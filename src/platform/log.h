@@ -45,4 +45,4 @@ LogCustom& GetLog();
 // Replaces the log object and returns the previous one; for tests that read what was logged.
 std::unique_ptr<LogCustom> ReplaceLog(std::unique_ptr<LogCustom> log);
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -16,7 +16,8 @@ using ReceiverToken = std::weak_ptr<const void>;
 
 class ReceiverLifetime {
 public:
-    ReceiverLifetime() : alive_(std::make_shared<char>()) {}
+    ReceiverLifetime()
+        : alive_(std::make_shared<char>()) {}
     ReceiverLifetime(const ReceiverLifetime&) = delete;
     ReceiverLifetime& operator=(const ReceiverLifetime&) = delete;
     ReceiverToken Token() const { return alive_; }
@@ -26,27 +27,27 @@ private:
 };
 
 // A periodic timer; destroying it stops the ticks.
-class ITimer {
+class LoopTimer {
 public:
-    virtual ~ITimer() = default;
+    virtual ~LoopTimer() = default;
 };
 
 // The interval a timer may run with: throws std::invalid_argument for one that is not positive.
 std::chrono::milliseconds CheckedTimerInterval(std::chrono::milliseconds interval);
 
 // An auto-reset event a worker sleeps on between passes.
-class IWakeEvent {
+class WakeSignal {
 public:
-    virtual ~IWakeEvent() = default;
+    virtual ~WakeSignal() = default;
     virtual void Set() = 0;
     // Waits until Set is called or the timeout has passed on the loop's clock; true when woken by Set.
     // A Set that came before the wait wakes it at once; each Set wakes one wait.
     virtual bool WaitFor(std::chrono::milliseconds timeout) = 0;
 };
 
-class IMainLoop {
+class MainLoop {
 public:
-    virtual ~IMainLoop() = default;
+    virtual ~MainLoop() = default;
 
     // Runs task on the main thread and blocks until it has run; true when it ran. It is dropped (false) when the
     // receiver is gone by the time the main thread reaches it, and refused at once when the loop has stopped.
@@ -57,12 +58,12 @@ public:
     virtual void Post(const ReceiverToken& receiver, std::function<void()> task) = 0;
 
     // Calls tick on the main thread every interval, the first time one interval from now.
-    virtual std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
+    virtual std::unique_ptr<LoopTimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
 
     // An event whose timed waits follow this loop's clock.
-    virtual std::unique_ptr<IWakeEvent> CreateWakeEvent() = 0;
+    virtual std::unique_ptr<WakeSignal> CreateWakeEvent() = 0;
 
-    virtual const IClock& Clock() const = 0;
+    virtual const WallClock& Clock() const = 0;
 };
 
-}  // namespace pellmara
+} // namespace pellmara

@@ -13,7 +13,7 @@ namespace pellmara {
 // Whichever of provider and worker lets go last frees it.
 class WorkerControl {
 public:
-    explicit WorkerControl(std::unique_ptr<IWakeEvent> wakeEvent)
+    explicit WorkerControl(std::unique_ptr<WakeSignal> wakeEvent)
         : WakeEvent(std::move(wakeEvent)) {}
 
     // Marks the worker terminated and wakes it, without waiting for it: it leaves after the step it is in, and a
@@ -21,7 +21,7 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
 
-    const std::unique_ptr<IWakeEvent> WakeEvent;
+    const std::unique_ptr<WakeSignal> WakeEvent;
 
 private:
     std::atomic<bool> terminated_{false};

@@ -110,7 +110,7 @@ std::string Translations::Translate(std::string_view name) const {
 }
 
 Json Translations::ToLocaleJson(const std::string& id, const std::string& languagename, const std::string& version,
-                                   const LocaleTexts& texts) {
+                                const LocaleTexts& texts) {
     auto translateMembers = TextMembers(kTranslateFields, texts);
     translateMembers.emplace_back(kEventFormMember, SortedObject(TextMembers(kEventFormFields, texts.EventForm)));
     return SortedObject({{"id", id},

@@ -80,14 +80,14 @@ std::int64_t ArchiveDownload::QuerySize() const {
     const std::optional<std::string> length = response.Header("Content-Length");
     const std::optional<std::int64_t> size = length ? ParseContentLength(*length, kMaxArchiveBytes) : std::nullopt;
     if (!size || *size == 0) {
-        throw DownloadError("no usable size for " + Url + " (Content-Length \"" + length.value_or("") +
-                             "\", at most " + std::to_string(kMaxArchiveBytes) + " bytes)");
+        throw DownloadError("no usable size for " + Url + " (Content-Length \"" + length.value_or("") + "\", at most " +
+                            std::to_string(kMaxArchiveBytes) + " bytes)");
     }
     return *size;
 }
 
 void ArchiveDownload::Fetch(const std::filesystem::path& file, std::int64_t size,
-                             const std::function<bool(std::int64_t position)>& progress) const {
+                            const std::function<bool(std::int64_t position)>& progress) const {
     RequireHttpsAddress(Url);
     if (size <= 0 || size > kMaxArchiveBytes) {
         throw DownloadError("refused to fetch " + std::to_string(size) + " bytes of " + Url);
@@ -115,7 +115,7 @@ void ArchiveDownload::Fetch(const std::filesystem::path& file, std::int64_t size
         const std::string answered = Trimmed(response.Header("Content-Range").value_or(""));
         if (answered != expected || static_cast<std::int64_t>(response.body.size()) != last - position + 1) {
             throw DownloadError("asked " + Url + " for " + expected + ", got \"" + answered + "\" with " +
-                                 std::to_string(response.body.size()) + " bytes");
+                                std::to_string(response.body.size()) + " bytes");
         }
         WriteAll(output.Get(), response.body, file);
         if (!progress(position)) {

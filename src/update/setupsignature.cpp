@@ -47,7 +47,7 @@ bool Verifies(EVP_PKEY& key, const std::string& program, const std::string& sign
 } // namespace
 
 SignatureCheck CheckSetupSignature(const std::filesystem::path& program, const std::filesystem::path& signature,
-                                    const std::string& publicKeyPem, std::uint64_t maxProgramBytes) {
+                                   const std::string& publicKeyPem, std::uint64_t maxProgramBytes) {
     const auto key = ReadPublisherKey(publicKeyPem);
     if (!key) {
         return SignatureCheck::NoPublisherKey;

@@ -18,7 +18,7 @@ enum class SignatureCheck {
 
 // Reads at most maxProgramBytes of the program; a larger, missing or unreadable program is Invalid.
 SignatureCheck CheckSetupSignature(const std::filesystem::path& program, const std::filesystem::path& signature,
-                                    const std::string& publicKeyPem,
-                                    std::uint64_t maxProgramBytes = 512ull * 1024 * 1024);
+                                   const std::string& publicKeyPem,
+                                   std::uint64_t maxProgramBytes = 512ull * 1024 * 1024);
 
 } // namespace pellmara

@@ -24,7 +24,7 @@ constexpr std::size_t kMaxManifestBytes = 64 * 1024;
 // wants this worker's results.
 class WorkerBase {
 protected:
-    WorkerBase(IMainLoop& loop, ReceiverToken receiver, std::shared_ptr<std::atomic<bool>> stop, Updater& owner)
+    WorkerBase(MainLoop& loop, ReceiverToken receiver, std::shared_ptr<std::atomic<bool>> stop, Updater& owner)
         : loop_(loop)
         , receiver_(std::move(receiver))
         , stop_(std::move(stop))
@@ -51,7 +51,7 @@ protected:
     }
 
 private:
-    IMainLoop& loop_;
+    MainLoop& loop_;
     const ReceiverToken receiver_;
     const std::shared_ptr<std::atomic<bool>> stop_;
     Updater& owner_; // touched on the main thread only, while receiver_ lives
@@ -77,7 +77,7 @@ void Updater::Job::Cancel() {
 
 class Updater::VersionCheck final : WorkerBase {
 public:
-    VersionCheck(IMainLoop& loop, const Job& job, Updater& owner, std::string running)
+    VersionCheck(MainLoop& loop, const Job& job, Updater& owner, std::string running)
         : WorkerBase(loop, job.Receiver->Token(), job.Stop, owner)
         , site_(owner.source_.Site)
         , platformKey_(owner.source_.PlatformKey)
@@ -146,7 +146,7 @@ private:
 
 class Updater::Download final : WorkerBase {
 public:
-    Download(IMainLoop& loop, const Job& job, Updater& owner, std::string url)
+    Download(MainLoop& loop, const Job& job, Updater& owner, std::string url)
         : WorkerBase(loop, job.Receiver->Token(), job.Stop, owner)
         , source_(owner.source_)
         , url_(std::move(url)) {}
@@ -221,7 +221,7 @@ private:
     const std::string url_;
 };
 
-Updater::Updater(IMainLoop& loop, WorkerThreads& threads, UpdateSource source)
+Updater::Updater(MainLoop& loop, WorkerThreads& threads, UpdateSource source)
     : loop_(loop)
     , threads_(threads)
     , source_(std::move(source)) {}

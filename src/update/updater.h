@@ -51,7 +51,7 @@ public:
     static constexpr const char* kUserAgent = "Morvane";
     static constexpr const char* kNewVersionText = "New Version";
 
-    Updater(IMainLoop& loop, WorkerThreads& threads, UpdateSource source);
+    Updater(MainLoop& loop, WorkerThreads& threads, UpdateSource source);
     ~Updater();
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
@@ -88,7 +88,7 @@ private:
     class VersionCheck;
     class Download;
 
-    IMainLoop& loop_;
+    MainLoop& loop_;
     WorkerThreads& threads_;
     const UpdateSource source_;
     Job check_;

@@ -29,7 +29,7 @@ std::vector<std::uint32_t> ParseVersion(std::string_view text) {
     while (true) {
         if (numbers.size() == kMaxParts) {
             throw VersionError("a version of more than " + std::to_string(kMaxParts) + " parts: \"" +
-                                std::string(text.substr(0, 80)) + "\"");
+                               std::string(text.substr(0, 80)) + "\"");
         }
         const std::size_t dot = text.find('.', start);
         numbers.push_back(ParsePart(text.substr(start, dot == std::string_view::npos ? dot : dot - start), text));

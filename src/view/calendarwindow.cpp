@@ -154,8 +154,8 @@ void DrawMonthGrid(QImage& picture, const MonthGrid& grid, const GridStyle& skin
     }
 }
 
-CalendarWindow::CalendarWindow(const Skin& skinManager, const GeneralOptions& options,
-                           const Translations& localization, const IClock& clock)
+CalendarWindow::CalendarWindow(const Skin& skinManager, const GeneralOptions& options, const Translations& localization,
+                               const WallClock& clock)
     : skinManager_(skinManager)
     , options_(options)
     , localization_(localization)
@@ -375,8 +375,8 @@ void CalendarWindow::FillList(TDateTime date) {
     }
     for (const Occurrence& event : cell->Events) {
         eventListView_->AddItem(ListRow{"", event.description, skinManager_.Calendar.EventList.DotColor,
-                                            event.calendarid, event.eventid, event.starttime, event.endtime,
-                                            event.originalstart, SpanOn(event, cell->Date)});
+                                        event.calendarid, event.eventid, event.starttime, event.endtime,
+                                        event.originalstart, SpanOn(event, cell->Date)});
     }
 }
 

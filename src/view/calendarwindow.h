@@ -4,12 +4,12 @@
 // another window becomes active and refuses to be closed; the program hides it instead.
 
 #include "core/monthgrid.h"
-#include "view/skinnedwindow.h"
 #include "view/clickarea.h"
-#include "view/hintwindow.h"
 #include "view/eventlistview.h"
-#include "view/skinbutton.h"
+#include "view/hintwindow.h"
 #include "view/skin.h"
+#include "view/skinbutton.h"
+#include "view/skinnedwindow.h"
 
 #include <QMenu>
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
     // The skin, the options ("FirstDay", "Transparency"), the localization and the clock are borrowed and outlive
     // the window.
     CalendarWindow(const Skin& skinManager, const GeneralOptions& options, const Translations& localization,
-                 const IClock& clock);
+                   const WallClock& clock);
     ~CalendarWindow() override;
 
     MonthGrid& Grid() { return grid_; }
@@ -122,7 +122,7 @@ private:
     const Skin& skinManager_;
     const GeneralOptions& options_;
     const Translations& localization_;
-    const IClock& clock_;
+    const WallClock& clock_;
     MonthGrid grid_;
     bool moveInProgress_ = false;
     // When the calendar last hid on losing the activation; 0 while it is shown.

@@ -84,7 +84,7 @@ HintWindow::HintWindow(const Skin& skinManager)
     // second click of a double-click. Stays-on-top is what a tooltip implies anyway: left out, X11 recreates the
     // window when showing it and the new window loses the input transparency.
     : TranslucentWindow(Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                     Qt::WindowTransparentForInput)
+                        Qt::WindowTransparentForInput)
     , skinManager_(skinManager) {
     // Showing the hint must not take the activation from the calendar, which hides when it loses it.
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -2,8 +2,8 @@
 // The small popup that shows an event's time range and text, built from the skin's "hint" pictures: a header band
 // with the caption, one body band per line and a footer band, each stretched to the text's width.
 
-#include "view/translucentwindow.h"
 #include "view/skin.h"
+#include "view/translucentwindow.h"
 
 #include <QTimer>
 #include <string>

@@ -105,7 +105,7 @@ ButtonStates SliceButtonStrip(const QImage& strip) {
     const int width = strip.width() / 3;
     const int height = strip.height();
     return ButtonStates{strip.copy(0, 0, width, height), strip.copy(width, 0, width, height),
-                         strip.copy(2 * width, 0, width, height)};
+                        strip.copy(2 * width, 0, width, height)};
 }
 
 Skin::Skin(const std::string& fileName)

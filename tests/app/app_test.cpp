@@ -1,7 +1,7 @@
-#include "app/trayapplication.h"
-#include "app/qtfrontend.h"
 #include "app/instancechannel.h"
 #include "app/program.h"
+#include "app/qtfrontend.h"
+#include "app/trayapplication.h"
 #include "app/trayicon.h"
 #include "core/providermessages.h"
 #include "demo/samplecalendar.h"
@@ -83,13 +83,15 @@ protected:
         parts.clock = clock_;
         parts.makeWindows = [this, trayAvailable](AppController& core) {
             DesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },
-                                     [trayAvailable] { return trayAvailable; },
-                                     [this](const std::string& url) {
-                                         urls_.push_back(url);
-                                         return true;
-                                     }};
-            auto windows = std::make_unique<QtFrontend>(core, std::move(desktop), LinkProviders(ProgramMainLoop(), ProgramWorkerThreads(), BuildWorkerAuthInformation).pages,
-                                                            UpdateSettings{UpdateSource::FromBuild(), false});
+                                    [trayAvailable] { return trayAvailable; },
+                                    [this](const std::string& url) {
+                                        urls_.push_back(url);
+                                        return true;
+                                    }};
+            auto windows = std::make_unique<QtFrontend>(
+                core, std::move(desktop),
+                LinkProviders(ProgramMainLoop(), ProgramWorkerThreads(), BuildWorkerAuthInformation).pages,
+                UpdateSettings{UpdateSource::FromBuild(), false});
             windows_ = windows.get();
             return windows;
         };

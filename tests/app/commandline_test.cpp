@@ -73,7 +73,8 @@ TEST(CommandLine, HelpNamesTheOptionsAndTheProgram) {
 }
 
 TEST(CommandLine, VersionIsTheFourPartProgramVersion) {
-    EXPECT_THAT(CommandLineOptions().VersionText(), testing::MatchesRegex("Pellmara [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    EXPECT_THAT(CommandLineOptions().VersionText(),
+                testing::MatchesRegex("Pellmara [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n"));
 }
 
 TEST(CommandLine, ProcessArgumentsAreDecoded) {

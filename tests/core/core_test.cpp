@@ -1,6 +1,6 @@
 #include "core/appcontroller.h"
-#include "core/singleinstancelock.h"
 #include "core/providermessages.h"
+#include "core/singleinstancelock.h"
 #include "fakes/manual_main_loop.h"
 #include "fakes/recording_log.h"
 #include "settings/settings_fixture.h"
@@ -56,7 +56,7 @@ private:
 
 class FakeWindows final : public Frontend {
 public:
-    FakeWindows(AppController& core, const IClock& clock, std::vector<std::string>& journal)
+    FakeWindows(AppController& core, const WallClock& clock, std::vector<std::string>& journal)
         : grid_(core.Settings().Common(), core.Localization(), clock)
         , journal_(journal) {
         grid_.OnChangeSelectedDate = [&core](std::uint16_t, std::uint16_t, std::uint8_t) { core.ChangeSelectedDate(); };
@@ -256,24 +256,26 @@ const std::string kFebruaryRequest = "work@example.com Request 02/01/2015 03/14/
 
 INSTANTIATE_TEST_SUITE_P(
     Showings, CoreShowingTest,
-    ::testing::Values(
-        ShowingCase{"SameDays", [](AppController&, FakeWindows&, test::SettableClock&) {}, {}, 1},
-        ShowingCase{"EventsArrivedMeanwhile",
-                    [](AppController& core, FakeWindows&, test::SettableClock&) {
-                        core.ReceiveEvents("work@example.com",
-                                           CoreShowingTest::EventArray(
-                                               {{"a", EncodeDate(2015, 2, 10)}, {"b", EncodeDate(2015, 2, 10)}}));
-                    },
-                    {},
-                    2},
-        ShowingCase{"AnotherMonthLeftShown",
-                    [](AppController&, FakeWindows& windows, test::SettableClock&) { windows.Grid().Navigate("nextmonth"); },
-                    {"work@example.com Request 03/01/2015 04/11/2015", kFebruaryRequest},
-                    1},
-        ShowingCase{"NextDay",
-                    [](AppController&, FakeWindows&, test::SettableClock& clock) { clock.Set(clock.Now() + 1); },
-                    {kFebruaryRequest},
-                    1}),
+    ::testing::Values(ShowingCase{"SameDays", [](AppController&, FakeWindows&, test::SettableClock&) {}, {}, 1},
+                      ShowingCase{"EventsArrivedMeanwhile",
+                                  [](AppController& core, FakeWindows&, test::SettableClock&) {
+                                      core.ReceiveEvents("work@example.com",
+                                                         CoreShowingTest::EventArray({{"a", EncodeDate(2015, 2, 10)},
+                                                                                      {"b", EncodeDate(2015, 2, 10)}}));
+                                  },
+                                  {},
+                                  2},
+                      ShowingCase{"AnotherMonthLeftShown",
+                                  [](AppController&, FakeWindows& windows, test::SettableClock&) {
+                                      windows.Grid().Navigate("nextmonth");
+                                  },
+                                  {"work@example.com Request 03/01/2015 04/11/2015", kFebruaryRequest},
+                                  1},
+                      ShowingCase{
+                          "NextDay",
+                          [](AppController&, FakeWindows&, test::SettableClock& clock) { clock.Set(clock.Now() + 1); },
+                          {kFebruaryRequest},
+                          1}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {

@@ -1,8 +1,8 @@
 #include "core/monthgrid.h"
 #include "fakes/manual_main_loop.h"
 #include "platform/paths.h"
-#include "settings/translations.h"
 #include "settings/settings_fixture.h"
+#include "settings/translations.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "demo/icalendartext.h"
+#include "demo/icswriter.h"
 #include "demo/samplecalendar.h"
 #include "fakes/temp_dir.h"
 #include "fakes/zone.h"

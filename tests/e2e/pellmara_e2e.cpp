@@ -3,10 +3,10 @@
 // of the PEM file PELLMARA_E2E_PUBLISHER_KEY when it is set. It looks for updates at start-up only when
 // PELLMARA_UPDATE_SITE names a fake site, so no run reaches the maker's real one.
 
-#include "app/trayapplication.h"
 #include "app/program.h"
-#include "providers/google/googleoauth.h"
+#include "app/trayapplication.h"
 #include "platform/paths.h"
+#include "providers/google/googleoauth.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -85,7 +85,7 @@ struct ManualMainLoop::State {
 
 namespace {
 
-class ManualTimer final : public ITimer {
+class ManualTimer final : public LoopTimer {
 public:
     ManualTimer(std::shared_ptr<ManualMainLoop::State> state, std::uint64_t id)
         : state_(std::move(state))
@@ -99,7 +99,7 @@ private:
     std::uint64_t id_;
 };
 
-class ManualWakeEvent final : public IWakeEvent {
+class ManualWakeEvent final : public WakeSignal {
 public:
     explicit ManualWakeEvent(std::shared_ptr<ManualMainLoop::State> state)
         : state_(std::move(state)) {}
@@ -161,7 +161,7 @@ void ManualMainLoop::Post(const ReceiverToken& receiver, std::function<void()> t
     state_->queue.Post(receiver, std::move(task));
 }
 
-std::unique_ptr<ITimer> ManualMainLoop::StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) {
+std::unique_ptr<LoopTimer> ManualMainLoop::StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) {
     const std::int64_t period = CheckedTimerInterval(interval).count();
     const std::lock_guard lock(state_->mutex);
     const std::uint64_t id = state_->nextTimerId++;
@@ -170,11 +170,11 @@ std::unique_ptr<ITimer> ManualMainLoop::StartTimer(std::chrono::milliseconds int
     return std::make_unique<ManualTimer>(state_, id);
 }
 
-std::unique_ptr<IWakeEvent> ManualMainLoop::CreateWakeEvent() {
+std::unique_ptr<WakeSignal> ManualMainLoop::CreateWakeEvent() {
     return std::make_unique<ManualWakeEvent>(state_);
 }
 
-const IClock& ManualMainLoop::Clock() const {
+const WallClock& ManualMainLoop::Clock() const {
     return state_->clock;
 }
 

@@ -13,7 +13,7 @@
 namespace pellmara::test {
 
 // Reads the local time and the instant it was set to.
-class SettableClock final : public IClock {
+class SettableClock final : public WallClock {
 public:
     explicit SettableClock(TDateTime local);
     TDateTime Now() const override;
@@ -32,7 +32,7 @@ private:
 // 2020-01-14 09:00, a Tuesday.
 constexpr TDateTime kManualLoopStart = 43844.375;
 
-class ManualMainLoop final : public IMainLoop {
+class ManualMainLoop final : public MainLoop {
 public:
     // The thread that creates the loop is its main thread; the operations below that drive the loop belong to it.
     // The clock starts at the local time start; time then passes as instants do, so the local reading follows the
@@ -46,10 +46,10 @@ public:
 
     bool RunAndWait(const ReceiverToken& receiver, std::function<void()> task) override;
     void Post(const ReceiverToken& receiver, std::function<void()> task) override;
-    std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
+    std::unique_ptr<LoopTimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
     // Its waits on the main thread throw std::logic_error unless already over: only that thread moves the clock.
-    std::unique_ptr<IWakeEvent> CreateWakeEvent() override;
-    const IClock& Clock() const override;
+    std::unique_ptr<WakeSignal> CreateWakeEvent() override;
+    const WallClock& Clock() const override;
 
     // Runs the queued tasks (also those queued while running) and returns how many ran.
     int RunPending();

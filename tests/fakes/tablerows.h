@@ -8,7 +8,9 @@ namespace pellmara {
 namespace {
 
 template <typename Row>
-    requires requires(const Row& row) { row.name; }
+requires requires(const Row& row) {
+    row.name;
+}
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }

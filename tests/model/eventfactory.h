@@ -1,9 +1,9 @@
 #pragma once
 // Events and calendars for the builder and scheduler tests, filled the way a provider fills them.
 
-#include "model/calendar.h"
-#include "model/event.h"
-#include "model/eventlist.h"
+#include "model/calendarevent.h"
+#include "model/calendareventlist.h"
+#include "model/calendarinfo.h"
 #include "platform/datetime.h"
 #include "platform/log.h"
 
@@ -28,7 +28,7 @@ inline std::unique_ptr<EventTime> Day(TDateTime date) {
 }
 
 inline std::unique_ptr<CalendarEvent> TimedEvent(const std::string& id, TDateTime start, TDateTime end,
-                                          std::vector<std::string> lines = {}, const std::string& zone = "") {
+                                                 std::vector<std::string> lines = {}, const std::string& zone = "") {
     auto event = std::make_unique<CalendarEvent>();
     event->Id = id;
     event->ICalUID = id + "@google.com";
@@ -40,7 +40,8 @@ inline std::unique_ptr<CalendarEvent> TimedEvent(const std::string& id, TDateTim
     return event;
 }
 
-inline std::unique_ptr<CalendarEvent> AllDayEvent(const std::string& id, TDateTime date, std::vector<std::string> lines = {}) {
+inline std::unique_ptr<CalendarEvent> AllDayEvent(const std::string& id, TDateTime date,
+                                                  std::vector<std::string> lines = {}) {
     auto event = TimedEvent(id, date, date + 1, std::move(lines));
     event->Start = Day(date);
     event->End = Day(date + 1);
@@ -48,8 +49,8 @@ inline std::unique_ptr<CalendarEvent> AllDayEvent(const std::string& id, TDateTi
 }
 
 // An instance of a series moved to another time: the API sends it with the series' UID and its original start.
-inline std::unique_ptr<CalendarEvent> ChangedInstance(const CalendarEvent& series, TDateTime originalStart, TDateTime start,
-                                               TDateTime end) {
+inline std::unique_ptr<CalendarEvent> ChangedInstance(const CalendarEvent& series, TDateTime originalStart,
+                                                      TDateTime start, TDateTime end) {
     auto instance = TimedEvent(series.Id + "_changed", start, end);
     instance->ICalUID = series.ICalUID;
     instance->RecurringEventId = series.Id;

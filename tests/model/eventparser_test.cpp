@@ -1,6 +1,6 @@
 #include "eventfactory.h"
 #include "model/occurrencemessagewriter.h"
-#include "model/rrule.h"
+#include "model/recurrenceexpander.h"
 #include "platform/formatsettings.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "model/calendar.h"
-#include "model/event.h"
-#include "model/eventlist.h"
+#include "model/calendarevent.h"
+#include "model/calendareventlist.h"
+#include "model/calendarinfo.h"
 #include "model/occurrencekey.h"
 
 #include <gtest/gtest.h>

@@ -94,7 +94,9 @@ protected:
         }
         return count;
     }
-    static void Click(PopupWindowKind& popup) { QTest::mouseClick(&popup.Window(), Qt::LeftButton, {}, QPoint(150, 50)); }
+    static void Click(PopupWindowKind& popup) {
+        QTest::mouseClick(&popup.Window(), Qt::LeftButton, {}, QPoint(150, 50));
+    }
 
     test::ScopedFormatSettings english_{FormatSettings::EnglishUnitedStates()};
     SettingsStore settings_{Locations()};
@@ -102,9 +104,9 @@ protected:
     Skin skin_{PELLMARA_DEFAULT_SKIN};
     QSize placedSize_;
     ReminderPopups manager_{skin_, localization_, [this](QSize size) {
-                                 placedSize_ = size;
-                                 return kCorner;
-                             }};
+                                placedSize_ = size;
+                                return kCorner;
+                            }};
 };
 
 TEST_F(NotificationTest, StartsWithTwentySecondsAndRefusesNegativeTimes) {

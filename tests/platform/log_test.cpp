@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"PlainTextKept", "Start Load Event: primary", "Start Load Event: primary"}, MaskCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<MaskCase>& info) { return info.param.name; });
 
-TEST(TmoLogReleaseTest, WritesNothingAnywhere) {
+TEST(ReleaseLogTest, WritesNothingAnywhere) {
     OutputCapture error(STDERR_FILENO);
     OutputCapture output(STDOUT_FILENO);
     ReleaseLog log;
@@ -137,7 +137,7 @@ TEST(TmoLogReleaseTest, WritesNothingAnywhere) {
     EXPECT_EQ(output.Finish(), "");
 }
 
-TEST(TmoLogDevelopmentTest, WritesTimeStampedLinesInLocalTime) {
+TEST(DevelopmentLogTest, WritesTimeStampedLinesInLocalTime) {
     DevelopmentLog log;
     OutputCapture error(STDERR_FILENO);
     // time() reads a coarser clock than the log's and may lag it, so both sides use the system clock.
@@ -168,7 +168,7 @@ TEST(TmoLogDevelopmentTest, WritesTimeStampedLinesInLocalTime) {
     }
 }
 
-TEST(TmoLogDevelopmentTest, MasksSecretsInWrittenLines) {
+TEST(DevelopmentLogTest, MasksSecretsInWrittenLines) {
     DevelopmentLog log;
     OutputCapture error(STDERR_FILENO);
     log.Debug(R"(token answer {"access_token": "ya29.a0Af", "expires_in": 3599})");
@@ -177,7 +177,7 @@ TEST(TmoLogDevelopmentTest, MasksSecretsInWrittenLines) {
     EXPECT_NE(written.find(R"("access_token": "***")"), std::string::npos) << written;
 }
 
-TEST(TmoLogDevelopmentTest, LinesFromSeveralThreadsStayWhole) {
+TEST(DevelopmentLogTest, LinesFromSeveralThreadsStayWhole) {
     constexpr int kThreads = 4;
     constexpr int kLinesEach = 200;
     const std::string text(300, 'x');

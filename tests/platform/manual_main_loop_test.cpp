@@ -112,7 +112,7 @@ TEST_F(ManualMainLoopTest, HandOversAfterStopAreRefusedOnEveryThread) {
 
 TEST(ManualMainLoopTeardownTest, DestroyingLoopReleasesWaitingHandOver) {
     auto loop = std::make_unique<ManualMainLoop>();
-    IMainLoop& mainLoop = *loop;
+    MainLoop& mainLoop = *loop;
     ReceiverLifetime receiver;
     bool ran = false;
     bool result = true;
@@ -163,8 +163,8 @@ TEST_F(ManualMainLoopTest, TimersTickInTimeOrderAcrossAdvances) {
     const TDateTime start = loop.Clock().Now();
     std::vector<std::pair<std::string, TDateTime>> ticks;
     const auto record = [&](const char* name) { return [&, name] { ticks.emplace_back(name, loop.Clock().Now()); }; };
-    const std::unique_ptr<ITimer> alarm = loop.StartTimer(seconds(20), record("alarm"));
-    const std::unique_ptr<ITimer> slower = loop.StartTimer(seconds(30), record("slower"));
+    const std::unique_ptr<LoopTimer> alarm = loop.StartTimer(seconds(20), record("alarm"));
+    const std::unique_ptr<LoopTimer> slower = loop.StartTimer(seconds(30), record("slower"));
 
     loop.Advance(milliseconds(19999));
     EXPECT_TRUE(ticks.empty());
@@ -188,8 +188,8 @@ TEST_F(ManualMainLoopTest, TimersTickInTimeOrderAcrossAdvances) {
 TEST_F(ManualMainLoopTest, DestroyedTimersNeverTickAgainAlsoWhenDestroyedInsideATick) {
     int selfTicks = 0;
     int victimTicks = 0;
-    std::unique_ptr<ITimer> self;
-    std::unique_ptr<ITimer> victim;
+    std::unique_ptr<LoopTimer> self;
+    std::unique_ptr<LoopTimer> victim;
     self = loop.StartTimer(seconds(20), [&] {
         ++selfTicks;
         self.reset();
@@ -249,7 +249,7 @@ protected:
         return woken;
     }
 
-    std::unique_ptr<IWakeEvent> event = loop.CreateWakeEvent();
+    std::unique_ptr<WakeSignal> event = loop.CreateWakeEvent();
     std::unique_ptr<Worker> sleeper;
     bool woken = false;
 };
@@ -284,7 +284,7 @@ TEST_F(ManualMainLoopWakeEventTest, SetBeforeTheWaitWakesOnceThenResets) {
 
 TEST(ManualMainLoopWakeEventTeardownTest, DestroyingLoopEndsTimedWaits) {
     auto loop = std::make_unique<ManualMainLoop>();
-    const std::unique_ptr<IWakeEvent> event = loop->CreateWakeEvent();
+    const std::unique_ptr<WakeSignal> event = loop->CreateWakeEvent();
     bool woken = true;
     Worker worker([&] { woken = event->WaitFor(minutes(15)); });
     ASSERT_TRUE(loop->WaitForSleepers(1));

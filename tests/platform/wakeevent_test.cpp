@@ -1,4 +1,4 @@
-#include "platform/wakeevent.h"
+#include "platform/realtimewakesignal.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -10,14 +10,14 @@ using std::chrono::milliseconds;
 using std::chrono::minutes;
 
 TEST(MainLoopRealTimeWakeEventTest, SetFromAnotherThreadWakesTheWait) {
-    RealTimeWakeEvent event;
+    RealTimeWakeSignal event;
     std::thread setter([&event] { event.Set(); });
     EXPECT_TRUE(event.WaitFor(minutes(5))); // a lost wake-up would sit out the five minutes and fail by time-out
     setter.join();
 }
 
 TEST(MainLoopRealTimeWakeEventTest, OneSetWakesOneWaitThenTheEventIsReset) {
-    RealTimeWakeEvent event;
+    RealTimeWakeSignal event;
     event.Set();
     event.Set();
     EXPECT_TRUE(event.WaitFor(milliseconds(0)));
@@ -25,7 +25,7 @@ TEST(MainLoopRealTimeWakeEventTest, OneSetWakesOneWaitThenTheEventIsReset) {
 }
 
 TEST(MainLoopRealTimeWakeEventTest, WaitWithoutSetEndsAfterItsTimeout) {
-    RealTimeWakeEvent event;
+    RealTimeWakeSignal event;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(event.WaitFor(milliseconds(20)));
     EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(20));

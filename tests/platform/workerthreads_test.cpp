@@ -45,9 +45,8 @@ TEST(WorkerThreadsTest, WhatTheBodyHoldsGoesOnItsOwnThreadBeforeItCountsAsEnded)
     std::thread::id ranOn;
     {
         WorkerThreads threads;
-        threads.Start([witness = std::make_shared<Witness>(&destroyedOn), &ranOn] {
-            ranOn = std::this_thread::get_id();
-        });
+        threads.Start(
+            [witness = std::make_shared<Witness>(&destroyedOn), &ranOn] { ranOn = std::this_thread::get_id(); });
         ASSERT_TRUE(threads.JoinAll(10s));
         EXPECT_NE(destroyedOn, std::thread::id()) << "the body's state outlived the joined thread";
     }

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_main_loop.h"
+#include "platform/qt/qtmainloop.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -121,8 +121,8 @@ TEST_F(QtMainLoopTest, TimersTickOnGuiThreadUntilDestroyedAlsoInsideTheirTick) {
     bool allOnGuiThread = true;
     int ticks = 0;
     int selfTicks = 0;
-    std::unique_ptr<ITimer> self;
-    std::unique_ptr<ITimer> timer;
+    std::unique_ptr<LoopTimer> self;
+    std::unique_ptr<LoopTimer> timer;
     self = loop.StartTimer(milliseconds(1), [&] {
         ++selfTicks;
         allOnGuiThread = allOnGuiThread && QThread::currentThread() == guiThread;
@@ -143,7 +143,7 @@ TEST_F(QtMainLoopTest, TimersTickOnGuiThreadUntilDestroyedAlsoInsideTheirTick) {
 }
 
 TEST_F(QtMainLoopTest, WakeEventIsSetFromAWorkerAndTimesOutOnRealTime) {
-    const std::unique_ptr<IWakeEvent> event = loop.CreateWakeEvent();
+    const std::unique_ptr<WakeSignal> event = loop.CreateWakeEvent();
     EXPECT_FALSE(event->WaitFor(milliseconds(10)));
     std::thread setter([&event] { event->Set(); });
     EXPECT_TRUE(event->WaitFor(minutes(5)));

@@ -1,6 +1,6 @@
 #include "core/appcontroller.h"
-#include "providers/google/googleprovider.h"
 #include "provider/provider_fixture.h"
+#include "providers/google/googleprovider.h"
 #include "settings/settings_fixture.h"
 
 #include <gmock/gmock.h>
@@ -16,7 +16,7 @@ using test::ManualMainLoop;
 // The calendar window as far as the core needs it: the month grid, and nothing drawn.
 class GridOnlyWindows final : public Frontend {
 public:
-    GridOnlyWindows(AppController& core, const IClock& clock)
+    GridOnlyWindows(AppController& core, const WallClock& clock)
         : grid_(core.Settings().Common(), core.Localization(), clock) {}
     MonthGrid& Grid() override { return grid_; }
     void EventsChanged() override {}
@@ -67,7 +67,7 @@ protected:
         parts.locations = Locations();
         RegisterGoogleProvider(parts.plugins, loop_, threads_, test::FakeClientAuthorization, Home().Path() / "cache");
         // The core reads the loop's clock, which the loop owns.
-        parts.clock = std::shared_ptr<const IClock>(std::shared_ptr<const IClock>(), &loop_.Clock());
+        parts.clock = std::shared_ptr<const WallClock>(std::shared_ptr<const WallClock>(), &loop_.Clock());
         parts.makeWindows = [this](AppController& core) {
             auto windows = std::make_unique<GridOnlyWindows>(core, loop_.Clock());
             windows_ = windows.get();

@@ -67,9 +67,9 @@ int ThreadSafeLogCapture::CountHandOvers(const std::string& calendarId) const {
 
 namespace {
 
-class RecordingWakeEvent final : public IWakeEvent {
+class RecordingWakeEvent final : public WakeSignal {
 public:
-    RecordingWakeEvent(std::unique_ptr<IWakeEvent> event, std::shared_ptr<WaitRecordingLoop::Journal> journal)
+    RecordingWakeEvent(std::unique_ptr<WakeSignal> event, std::shared_ptr<WaitRecordingLoop::Journal> journal)
         : event_(std::move(event))
         , journal_(std::move(journal)) {}
     void Set() override { event_->Set(); }
@@ -82,13 +82,13 @@ public:
     }
 
 private:
-    std::unique_ptr<IWakeEvent> event_;
+    std::unique_ptr<WakeSignal> event_;
     std::shared_ptr<WaitRecordingLoop::Journal> journal_;
 };
 
 } // namespace
 
-std::unique_ptr<IWakeEvent> WaitRecordingLoop::CreateWakeEvent() {
+std::unique_ptr<WakeSignal> WaitRecordingLoop::CreateWakeEvent() {
     return std::make_unique<RecordingWakeEvent>(loop_.CreateWakeEvent(), journal_);
 }
 

@@ -4,11 +4,11 @@
 // knows.
 
 #include "core/calendarprovider.h"
+#include "fakes/google/fakegoogle.h"
 #include "fakes/manual_main_loop.h"
 #include "fakes/recording_log.h"
-#include "fakes/google/fakegoogle.h"
-#include "providers/google/googleoauth.h"
 #include "platform/log.h"
+#include "providers/google/googleoauth.h"
 
 #include <chrono>
 #include <memory>
@@ -40,7 +40,7 @@ private:
 };
 
 // The deterministic loop, noting the time-out of every wake-event wait.
-class WaitRecordingLoop final : public IMainLoop {
+class WaitRecordingLoop final : public MainLoop {
 public:
     explicit WaitRecordingLoop(ManualMainLoop& loop)
         : loop_(loop) {}
@@ -51,11 +51,11 @@ public:
     void Post(const ReceiverToken& receiver, std::function<void()> task) override {
         loop_.Post(receiver, std::move(task));
     }
-    std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override {
+    std::unique_ptr<LoopTimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override {
         return loop_.StartTimer(interval, std::move(tick));
     }
-    std::unique_ptr<IWakeEvent> CreateWakeEvent() override;
-    const IClock& Clock() const override { return loop_.Clock(); }
+    std::unique_ptr<WakeSignal> CreateWakeEvent() override;
+    const WallClock& Clock() const override { return loop_.Clock(); }
 
     std::vector<std::chrono::milliseconds> Waits() const;
 

@@ -1,9 +1,9 @@
 #include "core/providermessages.h"
-#include "providers/google/googleprovider.h"
 #include "fakes/tablerows.h"
-#include "platform/urlencoding.h"
 #include "platform/formatsettings.h"
+#include "platform/urlencoding.h"
 #include "provider/provider_fixture.h"
+#include "providers/google/googleprovider.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -66,7 +66,7 @@ protected:
         google_ = &google;
         TakeRequests(google);
         provider_ = std::make_shared<GoogleProvider>(host_, loop_, threads_, test::FakeClientAuthorization,
-                                                  cacheFolder_.Path() / "pellmara");
+                                                     cacheFolder_.Path() / "pellmara");
         provider_->ApplySettings(settings);
         return *provider_;
     }

@@ -2,8 +2,8 @@
 // seed file whole and load settings, texts and skin as shipped.
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
-#include "settings/translations.h"
 #include "settings/settingsstore.h"
+#include "settings/translations.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "fakes/recording_log.h"
-#include "settings/translations.h"
 #include "settings/settings_fixture.h"
+#include "settings/translations.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "fakes/recording_log.h"
 #include "platform/dataprotection.h"
 #include "platform/paths.h"
-#include "settings/translations.h"
-#include "settings/settingsstore.h"
 #include "settings/settings_fixture.h"
+#include "settings/settingsstore.h"
+#include "settings/translations.h"
 
 #include <filesystem>
 #include <functional>

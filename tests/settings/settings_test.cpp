@@ -2,8 +2,8 @@
 #include "platform/autostart.h"
 #include "platform/dataprotection.h"
 #include "platform/paths.h"
-#include "settings/settingsstore.h"
 #include "settings/settings_fixture.h"
+#include "settings/settingsstore.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -157,8 +157,7 @@ const ReadCase kReadCases[] = {
      R"({"type":"google","updateinterval":60})", 1, false, "ru-ru", 40, 60, CalendarType::Google},
     {"WrongTypesReadAsAbsent", R"({"FirstDay":"1","StartWithOS":1,"Language":7,"Transparency":40.5})",
      R"({"type":1,"updateinterval":"60"})", 0, true, "", 100, 15, CalendarType::Local},
-    {"UpdateIntervalAboveADayIsADay", "{}", R"({"updateinterval":65537})", 0, true, "", 100, 1440,
-     CalendarType::Local},
+    {"UpdateIntervalAboveADayIsADay", "{}", R"({"updateinterval":65537})", 0, true, "", 100, 1440, CalendarType::Local},
     {"UpdateIntervalOfADayAndAMinuteIsADay", "{}", R"({"updateinterval":1441})", 0, true, "", 100, 1440,
      CalendarType::Local},
     {"HugeUpdateIntervalIsADay", "{}", R"({"updateinterval":18446744073709551615})", 0, true, "", 100, 1440,
@@ -166,8 +165,7 @@ const ReadCase kReadCases[] = {
     {"NegativeUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":-1})", 0, true, "", 100, 1, CalendarType::Local},
     {"ZeroUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":0})", 0, true, "", 100, 1, CalendarType::Local},
     {"UpdateIntervalOfADayStays", "{}", R"({"updateinterval":1440})", 0, true, "", 100, 1440, CalendarType::Local},
-    {"ByteOptionsWrapAt256", R"({"FirstDay":257,"Transparency":356})", "{}", 1, true, "", 100, 15,
-     CalendarType::Local},
+    {"ByteOptionsWrapAt256", R"({"FirstDay":257,"Transparency":356})", "{}", 1, true, "", 100, 15, CalendarType::Local},
     {"TypeInOtherCaseIsLocal", "{}", R"({"type":"Google"})", 0, true, "", 100, 15, CalendarType::Local},
     {"UnknownTypeIsLocal", "{}", R"({"type":"caldav"})", 0, true, "", 100, 15, CalendarType::Local},
     {"ICalendarType", "{}", R"({"type":"ical"})", 0, true, "", 100, 15, CalendarType::ICalendar},

@@ -4,8 +4,8 @@
 #include "fakes/temp_dir.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
-#include "update/updater.h"
 #include "update/update_fixtures.h"
+#include "update/updater.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -239,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, DownloadFaultTest,
     ::testing::Values(DownloadFaultCase{"WholeFileForARange", "ignore-range", "/update.zip",
                                         UpdateFailure::DownloadFailed, "larger than 65536 bytes"},
-                      DownloadFaultCase{"ServerErrorMidway", "fail-after", "/update.zip",
-                                        UpdateFailure::DownloadFailed, "bytes 65536-131071 of"},
+                      DownloadFaultCase{"ServerErrorMidway", "fail-after", "/update.zip", UpdateFailure::DownloadFailed,
+                                        "bytes 65536-131071 of"},
                       DownloadFaultCase{"AnotherRangeAnswered", "wrong-range", "/update.zip",
                                         UpdateFailure::DownloadFailed, "got \"bytes 1-"},
                       DownloadFaultCase{"SizeLargerThanTheFile", "long-head", "/update.zip",

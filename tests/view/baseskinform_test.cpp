@@ -1,5 +1,5 @@
-#include "view/skinnedwindow.h"
 #include "view/screengeometry.h"
+#include "view/skinnedwindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

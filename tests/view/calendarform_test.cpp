@@ -1,6 +1,6 @@
 #include "fakes/manual_main_loop.h"
-#include "settings/translations.h"
 #include "settings/settings_fixture.h"
+#include "settings/translations.h"
 #include "view/calendarwindow.h"
 #include "view/taskbar.h"
 

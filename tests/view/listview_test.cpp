@@ -131,12 +131,12 @@ TEST_F(ListViewTest, ALongListScrolledGivesThePictureOfTheRowsInView) {
     const auto colourOf = [](int row) { return std::array{kDotRed, kDotGreen, kDotBlue}[row % 3]; };
     const auto item = [&](int row) {
         return ListRow{"",
-                           "Event " + std::to_string(row),
-                           colourOf(row),
-                           "cal",
-                           "id" + std::to_string(row),
-                           (row % 24) / 24.0,
-                           (row % 24 + 1) / 24.0};
+                       "Event " + std::to_string(row),
+                       colourOf(row),
+                       "cal",
+                       "id" + std::to_string(row),
+                       (row % 24) / 24.0,
+                       (row % 24 + 1) / 24.0};
     };
     constexpr int kFirstInView = 100;
     constexpr int kCut = 7; // the first row in view shows all but its top pixels

@@ -131,8 +131,7 @@ TEST_F(SkinManagerTest, LoadsEveryPartOfTheFixture) {
 }
 
 TEST_F(SkinManagerTest, NotificationFontWithoutColourIsTransparent) {
-    const Skin skin =
-        Load([](nlohmann::json& s) { s["notificationwindow"]["titlefont"].erase("fontcolor"); });
+    const Skin skin = Load([](nlohmann::json& s) { s["notificationwindow"]["titlefont"].erase("fontcolor"); });
     EXPECT_EQ(skin.Notification.Title.Font.Color, qRgba(0, 0, 0, 0));
 }
 

@@ -2,10 +2,9 @@
 
 #include "providers/google/credentials.h"
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <istream>
+#include <openssl/rand.h>
 #include <ostream>
 #include <stdexcept>
 

@@ -8,8 +8,8 @@
 // would, which fills the list; --row selects a row of it. Runs without a display (QT_QPA_PLATFORM=offscreen is set
 // unless given).
 
-#include "settings/translations.h"
 #include "settings/settingsstore.h"
+#include "settings/translations.h"
 #include "view/calendarwindow.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@
 namespace pellmara {
 namespace {
 
-class FixedClock final : public IClock {
+class FixedClock final : public WallClock {
 public:
     explicit FixedClock(TDateTime now)
         : now_(now) {}
@@ -124,7 +124,7 @@ int Render(const std::map<std::string, std::string>& options) {
     if (const auto cell = form.Grid().CellOf(selected)) {
         const GridStyle& grid = skin.Calendar.Grid;
         form.GridAreaClick(QPoint(cell->column * grid.CellWidth + grid.CellWidth / 2,
-                                cell->row * grid.CellHeight + grid.CellHeight / 2));
+                                  cell->row * grid.CellHeight + grid.CellHeight / 2));
     }
     if (options.count("row") != 0) {
         form.ListView().SetFocusedRow(std::stoi(options.at("row")));

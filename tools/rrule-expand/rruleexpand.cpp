@@ -1,8 +1,8 @@
 #include "rruleexpand.h"
 
-#include "model/event.h"
+#include "model/calendarevent.h"
+#include "model/recurrenceexpander.h"
 #include "model/recurrencevalues.h"
-#include "model/rrule.h"
 #include "model/zonerules.h"
 #include "platform/formatsettings.h"
 
@@ -100,7 +100,8 @@ int RunRruleExpand(const std::vector<std::string>& arguments, std::ostream& out,
         const ExpandRequest request = ReadArguments(arguments);
         const auto event = SeriesEvent(request);
         DateArray dates;
-        RecurrenceExpander().GetDates(dates, FromSeconds(ReadMoment(request.From)), FromSeconds(ReadMoment(request.To)), *event);
+        RecurrenceExpander().GetDates(dates, FromSeconds(ReadMoment(request.From)), FromSeconds(ReadMoment(request.To)),
+                                      *event);
         for (const TDateTime date : dates) {
             out << FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", date) << '\n';
         }

@@ -3,8 +3,8 @@
 // replaced whole at each hand-over on the main thread.
 
 #include "model/alarmscheduler.h"
-#include "model/calendar.h"
-#include "model/eventlist.h"
+#include "model/calendareventlist.h"
+#include "model/calendarinfo.h"
 
 #include <functional>
 #include <memory>

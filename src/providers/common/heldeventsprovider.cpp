@@ -9,7 +9,7 @@
 
 namespace pellmara {
 
-HeldEventsProvider::HeldEventsProvider(std::shared_ptr<ProviderHost> host, IMainLoop& loop, WorkerThreads& threads)
+HeldEventsProvider::HeldEventsProvider(std::shared_ptr<ProviderHost> host, MainLoop& loop, WorkerThreads& threads)
     : host_(std::move(host))
     , loop_(loop)
     , threads_(threads) {

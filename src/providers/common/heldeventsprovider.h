@@ -5,10 +5,10 @@
 // control block of NextWorker, addressing the worker's hand-overs to Receiver(). All of it runs on the main thread.
 
 #include "core/calendarprovider.h"
-#include "providers/common/heldevents.h"
 #include "platform/mainloop.h"
 #include "platform/workercontrol.h"
 #include "platform/workerthreads.h"
+#include "providers/common/heldevents.h"
 
 #include <chrono>
 #include <cstdint>
@@ -50,7 +50,7 @@ public:
 protected:
     // Keeps the host until destroyed and starts the alarm timer; the loop must outlive the provider and its worker,
     // and threads owns the workers' threads.
-    HeldEventsProvider(std::shared_ptr<ProviderHost> host, IMainLoop& loop, WorkerThreads& threads);
+    HeldEventsProvider(std::shared_ptr<ProviderHost> host, MainLoop& loop, WorkerThreads& threads);
 
     // Takes the calendar id of new settings, terminates the running worker, if any, and returns the control block
     // for the next one to start with.
@@ -60,7 +60,7 @@ protected:
     static std::uint16_t UpdateInterval(const CalendarSettingsMessage& message);
 
     ProviderHost& Host() const { return *host_; }
-    IMainLoop& Loop() const { return loop_; }
+    MainLoop& Loop() const { return loop_; }
     WorkerThreads& Threads() const { return threads_; }
     // What the worker's hand-overs are addressed to: they are dropped once the provider has gone.
     ReceiverToken Receiver() const { return lifetime_.Token(); }
@@ -76,13 +76,13 @@ private:
     void Report(const std::vector<DueAlarm>& alarms);
 
     const std::shared_ptr<ProviderHost> host_;
-    IMainLoop& loop_;
+    MainLoop& loop_;
     WorkerThreads& threads_;
     std::string calendarId_;
     std::shared_ptr<WorkerControl> worker_;
     HeldEvents held_;
     std::optional<RequestedDays> requestedDays_;
-    std::unique_ptr<ITimer> alarmTimer_;
+    std::unique_ptr<LoopTimer> alarmTimer_;
     ReceiverLifetime lifetime_;
 };
 

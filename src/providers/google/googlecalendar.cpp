@@ -1,9 +1,9 @@
 #include "providers/google/googlecalendar.h"
 
 #include "model/jsonevent.h"
+#include "platform/jsondepth.h"
 #include "platform/jsonmembers.h"
 #include "platform/jsonscan.h"
-#include "platform/jsondepth.h"
 
 #include <memory>
 

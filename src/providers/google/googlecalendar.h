@@ -3,7 +3,7 @@
 // top level of an events answer), its notification settings and reminders. Each class adds no fields to its model
 // class; the parts are stored as the model classes they fill.
 
-#include "model/calendar.h"
+#include "model/calendarinfo.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -1,10 +1,10 @@
 #include "providers/google/googlecalendarapi.h"
 
-#include "platform/jsonscan.h"
-#include "platform/urlencoding.h"
 #include "platform/endpoints.h"
 #include "platform/jsondepth.h"
+#include "platform/jsonscan.h"
 #include "platform/log.h"
+#include "platform/urlencoding.h"
 
 #include <algorithm>
 #include <iterator>
@@ -75,17 +75,17 @@ std::string GoogleCalendarApi::AuthorizationLine() const {
 }
 
 std::string GoogleCalendarApi::SendRequest(const std::string& method, const std::string& url,
-                                         const std::vector<std::string>& headers) {
+                                           const std::vector<std::string>& headers) {
     return SendRequest(method, url, headers, Limits);
 }
 
 std::string GoogleCalendarApi::SendRequest(const std::string& method, const std::string& url,
-                                         const std::vector<std::string>& headers, const RequestLimits& limits) {
+                                           const std::vector<std::string>& headers, const RequestLimits& limits) {
     return WithCrLfLineEnds(Exchange(method, url, headers, limits));
 }
 
 std::string GoogleCalendarApi::Exchange(const std::string& method, const std::string& url,
-                                      const std::vector<std::string>& headers, const RequestLimits& limits) {
+                                        const std::vector<std::string>& headers, const RequestLimits& limits) {
     GetLog().Debug(method + " " + url);
     GoogleAnswer answer = SendGoogleRequest(connection_, method, url, headers, {}, limits);
     lastFailure_ = answer.Received ? std::string() : answer.FailureReason;
@@ -101,8 +101,8 @@ void GoogleCalendarApi::CheckApiAnswer(const std::string& answer) const {
 nlohmann::ordered_json GoogleCalendarApi::ParsedApiAnswer(const std::string& answer) const {
     if (answer.empty()) {
         throw GoogleApiError("no answer from the Google Calendar API" +
-                                  (lastFailure_.empty() ? std::string() : ": " + lastFailure_),
-                              0, {}, {});
+                                 (lastFailure_.empty() ? std::string() : ": " + lastFailure_),
+                             0, {}, {});
     }
     Document document;
     RequireJsonNesting(answer, "the Google Calendar API's answer");
@@ -130,7 +130,8 @@ std::string GoogleCalendarApi::GetCalendarList() {
     return answer;
 }
 
-GoogleCalendarApi::ApiPage GoogleCalendarApi::CheckedEventsPage(std::string answer, const std::string& calendarId) const {
+GoogleCalendarApi::ApiPage GoogleCalendarApi::CheckedEventsPage(std::string answer,
+                                                                const std::string& calendarId) const {
     if (answer.empty()) {
         ParsedApiAnswer(answer);
     }
@@ -178,7 +179,7 @@ GoogleCalendarApi::ApiPage GoogleCalendarApi::CheckedEventsPage(std::string answ
 }
 
 GoogleCalendarApi::ApiPage GoogleCalendarApi::EventsPage(const std::string& url, const std::string& calendarId,
-                                                   const RequestLimits& limits, std::size_t& received) {
+                                                         const RequestLimits& limits, std::size_t& received) {
     bool renewed = false;
     int failures = 0;
     for (int attempt = 1;; ++attempt) {
@@ -203,7 +204,7 @@ GoogleCalendarApi::ApiPage GoogleCalendarApi::EventsPage(const std::string& url,
 }
 
 std::string GoogleCalendarApi::GetEventPages(const std::string& calendarId, const std::string& syncToken,
-                                           const std::function<void(const std::string& page)>& onPage) {
+                                             const std::function<void(const std::string& page)>& onPage) {
     // Each page is checked and handed on before the next is asked for, so memory follows the events; a page may only
     // fill what the earlier ones left of the bound.
     std::size_t received = 0;

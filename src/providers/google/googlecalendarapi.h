@@ -2,8 +2,8 @@
 // The two read requests of the Google Calendar API v3: the user's calendar list, and all events of one calendar with
 // their pages merged into one document.
 
-#include "providers/google/googlerequest.h"
 #include "platform/httpclient.h"
+#include "providers/google/googlerequest.h"
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -99,7 +99,7 @@ private:
         std::string NextSyncToken;
     };
     ApiPage EventsPage(const std::string& url, const std::string& calendarId, const RequestLimits& limits,
-                     std::size_t& received);
+                       std::size_t& received);
     // Checks an events answer as ParsedApiAnswer does, reading only its top level; the page's tokens.
     ApiPage CheckedEventsPage(std::string answer, const std::string& calendarId) const;
     HttpClient connection_;   // the pages of a sync follow each other over one connection

@@ -1,11 +1,11 @@
 #include "providers/google/googleeventstore.h"
 
-#include "providers/google/googlecalendar.h"
 #include "model/jsonevent.h"
-#include "platform/jsonscan.h"
 #include "platform/jsondepth.h"
+#include "platform/jsonscan.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "providers/google/googlecalendar.h"
 
 #include <array>
 #include <openssl/sha.h>
@@ -91,7 +91,6 @@ std::optional<std::int64_t> IntegerOrNothing(ondemand::value value) {
     std::int64_t number = 0;
     return value.get_int64().get(number) == simdjson::SUCCESS ? std::optional(number) : std::nullopt;
 }
-
 
 } // namespace
 
@@ -363,7 +362,7 @@ std::string GoogleEventStore::ToFileText(const std::string& calendarId) const {
 }
 
 std::vector<std::string_view> GoogleEventStore::FilePieces(const std::string& calendarId,
-                                                            std::deque<std::string>& owned) const {
+                                                           std::deque<std::string>& owned) const {
     const Document header = {{"version", kFileVersion},
                              {"calendarid", calendarId},
                              {"synctoken", SyncToken},
@@ -466,6 +465,5 @@ void StoredGoogleEvents::Save(const std::string& calendarId, const GoogleEventSt
     std::deque<std::string> owned;
     WriteFileAtomically(FileOf(calendarId), store.FilePieces(calendarId, owned), FileAccess::Private);
 }
-
 
 } // namespace pellmara

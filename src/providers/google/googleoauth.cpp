@@ -1,9 +1,9 @@
 #include "providers/google/googleoauth.h"
 
-#include "platform/urlencoding.h"
 #include "platform/endpoints.h"
 #include "platform/jsondepth.h"
 #include "platform/log.h"
+#include "platform/urlencoding.h"
 
 #include <array>
 #include <nlohmann/json.hpp>

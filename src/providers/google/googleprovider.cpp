@@ -16,14 +16,13 @@ OAuthClientSource CalendarClient(const CalendarSettingsMessage& message, const O
     if (message.clientid.empty()) {
         return buildClient;
     }
-    return [client = OAuthClient{message.clientid, message.clientsecret, {}, kCalendarReadOnlyScope}] {
-        return client;
-    };
+    return
+        [client = OAuthClient{message.clientid, message.clientsecret, {}, kCalendarReadOnlyScope}] { return client; };
 }
 
 } // namespace
 
-GoogleProvider::GoogleProvider(std::shared_ptr<ProviderHost> core, IMainLoop& loop, WorkerThreads& threads,
+GoogleProvider::GoogleProvider(std::shared_ptr<ProviderHost> core, MainLoop& loop, WorkerThreads& threads,
                                OAuthClientSource authorization, std::filesystem::path cacheFolder)
     : HeldEventsProvider(std::move(core), loop, threads)
     , authorization_(std::move(authorization))
@@ -66,7 +65,7 @@ std::string GoogleProvider::GetEvent(const std::string& eventId, const std::stri
     return event.dump();
 }
 
-void RegisterGoogleProvider(ProviderRegistry& registry, IMainLoop& loop, WorkerThreads& threads,
+void RegisterGoogleProvider(ProviderRegistry& registry, MainLoop& loop, WorkerThreads& threads,
                             OAuthClientSource authorization, std::filesystem::path cacheFolder) {
     registry.Register(
         CalendarType::Google,

@@ -3,9 +3,9 @@
 // reports due reminders from a 20-second timer (see HeldEventsProvider); all of it runs on the main thread.
 
 #include "core/providerregistry.h"
+#include "platform/mainloop.h"
 #include "providers/common/heldeventsprovider.h"
 #include "providers/google/googlesyncworker.h"
-#include "platform/mainloop.h"
 
 #include <filesystem>
 #include <memory>
@@ -17,7 +17,7 @@ class GoogleProvider final : public HeldEventsProvider {
 public:
     // Keeps the host until destroyed; its worker runs on a thread that threads owns, takes its OAuth client settings
     // from authorization and stores the events in cacheFolder. The loop must outlive the provider and its worker.
-    GoogleProvider(std::shared_ptr<ProviderHost> core, IMainLoop& loop, WorkerThreads& threads,
+    GoogleProvider(std::shared_ptr<ProviderHost> core, MainLoop& loop, WorkerThreads& threads,
                    OAuthClientSource authorization = BuildWorkerAuthInformation,
                    std::filesystem::path cacheFolder = StoredGoogleEvents::DefaultFolder());
 
@@ -40,7 +40,7 @@ private:
 // Registers the Google provider for Google calendars, its events stored in cacheFolder; the loop and threads must
 // outlive every provider it creates, and threads owns their workers. The stored events of a calendar no longer
 // configured are removed when the providers are loaded.
-void RegisterGoogleProvider(ProviderRegistry& registry, IMainLoop& loop, WorkerThreads& threads,
+void RegisterGoogleProvider(ProviderRegistry& registry, MainLoop& loop, WorkerThreads& threads,
                             OAuthClientSource authorization = BuildWorkerAuthInformation,
                             std::filesystem::path cacheFolder = StoredGoogleEvents::DefaultFolder());
 

@@ -24,8 +24,8 @@ std::string WithCrLfLineEnds(const std::string& text) {
 }
 
 GoogleAnswer SendGoogleRequest(const HttpClient& client, const std::string& method, const std::string& url,
-                                const std::vector<std::string>& headers, const std::string& body,
-                                const RequestLimits& limits) {
+                               const std::vector<std::string>& headers, const std::string& body,
+                               const RequestLimits& limits) {
     HttpRequest request;
     request.method = method;
     request.url = url;
@@ -46,8 +46,8 @@ GoogleAnswer SendGoogleRequest(const HttpClient& client, const std::string& meth
 }
 
 GoogleAnswer SendGoogleRequest(const std::string& method, const std::string& url,
-                                const std::vector<std::string>& headers, const std::string& body,
-                                const RequestLimits& limits) {
+                               const std::vector<std::string>& headers, const std::string& body,
+                               const RequestLimits& limits) {
     const HttpClient client;
     GoogleAnswer answer = SendGoogleRequest(client, method, url, headers, body, limits);
     answer.Text = WithCrLfLineEnds(answer.Text);

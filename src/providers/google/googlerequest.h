@@ -35,12 +35,12 @@ inline constexpr const char* kGoogleUserAgent = "Pellmara (gzip)";
 // "application/x-www-form-urlencoded", also for a request without a body); the body comes back as received. Never
 // throws for a transport failure: that is an answer not received.
 GoogleAnswer SendGoogleRequest(const HttpClient& client, const std::string& method, const std::string& url,
-                                const std::vector<std::string>& headers, const std::string& body,
-                                const RequestLimits& limits);
+                               const std::vector<std::string>& headers, const std::string& body,
+                               const RequestLimits& limits);
 // The same over a connection of its own, the body with CR LF line ends.
 GoogleAnswer SendGoogleRequest(const std::string& method, const std::string& url,
-                                const std::vector<std::string>& headers, const std::string& body,
-                                const RequestLimits& limits);
+                               const std::vector<std::string>& headers, const std::string& body,
+                               const RequestLimits& limits);
 
 // The text read as lines and joined with CR LF line ends (a line break after every line).
 std::string WithCrLfLineEnds(const std::string& text);

@@ -1,10 +1,10 @@
 #include "providers/google/googlesignin.h"
 
+#include "platform/httpclient.h"
+#include "platform/log.h"
 #include "providers/google/googlecalendar.h"
 #include "providers/google/googlecalendarapi.h"
 #include "providers/google/loopbackreceiver.h"
-#include "platform/httpclient.h"
-#include "platform/log.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -62,7 +62,7 @@ SignInResult Failed(SignInFailure failure, std::string serverError = {}) {
 
 class GoogleSignIn::Session {
 public:
-    Session(IMainLoop& loop, OAuthClient client, DoneHandler done, std::chrono::milliseconds timeout);
+    Session(MainLoop& loop, OAuthClient client, DoneHandler done, std::chrono::milliseconds timeout);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -82,23 +82,22 @@ private:
     // Runs done on the main thread unless the session has gone by then.
     void Report(SignInResult result);
 
-    IMainLoop& loop_;
+    MainLoop& loop_;
     const DoneHandler done_;
     GoogleOAuth oauth_;
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<AuthorizationRedirect> authorization_; // guarded by mutex_
-    bool finished_ = false;                               // guarded by mutex_: the final result is on its way
-    bool mismatchReported_ = false;                       // guarded by mutex_
+    bool finished_ = false;                              // guarded by mutex_: the final result is on its way
+    bool mismatchReported_ = false;                      // guarded by mutex_
     ReceiverLifetime lifetime_;
     const ReceiverToken token_ = lifetime_.Token();
     std::unique_ptr<LoopbackReceiver> receiver_; // its handlers use the members above, so it goes first
     std::thread thread_;
 };
 
-GoogleSignIn::Session::Session(IMainLoop& loop, OAuthClient client, DoneHandler done,
-                                std::chrono::milliseconds timeout)
+GoogleSignIn::Session::Session(MainLoop& loop, OAuthClient client, DoneHandler done, std::chrono::milliseconds timeout)
     : loop_(loop)
     , done_(std::move(done))
     , oauth_(std::move(client)) {
@@ -246,8 +245,8 @@ void GoogleSignIn::Session::Report(SignInResult result) {
     });
 }
 
-GoogleSignIn::GoogleSignIn(IMainLoop& loop, OAuthClient client, UrlOpener openUrl, DoneHandler done,
-                             std::chrono::milliseconds timeout)
+GoogleSignIn::GoogleSignIn(MainLoop& loop, OAuthClient client, UrlOpener openUrl, DoneHandler done,
+                           std::chrono::milliseconds timeout)
     : session_(std::make_unique<Session>(loop, std::move(client), std::move(done), timeout)) {
     session_->Start(openUrl);
 }

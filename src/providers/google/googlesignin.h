@@ -3,8 +3,8 @@
 // the loopback redirect (or pasted by the user), the code exchanged for tokens and the account's calendar list
 // fetched. The waiting and the network run on a thread of the session's own; the result reaches the main thread.
 
-#include "providers/google/googleoauth.h"
 #include "platform/mainloop.h"
+#include "providers/google/googleoauth.h"
 
 #include <chrono>
 #include <functional>
@@ -32,9 +32,9 @@ enum class SignInFailure {
 
 struct SignInResult {
     SignInFailure Failure = SignInFailure::None;
-    std::string ServerError;                      // the error code the server sent, when one came
-    TokenGrant Access;                         // on success: RefreshToken and TokenType of the exchange
-    std::string Account;                          // on success: the id of the account's primary calendar (its address)
+    std::string ServerError;                     // the error code the server sent, when one came
+    TokenGrant Access;                           // on success: RefreshToken and TokenType of the exchange
+    std::string Account;                         // on success: the id of the account's primary calendar (its address)
     std::vector<GoogleCalendarChoice> Calendars; // on success, in the order of the answer
 };
 
@@ -53,8 +53,8 @@ public:
     // and a StateMismatch when the first redirect of another sign-in is refused, and the session keeps waiting for
     // the right redirect or a pasted code after either.
     // Throws std::system_error when no loopback socket can be opened.
-    GoogleSignIn(IMainLoop& loop, OAuthClient client, UrlOpener openUrl, DoneHandler done,
-                  std::chrono::milliseconds timeout = kDefaultTimeout);
+    GoogleSignIn(MainLoop& loop, OAuthClient client, UrlOpener openUrl, DoneHandler done,
+                 std::chrono::milliseconds timeout = kDefaultTimeout);
     // Cancels: abandons a transfer under way, joins the thread; done is not called afterwards.
     ~GoogleSignIn();
     GoogleSignIn(const GoogleSignIn&) = delete;

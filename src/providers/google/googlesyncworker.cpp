@@ -1,14 +1,14 @@
 #include "providers/google/googlesyncworker.h"
 
 #include "core/calendarprovider.h"
-#include "providers/google/credentials.h"
-#include "providers/google/googlecalendar.h"
-#include "providers/google/googlecalendarapi.h"
 #include "model/jsonevent.h"
 #include "platform/freememory.h"
 #include "platform/httpclient.h"
 #include "platform/jsondepth.h"
 #include "platform/log.h"
+#include "providers/google/credentials.h"
+#include "providers/google/googlecalendar.h"
+#include "providers/google/googlecalendarapi.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,7 +44,7 @@ std::string FailureStatus(const GoogleApiError& error) {
 
 } // namespace
 
-ProviderCache BuildGoogleCache(const std::string& eventsText, const IClock& clock) {
+ProviderCache BuildGoogleCache(const std::string& eventsText, const WallClock& clock) {
     using Json = nlohmann::json;
     // The calendar is the document's top level: its events are skipped while parsing instead of being built twice.
     const auto withoutEvents = [](int depth, Json::parse_event_t event, const Json& parsed) {
@@ -61,7 +61,7 @@ ProviderCache BuildGoogleCache(const std::string& eventsText, const IClock& cloc
     return cache;
 }
 
-ProviderCache BuildGoogleCache(const GoogleEventStore& store, const IClock& clock) {
+ProviderCache BuildGoogleCache(const GoogleEventStore& store, const WallClock& clock) {
     ProviderCache cache;
     cache.Calendar = store.Calendar();
     cache.Events = std::make_unique<CalendarEventList>(std::move(*store.Events()));
@@ -86,27 +86,27 @@ std::int64_t NextRefreshAfter(std::int64_t nowUtc, const std::string& expiresIn)
     return nowUtc + seconds - kRefreshAhead;
 }
 
-GoogleSyncWorker::GoogleSyncWorker(Passkey, IMainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
-                             HandOverHandler onEvent, SyncErrorHandler onError,
-                             std::shared_ptr<WorkerControl> control)
+GoogleSyncWorker::GoogleSyncWorker(Passkey, MainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
+                                   HandOverHandler onEvent, SyncErrorHandler onError,
+                                   std::shared_ptr<WorkerControl> control)
     : loop_(loop)
     , receiver_(std::move(receiver))
     , control_(std::move(control))
-    , EventHandler(std::move(onEvent))
-    , ErrorHandler(std::move(onError))
-    , CalendarId(std::move(settings.CalendarId))
-    , UpdateInterval(settings.UpdateInterval)
-    , Authorization(std::move(settings.Authorization))
-    , StatusHandler(std::move(settings.StatusHandler))
-    , RefreshTokenHandler(std::move(settings.RefreshTokenHandler))
-    , RefreshCode(std::move(settings.RefreshCode))
-    , StoredEvents(std::move(settings.CacheFolder)) {}
+    , eventHandler_(std::move(onEvent))
+    , errorHandler_(std::move(onError))
+    , calendarId_(std::move(settings.CalendarId))
+    , updateInterval_(settings.UpdateInterval)
+    , authorization_(std::move(settings.Authorization))
+    , statusHandler_(std::move(settings.StatusHandler))
+    , refreshTokenHandler_(std::move(settings.RefreshTokenHandler))
+    , refreshCode_(std::move(settings.RefreshCode))
+    , storedEvents_(std::move(settings.CacheFolder)) {}
 
-void GoogleSyncWorker::Start(WorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver,
-                          GoogleSyncSettings settings, HandOverHandler onEvent, SyncErrorHandler onError,
-                          std::shared_ptr<WorkerControl> control) {
+void GoogleSyncWorker::Start(WorkerThreads& threads, MainLoop& loop, ReceiverToken receiver,
+                             GoogleSyncSettings settings, HandOverHandler onEvent, SyncErrorHandler onError,
+                             std::shared_ptr<WorkerControl> control) {
     auto worker = std::make_unique<GoogleSyncWorker>(Passkey{}, loop, std::move(receiver), std::move(settings),
-                                                  std::move(onEvent), std::move(onError), std::move(control));
+                                                     std::move(onEvent), std::move(onError), std::move(control));
     threads.Start([worker = std::shared_ptr<GoogleSyncWorker>(std::move(worker))] { worker->Execute(); });
 }
 
@@ -115,25 +115,25 @@ void GoogleSyncWorker::Execute() {
         Passes();
     } catch (const std::exception& error) {
         // Only setting up the clients can get here (the build's credentials do not decipher): report and end.
-        ReportError("the worker of " + CalendarId + " cannot start: " + error.what());
+        ReportError("the worker of " + calendarId_ + " cannot start: " + error.what());
     }
     ReleaseThreadNetworkState();
-    GetLog().Debug("Exit Thread " + CalendarId);
+    GetLog().Debug("Exit Thread " + calendarId_);
     // Addressed to a receiver of its own: the notice touches no provider, which may be gone.
     const auto notice = std::make_shared<char>();
     loop_.Post(notice, [notice] { GetLog().Info("Terminate thread"); });
 }
 
 void GoogleSyncWorker::Passes() {
-    GoogleOAuth oauth(Authorization());
+    GoogleOAuth oauth(authorization_());
     GoogleCalendarApi inquirer;
     const std::shared_ptr<WorkerControl> control = control_;
     oauth.Limits.ShouldAbort = [control] { return control->Terminated(); };
     inquirer.Limits.ShouldAbort = oauth.Limits.ShouldAbort;
-    const std::chrono::milliseconds interval = std::chrono::minutes(UpdateInterval);
+    const std::chrono::milliseconds interval = std::chrono::minutes(updateInterval_);
     // A token refused before its time is renewed once for the page that met the refusal.
     inquirer.RenewToken = [this, &oauth, &inquirer] {
-        NextRefresh = UtcSeconds();
+        nextRefresh_ = UtcSeconds();
         RefreshStep(oauth, inquirer);
         return !inquirer.AccessToken.empty() && !Terminated();
     };
@@ -146,13 +146,13 @@ void GoogleSyncWorker::Passes() {
         }
         const auto delay =
             RetryDelay(attempt, interval, error.RetryAfter, std::uniform_real_distribution<double>(0.0, 1.0)(random));
-        GetLog().Info("page of " + CalendarId + " asked again in " + std::to_string(delay.count()) + " ms: HTTP " +
+        GetLog().Info("page of " + calendarId_ + " asked again in " + std::to_string(delay.count()) + " ms: HTTP " +
                       std::to_string(error.Status));
         return !control_->WakeEvent->WaitFor(delay) && !Terminated();
     };
 
     LoadStoredEvents();
-    NextRefresh = UtcSeconds();
+    nextRefresh_ = UtcSeconds();
     while (!Terminated() && !signInNeeded_) {
         RefreshStep(oauth, inquirer);
         if (!inquirer.AccessToken.empty() && !Terminated()) {
@@ -166,31 +166,31 @@ void GoogleSyncWorker::Passes() {
 
 void GoogleSyncWorker::RefreshStep(GoogleOAuth& oauth, GoogleCalendarApi& inquirer) {
     const std::int64_t now = UtcSeconds();
-    if (now < NextRefresh) {
+    if (now < nextRefresh_) {
         return;
     }
     try {
-        oauth.RefreshAccessToken(Access, RefreshCode);
-        if (!Access.RefreshToken.empty() && Access.RefreshToken != RefreshCode) {
+        oauth.RefreshAccessToken(access_, refreshCode_);
+        if (!access_.RefreshToken.empty() && access_.RefreshToken != refreshCode_) {
             // The old token may stop working: the new one must reach the settings before the program could end.
-            RefreshCode = Access.RefreshToken;
+            refreshCode_ = access_.RefreshToken;
             HandOver(&GoogleSyncWorker::OnRefreshToken);
         }
-        inquirer.AccessToken = Access.AccessToken;
-        inquirer.TokenType = Access.TokenType;
+        inquirer.AccessToken = access_.AccessToken;
+        inquirer.TokenType = access_.TokenType;
         // Without an answer there is no token: the next pass refreshes again.
-        if (!Access.AccessToken.empty()) {
-            NextRefresh = NextRefreshAfter(now, Access.ExpiresIn);
+        if (!access_.AccessToken.empty()) {
+            nextRefresh_ = NextRefreshAfter(now, access_.ExpiresIn);
         } else {
-            ReportStatus(std::string(Access.Response.empty() ? kOfflineStatus : kServerErrorStatus));
+            ReportStatus(std::string(access_.Response.empty() ? kOfflineStatus : kServerErrorStatus));
         }
     } catch (const AuthError& error) {
         inquirer.AccessToken.clear();
         // Asking again with a revoked or expired token can never succeed; only a new sign-in helps.
-        signInNeeded_ = Access.Error == "invalid_grant";
+        signInNeeded_ = access_.Error == "invalid_grant";
         // The status goes first, so that the error is the last word of the failed step.
         ReportStatus(signInNeeded_ ? std::string(kSignInNeededStatus)
-                                   : std::string(kServerErrorStatus) + StatusWord(Access.Error));
+                                   : std::string(kServerErrorStatus) + StatusWord(access_.Error));
         ReportError(error.what());
     } catch (const std::exception& error) {
         // An answer that is no token answer at all.
@@ -201,19 +201,19 @@ void GoogleSyncWorker::RefreshStep(GoogleOAuth& oauth, GoogleCalendarApi& inquir
 }
 
 void GoogleSyncWorker::LoadStoredEvents() {
-    std::optional<GoogleEventStore> stored = StoredEvents.Load(CalendarId);
+    std::optional<GoogleEventStore> stored = storedEvents_.Load(calendarId_);
     if (!stored) {
         return;
     }
     try {
-        Cache = BuildGoogleCache(*stored, loop_.Clock());
+        cache_ = BuildGoogleCache(*stored, loop_.Clock());
     } catch (const std::exception& error) {
-        GetLog().Warning("the stored events of " + CalendarId + " are ignored: " + error.what());
+        GetLog().Warning("the stored events of " + calendarId_ + " are ignored: " + error.what());
         return;
     }
     store_ = std::move(*stored);
     HandOver(&GoogleSyncWorker::OnGoogleEvent);
-    Cache = {};
+    cache_ = {};
     store_.ReleaseTexts(); // the file just read holds them
     ReturnFreeMemoryToSystem();
 }
@@ -231,23 +231,23 @@ void GoogleSyncWorker::SyncStep(GoogleCalendarApi& inquirer) {
             return;
         }
         if (!store_.HoldsAllTexts() && !RestoreTexts()) {
-            GetLog().Warning("the stored events of " + CalendarId +
+            GetLog().Warning("the stored events of " + calendarId_ +
                              " are gone or changed: all events are fetched again");
             store_ = {};
             Sync(inquirer); // a full sync: the store holds no sync token
         }
-        Cache = BuildGoogleCache(store_, loop_.Clock());
+        cache_ = BuildGoogleCache(store_, loop_.Clock());
     } catch (const std::exception& error) {
         // The previous events stay with the provider; the next pass tries again.
         if (const auto* answer = dynamic_cast<const GoogleApiError*>(&error)) {
             ReportStatus(FailureStatus(*answer));
         }
-        ReportError("cannot fetch the events of " + CalendarId + ": " + error.what());
+        ReportError("cannot fetch the events of " + calendarId_ + ": " + error.what());
         return;
     }
     HandOver(&GoogleSyncWorker::OnGoogleEvent);
     // Whatever the provider left here (its previous cache) is freed on this thread, not the main one.
-    Cache = {};
+    cache_ = {};
     SaveStore();
     // What the pass built and dropped would otherwise stay in this thread's arena until the next pass.
     ReturnFreeMemoryToSystem();
@@ -262,7 +262,7 @@ bool GoogleSyncWorker::Sync(GoogleCalendarApi& inquirer) {
         return store_.TakeChanged();
     }
     try {
-        const std::string next = inquirer.GetEventPages(CalendarId, store_.SyncToken,
+        const std::string next = inquirer.GetEventPages(calendarId_, store_.SyncToken,
                                                         [this](const std::string& page) { store_.ApplyPage(page); });
         store_.SyncToken = next;
         store_.SyncedAt = now;
@@ -271,7 +271,7 @@ bool GoogleSyncWorker::Sync(GoogleCalendarApi& inquirer) {
         if (!error.SyncTokenGone()) {
             throw;
         }
-        GetLog().Info("the sync token of " + CalendarId + " has expired: all events are fetched again");
+        GetLog().Info("the sync token of " + calendarId_ + " has expired: all events are fetched again");
     }
     FullSync(inquirer);
     return store_.TakeChanged();
@@ -283,7 +283,7 @@ void GoogleSyncWorker::FullSync(GoogleCalendarApi& inquirer) {
     store_.BeginFullSync();
     try {
         store_.SyncToken =
-            inquirer.GetEventPages(CalendarId, {}, [this](const std::string& page) { store_.ApplyPage(page); });
+            inquirer.GetEventPages(calendarId_, {}, [this](const std::string& page) { store_.ApplyPage(page); });
     } catch (...) {
         store_.CancelFullSync();
         throw;
@@ -293,20 +293,20 @@ void GoogleSyncWorker::FullSync(GoogleCalendarApi& inquirer) {
 }
 
 bool GoogleSyncWorker::RestoreTexts() {
-    std::optional<GoogleEventStore> stored = StoredEvents.Load(CalendarId);
+    std::optional<GoogleEventStore> stored = storedEvents_.Load(calendarId_);
     return stored && store_.RestoreTexts(*stored);
 }
 
 void GoogleSyncWorker::SaveStore() {
     try {
-        StoredEvents.Save(CalendarId, store_);
+        storedEvents_.Save(calendarId_, store_);
         storeUnsaved_ = false;
         // The file holds them now; they come back from it when the next change needs them all.
         store_.ReleaseTexts();
     } catch (const std::exception& error) {
         // Only the next start is slower: it waits for the network. The next pass tries again, changed or not.
         storeUnsaved_ = true;
-        GetLog().Warning("cannot store the events of " + CalendarId + ": " + error.what());
+        GetLog().Warning("cannot store the events of " + calendarId_ + ": " + error.what());
     }
 }
 
@@ -315,13 +315,13 @@ std::int64_t GoogleSyncWorker::UtcSeconds() const {
 }
 
 void GoogleSyncWorker::ReportError(const std::string& text) {
-    ErrorText = text;
+    errorText_ = text;
     HandOver(&GoogleSyncWorker::OnGoogleError);
     GetLog().Error("GENERATE ERROR TO CLIENT");
 }
 
 void GoogleSyncWorker::ReportStatus(std::string status) {
-    StatusText = std::move(status);
+    statusText_ = std::move(status);
     HandOver(&GoogleSyncWorker::OnStatus);
 }
 
@@ -332,26 +332,26 @@ void GoogleSyncWorker::HandOver(void (GoogleSyncWorker::*handover)()) {
 }
 
 void GoogleSyncWorker::OnGoogleEvent() {
-    if (EventHandler) {
-        EventHandler(CalendarId, Cache);
+    if (eventHandler_) {
+        eventHandler_(calendarId_, cache_);
     }
 }
 
 void GoogleSyncWorker::OnStatus() {
-    if (StatusHandler) {
-        StatusHandler(CalendarId, StatusText);
+    if (statusHandler_) {
+        statusHandler_(calendarId_, statusText_);
     }
 }
 
 void GoogleSyncWorker::OnRefreshToken() {
-    if (RefreshTokenHandler) {
-        RefreshTokenHandler(CalendarId, RefreshCode);
+    if (refreshTokenHandler_) {
+        refreshTokenHandler_(calendarId_, refreshCode_);
     }
 }
 
 void GoogleSyncWorker::OnGoogleError() {
-    if (ErrorHandler) {
-        ErrorHandler(CalendarId, ErrorText);
+    if (errorHandler_) {
+        errorHandler_(calendarId_, errorText_);
     }
 }
 

@@ -12,13 +12,13 @@
 // after the provider has gone reaches nothing. The thread is owned by a WorkerThreads, which joins it; the main loop
 // must outlive it and refuse hand-overs before the owner joins at exit.
 
-#include "providers/common/heldevents.h"
-#include "providers/google/googleeventstore.h"
-#include "providers/google/googleoauth.h"
 #include "platform/datetime.h"
 #include "platform/mainloop.h"
 #include "platform/workercontrol.h"
 #include "platform/workerthreads.h"
+#include "providers/common/heldevents.h"
+#include "providers/google/googleeventstore.h"
+#include "providers/google/googleoauth.h"
 
 #include <atomic>
 #include <chrono>
@@ -33,9 +33,9 @@ class GoogleCalendarApi;
 
 // The cache of an events document: the calendar of its top level (a GoogleCalendar), its events and their alarms as
 // of the clock's now. Throws for a text that is not JSON and for a member that does not map (a malformed date).
-ProviderCache BuildGoogleCache(const std::string& eventsText, const IClock& clock);
+ProviderCache BuildGoogleCache(const std::string& eventsText, const WallClock& clock);
 // The cache of the store's calendar and events, read from their texts without a document in between.
-ProviderCache BuildGoogleCache(const GoogleEventStore& store, const IClock& clock);
+ProviderCache BuildGoogleCache(const GoogleEventStore& store, const WallClock& clock);
 
 // From when (UTC seconds) the token of a refresh at nowUtc must be refreshed again: two minutes before it runs out,
 // the lifetime being the whole seconds of expiresIn, or 180 seconds when that is no whole number.
@@ -71,13 +71,11 @@ class GoogleSyncWorker {
 public:
     // Starts a worker on a thread that threads owns; the worker is freed on that thread when it ends. Hand-overs go to
     // receiver; when the worker has ended, "Terminate thread" is logged on the main thread.
-    static void Start(WorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
-                      HandOverHandler onEvent, SyncErrorHandler onError,
-                      std::shared_ptr<WorkerControl> control);
+    static void Start(WorkerThreads& threads, MainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
+                      HandOverHandler onEvent, SyncErrorHandler onError, std::shared_ptr<WorkerControl> control);
 
-    GoogleSyncWorker(Passkey, IMainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
-                  HandOverHandler onEvent, SyncErrorHandler onError,
-                  std::shared_ptr<WorkerControl> control);
+    GoogleSyncWorker(Passkey, MainLoop& loop, ReceiverToken receiver, GoogleSyncSettings settings,
+                     HandOverHandler onEvent, SyncErrorHandler onError, std::shared_ptr<WorkerControl> control);
     GoogleSyncWorker(const GoogleSyncWorker&) = delete;
     GoogleSyncWorker& operator=(const GoogleSyncWorker&) = delete;
     ~GoogleSyncWorker() = default;
@@ -110,26 +108,26 @@ private:
     // does not keep a dead token. UTC rather than a steady clock: a steady one stops while the machine sleeps.
     std::int64_t UtcSeconds() const;
 
-    IMainLoop& loop_;
+    MainLoop& loop_;
     const ReceiverToken receiver_;
     const std::shared_ptr<WorkerControl> control_; // holds WakeEvent
-    const HandOverHandler EventHandler;
-    const SyncErrorHandler ErrorHandler;
-    const std::string CalendarId;
-    const std::uint16_t UpdateInterval;
-    const OAuthClientSource Authorization;
-    const std::function<void(const std::string&, const std::string&)> StatusHandler;
-    const std::function<void(const std::string&, const std::string&)> RefreshTokenHandler;
-    std::string RefreshCode;    // replaced when Google rotates the refresh token (read by OnRefreshToken)
+    const HandOverHandler eventHandler_;
+    const SyncErrorHandler errorHandler_;
+    const std::string calendarId_;
+    const std::uint16_t updateInterval_;
+    const OAuthClientSource authorization_;
+    const std::function<void(const std::string&, const std::string&)> statusHandler_;
+    const std::function<void(const std::string&, const std::string&)> refreshTokenHandler_;
+    std::string refreshCode_;   // replaced when Google rotates the refresh token (read by OnRefreshToken)
     bool signInNeeded_ = false; // the refresh token was refused for good: no more passes
-    TokenGrant Access;
-    std::int64_t NextRefresh = 0; // UTC seconds
-    const StoredGoogleEvents StoredEvents;
+    TokenGrant access_;
+    std::int64_t nextRefresh_ = 0; // UTC seconds
+    const StoredGoogleEvents storedEvents_;
     GoogleEventStore store_;
     bool storeUnsaved_ = false; // the last save failed: the next pass saves even when nothing changed
-    std::string ErrorText;      // read by OnGoogleError
-    std::string StatusText;     // read by OnStatus
-    ProviderCache Cache;        // read by OnGoogleEvent
+    std::string errorText_;     // read by OnGoogleError
+    std::string statusText_;    // read by OnStatus
+    ProviderCache cache_;       // read by OnGoogleEvent
 };
 
 } // namespace pellmara

@@ -1,8 +1,8 @@
 #include "providers/google/loopbackreceiver.h"
 
-#include "platform/urlencoding.h"
 #include "platform/filedescriptor.h"
 #include "platform/log.h"
+#include "platform/urlencoding.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -147,7 +147,7 @@ LoopbackAnswer AnswerLoopbackRequest(std::string_view head, const std::string& e
 }
 
 LoopbackReceiver::LoopbackReceiver(std::string expectedState, std::chrono::milliseconds timeout, Handler handler,
-                                     MismatchHandler onStateMismatch)
+                                   MismatchHandler onStateMismatch)
     : expectedState_(std::move(expectedState))
     , handler_(std::move(handler))
     , onStateMismatch_(std::move(onStateMismatch))
@@ -266,7 +266,7 @@ bool AcceptConnection(int listener, PendingConnections& connections) {
 
 // Reads what a connection has sent; its answer once the request's head is complete.
 std::optional<LoopbackAnswer> ReadRequest(PendingConnections::Connection& connection, const std::string& expectedState,
-                                           bool& drop) {
+                                          bool& drop) {
     char buffer[4096];
     const ssize_t received = ::recv(connection.Socket.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
     if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {

@@ -33,7 +33,7 @@ struct LoopbackAnswer {
     std::string Reason;
     std::string Message;
     std::optional<AuthorizationRedirect> Redirect; // Code or Error
-    bool StateMismatch = false;                     // a code or an error for another sign-in (or none)
+    bool StateMismatch = false;                    // a code or an error for another sign-in (or none)
 };
 
 // Reads a request's head (its request line and header lines) as the receiver does.
@@ -56,7 +56,7 @@ public:
     // Listens on 127.0.0.1 on a free port; throws std::system_error when no socket can be opened. Any timeout is
     // taken, the longest ones meaning "until destroyed".
     LoopbackReceiver(std::string expectedState, std::chrono::milliseconds timeout, Handler handler,
-                      MismatchHandler onStateMismatch = {});
+                     MismatchHandler onStateMismatch = {});
     ~LoopbackReceiver(); // stops listening and waits for the thread
     LoopbackReceiver(const LoopbackReceiver&) = delete;
     LoopbackReceiver& operator=(const LoopbackReceiver&) = delete;

@@ -4,7 +4,7 @@
 
 namespace pellmara {
 
-ProviderCache BuildICalCache(std::string_view text, const IClock& clock) {
+ProviderCache BuildICalCache(std::string_view text, const WallClock& clock) {
     IcsDocument document = ReadICalendar(text);
     ProviderCache cache;
     cache.Events = std::move(document.Events);

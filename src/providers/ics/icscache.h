@@ -1,8 +1,8 @@
 #pragma once
 // The cache a provider answers from, built from an iCalendar text.
 
-#include "providers/common/heldevents.h"
 #include "platform/datetime.h"
+#include "providers/common/heldevents.h"
 
 #include <string_view>
 
@@ -10,6 +10,6 @@ namespace pellmara {
 
 // The calendar (its Summary the text's X-WR-CALNAME), its events and their alarms as of the clock's now. Throws
 // IcsError for a text that cannot be read (see ReadICalendar).
-ProviderCache BuildICalCache(std::string_view text, const IClock& clock);
+ProviderCache BuildICalCache(std::string_view text, const WallClock& clock);
 
 } // namespace pellmara

@@ -1,8 +1,8 @@
 #include "providers/ics/icscheck.h"
 
+#include "platform/paths.h"
 #include "providers/ics/icsreader.h"
 #include "providers/ics/icssource.h"
-#include "platform/paths.h"
 #include "settings/calendarentry.h"
 
 #include <utility>
@@ -35,7 +35,7 @@ IcsCheck CheckICalendarSource(const std::string& source, const std::function<boo
     return check;
 }
 
-IcsCheckStarter IcsCheckOn(IMainLoop& loop, WorkerThreads& threads) {
+IcsCheckStarter IcsCheckOn(MainLoop& loop, WorkerThreads& threads) {
     return [&loop, &threads](const std::string& source, ReceiverToken receiver,
                              std::function<void(const IcsCheck&)> done) {
         threads.Start([&loop, source, receiver, done = std::move(done)] {

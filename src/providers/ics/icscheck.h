@@ -26,6 +26,6 @@ using IcsCheckStarter =
     std::function<void(const std::string& source, ReceiverToken receiver, std::function<void(const IcsCheck&)> done)>;
 
 // The starter on the given loop and threads, which must outlive every check.
-IcsCheckStarter IcsCheckOn(IMainLoop& loop, WorkerThreads& threads);
+IcsCheckStarter IcsCheckOn(MainLoop& loop, WorkerThreads& threads);
 
 } // namespace pellmara

@@ -1,16 +1,16 @@
 #include "providers/ics/icsprovider.h"
 
 #include "core/providermessages.h"
+#include "platform/log.h"
 #include "providers/ics/icssource.h"
 #include "providers/ics/icssyncworker.h"
-#include "platform/log.h"
 #include "settings/calendarentry.h"
 
 #include <utility>
 
 namespace pellmara {
 
-IcsProvider::IcsProvider(std::shared_ptr<ProviderHost> core, IMainLoop& loop, WorkerThreads& threads,
+IcsProvider::IcsProvider(std::shared_ptr<ProviderHost> core, MainLoop& loop, WorkerThreads& threads,
                          std::filesystem::path storeFolder)
     : HeldEventsProvider(std::move(core), loop, threads)
     , storeFolder_(std::move(storeFolder)) {}
@@ -35,8 +35,8 @@ void IcsProvider::ApplySettings(const std::string& settings) {
         std::move(control));
 }
 
-void RegisterIcsProvider(ProviderRegistry& registry, IMainLoop& loop, WorkerThreads& threads,
-                               std::filesystem::path storeFolder) {
+void RegisterIcsProvider(ProviderRegistry& registry, MainLoop& loop, WorkerThreads& threads,
+                         std::filesystem::path storeFolder) {
     registry.Register(
         CalendarType::ICalendar,
         [&loop, &threads, storeFolder](std::shared_ptr<ProviderHost> host) {

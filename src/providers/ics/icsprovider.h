@@ -4,10 +4,10 @@
 // on the main thread.
 
 #include "core/providerregistry.h"
-#include "providers/common/heldeventsprovider.h"
-#include "providers/ics/icsstore.h"
 #include "platform/mainloop.h"
 #include "platform/workerthreads.h"
+#include "providers/common/heldeventsprovider.h"
+#include "providers/ics/icsstore.h"
 
 #include <filesystem>
 #include <memory>
@@ -19,7 +19,7 @@ class IcsProvider final : public HeldEventsProvider {
 public:
     // Keeps the host until destroyed; its worker runs on a thread that threads owns and keeps a subscription's last
     // good text in storeFolder. The loop must outlive the provider and its worker.
-    IcsProvider(std::shared_ptr<ProviderHost> core, IMainLoop& loop, WorkerThreads& threads,
+    IcsProvider(std::shared_ptr<ProviderHost> core, MainLoop& loop, WorkerThreads& threads,
                 std::filesystem::path storeFolder = IcsStore::DefaultFolder());
 
     // Takes the calendar id, the source and the interval (held within 1 through 1440 minutes) and starts the worker
@@ -34,7 +34,7 @@ private:
 // Registers the iCalendar provider for iCalendar calendars, subscriptions keeping their texts in storeFolder; the
 // loop and threads must outlive every provider it creates. The texts of calendars no longer configured are removed
 // when the providers are loaded.
-void RegisterIcsProvider(ProviderRegistry& registry, IMainLoop& loop, WorkerThreads& threads,
-                               std::filesystem::path storeFolder = IcsStore::DefaultFolder());
+void RegisterIcsProvider(ProviderRegistry& registry, MainLoop& loop, WorkerThreads& threads,
+                         std::filesystem::path storeFolder = IcsStore::DefaultFolder());
 
 } // namespace pellmara

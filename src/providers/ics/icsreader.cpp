@@ -1,9 +1,9 @@
 #include "providers/ics/icsreader.h"
 
-#include "model/jsonevent.h"
-#include "providers/ics/icstimes.h"
 #include "model/eventparts.h"
+#include "model/jsonevent.h"
 #include "platform/log.h"
+#include "providers/ics/icstimes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,9 +131,9 @@ private:
             event.End = std::make_unique<EventTime>(Shifted(*event.Start, icalproperty_get_duration(duration)));
         } else {
             // Without an end a date lasts its day and a time is a moment (RFC 5545, 3.6.1).
-            event.End = std::make_unique<EventTime>(Shifted(*event.Start, event.Start->AllDay
-                                                                           ? icaldurationtype_from_int(kSecondsPerDay)
-                                                                           : icaldurationtype_null_duration()));
+            event.End = std::make_unique<EventTime>(
+                Shifted(*event.Start, event.Start->AllDay ? icaldurationtype_from_int(kSecondsPerDay)
+                                                          : icaldurationtype_null_duration()));
         }
         if (event.End->Date < event.Start->Date) {
             event.End = std::make_unique<EventTime>(*event.Start);

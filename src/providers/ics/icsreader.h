@@ -3,8 +3,8 @@
 // fills, so the same recurrence engine, message builder, alarm scheduler and details text serve both providers.
 // libical parses; recurrence is expanded by the model from the event's RRULE, RDATE and EXDATE lines.
 
+#include "model/calendareventlist.h"
 #include "providers/ics/icstext.h"
-#include "model/eventlist.h"
 
 #include <memory>
 #include <string>

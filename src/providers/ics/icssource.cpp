@@ -1,7 +1,7 @@
 #include "providers/ics/icssource.h"
 
-#include "providers/ics/icstext.h"
 #include "platform/paths.h"
+#include "providers/ics/icstext.h"
 
 #include <cctype>
 #include <stdexcept>
@@ -99,7 +99,7 @@ IcsFetch IcsFileSource::Fetch() {
 }
 
 IcsSubscriptionSource::IcsSubscriptionSource(const std::string& address, std::function<bool()> shouldAbort,
-                                         std::chrono::milliseconds timeout)
+                                             std::chrono::milliseconds timeout)
     : url_(SubscriptionUrl(address))
     , shouldAbort_(std::move(shouldAbort))
     , timeout_(timeout) {}
@@ -155,8 +155,8 @@ IcsFetch IcsSubscriptionSource::Fetch() {
             continue;
         }
         IcsFetch failure = Failure(AddressForLog(url) + " answered HTTP " + std::to_string(status) + " " +
-                                         WithoutAddress(response.resultText, url),
-                                     status);
+                                       WithoutAddress(response.resultText, url),
+                                   status);
         failure.RetryAfter = response.Header("Retry-After").value_or("");
         return failure;
     }

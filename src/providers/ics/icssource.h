@@ -63,7 +63,7 @@ class IcsSubscriptionSource final : public IcsSource {
 public:
     // webcal:// is fetched as https://. shouldAbort is polled while a request runs.
     IcsSubscriptionSource(const std::string& address, std::function<bool()> shouldAbort,
-                        std::chrono::milliseconds timeout = kRequestTimeout);
+                          std::chrono::milliseconds timeout = kRequestTimeout);
 
     // Follows up to kMaxRedirects redirects, to https addresses only; a 304 is Unchanged.
     IcsFetch Fetch() override;

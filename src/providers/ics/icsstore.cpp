@@ -1,9 +1,9 @@
 #include "providers/ics/icsstore.h"
 
-#include "providers/common/calendarfilecache.h"
-#include "providers/ics/icstext.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "providers/common/calendarfilecache.h"
+#include "providers/ics/icstext.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
 #include "providers/ics/icssyncworker.h"
 
 #include "core/calendarprovider.h"
+#include "platform/log.h"
 #include "providers/ics/icscache.h"
 #include "providers/ics/icsstore.h"
 #include "providers/ics/icstext.h"
-#include "platform/log.h"
 #include "settings/calendarentry.h"
 
 #include <random>
@@ -29,8 +29,9 @@ std::string FetchStatus(const IcsFetch& fetch) {
 
 } // namespace
 
-IcsSyncWorker::IcsSyncWorker(Passkey, IMainLoop& loop, ReceiverToken receiver, IcsSyncSettings settings,
-                         IcsHandOverHandler onEvent, IcsErrorHandler onError, std::shared_ptr<WorkerControl> control)
+IcsSyncWorker::IcsSyncWorker(Passkey, MainLoop& loop, ReceiverToken receiver, IcsSyncSettings settings,
+                             IcsHandOverHandler onEvent, IcsErrorHandler onError,
+                             std::shared_ptr<WorkerControl> control)
     : loop_(loop)
     , receiver_(std::move(receiver))
     , control_(std::move(control))
@@ -38,10 +39,10 @@ IcsSyncWorker::IcsSyncWorker(Passkey, IMainLoop& loop, ReceiverToken receiver, I
     , onError_(std::move(onError))
     , settings_(std::move(settings)) {}
 
-void IcsSyncWorker::Start(WorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver, IcsSyncSettings settings,
-                        IcsHandOverHandler onEvent, IcsErrorHandler onError, std::shared_ptr<WorkerControl> control) {
+void IcsSyncWorker::Start(WorkerThreads& threads, MainLoop& loop, ReceiverToken receiver, IcsSyncSettings settings,
+                          IcsHandOverHandler onEvent, IcsErrorHandler onError, std::shared_ptr<WorkerControl> control) {
     auto worker = std::make_shared<IcsSyncWorker>(Passkey{}, loop, std::move(receiver), std::move(settings),
-                                                std::move(onEvent), std::move(onError), std::move(control));
+                                                  std::move(onEvent), std::move(onError), std::move(control));
     threads.Start([worker] { worker->Execute(); });
 }
 

@@ -8,11 +8,11 @@
 // Like the Google worker, it shares only its control block with the provider and addresses its hand-overs to the
 // provider's receiver token, so a hand-over after the provider has gone reaches nothing.
 
-#include "providers/ics/icssource.h"
-#include "providers/common/heldevents.h"
 #include "platform/mainloop.h"
 #include "platform/workercontrol.h"
 #include "platform/workerthreads.h"
+#include "providers/common/heldevents.h"
+#include "providers/ics/icssource.h"
 
 #include <chrono>
 #include <cstdint>
@@ -45,11 +45,11 @@ public:
     static constexpr std::chrono::milliseconds kFilePollInterval{2000};
 
     // Starts a worker on a thread that threads owns; the worker is freed on that thread when it ends.
-    static void Start(WorkerThreads& threads, IMainLoop& loop, ReceiverToken receiver, IcsSyncSettings settings,
+    static void Start(WorkerThreads& threads, MainLoop& loop, ReceiverToken receiver, IcsSyncSettings settings,
                       IcsHandOverHandler onEvent, IcsErrorHandler onError, std::shared_ptr<WorkerControl> control);
 
-    IcsSyncWorker(Passkey, IMainLoop& loop, ReceiverToken receiver, IcsSyncSettings settings,
-                IcsHandOverHandler onEvent, IcsErrorHandler onError, std::shared_ptr<WorkerControl> control);
+    IcsSyncWorker(Passkey, MainLoop& loop, ReceiverToken receiver, IcsSyncSettings settings, IcsHandOverHandler onEvent,
+                  IcsErrorHandler onError, std::shared_ptr<WorkerControl> control);
     IcsSyncWorker(const IcsSyncWorker&) = delete;
     IcsSyncWorker& operator=(const IcsSyncWorker&) = delete;
 
@@ -67,7 +67,7 @@ private:
     void HandOver(const std::function<void()>& handover);
     bool Terminated() const { return control_->Terminated(); }
 
-    IMainLoop& loop_;
+    MainLoop& loop_;
     const ReceiverToken receiver_;
     const std::shared_ptr<WorkerControl> control_;
     const IcsHandOverHandler onEvent_;
@@ -75,7 +75,7 @@ private:
     const IcsSyncSettings settings_;
     std::string lastProblem_; // a file's problem is told once, not at every look
     int failures_ = 0;        // failed passes in a row
-    ProviderCache cache_;    // read by the hand-over
+    ProviderCache cache_;     // read by the hand-over
 };
 
 } // namespace pellmara

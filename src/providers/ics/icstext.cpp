@@ -36,8 +36,8 @@ public:
                 throw IcsError("more than " + std::to_string(kMaxICalendarComponents) + " components");
             }
             if (depth_ == kMaxICalendarNesting) {
-                throw IcsError("components nested deeper than " + std::to_string(kMaxICalendarNesting) +
-                                      " at line " + std::to_string(lineNumber));
+                throw IcsError("components nested deeper than " + std::to_string(kMaxICalendarNesting) + " at line " +
+                               std::to_string(lineNumber));
             }
             open_[depth_++] = {std::string(WithoutLineEnd(line).substr(0, kNameLength)), lineNumber};
             calendarSeen_ = calendarSeen_ || StartsWithIgnoringCase(line, "BEGIN:VCALENDAR");
@@ -76,7 +76,7 @@ private:
 std::string PrepareICalendarText(std::string_view text) {
     if (text.size() > kMaxICalendarBytes) {
         throw IcsError("the calendar has " + std::to_string(text.size()) + " bytes, more than " +
-                              std::to_string(kMaxICalendarBytes));
+                       std::to_string(kMaxICalendarBytes));
     }
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.starts_with(kByteOrderMark)) {

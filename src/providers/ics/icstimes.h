@@ -3,7 +3,7 @@
 // table, or through the location its VTIMEZONE gives; a zone known only from its VTIMEZONE still gives the right
 // instant (its series then recur on the local clock); an unknown TZID reads as floating time.
 
-#include "model/event.h"
+#include "model/calendarevent.h"
 #include "model/zonerules.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
 private:
     struct IcsZone {
         std::string Iana;                 // empty when the name is not an IANA zone
-        std::optional<ZoneRules> Rules;  // of Iana
+        std::optional<ZoneRules> Rules;   // of Iana
         icaltimezone* Embedded = nullptr; // owned by the calendar
     };
 

@@ -18,8 +18,9 @@ void CalendarPages::Announce(std::string name) {
 }
 
 const CalendarPages::Kind* CalendarPages::Find(CalendarType type) const {
-    const auto kind = std::find_if(kinds_.begin(), kinds_.end(),
-                                   [type](const Kind& candidate) { return candidate.makePage && candidate.type == type; });
+    const auto kind = std::find_if(kinds_.begin(), kinds_.end(), [type](const Kind& candidate) {
+        return candidate.makePage && candidate.type == type;
+    });
     return kind != kinds_.end() ? &*kind : nullptr;
 }
 

@@ -45,8 +45,8 @@ CalendarEntries CopyOf(const CalendarEntries& calendars) {
 
 } // namespace
 
-SettingsDialog::SettingsDialog(SettingsStore& settings, const Translations& localization,
-                           const CalendarPages& pages, QWidget* parent)
+SettingsDialog::SettingsDialog(SettingsStore& settings, const Translations& localization, const CalendarPages& pages,
+                               QWidget* parent)
     : QDialog(parent)
     , settings_(settings)
     , localization_(localization)

@@ -33,7 +33,7 @@ public:
     static constexpr int kMinimumOpacity = 20; // below this the calendar can hardly be found again
 
     SettingsDialog(SettingsStore& settings, const Translations& localization, const CalendarPages& pages,
-                 QWidget* parent = nullptr);
+                   QWidget* parent = nullptr);
     ~SettingsDialog() override;
     SettingsDialog(const SettingsDialog&) = delete;
     SettingsDialog& operator=(const SettingsDialog&) = delete;

@@ -19,7 +19,7 @@ constexpr int kFrameSize = 144;
 } // namespace
 
 AboutDialog::AboutDialog(const Translations& localization, std::string runningVersion, std::string siteUrl,
-                     const QImage& picture, std::function<bool(const std::string& url)> openUrl, QWidget* parent)
+                         const QImage& picture, std::function<bool(const std::string& url)> openUrl, QWidget* parent)
     : QDialog(parent, Qt::Tool)
     , localization_(localization)
     , runningVersion_(std::move(runningVersion))
@@ -46,7 +46,8 @@ AboutDialog::AboutDialog(const Translations& localization, std::string runningVe
         pictureLabel->setPixmap(QPixmap::fromImage(
             picture.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
-    pictureLabel->setGeometry((kFrameSize - kPictureSize) / 2, (kFrameSize - kPictureSize) / 2, kPictureSize, kPictureSize);
+    pictureLabel->setGeometry((kFrameSize - kPictureSize) / 2, (kFrameSize - kPictureSize) / 2, kPictureSize,
+                              kPictureSize);
     pictureLabel->setAlignment(Qt::AlignCenter);
 
     lblVersion_ = new QLabel(this);

@@ -20,7 +20,7 @@ public:
 
     // siteUrl: the maker's site (scheme, host and port); openUrl opens an address in the browser.
     AboutDialog(const Translations& localization, std::string runningVersion, std::string siteUrl,
-              const QImage& picture, std::function<bool(const std::string& url)> openUrl, QWidget* parent = nullptr);
+                const QImage& picture, std::function<bool(const std::string& url)> openUrl, QWidget* parent = nullptr);
 
     // Fills the texts in the current language and shows the box, or brings it to the front.
     void ShowAbout();

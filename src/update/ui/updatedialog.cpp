@@ -29,7 +29,7 @@ bool StartDetached(const std::filesystem::path& setup) {
 } // namespace
 
 UpdateDialog::UpdateDialog(const Translations& localization, std::string runningVersion,
-                       std::unique_ptr<Updater> update, const QImage& picture, QWidget* parent)
+                           std::unique_ptr<Updater> update, const QImage& picture, QWidget* parent)
     : QDialog(parent)
     , StartSetup(StartDetached)
     , localization_(localization)
@@ -204,8 +204,8 @@ void UpdateDialog::SetupReady(const std::filesystem::path& setup) {
     }
     std::error_code ignored; // the folder is ours again; a leftover is only untidy
     std::filesystem::remove_all(setup.parent_path(), ignored);
-    lblError_->setText(QString::fromStdString(localization_.Texts().updateError + " " +
-                                             localization_.Texts().updateStartFailed));
+    lblError_->setText(
+        QString::fromStdString(localization_.Texts().updateError + " " + localization_.Texts().updateStartFailed));
     lblError_->show();
     btnUpdate_->setEnabled(true);
 }

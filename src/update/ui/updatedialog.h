@@ -24,7 +24,7 @@ class Translations;
 class UpdateDialog : public QDialog {
 public:
     UpdateDialog(const Translations& localization, std::string runningVersion, std::unique_ptr<Updater> update,
-               const QImage& picture, QWidget* parent = nullptr);
+                 const QImage& picture, QWidget* parent = nullptr);
     ~UpdateDialog() override;
     UpdateDialog(const UpdateDialog&) = delete;
     UpdateDialog& operator=(const UpdateDialog&) = delete;

@@ -1,7 +1,6 @@
+#include "fakes/google/fakegoogle.h"
 #include "model/jsonevent.h"
 #include "providers/google/googlecalendar.h"
-
-#include "fakes/google/fakegoogle.h"
 
 #include <gtest/gtest.h>
 
@@ -126,9 +125,14 @@ TEST(CalendarMappingTest, ReminderMinutesAreReadOnlyFromNumbersInRange) {
     ])");
     const JsonReminderList list(&reminders);
 
-    EXPECT_EQ(RemindersOf(list), (std::vector<std::pair<std::string, int>>{
-                                     {"popup", 0}, {"popup", 0}, {"email", 30}, {"popup", 0}, {"popup", -5},
-                                     {"popup", 7}, {"popup", 0}, {"", 0}}));
+    EXPECT_EQ(RemindersOf(list), (std::vector<std::pair<std::string, int>>{{"popup", 0},
+                                                                           {"popup", 0},
+                                                                           {"email", 30},
+                                                                           {"popup", 0},
+                                                                           {"popup", -5},
+                                                                           {"popup", 7},
+                                                                           {"popup", 0},
+                                                                           {"", 0}}));
     EXPECT_FALSE(list.UseDefault);
 }
 

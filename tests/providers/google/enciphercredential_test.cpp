@@ -1,9 +1,7 @@
 #include "enciphercredential.h"
-
 #include "providers/google/credentials.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <sstream>
 

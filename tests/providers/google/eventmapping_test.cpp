@@ -1,9 +1,9 @@
-#include "fakes/recording_log.h"
 #include "fakes/google/fakegoogle.h"
-#include "model/jsonevent.h"
+#include "fakes/recording_log.h"
 #include "fakes/tablerows.h"
 #include "model/eventparts.h"
-#include "model/rrule.h"
+#include "model/jsonevent.h"
+#include "model/recurrenceexpander.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -151,7 +151,7 @@ TEST(GoogleSeriesTest, AStartInTheRepeatedHourKeepsItsInstant) {
     DateArray dates;
     RecurrenceExpander().GetDates(dates, EncodeDate(2026, 10, 25), EncodeDate(2026, 10, 28), series);
     EXPECT_EQ(dates, (DateArray{EncodeDateTime(2026, 10, 25, 2, 30, 0), EncodeDateTime(2026, 10, 26, 2, 30, 0),
-                                 EncodeDateTime(2026, 10, 27, 2, 30, 0)}));
+                                EncodeDateTime(2026, 10, 27, 2, 30, 0)}));
 }
 
 TEST_F(EventMappingTest, ToJsonWritesTheFixedMembersInOrder) {
@@ -251,14 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const CalendarEvent& e) { return e.Start && e.Start->DateTime == 0 && e.Start->Date == 0; }},
         MistypedRow{"RecurrenceAsString", R"({"recurrence": "RRULE:FREQ=DAILY"})",
                     [](const CalendarEvent& e) { return e.Recurrence.Empty(); }},
-        MistypedRow{"RecurrenceLineNotText", R"({"recurrence": [1, "RRULE:FREQ=DAILY"]})",
-                    [](const CalendarEvent& e) { return e.Recurrence.Lines == std::vector<std::string>{"RRULE:FREQ=DAILY"}; }},
+        MistypedRow{
+            "RecurrenceLineNotText", R"({"recurrence": [1, "RRULE:FREQ=DAILY"]})",
+            [](const CalendarEvent& e) { return e.Recurrence.Lines == std::vector<std::string>{"RRULE:FREQ=DAILY"}; }},
         MistypedRow{"AttendeesAsObject", R"({"attendees": {"email": "x"}})",
                     [](const CalendarEvent& e) { return e.Attendees.Count() == 0; }},
         MistypedRow{"RemindersAsArray", R"({"reminders": []})", [](const CalendarEvent& e) { return !e.Reminders; }},
         MistypedRow{"UseDefaultAsString", R"({"reminders": {"useDefault": "false"}})",
                     [](const CalendarEvent& e) { return e.Reminders && e.Reminders->UseDefault; }},
-        MistypedRow{"SequenceAsBoolean", R"({"sequence": true})", [](const CalendarEvent& e) { return e.Sequence.empty(); }},
+        MistypedRow{"SequenceAsBoolean", R"({"sequence": true})",
+                    [](const CalendarEvent& e) { return e.Sequence.empty(); }},
         MistypedRow{"CreatorSelfAsNull", R"({"creator": {"self": null}})",
                     [](const CalendarEvent& e) { return e.Creator && e.Creator->IsSelf; }},
         MistypedRow{"NotAnObject", R"([1, 2])",
@@ -356,7 +358,7 @@ class UnreadableEventTest : public ::testing::TestWithParam<UnreadableEventRow> 
 TEST_P(UnreadableEventTest, IsLeftOutWithAWarningAndTheOthersStay) {
     const test::ScopedLogCapture log;
     const JsonEventList events(std::string(R"({"items": [{"id": "first"}, )") + GetParam().badEvent +
-                                    R"(, {"id": "last"}]})");
+                               R"(, {"id": "last"}]})");
 
     ASSERT_EQ(events.Count(), 2);
     EXPECT_EQ(events.Items(0).Id, "first");

@@ -1,7 +1,7 @@
-#include "fakes/temp_dir.h"
-#include "providers/google/googleeventstore.h"
-#include "model/jsonevent.h"
 #include "fakes/tablerows.h"
+#include "fakes/temp_dir.h"
+#include "model/jsonevent.h"
+#include "providers/google/googleeventstore.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>

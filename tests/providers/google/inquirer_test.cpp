@@ -1,9 +1,9 @@
 #include "fakes/google/fakegoogle.h"
-#include "providers/google/googlecalendarapi.h"
-#include "providers/google/loopbackreceiver.h"
-#include "providers/google/googleoauth.h"
 #include "fakes/tablerows.h"
 #include "platform/httpclient.h"
+#include "providers/google/googlecalendarapi.h"
+#include "providers/google/googleoauth.h"
+#include "providers/google/loopbackreceiver.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -208,7 +208,7 @@ TEST(GoogleAuthorizationTest, ConsentRedirectExchangeAndCalendarList) {
     std::promise<AuthorizationRedirect> redirected;
     GoogleOAuth oauth({test::kFakeClientId, test::kFakeClientSecret, "", kCalendarReadOnlyScope});
     LoopbackReceiver receiver(oauth.Pkce().State, 30s,
-                               [&](const AuthorizationRedirect& redirect) { redirected.set_value(redirect); });
+                              [&](const AuthorizationRedirect& redirect) { redirected.set_value(redirect); });
     oauth.Auth.RedirectUri = receiver.RedirectUri();
 
     // The browser: the consent page redirects to the loopback address, which the browser then opens.

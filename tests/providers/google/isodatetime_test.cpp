@@ -1,6 +1,6 @@
-#include "platform/isodatetime.h"
 #include "fakes/tablerows.h"
 #include "fakes/zone.h"
+#include "platform/isodatetime.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

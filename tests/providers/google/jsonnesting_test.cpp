@@ -1,6 +1,6 @@
 // Every reader of Google's answers refuses JSON nested beyond the bound instead of running out of stack.
-#include "providers/google/googlecalendar.h"
 #include "model/jsonevent.h"
+#include "providers/google/googlecalendar.h"
 #include "providers/google/googlecalendarapi.h"
 #include "providers/google/googleoauth.h"
 

@@ -1,6 +1,6 @@
-#include "providers/google/loopbackreceiver.h"
 #include "platform/httpclient.h"
 #include "platform/log.h"
+#include "providers/google/loopbackreceiver.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -28,11 +28,14 @@ constexpr const char* kState = "Xq3-state_value";
 class ReceiverTest : public ::testing::Test {
 protected:
     void Start(std::chrono::milliseconds timeout = 30s) {
-        receiver_ = std::make_unique<LoopbackReceiver>(kState, timeout, [this](const AuthorizationRedirect& got) {
-            if (++calls_ == 1) {
-                result_.set_value(got);
-            }
-        }, [this] { ++mismatches_; });
+        receiver_ = std::make_unique<LoopbackReceiver>(
+            kState, timeout,
+            [this](const AuthorizationRedirect& got) {
+                if (++calls_ == 1) {
+                    result_.set_value(got);
+                }
+            },
+            [this] { ++mismatches_; });
     }
 
     HttpResponse Get(const std::string& target, const std::string& method = "GET") const {
@@ -228,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 [[noreturn]] void AcceptFailsForWantOfDescriptors() {
     std::promise<AuthorizationRedirect> result;
     LoopbackReceiver receiver(kState, std::chrono::minutes(5),
-                               [&result](const AuthorizationRedirect& got) { result.set_value(got); });
+                              [&result](const AuthorizationRedirect& got) { result.set_value(got); });
     RawConnection browser(-1); // a socket made now, connected once the descriptors have run out
     // A log that writes nothing, so that a full standard error cannot slow a spinning receiver down. The
     // undefined-behaviour sanitizer needs a pipe the first time it checks a virtual call on it.

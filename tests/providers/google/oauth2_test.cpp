@@ -1,13 +1,10 @@
+#include "fakes/google/fakegoogle.h"
+#include "fakes/tablerows.h"
+#include "platform/httpclient.h"
+#include "platform/urlencoding.h"
 #include "providers/google/googleoauth.h"
 
-#include "fakes/google/fakegoogle.h"
-#include "platform/urlencoding.h"
-#include "platform/httpclient.h"
-
-#include "fakes/tablerows.h"
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <ostream>
 
@@ -104,8 +101,11 @@ TEST_F(GoogleOAuth2Test, ExchangeSendsTheCodeWithTheProofKeyAndFillsTheRecord) {
     EXPECT_EQ(requests[0].at("target"), "/token");
     EXPECT_EQ(requests[0].at("contentType"), "application/x-www-form-urlencoded");
     EXPECT_EQ(requests[0].at("body"), "client_id=fake-client.apps.googleusercontent.com&client_secret=fake-secret"
-                                      "&code=" + code + "&redirect_uri=http://127.0.0.1:8765"
-                                      "&grant_type=authorization_code&code_verifier=" + oauth.Pkce().CodeVerifier);
+                                      "&code=" +
+                                          code +
+                                          "&redirect_uri=http://127.0.0.1:8765"
+                                          "&grant_type=authorization_code&code_verifier=" +
+                                          oauth.Pkce().CodeVerifier);
 }
 
 struct ExchangeFailureRow {
@@ -139,15 +139,15 @@ TEST_P(GoogleOAuth2ExchangeFailureTest, RaisesTheErrorCodeAndKeepsTheTokens) {
     EXPECT_EQ(access.AccessToken, "previous");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, GoogleOAuth2ExchangeFailureTest,
-    ::testing::Values(ExchangeFailureRow{"WrongSecret", "not-the-secret", true, "", "invalid_client"},
-                      ExchangeFailureRow{"VerifierOfAnotherAuthorization", test::kFakeClientSecret, false, "",
-                                         "invalid_grant"},
-                      // A pasted code cannot smuggle in a verifier of its own.
-                      ExchangeFailureRow{"CodeWithExtraParameter", test::kFakeClientSecret, false,
-                                         "&code_verifier=x", "invalid_grant"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, GoogleOAuth2ExchangeFailureTest,
+                         ::testing::Values(ExchangeFailureRow{"WrongSecret", "not-the-secret", true, "",
+                                                              "invalid_client"},
+                                           ExchangeFailureRow{"VerifierOfAnotherAuthorization", test::kFakeClientSecret,
+                                                              false, "", "invalid_grant"},
+                                           // A pasted code cannot smuggle in a verifier of its own.
+                                           ExchangeFailureRow{"CodeWithExtraParameter", test::kFakeClientSecret, false,
+                                                              "&code_verifier=x", "invalid_grant"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class GoogleOAuth2RefreshTest : public GoogleOAuth2Test {
 protected:
@@ -178,7 +178,8 @@ TEST_F(GoogleOAuth2RefreshTest, SendsTheRefreshTokenAndKeepsTheCallersOne) {
     const json requests = google_.TakeRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].at("body"), "client_id=fake-client.apps.googleusercontent.com&client_secret=fake-secret"
-                                      "&refresh_token=" + refreshToken + "&grant_type=refresh_token");
+                                      "&refresh_token=" +
+                                          refreshToken + "&grant_type=refresh_token");
 }
 
 TEST_F(GoogleOAuth2RefreshTest, KeepsARotatedRefreshToken) {
@@ -260,8 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MemberRow{"NestedIsNotTopLevel", "error", R"({"a": {"error": "x"}})", ""},
                       MemberRow{"Null", "error", R"({"error": null})", ""},
                       MemberRow{"ObjectAsJson", "error", R"({"error": {"code": 401}})", R"({"code":401})"},
-                      MemberRow{"EmptyText", "error", "", ""},
-                      MemberRow{"NotAnObject", "error", R"(["error"])", ""}),
+                      MemberRow{"EmptyText", "error", "", ""}, MemberRow{"NotAnObject", "error", R"(["error"])", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadJsonMemberFailureTest, TextThatIsNotJsonRaisesTheParserError) {
@@ -284,18 +284,17 @@ TEST_P(UrlEncodingTest, EncodesAndDecodesBack) {
     EXPECT_EQ(DecodeQueryValue(GetParam().segment), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, UrlEncodingTest,
-    ::testing::Values(EncodingRow{"Unreserved", "aZ09-._~", "aZ09-._~", "aZ09-._~"},
-                      EncodingRow{"UriKeepsColonAndSlashInQueries", "http://127.0.0.1:80/",
-                                  "http://127.0.0.1:80/", "http%3A%2F%2F127.0.0.1%3A80%2F"},
-                      EncodingRow{"CalendarId", "en.german#holiday@group.v.calendar.google.com",
-                                  "en.german%23holiday%40group.v.calendar.google.com",
-                                  "en.german%23holiday%40group.v.calendar.google.com"},
-                      EncodingRow{"ParameterBreakers", "a&b=c+d?e%f g", "a%26b%3Dc%2Bd%3Fe%25f%20g",
-                                  "a%26b%3Dc%2Bd%3Fe%25f%20g"},
-                      EncodingRow{"Utf8", "K\xC3\xB6ln", "K%C3%B6ln", "K%C3%B6ln"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, UrlEncodingTest,
+                         ::testing::Values(EncodingRow{"Unreserved", "aZ09-._~", "aZ09-._~", "aZ09-._~"},
+                                           EncodingRow{"UriKeepsColonAndSlashInQueries", "http://127.0.0.1:80/",
+                                                       "http://127.0.0.1:80/", "http%3A%2F%2F127.0.0.1%3A80%2F"},
+                                           EncodingRow{"CalendarId", "en.german#holiday@group.v.calendar.google.com",
+                                                       "en.german%23holiday%40group.v.calendar.google.com",
+                                                       "en.german%23holiday%40group.v.calendar.google.com"},
+                                           EncodingRow{"ParameterBreakers", "a&b=c+d?e%f g",
+                                                       "a%26b%3Dc%2Bd%3Fe%25f%20g", "a%26b%3Dc%2Bd%3Fe%25f%20g"},
+                                           EncodingRow{"Utf8", "K\xC3\xB6ln", "K%C3%B6ln", "K%C3%B6ln"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UrlDecodingTest, RejectsABrokenEscape) {
     EXPECT_THROW(DecodeQueryValue("abc%2"), std::invalid_argument);

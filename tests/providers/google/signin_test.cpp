@@ -1,8 +1,8 @@
-#include "fakes/manual_main_loop.h"
 #include "fakes/google/fakegoogle.h"
-#include "providers/google/googlesignin.h"
-#include "platform/urlencoding.h"
+#include "fakes/manual_main_loop.h"
 #include "platform/httpclient.h"
+#include "platform/urlencoding.h"
+#include "providers/google/googlesignin.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -80,8 +80,8 @@ protected:
             return true;
         };
         signIn_ = std::make_unique<GoogleSignIn>(
-            loop_, FakeClient(clientIdPrefix), open,
-            [this](const SignInResult& result) { results_.push_back(result); }, timeout);
+            loop_, FakeClient(clientIdPrefix), open, [this](const SignInResult& result) { results_.push_back(result); },
+            timeout);
     }
 
     static bool IsFinal(const SignInResult& result) {
@@ -179,16 +179,15 @@ TEST_P(SignInFailureTest, EndsWithTheFailureAndTheServersCode) {
     EXPECT_TRUE(results.back().Calendars.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInFailureTest,
-                         ::testing::Values(FailureRow{"denied", Browser::Denies, "", "", 30s,
-                                                      SignInFailure::ConsentDenied, "access_denied"},
-                                           FailureRow{"unknownCode", Browser::StaysOnThePage, "", "4/0NotIssued", 30s,
-                                                      SignInFailure::ExchangeFailed, "invalid_grant"},
-                                           FailureRow{"listFails", Browser::Follows, "list-fails.", "", 30s,
-                                                      SignInFailure::ListFailed, "backendError"},
-                                           FailureRow{"timeOut", Browser::StaysOnThePage, "", "", 300ms,
-                                                      SignInFailure::TimedOut, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SignInFailureTest,
+    ::testing::Values(FailureRow{"denied", Browser::Denies, "", "", 30s, SignInFailure::ConsentDenied, "access_denied"},
+                      FailureRow{"unknownCode", Browser::StaysOnThePage, "", "4/0NotIssued", 30s,
+                                 SignInFailure::ExchangeFailed, "invalid_grant"},
+                      FailureRow{"listFails", Browser::Follows, "list-fails.", "", 30s, SignInFailure::ListFailed,
+                                 "backendError"},
+                      FailureRow{"timeOut", Browser::StaysOnThePage, "", "", 300ms, SignInFailure::TimedOut, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SignInCancelTest, DestroyingDuringTheExchangeAbandonsItWithoutReporting) {
     FakeGoogle slowGoogle({"--slow-seconds", "120"});

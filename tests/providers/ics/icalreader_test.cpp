@@ -1,8 +1,8 @@
-#include "providers/ics/icscheck.h"
-#include "providers/ics/icsreader.h"
-#include "model/calendar.h"
+#include "model/calendarinfo.h"
 #include "model/occurrencemessagewriter.h"
 #include "occurrencelines.h"
+#include "providers/ics/icscheck.h"
+#include "providers/ics/icsreader.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

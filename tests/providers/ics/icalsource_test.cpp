@@ -24,7 +24,7 @@ protected:
     std::string Url(const std::string& path) const { return server_.BaseUrl() + path; }
 
     IcsSubscriptionSource Source(const std::string& path,
-                               std::chrono::milliseconds timeout = IcsSubscriptionSource::kRequestTimeout) const {
+                                 std::chrono::milliseconds timeout = IcsSubscriptionSource::kRequestTimeout) const {
         return IcsSubscriptionSource(
             Url(path), [] { return false; }, timeout);
     }

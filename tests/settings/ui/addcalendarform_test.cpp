@@ -1,9 +1,9 @@
 #include "fakes/google/fakegoogle.h"
 #include "platform/httpclient.h"
-#include "platform/qt/qt_main_loop.h"
+#include "platform/qt/qtmainloop.h"
+#include "providers/google/ui/signinstarter.h"
 #include "settings/ui/addcalendarwizard.h"
 #include "settings/ui/settings_ui_fixture.h"
-#include "providers/google/ui/signinstarter.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -212,8 +212,8 @@ TEST_F(AddCalendarTest, EveryTickedCalendarBecomesAnEntry) {
 
 TEST_F(AddCalendarTest, CalendarOfTheSameAccountIsRefusedOnce) {
     Open();
-    calendars_.push_back(std::make_unique<CalendarEntry>(CalendarEntry{
-        .calendarname = "Mine", .calendarid = "me@x", .type = CalendarType::Google, .account = "me@x"}));
+    calendars_.push_back(std::make_unique<CalendarEntry>(
+        CalendarEntry{.calendarname = "Mine", .calendarid = "me@x", .type = CalendarType::Google, .account = "me@x"}));
     SignInAs("me@x");
     Click("btnReady");
     EXPECT_TRUE(Wizard().isVisible()) << "the user can untick it";
@@ -264,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Google did not accept the sign-in (invalid_grant).", false},
         FailureCase{"ExchangeWithoutAnswer", SignInFailure::ExchangeFailed, "",
                     "Google did not accept the sign-in (no answer from the server).", false},
-        FailureCase{"ListFailed", SignInFailure::ListFailed, "403",
-                    "The list of calendars could not be fetched (403).", false},
+        FailureCase{"ListFailed", SignInFailure::ListFailed, "403", "The list of calendars could not be fetched (403).",
+                    false},
         FailureCase{"TimedOut", SignInFailure::TimedOut, "", "The sign-in took too long. Please try again.", false},
         FailureCase{"StateMismatch", SignInFailure::StateMismatch, "",
                     "The browser answered for another sign-in. Please sign in again.", true},

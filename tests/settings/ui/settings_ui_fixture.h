@@ -2,10 +2,10 @@
 // A settings store with the shipped locale files in a temporary folder, a localization over it, and sign-ins the
 // test answers itself.
 
-#include "settings/translations.h"
-#include "settings/settings_fixture.h"
 #include "providers/google/ui/googlecalendarpage.h"
 #include "providers/ics/ui/icscalendarpage.h"
+#include "settings/settings_fixture.h"
+#include "settings/translations.h"
 
 #include <QWidget>
 #include <memory>

@@ -7,8 +7,8 @@
 #include "platform/paths.h"
 #include "providers/google/ui/googlecalendarpage.h"
 #include "providers/ics/ui/icscalendarpage.h"
-#include "settings/translations.h"
 #include "settings/settingsstore.h"
+#include "settings/translations.h"
 #include "settings/ui/addcalendarwizard.h"
 #include "settings/ui/settingsdialog.h"
 
@@ -38,7 +38,7 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
                                          R"({"type":"google","calendarid":"me@example.com","calendarname":"Work"},)"
                                          R"({"type":"google","calendarid":"family@group","calendarname":"Family"}]})");
     SettingsStore settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara", home.Path() / "autostart",
-                          home.Path() / "key"});
+                            home.Path() / "key"});
     Translations localization(settings);
     settings.Calendars()[1]->signinneeded = true;
 

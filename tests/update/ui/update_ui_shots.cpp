@@ -6,9 +6,9 @@
 #include "fakes/qt/window_shot.h"
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
-#include "platform/qt/qt_main_loop.h"
-#include "settings/translations.h"
+#include "platform/qt/qtmainloop.h"
 #include "settings/settingsstore.h"
+#include "settings/translations.h"
 #include "update/ui/aboutdialog.h"
 #include "update/ui/updatedialog.h"
 #include "update/update_fixtures.h"
@@ -32,7 +32,7 @@ void Render(const std::string& code, const std::string& suffix, const fs::path& 
     }
     home.Write("data/settings.json", R"({"controlsettings":{"Language":")" + code + R"("},"calendars":[]})");
     SettingsStore settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara", home.Path() / "autostart",
-                          home.Path() / "key"});
+                            home.Path() / "key"});
     Translations localization(settings);
     const QImage picture(QString::fromStdString((fs::path(PELLMARA_SEED_DATA_DIR) / "pellmara.png").string()));
 
@@ -57,7 +57,7 @@ void Render(const std::string& code, const std::string& suffix, const fs::path& 
         test::SaveWindowShot(form, output / ("update-refused-" + suffix + ".png"));
 
         AboutDialog about(localization, "1.0.0.9", "https://pellmara.org", picture,
-                        [](const std::string&) { return true; });
+                          [](const std::string&) { return true; });
         about.ShowAbout();
         test::SaveWindowShot(about, output / ("about-" + suffix + ".png"));
     }

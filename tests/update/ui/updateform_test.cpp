@@ -1,9 +1,9 @@
 #include "fakes/https_server.h"
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
-#include "platform/qt/qt_main_loop.h"
-#include "settings/translations.h"
+#include "platform/qt/qtmainloop.h"
 #include "settings/settingsstore.h"
+#include "settings/translations.h"
 #include "update/ui/aboutdialog.h"
 #include "update/ui/updatedialog.h"
 #include "update/update_fixtures.h"
@@ -67,7 +67,7 @@ protected:
         source.PublisherKey = publisher_.PublicPem();
         source.TempFolder = temp_.Path();
         form_ = std::make_unique<UpdateDialog>(language_->Texts(), "1.0.0.9",
-                                             std::make_unique<Updater>(loop_, threads_, source), QImage());
+                                               std::make_unique<Updater>(loop_, threads_, source), QImage());
         form_->OnNewVersion = [this](const std::string&, const std::string& version, const std::string&) {
             events_.push_back("new " + version);
         };
@@ -179,10 +179,10 @@ TEST(AboutFormTest, ShowsTheVersionAndOpensTheSite) {
         const Language language(code);
         std::vector<std::string> opened;
         AboutDialog about(language.Texts(), "1.2.0.0", "https://pellmara.example:8443", QImage(),
-                        [&](const std::string& url) {
-                            opened.push_back(url);
-                            return true;
-                        });
+                          [&](const std::string& url) {
+                              opened.push_back(url);
+                              return true;
+                          });
         about.ShowAbout();
         EXPECT_EQ(about.windowTitle().toStdString(), caption);
         EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text().toStdString(), version);

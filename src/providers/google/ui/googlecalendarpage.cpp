@@ -2,8 +2,8 @@
 
 #include "platform/paths.h"
 #include "platform/qt/openurl.h"
-#include "providers/google/googleprovider.h"
 #include "providers/google/googleclientfile.h"
+#include "providers/google/googleprovider.h"
 #include "settings/ui/uitext.h"
 
 #include <QFileDialog>
@@ -35,8 +35,8 @@ QLabel* WrappingLabel(QWidget* parent) {
 
 } // namespace
 
-GoogleCalendarPage::GoogleCalendarPage(const Translations& localization, GooglePageServices services, std::string renewCalendarId,
-                       QWidget* parent)
+GoogleCalendarPage::GoogleCalendarPage(const Translations& localization, GooglePageServices services,
+                                       std::string renewCalendarId, QWidget* parent)
     : CalendarPage(parent)
     , localization_(localization)
     , services_(std::move(services))
@@ -324,7 +324,8 @@ std::string GoogleCalendarPage::FailureText(const SignInResult& result) const {
 }
 
 void GoogleCalendarPage::ImportClient() {
-    const std::string path = services_.ChooseClientFile ? services_.ChooseClientFile(*this, localization_) : std::string();
+    const std::string path =
+        services_.ChooseClientFile ? services_.ChooseClientFile(*this, localization_) : std::string();
     if (path.empty()) {
         return;
     }
@@ -432,7 +433,7 @@ void GoogleCalendarPage::UpdateControls() {
     edCalendarDisplayName_->setEnabled(!busy && lstCalendars_->currentRow() >= 0);
 }
 
-GooglePageServices ProgramGooglePageServices(IMainLoop& loop, OAuthClientSource buildClient) {
+GooglePageServices ProgramGooglePageServices(MainLoop& loop, OAuthClientSource buildClient) {
     GooglePageServices services;
     services.StartSignIn = GoogleSignInStarter(loop);
     services.OpenUrl = OpenUrlInBrowser;
@@ -455,7 +456,7 @@ void RegisterGooglePage(CalendarPages& pages, GooglePageServices services) {
                }});
 }
 
-void RegisterGoogleCalendars(ProviderRegistry& providers, CalendarPages& pages, IMainLoop& loop, WorkerThreads& threads,
+void RegisterGoogleCalendars(ProviderRegistry& providers, CalendarPages& pages, MainLoop& loop, WorkerThreads& threads,
                              OAuthClientSource buildClient) {
     RegisterGoogleProvider(providers, loop, threads, buildClient);
     RegisterGooglePage(pages, ProgramGooglePageServices(loop, std::move(buildClient)));

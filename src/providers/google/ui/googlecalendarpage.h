@@ -36,13 +36,13 @@ struct GooglePageServices {
 };
 
 // The program's own: the sign-in on the loop, the browser, a file dialog and the build's client.
-GooglePageServices ProgramGooglePageServices(IMainLoop& loop, OAuthClientSource buildClient);
+GooglePageServices ProgramGooglePageServices(MainLoop& loop, OAuthClientSource buildClient);
 
 class GoogleCalendarPage final : public CalendarPage {
 public:
     // renewCalendarId not empty: an existing calendar signs in again; only an account holding it is accepted.
     GoogleCalendarPage(const Translations& localization, GooglePageServices services, std::string renewCalendarId,
-               QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
     ~GoogleCalendarPage() override;
     GoogleCalendarPage(const GoogleCalendarPage&) = delete;
     GoogleCalendarPage& operator=(const GoogleCalendarPage&) = delete;
@@ -114,7 +114,7 @@ private:
 
 // Google calendars: the provider, and the wizard's page that adds them and signs them in again, with the program's
 // services.
-void RegisterGoogleCalendars(ProviderRegistry& providers, CalendarPages& pages, IMainLoop& loop, WorkerThreads& threads,
+void RegisterGoogleCalendars(ProviderRegistry& providers, CalendarPages& pages, MainLoop& loop, WorkerThreads& threads,
                              OAuthClientSource buildClient);
 // The page alone, with the services given.
 void RegisterGooglePage(CalendarPages& pages, GooglePageServices services);

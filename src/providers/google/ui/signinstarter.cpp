@@ -8,7 +8,7 @@ namespace {
 
 class GoogleSignInSession final : public SignInSession {
 public:
-    GoogleSignInSession(IMainLoop& loop, const OAuthClient& client, const UrlOpener& openUrl,
+    GoogleSignInSession(MainLoop& loop, const OAuthClient& client, const UrlOpener& openUrl,
                         GoogleSignIn::DoneHandler done)
         : signIn_(loop, client, openUrl, std::move(done)) {}
 
@@ -20,7 +20,7 @@ private:
 
 } // namespace
 
-SignInStarter GoogleSignInStarter(IMainLoop& loop) {
+SignInStarter GoogleSignInStarter(MainLoop& loop) {
     return [&loop](const OAuthClient& client, const UrlOpener& openUrl, GoogleSignIn::DoneHandler done) {
         return std::make_unique<GoogleSignInSession>(loop, client, openUrl, std::move(done));
     };

@@ -10,7 +10,7 @@
 
 namespace pellmara {
 
-class IMainLoop;
+class MainLoop;
 
 class SignInSession {
 public:
@@ -20,10 +20,10 @@ public:
 
 // Starts a sign-in with the client, the consent page opened through openUrl; done runs on the GUI thread and may
 // destroy the session. Throws std::system_error when the sign-in cannot start.
-using SignInStarter = std::function<std::unique_ptr<SignInSession>(
-    const OAuthClient& client, const UrlOpener& openUrl, GoogleSignIn::DoneHandler done)>;
+using SignInStarter = std::function<std::unique_ptr<SignInSession>(const OAuthClient& client, const UrlOpener& openUrl,
+                                                                   GoogleSignIn::DoneHandler done)>;
 
 // The real sign-in on the program's loop.
-SignInStarter GoogleSignInStarter(IMainLoop& loop);
+SignInStarter GoogleSignInStarter(MainLoop& loop);
 
 } // namespace pellmara

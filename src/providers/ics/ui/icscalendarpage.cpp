@@ -158,11 +158,12 @@ void IcsCalendarPage::UpdateControls() {
     }
 }
 
-IcsPageServices ProgramIcsPageServices(IMainLoop& loop, WorkerThreads& threads) {
+IcsPageServices ProgramIcsPageServices(MainLoop& loop, WorkerThreads& threads) {
     IcsPageServices services;
     services.ChooseFile = [](QWidget& parent, const Translations& localization) {
-        return QFileDialog::getOpenFileName(&parent, QString::fromStdString(localization.Translate("icalFileDialogCaption")),
-                                            {}, QString::fromStdString(localization.Translate("icalFileFilter")))
+        return QFileDialog::getOpenFileName(&parent,
+                                            QString::fromStdString(localization.Translate("icalFileDialogCaption")), {},
+                                            QString::fromStdString(localization.Translate("icalFileFilter")))
             .toStdString();
     };
     services.StartCheck = IcsCheckOn(loop, threads);
@@ -170,14 +171,15 @@ IcsPageServices ProgramIcsPageServices(IMainLoop& loop, WorkerThreads& threads) 
 }
 
 void RegisterIcsPage(CalendarPages& pages, IcsPageServices services) {
-    pages.Add({"localCalendar", CalendarType::ICalendar,
+    pages.Add({"localCalendar",
+               CalendarType::ICalendar,
                [services](const Translations& localization, QWidget* parent) {
                    return std::make_unique<IcsCalendarPage>(localization, services, parent);
                },
                {}});
 }
 
-void RegisterIcsCalendars(ProviderRegistry& providers, CalendarPages& pages, IMainLoop& loop, WorkerThreads& threads) {
+void RegisterIcsCalendars(ProviderRegistry& providers, CalendarPages& pages, MainLoop& loop, WorkerThreads& threads) {
     RegisterIcsProvider(providers, loop, threads);
     RegisterIcsPage(pages, ProgramIcsPageServices(loop, threads));
 }

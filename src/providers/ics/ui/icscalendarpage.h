@@ -27,7 +27,7 @@ struct IcsPageServices {
 };
 
 // The program's own: a file dialog, and the check on a worker of threads.
-IcsPageServices ProgramIcsPageServices(IMainLoop& loop, WorkerThreads& threads);
+IcsPageServices ProgramIcsPageServices(MainLoop& loop, WorkerThreads& threads);
 
 class IcsCalendarPage final : public CalendarPage {
 public:
@@ -70,7 +70,7 @@ private:
 };
 
 // iCalendar files and subscriptions: the provider, and the wizard's page that adds them, with the program's services.
-void RegisterIcsCalendars(ProviderRegistry& providers, CalendarPages& pages, IMainLoop& loop, WorkerThreads& threads);
+void RegisterIcsCalendars(ProviderRegistry& providers, CalendarPages& pages, MainLoop& loop, WorkerThreads& threads);
 // The page alone, with the services given.
 void RegisterIcsPage(CalendarPages& pages, IcsPageServices services);
 

@@ -12,7 +12,7 @@ namespace pellmara {
 
 class HandOverQueue;
 
-class QtMainLoop final : public IMainLoop {
+class QtMainLoop final : public MainLoop {
 public:
     // Make it on the GUI thread once the QCoreApplication exists. The loop stops when the application is about to
     // quit or this object goes, whichever comes first: hand-overs waiting then, and all later ones, return false,
@@ -27,9 +27,9 @@ public:
 
     bool RunAndWait(const ReceiverToken& receiver, std::function<void()> task) override;
     void Post(const ReceiverToken& receiver, std::function<void()> task) override;
-    std::unique_ptr<ITimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
-    std::unique_ptr<IWakeEvent> CreateWakeEvent() override;
-    const IClock& Clock() const override;
+    std::unique_ptr<LoopTimer> StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) override;
+    std::unique_ptr<WakeSignal> CreateWakeEvent() override;
+    const WallClock& Clock() const override;
 
 private:
     void ScheduleRunPending();

@@ -1,14 +1,14 @@
-#include "platform/wakeevent.h"
+#include "platform/realtimewakesignal.h"
 
 namespace pellmara {
 
-void RealTimeWakeEvent::Set() {
+void RealTimeWakeSignal::Set() {
     const std::lock_guard lock(mutex_);
     signaled_ = true;
     setCalled_.notify_one();
 }
 
-bool RealTimeWakeEvent::WaitFor(std::chrono::milliseconds timeout) {
+bool RealTimeWakeSignal::WaitFor(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     if (!setCalled_.wait_for(lock, timeout, [this] { return signaled_; })) {
         return false;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "model/event.h"
+#include "model/calendarevent.h"
 #include "model/ownedlist.h"
 
 #include <string>
 
 namespace pellmara {
 
-class CalendarEventList : public TOwnedList<CalendarEvent> {
+class CalendarEventList : public OwnedList<CalendarEvent> {
 public:
     // The text of one occurrence, named by an event id and its original start (see OccurrenceKey; empty for a
     // single event): a changed instance by its own Id, or by its series' Id and original start; an occurrence of a

@@ -1,4 +1,4 @@
-#include "model/event.h"
+#include "model/calendarevent.h"
 
 namespace pellmara {
 

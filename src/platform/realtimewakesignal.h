@@ -8,7 +8,7 @@
 
 namespace pellmara {
 
-class RealTimeWakeEvent final : public IWakeEvent {
+class RealTimeWakeSignal final : public WakeSignal {
 public:
     void Set() override;
     bool WaitFor(std::chrono::milliseconds timeout) override;

@@ -1,4 +1,4 @@
-#include "app/quitsignals.h"
+#include "app/quitonsignals.h"
 
 #include <QCoreApplication>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // One event as a provider holds it, with its owned parts.
 
-#include "model/calendar.h"
+#include "model/calendarinfo.h"
 #include "platform/datetime.h"
 
 #include <cstdint>
@@ -56,7 +56,7 @@ struct Attendee {
     std::string Comment;
 };
 
-using AttendeeList = TOwnedList<Attendee>;
+using AttendeeList = OwnedList<Attendee>;
 
 struct EventSource {
     std::string Url;

@@ -1,4 +1,4 @@
-#include "model/eventlist.h"
+#include "model/calendareventlist.h"
 
 #include "model/occurrencekey.h"
 
@@ -36,7 +36,8 @@ const CalendarEvent* CalendarEventList::FindEvent(const std::string& eventId) co
     return nullptr;
 }
 
-const CalendarEvent* CalendarEventList::FindChangedInstance(const std::string& seriesId, const std::string& originalStart) const {
+const CalendarEvent* CalendarEventList::FindChangedInstance(const std::string& seriesId,
+                                                            const std::string& originalStart) const {
     for (const auto& event : *this) {
         if (event->RecurringEventId == seriesId && event->OriginalStartTime &&
             OriginalStartKey(*event->OriginalStartTime) == originalStart) {

@@ -1,7 +1,7 @@
-#include "platform/qt/qt_main_loop.h"
+#include "platform/qt/qtmainloop.h"
 
 #include "platform/handoverqueue.h"
-#include "platform/wakeevent.h"
+#include "platform/realtimewakesignal.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -24,7 +24,7 @@ QCoreApplication& RequireGuiThread() {
     return *application;
 }
 
-class QtTimer final : public ITimer {
+class QtTimer final : public LoopTimer {
 public:
     QtTimer(std::chrono::milliseconds interval, std::function<void()> tick) {
         // Qt keeps the slot alive while it runs, so the tick may destroy this timer.
@@ -70,15 +70,15 @@ void QtMainLoop::Post(const ReceiverToken& receiver, std::function<void()> task)
     queue_->Post(receiver, std::move(task));
 }
 
-std::unique_ptr<ITimer> QtMainLoop::StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) {
+std::unique_ptr<LoopTimer> QtMainLoop::StartTimer(std::chrono::milliseconds interval, std::function<void()> tick) {
     return std::make_unique<QtTimer>(CheckedTimerInterval(interval), std::move(tick));
 }
 
-std::unique_ptr<IWakeEvent> QtMainLoop::CreateWakeEvent() {
-    return std::make_unique<RealTimeWakeEvent>();
+std::unique_ptr<WakeSignal> QtMainLoop::CreateWakeEvent() {
+    return std::make_unique<RealTimeWakeSignal>();
 }
 
-const IClock& QtMainLoop::Clock() const {
+const WallClock& QtMainLoop::Clock() const {
     return clock_;
 }
 

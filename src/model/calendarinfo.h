@@ -20,7 +20,7 @@ struct Reminder {
 
 // An event's reminders (UseDefault: the calendar's defaults apply instead of the items) or a calendar's defaults
 // (UseDefault has no meaning there).
-class ReminderList : public TOwnedList<Reminder> {
+class ReminderList : public OwnedList<Reminder> {
 public:
     bool UseDefault = false;
 };
@@ -30,7 +30,7 @@ struct NotificationSetting {
     std::string Method;
 };
 
-using NotificationSettingList = TOwnedList<NotificationSetting>;
+using NotificationSettingList = OwnedList<NotificationSetting>;
 
 struct CalendarNotifications {
     NotificationSettingList Notifications;
@@ -64,6 +64,6 @@ public:
     CalendarEventList* Events = nullptr; // borrowed: the owner of both sets it and outlives neither
 };
 
-using CalendarInfoList = TOwnedList<CalendarInfo>;
+using CalendarInfoList = OwnedList<CalendarInfo>;
 
 } // namespace pellmara

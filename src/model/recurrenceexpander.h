@@ -3,7 +3,7 @@
 // the wall clock of the event's own zone (its start's TimeZone, else the local zone) and given in local time, so a
 // 10:00 meeting stays at 10:00 in its zone across daylight saving. All-day events keep their dates.
 
-#include "model/event.h"
+#include "model/calendarevent.h"
 #include "model/recurrencevalues.h"
 #include "platform/datetime.h"
 

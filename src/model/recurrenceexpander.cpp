@@ -1,4 +1,4 @@
-#include "model/rrule.h"
+#include "model/recurrenceexpander.h"
 
 #include "model/recurrenceset.h"
 #include "model/ruleexpansion.h"
@@ -157,7 +157,8 @@ RecurrenceWindow::RecurrenceWindow(TDateTime from, TDateTime to, std::size_t lim
     , toUtc_(ToSeconds(LocalToUtc(to)))
     , limit_(limit) {}
 
-void RecurrenceExpander::GetDates(DateArray& dates, TDateTime fromDate, TDateTime toDate, const CalendarEvent& event) const {
+void RecurrenceExpander::GetDates(DateArray& dates, TDateTime fromDate, TDateTime toDate,
+                                  const CalendarEvent& event) const {
     GetDates(dates, RecurrenceWindow(fromDate, toDate), event);
 }
 

@@ -1,4 +1,4 @@
-#include "demo/icalendartext.h"
+#include "demo/icswriter.h"
 
 #include <cmath>
 #include <cstdint>
