@@ -47,7 +47,7 @@ TEST(FadeStep, AFadeOnItsTargetEnds) {
 std::vector<int> RunFade(SkinnedWindow& form) {
     std::vector<int> shown;
     while (form.FadeTimer.isActive() && shown.size() < 40) {
-        form.FadeStep();
+        form.AdvanceFade();
         shown.push_back(form.ShownAlpha());
     }
     return shown;
@@ -106,7 +106,7 @@ TEST(BaseSkinForm, ShowsBufferWithItsAlphaScaledByTheShownOpacity) {
     EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
 
     form.SetAlpha(127);
-    form.FadeStep(); // 20 of 255
+    form.AdvanceFade(); // 20 of 255
     shown = form.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_NEAR(qAlpha(shown.pixel(5, 5)), 20, 1);
 }
