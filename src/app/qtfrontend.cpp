@@ -26,8 +26,8 @@ DesktopServices DesktopServices::Default() {
 }
 
 QtFrontend::QtFrontend(AppController& core, DesktopServices desktop, CalendarPages pages, UpdateSettings update)
-    : Pages(std::move(pages))
-    , SkinManager(std::make_unique<Skin>(core.Settings().SkinPath().string()))
+    : SkinManager(std::make_unique<Skin>(core.Settings().SkinPath().string()))
+    , pages_(std::move(pages))
     , core_(core)
     , desktop_(std::move(desktop)) {
     TellAboutDamagedFiles();
@@ -258,7 +258,7 @@ void QtFrontend::MenuClick(const QAction& item) {
 
 void QtFrontend::ShowSettings() {
     if (!SettingsForm) {
-        SettingsForm = std::make_unique<SettingsDialog>(core_.Settings(), core_.Localization(), Pages);
+        SettingsForm = std::make_unique<SettingsDialog>(core_.Settings(), core_.Localization(), pages_);
         // OK and Cancel alike: the core re-applies opacity, skin, language and providers from the settings.
         SettingsForm->OnApply = [this](int) { core_.SettingsApplied(); };
     }

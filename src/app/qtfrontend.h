@@ -69,8 +69,6 @@ public:
     // Opens the options window (made on first use), or brings it to the front when it is open.
     void ShowSettings();
 
-    // The add-calendar wizard's pages; tests may replace them before the options window is first opened.
-    CalendarPages Pages;
 
     std::unique_ptr<Skin> SkinManager;
     std::unique_ptr<CalendarWindow> CalendarForm;
@@ -92,6 +90,8 @@ private:
     // Adds the sample calendar and lets the providers follow, as the options window's OK does; a failed save is told.
     void AddSample();
 
+    // The add-calendar wizard's pages, one per kind of calendar; the options window keeps a reference.
+    const CalendarPages pages_;
     AppController& core_;
     DesktopServices desktop_;
 };
