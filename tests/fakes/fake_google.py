@@ -34,9 +34,10 @@ Google's do. The generated calendars ("generated-<n>@fake") keep a sync state: a
                       the full answers show them too (a cancelled event is left out, a cancelled instance stays)
   POST /fake/expire   {"calendar": id}: every sync token given so far is gone
   POST /fake/faults   {"calendar": id, "faults": [{"status": 429, "retryAfter": "2", "reason": "...",
-                      "after": n}, {"close": true}, ...]}: the calendar's next events requests (each fault after n
-                      untouched ones) fail in order: an API error of that status and reason (a 401 even with a good
-                      token), or a connection closed without an answer
+                      "after": n}, {"close": true}, {"status": 200, "body": "..."}, ...]}: the calendar's next
+                      events requests (each fault after n untouched ones) fail in order: an API error of that status
+                      and reason (a 401 even with a good token), that status with the body as given (the empty
+                      text too), or a connection closed without an answer
 """
 
 import base64
@@ -269,6 +270,9 @@ def answer_fault(exchange, fault):
         return
     status = HTTPStatus(fault["status"])
     headers = {"Retry-After": fault["retryAfter"]} if "retryAfter" in fault else None
+    if "body" in fault:
+        exchange.reply(status, fault["body"].encode("utf-8"), "application/json; charset=UTF-8", headers)
+        return
     message = fault.get("message", status.phrase)
     exchange.reply_json({"error": {"errors": [{"domain": "global", "reason": fault.get("reason", "backendError"),
                                                "message": message}], "code": int(status), "message": message}},

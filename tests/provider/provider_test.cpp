@@ -6,6 +6,10 @@
 #include "providers/google/googleprovider.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +25,7 @@ namespace {
 using nlohmann::json;
 using test::FakeGoogle;
 using test::ManualMainLoop;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
@@ -103,6 +108,28 @@ protected:
             manualLoop_.Advance(waits.back());
         }
         FAIL() << "the pass did not end";
+    }
+    // Runs the worker through its next sleeps, moving the clock over each, and gives the clock's reading (seconds
+    // since the call) at each events request the fake received.
+    std::vector<std::chrono::seconds> EventsRequestTimes(std::size_t sleeps) {
+        const std::int64_t start = manualLoop_.Clock().UtcMilliseconds();
+        std::vector<std::chrono::seconds> times;
+        for (std::size_t seen = loop_.Waits().size(), step = 0; step < sleeps; ++step) {
+            if (!manualLoop_.RunUntil([&] { return loop_.Waits().size() > seen; }) || !manualLoop_.WaitForSleepers(1)) {
+                ADD_FAILURE() << "the worker did not sleep again";
+                break;
+            }
+            const auto waits = loop_.Waits();
+            seen = waits.size();
+            const auto now = std::chrono::milliseconds(manualLoop_.Clock().UtcMilliseconds() - start);
+            for (const std::string& request : Requests()) {
+                if (request == "GET events") {
+                    times.push_back(std::chrono::duration_cast<std::chrono::seconds>(now));
+                }
+            }
+            manualLoop_.Advance(waits.back());
+        }
+        return times;
     }
     void AwaitErrors(std::size_t count) {
         ASSERT_TRUE(manualLoop_.RunUntil([&] { return host_->errors_.size() >= count; }));
@@ -372,8 +399,8 @@ struct FaultRow {
     const char* name;
     std::string calendarId;
     json faults;
-    bool recovers;      // the events arrive in the same pass, no error reported
-    std::string status; // the calendar status the pass reports
+    bool recovers;                     // the events arrive in the same pass, no error reported
+    std::vector<std::string> statuses; // the calendar statuses the pass reports, each once
     std::vector<std::string> requests;
     std::chrono::milliseconds shortestRetry{0};
 };
@@ -392,7 +419,11 @@ TEST_P(FaultTest, PassingFaultsAreWaitedOutAndOthersReported) {
     for (const auto& [calendarId, message] : host_->errors_) {
         EXPECT_THAT(message, Not(HasSubstr("ya29."))) << "a token reached the error";
     }
-    EXPECT_THAT(host_->statuses_, ElementsAre(row.calendarId + " " + row.status));
+    std::vector<std::string> statuses;
+    for (const std::string& status : row.statuses) {
+        statuses.push_back(row.calendarId + " " + status);
+    }
+    EXPECT_EQ(host_->statuses_, statuses);
     host_->events_.clear();
     provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
     EXPECT_EQ(host_->events_.size(), row.recovers ? 1u : 0u);
@@ -412,44 +443,69 @@ const std::vector<std::string> kOnePageTwice = {"POST /token", "GET events", "GE
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultTest,
-    ::testing::Values(
-        FaultRow{"TooManyRequestsWithRetryAfter", "generated-11@fake",
-                 json::array({{{"status", 429}, {"retryAfter", "120"}}}), true, "synced", kOnePageTwice, 120s},
-        FaultRow{"RateLimitExceeded", "generated-12@fake",
-                 json::array({{{"status", 403}, {"reason", "rateLimitExceeded"}}}), true, "synced", kOnePageTwice},
-        FaultRow{"UserRateLimitExceeded", "generated-13@fake",
-                 json::array({{{"status", 403}, {"reason", "userRateLimitExceeded"}}}), true, "synced", kOnePageTwice},
-        FaultRow{"ServiceUnavailable", "generated-14@fake", json::array({{{"status", 503}}}), true, "synced",
-                 kOnePageTwice},
-        FaultRow{"ConnectionClosed", "generated-15@fake", json::array({{{"close", true}}}), true, "synced",
-                 kOnePageTwice},
-        FaultRow{"SecondPageFails",
-                 "generated-2100@fake",
-                 json::array({{{"status", 500}, {"after", 1}}}),
-                 true,
-                 "synced",
-                 {"POST /token", "GET events", "GET events", "GET events", "GET events"}},
-        FaultRow{"UnauthorizedOnce",
-                 "generated-16@fake",
-                 json::array({{{"status", 401}}}),
-                 true,
-                 "synced",
-                 {"POST /token", "GET events", "POST /token", "GET events"}},
-        FaultRow{"UnauthorizedTwice",
-                 "generated-17@fake",
-                 json::array({{{"status", 401}}, {{"status", 401}}}),
-                 false,
-                 "server-error 401 backendError",
-                 {"POST /token", "GET events", "POST /token", "GET events"}},
-        FaultRow{"Forbidden", "generated-18@fake", json::array({{{"status", 403}, {"reason", "forbidden"}}}), false,
-                 "server-error 403 forbidden", kOnePage},
-        FaultRow{"RateLimitedEveryTime",
-                 "generated-19@fake",
-                 json::array({json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}},
-                              json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}}}),
-                 false,
-                 "server-error 429 backendError",
-                 {"POST /token", "GET events", "GET events", "GET events", "GET events", "GET events", "GET events"}}),
+    ::testing::Values(FaultRow{"TooManyRequestsWithRetryAfter",
+                               "generated-11@fake",
+                               json::array({{{"status", 429}, {"retryAfter", "120"}}}),
+                               true,
+                               {"server-error 429 backendError", "synced"},
+                               kOnePageTwice,
+                               120s},
+                      FaultRow{"RateLimitExceeded",
+                               "generated-12@fake",
+                               json::array({{{"status", 403}, {"reason", "rateLimitExceeded"}}}),
+                               true,
+                               {"server-error 403 rateLimitExceeded", "synced"},
+                               kOnePageTwice},
+                      FaultRow{"UserRateLimitExceeded",
+                               "generated-13@fake",
+                               json::array({{{"status", 403}, {"reason", "userRateLimitExceeded"}}}),
+                               true,
+                               {"server-error 403 userRateLimitExceeded", "synced"},
+                               kOnePageTwice},
+                      FaultRow{"ServiceUnavailable",
+                               "generated-14@fake",
+                               json::array({{{"status", 503}}}),
+                               true,
+                               {"server-error 503 backendError", "synced"},
+                               kOnePageTwice},
+                      FaultRow{"ConnectionClosed",
+                               "generated-15@fake",
+                               json::array({{{"close", true}}}),
+                               true,
+                               {"offline", "synced"},
+                               kOnePageTwice},
+                      FaultRow{"SecondPageFails",
+                               "generated-2100@fake",
+                               json::array({{{"status", 500}, {"after", 1}}}),
+                               true,
+                               {"server-error 500 backendError", "synced"},
+                               {"POST /token", "GET events", "GET events", "GET events", "GET events"}},
+                      FaultRow{"UnauthorizedOnce",
+                               "generated-16@fake",
+                               json::array({{{"status", 401}}}),
+                               true,
+                               {"synced"},
+                               {"POST /token", "GET events", "POST /token", "GET events"}},
+                      FaultRow{"UnauthorizedTwice",
+                               "generated-17@fake",
+                               json::array({{{"status", 401}}, {{"status", 401}}}),
+                               false,
+                               {"server-error 401 backendError"},
+                               {"POST /token", "GET events", "POST /token", "GET events"}},
+                      FaultRow{"Forbidden",
+                               "generated-18@fake",
+                               json::array({{{"status", 403}, {"reason", "forbidden"}}}),
+                               false,
+                               {"server-error 403 forbidden"},
+                               kOnePage},
+                      FaultRow{"RateLimitedEveryTime",
+                               "generated-19@fake",
+                               json::array({json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}},
+                                            json{{"status", 429}}, json{{"status", 429}}, json{{"status", 429}}}),
+                               false,
+                               {"server-error 429 backendError"},
+                               {"POST /token", "GET events", "GET events", "GET events", "GET events", "GET events",
+                                "GET events"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProviderTest, AlarmsDueInOneTickArriveInReverseListOrder) {
@@ -685,6 +741,187 @@ TEST_F(ProviderTest, LaterPassesApplyOnlyTheChanges) {
     ASSERT_FALSE(daily.empty());
     EXPECT_THAT(daily.back()["target"].get<std::string>(), Not(HasSubstr("syncToken")));
     EXPECT_THAT(MarchEvents(provider, *host_), IsSupersetOf({"added1 Added (moved)"}));
+}
+
+struct OddAnswerRow {
+    const char* name;
+    std::string body;
+    bool fullSync; // met by a full listing (the sync token expired) rather than by the listing of changes
+};
+
+class OddAnswerTest : public ProviderTest, public ::testing::WithParamInterface<OddAnswerRow> {};
+
+// A 200 answer that cannot be used is an error of its pass, and the tray tip tells it: the events stay as they were,
+// shown and stored.
+TEST_P(OddAnswerTest, KeepsTheEventsAndReportsABadAnswer) {
+    const OddAnswerRow& row = GetParam();
+    const int count = row.fullSync ? 21 : 20; // a calendar of each kind, so that expiring one spares the other
+    const std::string calendarId = "generated-" + std::to_string(count) + "@fake";
+    const StoredGoogleEvents cache(cacheFolder_.Path() / "pellmara");
+    GoogleProvider& provider = Start(SettingsMessage(calendarId, "lifetime-3600", 15));
+    AwaitHandOver(1);
+    ASSERT_EQ(MarchEvents(provider, *host_).size(), static_cast<std::size_t>(count));
+    json fault = {{"status", 200}, {"body", row.body}};
+    if (row.fullSync) {
+        google_->Drive("expire", {{"calendar", calendarId}});
+        fault["after"] = 1; // the listing of changes meets the expiry first
+    }
+    google_->Drive("faults", {{"calendar", calendarId}, {"faults", json::array({fault})}});
+    host_->statuses_.clear();
+
+    manualLoop_.Advance(15min);
+    FinishPass(15min);
+
+    EXPECT_EQ(host_->statuses_, std::vector<std::string>{calendarId + " server-error badAnswer"});
+    ASSERT_EQ(host_->errors_.size(), 1u);
+    EXPECT_THAT(host_->errors_[0].second, HasSubstr(calendarId));
+    EXPECT_EQ(MarchEvents(provider, *host_).size(), static_cast<std::size_t>(count));
+    const auto stored = cache.Load(calendarId);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->Count(), count);
+}
+
+const std::string kNoItems = R"({"kind":"calendar#events","etag":"\"p3\"","summary":"x"})";
+const std::string kTooDeep =
+    R"({"kind":"calendar#events","items":[],"x":)" + std::string(300, '[') + std::string(300, ']') + "}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OddAnswerTest,
+    ::testing::Values(OddAnswerRow{"ChangesWithoutItems", kNoItems, false},
+                      OddAnswerRow{"ListingWithoutItems", kNoItems, true},
+                      OddAnswerRow{"ItemsAnObject", R"({"kind":"calendar#events","items":{}})", true},
+                      OddAnswerRow{"ItemsNull", R"({"kind":"calendar#events","items":null})", false},
+                      OddAnswerRow{"Truncated", R"({"kind":"calendar#events","items":[{"id":"generated0")", true},
+                      OddAnswerRow{"NoObject", "[]", false}, OddAnswerRow{"TooDeep", kTooDeep, true},
+                      OddAnswerRow{"EmptyListingWithoutSyncToken", R"({"kind":"calendar#events","items":[]})", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A listing that ends as Google ends one may empty a calendar of many events; the log says so.
+TEST_F(ProviderTest, AWholeListingWithoutEventsEmptiesTheCalendar) {
+    const std::string calendarId = "generated-22@fake";
+    GoogleProvider& provider = Start(SettingsMessage(calendarId, "lifetime-3600", 15));
+    AwaitHandOver(1);
+    google_->Drive("expire", {{"calendar", calendarId}});
+    const json emptied = {{"kind", "calendar#events"}, {"items", json::array()}, {"nextSyncToken", "sync.0.emptied"}};
+    google_->Drive("faults",
+                   {{"calendar", calendarId}, {"faults", {{{"status", 200}, {"body", emptied.dump()}, {"after", 1}}}}});
+
+    manualLoop_.Advance(15min);
+    AwaitHandOver(2);
+
+    EXPECT_TRUE(MarchEvents(provider, *host_).empty());
+    EXPECT_THAT(log_.TextsAt("warning"), Contains(HasSubstr("holds none of its 22 events: all are removed")));
+}
+
+struct RetryAfterRow {
+    const char* name;
+    std::string calendarId;
+    json fault;
+    std::string status;           // what the tray tip shows while the worker waits
+    std::chrono::seconds atLeast; // between the failed request and the next
+};
+
+class RetryAfterTest : public ProviderTest, public ::testing::WithParamInterface<RetryAfterRow> {};
+
+// The server's Retry-After holds whatever the update interval, and a rate limit or an overloaded server is no
+// network failure, body or not.
+TEST_P(RetryAfterTest, TheNextRequestWaitsAsAskedAndTheTipTellsWhy) {
+    const RetryAfterRow& row = GetParam();
+    FakeGoogle::Shared().Drive("faults", {{"calendar", row.calendarId}, {"faults", json::array({row.fault})}});
+    Start(SettingsMessage(row.calendarId, "lifetime-3600", 15));
+
+    const std::vector<std::chrono::seconds> times = EventsRequestTimes(2);
+
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_GE(times[1] - times[0], row.atLeast);
+    EXPECT_EQ(host_->statuses_,
+              (std::vector<std::string>{row.calendarId + " " + row.status, row.calendarId + " synced"}));
+}
+
+// The HTTP date two hours after the fixture's start: the start is 2024-03-05 09:00 in the test's zone.
+std::string TwoHoursAfterStart() {
+    const test::SettableClock clock(kStart);
+    const std::time_t when = clock.UtcMilliseconds() / 1000 + 2 * 60 * 60 + 1;
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    static constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays.at(utc.tm_wday), utc.tm_mday,
+                  kMonths.at(utc.tm_mon), utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RetryAfterTest,
+                         ::testing::Values(RetryAfterRow{"SecondsBeyondTheInterval",
+                                                         "generated-23@fake",
+                                                         {{"status", 429}, {"retryAfter", "3600"}},
+                                                         "server-error 429 backendError",
+                                                         3600s},
+                                           RetryAfterRow{"HttpDate",
+                                                         "generated-24@fake",
+                                                         {{"status", 503}, {"retryAfter", TwoHoursAfterStart()}},
+                                                         "server-error 503 backendError",
+                                                         7200s},
+                                           RetryAfterRow{"RateLimitWithoutBody",
+                                                         "generated-25@fake",
+                                                         {{"status", 429}, {"retryAfter", "1800"}, {"body", ""}},
+                                                         "server-error 429",
+                                                         1800s},
+                                           RetryAfterRow{"UnavailableWithoutBody",
+                                                         "generated-26@fake",
+                                                         {{"status", 503}, {"body", ""}},
+                                                         "server-error 503",
+                                                         0s}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A fault that goes on is asked about less and less: the ladder climbs over the passes, and once past its last rung a
+// pass asks once. A Retry-After beyond the interval delays the next pass too.
+TEST_F(ProviderTest, AFaultThatGoesOnIsAskedAboutOncePerPassAfterTheLadder) {
+    const std::string calendarId = "generated-27@fake";
+    json faults = json::array();
+    for (int fault = 0; fault < 7; ++fault) {
+        faults.push_back({{"status", 503}, {"body", ""}});
+    }
+    faults.push_back({{"status", 503}, {"body", ""}, {"retryAfter", "7200"}});
+    google_ = &FakeGoogle::Shared();
+    google_->Drive("faults", {{"calendar", calendarId}, {"faults", faults}});
+    Start(SettingsMessage(calendarId, "lifetime-3600", 15));
+
+    // The first pass: the request and five retries. Then a request per pass, each pass at least the interval apart
+    // and the one after the Retry-After two hours.
+    const std::vector<std::chrono::seconds> times = EventsRequestTimes(9);
+
+    ASSERT_EQ(times.size(), 9u);
+    EXPECT_EQ(times[5] - times[0] < 15min, true) << "the retries of the first pass";
+    EXPECT_GE(times[6] - times[5], 15min);
+    EXPECT_GE(times[7] - times[6], 15min);
+    EXPECT_GE(times[8] - times[7], 2h) << "the next pass came before the Retry-After";
+    EXPECT_THAT(host_->statuses_.back(), calendarId + " synced");
+}
+
+// Stopping a worker in a listing that never ends: the page under way may finish, no other is asked for.
+TEST_F(ProviderTest, ReleasedDuringEndlessPagingAsksForNoFurtherPage) {
+    Start(SettingsMessage("endless@fake", "lifetime-3600", 15));
+    std::size_t pages = 0;
+    ASSERT_TRUE(manualLoop_.RunUntil([&] {
+        const auto requests = Requests();
+        pages += static_cast<std::size_t>(std::count(requests.begin(), requests.end(), "GET events"));
+        return pages >= 5;
+    }));
+
+    const auto stopped = std::chrono::steady_clock::now();
+    provider_.reset();
+    ASSERT_TRUE(RunUntilLogged("Terminate thread"));
+    RecordProperty(
+        "StopMilliseconds",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped).count()));
+
+    const auto after = Requests();
+    EXPECT_LE(std::count(after.begin(), after.end(), "GET events"), 1);
+    EXPECT_TRUE(host_->errors_.empty());
 }
 
 TEST(GoogleCacheTest, CalendarEventsAndAlarmsComeFromOneDocument) {

@@ -86,6 +86,13 @@ std::string GoogleCalendarApi::SendRequest(const std::string& method, const std:
 
 std::string GoogleCalendarApi::Exchange(const std::string& method, const std::string& url,
                                         const std::vector<std::string>& headers, const RequestLimits& limits) {
+    // A worker told to stop sends nothing more, also between the pages of a listing.
+    if (limits.ShouldAbort && limits.ShouldAbort()) {
+        lastFailure_ = "request abandoned";
+        lastStatus_ = 0;
+        lastRetryAfter_.clear();
+        return {};
+    }
     GetLog().Debug(method + " " + url);
     GoogleAnswer answer = SendGoogleRequest(connection_, method, url, headers, {}, limits);
     lastFailure_ = answer.Received ? std::string() : answer.FailureReason;
@@ -99,6 +106,11 @@ void GoogleCalendarApi::CheckApiAnswer(const std::string& answer) const {
 }
 
 nlohmann::ordered_json GoogleCalendarApi::ParsedApiAnswer(const std::string& answer) const {
+    if (answer.empty() && lastStatus_ != 0) {
+        // A rate limit or an overloaded server often answers without a body; it still said when to come back.
+        throw GoogleApiError("the Google Calendar API answered HTTP " + std::to_string(lastStatus_) + " without a body",
+                             lastStatus_, {}, lastRetryAfter_);
+    }
     if (answer.empty()) {
         throw GoogleApiError("no answer from the Google Calendar API" +
                                  (lastFailure_.empty() ? std::string() : ": " + lastFailure_),
@@ -141,6 +153,7 @@ GoogleCalendarApi::ApiPage GoogleCalendarApi::CheckedEventsPage(std::string answ
     };
     JsonTextWalk walk;
     ApiPage page;
+    bool hasItems = false;
     try {
         std::optional<ondemand::object> top = walk.TopObject(answer);
         if (!top) {
@@ -153,10 +166,12 @@ GoogleCalendarApi::ApiPage GoogleCalendarApi::CheckedEventsPage(std::string answ
             if (name == "error") {
                 ParsedApiAnswer(answer);
             } else if (name == "items") {
-                const ondemand::json_type type = value.type();
-                if (type != ondemand::json_type::array && type != ondemand::json_type::null) {
+                // Google always sends the member, empty when nothing is listed: taking its absence for no events
+                // would wipe the calendar on one odd answer.
+                if (value.type() != ondemand::json_type::array) {
                     throw fault("carry \"items\" that is no array");
                 }
+                hasItems = true;
             } else if (name == "nextPageToken") {
                 std::string_view token;
                 if (value.get_string().get(token) != simdjson::SUCCESS) {
@@ -173,6 +188,9 @@ GoogleCalendarApi::ApiPage GoogleCalendarApi::CheckedEventsPage(std::string answ
         // passing); what simdjson found otherwise.
         ParsedApiAnswer(answer);
         throw fault(std::string("cannot be read: ") + error.what());
+    }
+    if (!hasItems) {
+        throw fault("carry no \"items\"");
     }
     page.Text = std::move(answer);
     return page;

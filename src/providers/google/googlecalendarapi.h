@@ -14,7 +14,7 @@
 namespace pellmara {
 
 // An error answer of the Calendar API (or no answer at all, Status 0); the message is the whole answer text, or
-// what failed when none came.
+// what failed when none came. An answer of an error status without a body keeps its status and Retry-After.
 class GoogleApiError : public std::runtime_error {
 public:
     GoogleApiError(const std::string& message, int status, std::string reason, std::string retryAfter)
@@ -51,10 +51,11 @@ public:
     using TokenRenewal = std::function<bool()>;
 
     // The calendar's events page by page, each checked and handed to onPage in order as the text received (a JSON
-    // object). With a sync token only what changed since it is asked for. Returns the last page's "nextSyncToken"
-    // (empty when it has none). The pages follow the bounds of GetEvents; a failing page fails the request (after
-    // RetryPage and RenewToken had their say) with GoogleApiError for an error answer or no answer,
-    // std::runtime_error for other faults.
+    // object whose "items" is an array: Google always sends it, so a page without it is a fault, never an empty
+    // page). No request goes out once Limits.ShouldAbort says so. With a sync token only what changed since it is asked
+    // for. Returns the last page's "nextSyncToken" (empty when it has none). The pages follow the bounds of GetEvents;
+    // a failing page fails the request (after RetryPage and RenewToken had their say) with GoogleApiError for an error
+    // answer or no answer, std::runtime_error for other faults.
     std::string GetEventPages(const std::string& calendarId, const std::string& syncToken,
                               const std::function<void(const std::string& page)>& onPage);
 
@@ -72,9 +73,9 @@ public:
     // A calendar id as one URL path segment ("#" -> %23, "@" -> %40, and every other reserved character likewise).
     static std::string EscapeUrl(const std::string& calendarId);
 
-    // Raises GoogleApiError for an empty answer (no answer came) and an API error answer (a JSON object with
-    // "error", or a rate limit or server error answer that is not JSON), whose message is then the whole answer text;
-    // std::runtime_error for another answer that is not JSON.
+    // Raises GoogleApiError for an empty answer (no answer came, or only a status) and an API error answer (a JSON
+    // object with "error", or a rate limit or server error answer that is not JSON), whose message is then the whole
+    // answer text; std::runtime_error for another answer that is not JSON.
     void CheckApiAnswer(const std::string& answer) const;
 
     std::string TokenType;

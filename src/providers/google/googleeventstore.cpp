@@ -299,6 +299,14 @@ void GoogleEventStore::CancelFullSync() {
     listedMembers_.clear();
 }
 
+int GoogleEventStore::ListedCount() const {
+    int listed = 0;
+    for (std::size_t slot = 0; slot < events_.size(); ++slot) {
+        listed += events_[slot] && listed_[slot] ? 1 : 0;
+    }
+    return listed;
+}
+
 bool GoogleEventStore::TakeChanged() {
     const bool changed = changed_;
     changed_ = false;

@@ -46,6 +46,8 @@ public:
     void BeginFullSync();
     void EndFullSync();
     void CancelFullSync();
+    // During a full sync: how many held events the listing has held so far.
+    int ListedCount() const;
 
     // Lets the events' texts go, keeping their fingerprints; for a store whose file holds them.
     void ReleaseTexts();

@@ -34,6 +34,9 @@ std::string StatusWord(const std::string& word) {
     return kept;
 }
 
+// The reason word of an answer that came but could not be used (no JSON object, too deep, a member of the wrong type).
+constexpr const char* kBadAnswerWord = "badAnswer";
+
 std::string FailureStatus(const GoogleApiError& error) {
     if (error.Status == 0) {
         return std::string(kOfflineStatus);
@@ -137,15 +140,19 @@ void GoogleSyncWorker::Passes() {
         RefreshStep(oauth, inquirer);
         return !inquirer.AccessToken.empty() && !Terminated();
     };
-    // Rate limits and passing faults are waited out politely, and only the failed page is asked for again.
+    // Rate limits and passing faults are waited out politely, and only the failed page is asked for again. The ladder
+    // climbs on over the passes while the failures go on; past its last rung a pass asks once.
     std::mt19937 random(std::random_device{}());
-    inquirer.RetryPage = [this, interval, &random](const GoogleApiError& error, int attempt) {
+    inquirer.RetryPage = [this, interval, &random](const GoogleApiError& error, int /*attempt*/) {
         constexpr int kMaxRetries = 5;
-        if (attempt > kMaxRetries || Terminated()) {
+        ++failures_;
+        // The trouble shows while it is waited out, not only once the pass gives up.
+        ReportStatus(FailureStatus(error));
+        if (failures_ > kMaxRetries || Terminated()) {
             return false;
         }
-        const auto delay =
-            RetryDelay(attempt, interval, error.RetryAfter, std::uniform_real_distribution<double>(0.0, 1.0)(random));
+        const auto delay = RetryDelay(failures_, interval, error.RetryAfter, UtcSeconds(),
+                                      std::uniform_real_distribution<double>(0.0, 1.0)(random));
         GetLog().Info("page of " + calendarId_ + " asked again in " + std::to_string(delay.count()) + " ms: HTTP " +
                       std::to_string(error.Status));
         return !control_->WakeEvent->WaitFor(delay) && !Terminated();
@@ -154,12 +161,14 @@ void GoogleSyncWorker::Passes() {
     LoadStoredEvents();
     nextRefresh_ = UtcSeconds();
     while (!Terminated() && !signInNeeded_) {
+        passStatus_.clear();
+        retryAfter_ = {};
         RefreshStep(oauth, inquirer);
         if (!inquirer.AccessToken.empty() && !Terminated()) {
             SyncStep(inquirer);
         }
         if (!Terminated() && !signInNeeded_) {
-            control_->WakeEvent->WaitFor(interval);
+            control_->WakeEvent->WaitFor(std::max<std::chrono::milliseconds>(interval, retryAfter_));
         }
     }
 }
@@ -221,6 +230,7 @@ void GoogleSyncWorker::LoadStoredEvents() {
 void GoogleSyncWorker::SyncStep(GoogleCalendarApi& inquirer) {
     try {
         const bool changed = Sync(inquirer);
+        failures_ = 0;
         ReportStatus(std::string(kSyncedStatus));
         if (!changed) {
             if (storeUnsaved_) {
@@ -238,11 +248,15 @@ void GoogleSyncWorker::SyncStep(GoogleCalendarApi& inquirer) {
         }
         cache_ = BuildGoogleCache(store_, loop_.Clock());
     } catch (const std::exception& error) {
-        // The previous events stay with the provider; the next pass tries again.
+        // The previous events stay with the provider; the next pass tries again, not before the server asked.
         if (const auto* answer = dynamic_cast<const GoogleApiError*>(&error)) {
             ReportStatus(FailureStatus(*answer));
+            retryAfter_ = RetryAfterWait(answer->RetryAfter, UtcSeconds()).value_or(std::chrono::seconds(0));
+        } else {
+            ReportStatus(std::string(kServerErrorStatus) + kBadAnswerWord);
         }
         ReportError("cannot fetch the events of " + calendarId_ + ": " + error.what());
+        ReturnFreeMemoryToSystem(); // the pages that came before the failure
         return;
     }
     HandOver(&GoogleSyncWorker::OnGoogleEvent);
@@ -281,15 +295,32 @@ void GoogleSyncWorker::FullSync(GoogleCalendarApi& inquirer) {
     // Into the held store rather than a new one: events that come as they are keep their memory, and an unchanged
     // calendar is no change to hand over or store.
     store_.BeginFullSync();
+    const int held = store_.Count();
     try {
         store_.SyncToken =
             inquirer.GetEventPages(calendarId_, {}, [this](const std::string& page) { store_.ApplyPage(page); });
+        RequireWholeListing(held);
     } catch (...) {
         store_.CancelFullSync();
         throw;
     }
     store_.EndFullSync();
     store_.FullSyncAt = store_.SyncedAt = UtcSeconds();
+}
+
+void GoogleSyncWorker::RequireWholeListing(int held) const {
+    // A calendar of a few events may well be emptied; one of many emptied at once is more likely an odd answer.
+    constexpr int kManyEvents = 10;
+    if (held < kManyEvents || store_.ListedCount() > 0) {
+        return;
+    }
+    // Only a listing that ended as Google ends one, with the token for the next sync, may remove them all.
+    if (store_.SyncToken.empty()) {
+        throw std::runtime_error("the listing of " + calendarId_ + " holds none of its " + std::to_string(held) +
+                                 " events and did not end with a sync token: the events are kept");
+    }
+    GetLog().Warning("the listing of " + calendarId_ + " holds none of its " + std::to_string(held) +
+                     " events: all are removed");
 }
 
 bool GoogleSyncWorker::RestoreTexts() {
@@ -321,6 +352,10 @@ void GoogleSyncWorker::ReportError(const std::string& text) {
 }
 
 void GoogleSyncWorker::ReportStatus(std::string status) {
+    if (status == passStatus_) {
+        return; // a failure waited out and then given up on is told once
+    }
+    passStatus_ = status;
     statusText_ = std::move(status);
     HandOver(&GoogleSyncWorker::OnStatus);
 }

@@ -5,7 +5,9 @@
 // anything changed (events listed again as they were are no change) it builds the new cache, hands it to the main
 // thread, waiting until it has been taken, and stores the events on disk; then it sleeps on its wake event for the
 // update interval. Between changes the events' texts are left to the stored file, whose events are read back when
-// the next change needs them all.
+// the next change needs them all. A passing fault (a rate limit, a server or network failure) is asked about again
+// on a ladder of waits that climbs over the passes while the fault lasts, never before the server's Retry-After, and
+// its status shows while it is waited out; every failure of a pass reaches the status once.
 //
 // Nothing the worker touches is freed under it: it owns its OAuth client, inquirer and pending cache, shares the
 // control block with its provider, and addresses its hand-overs to the provider's receiver token, so a hand-over
@@ -89,6 +91,8 @@ private:
     // Brings store_ up to date; true when its events changed.
     bool Sync(GoogleCalendarApi& inquirer);
     void FullSync(GoogleCalendarApi& inquirer);
+    // Throws when a full listing would remove every one of many held events without having ended as a whole one.
+    void RequireWholeListing(int held) const;
     // Takes the released texts of store_'s events back from its file; whether all are held now.
     bool RestoreTexts();
     void SaveStore();
@@ -124,10 +128,13 @@ private:
     std::int64_t nextRefresh_ = 0; // UTC seconds
     const StoredGoogleEvents storedEvents_;
     GoogleEventStore store_;
-    bool storeUnsaved_ = false; // the last save failed: the next pass saves even when nothing changed
-    std::string errorText_;     // read by OnGoogleError
-    std::string statusText_;    // read by OnStatus
-    ProviderCache cache_;       // read by OnGoogleEvent
+    bool storeUnsaved_ = false;               // the last save failed: the next pass saves even when nothing changed
+    std::string errorText_;                   // read by OnGoogleError
+    std::string statusText_;                  // read by OnStatus
+    std::string passStatus_;                  // the last status this pass reported; the same one is not told twice
+    int failures_ = 0;                        // passing failures in a row, across passes: the rung of the retry ladder
+    std::chrono::milliseconds retryAfter_{0}; // the wait the last failed pass's server asked for
+    ProviderCache cache_;                     // read by OnGoogleEvent
 };
 
 } // namespace pellmara

@@ -1,6 +1,7 @@
 #include "providers/ics/icssyncworker.h"
 
 #include "core/calendarprovider.h"
+#include "platform/freememory.h"
 #include "platform/log.h"
 #include "providers/ics/icscache.h"
 #include "providers/ics/icsstore.h"
@@ -95,7 +96,7 @@ std::chrono::milliseconds IcsSyncWorker::Pass(IcsSource& source) {
         Problem(source, FetchStatus(fetch), fetch.Error);
         if (source.IsSubscription()) {
             static thread_local std::mt19937 random(std::random_device{}());
-            return RetryDelay(++failures_, interval, fetch.RetryAfter,
+            return RetryDelay(++failures_, interval, fetch.RetryAfter, loop_.Clock().UtcMilliseconds() / 1000,
                               std::uniform_real_distribution<double>(0.0, 1.0)(random));
         }
         return interval;
@@ -164,6 +165,8 @@ void IcsSyncWorker::Problem(const IcsSource& source, const std::string& status, 
     lastProblem_ = error;
     ReportStatus(status);
     ReportError(error);
+    // What the failed fetch or reading took would otherwise stay with this thread's arena until a pass succeeds.
+    ReturnFreeMemoryToSystem();
 }
 
 void IcsSyncWorker::Synced() {

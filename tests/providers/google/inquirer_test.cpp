@@ -5,6 +5,7 @@
 #include "providers/google/googleoauth.h"
 #include "providers/google/loopbackreceiver.h"
 
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -181,6 +182,19 @@ TEST_F(GoogleInquirerTest, ServerThatDoesNotAnswerInTimeFailsTheRequest) {
 TEST_F(GoogleInquirerTest, AnswerOverTheSizeLimitFailsTheRequest) {
     inquirer_.Limits.MaxAnswerBytes = 1000;
     EXPECT_NE(EventsError("user@example.com").find("no answer"), std::string::npos);
+}
+
+// A worker told to stop between two pages of a listing that never ends sends no further request.
+TEST_F(GoogleInquirerTest, NoPageIsAskedForOnceTheStopIsMarked) {
+    std::atomic<bool> stop{false};
+    inquirer_.Limits.ShouldAbort = [&stop] { return stop.load(); };
+    int pages = 0;
+    const auto stopAtThirdPage = [&](const std::string& /*page*/) { stop = ++pages == 3; };
+
+    EXPECT_THROW(inquirer_.GetEventPages("endless@fake", {}, stopAtThirdPage), GoogleApiError);
+
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(RequestedTargets().size(), 3u) << "a page was asked for after the stop";
 }
 
 TEST_F(GoogleInquirerTest, CalendarListIsTheFirstPageAsReceived) {
