@@ -1,9 +1,11 @@
 #include "app/instancechannel.h"
 
 #include "platform/log.h"
+#include "platform/peercredentials.h"
 
 #include <QLocalSocket>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace pellmara {
 
@@ -29,9 +31,28 @@ InstanceServer::InstanceServer(const std::filesystem::path& socket, std::functio
         throw std::runtime_error("cannot listen on \"" + socket.string() +
                                  "\": " + server_->errorString().toStdString());
     }
+    AnswerConnections();
+}
+
+InstanceServer::InstanceServer(int listeningSocket, std::function<void()> onShowRequest)
+    : server_(std::make_unique<QLocalServer>())
+    , onShowRequest_(std::move(onShowRequest)) {
+    if (!server_->listen(static_cast<qintptr>(listeningSocket))) {
+        ::close(listeningSocket);
+        throw std::runtime_error("cannot answer on the instance socket: " + server_->errorString().toStdString());
+    }
+    AnswerConnections();
+}
+
+void InstanceServer::AnswerConnections() {
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
         while (QLocalSocket* connection = server_->nextPendingConnection()) {
             QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+            if (!PeerIsThisUser(static_cast<int>(connection->socketDescriptor()))) {
+                GetLog().Warning("the instance socket refused a connection of another user");
+                connection->abort();
+                continue;
+            }
             QObject::connect(connection, &QLocalSocket::readyRead, connection,
                              [this, connection] { ReadRequest(*connection); });
         }
@@ -58,10 +79,15 @@ void InstanceServer::ReadRequest(QLocalSocket& connection) {
     }
 }
 
-bool AskFirstInstanceToShow(const std::filesystem::path& socket, int timeoutMilliseconds) {
-    QLocalSocket connection;
-    connection.connectToServer(QString::fromStdString(socket.string()));
+namespace {
+
+bool AskToShow(QLocalSocket& connection, const std::string& name, int timeoutMilliseconds) {
+    connection.connectToServer(QString::fromStdString(name));
     if (!connection.waitForConnected(timeoutMilliseconds)) {
+        return false;
+    }
+    if (!PeerIsThisUser(static_cast<int>(connection.socketDescriptor()))) {
+        GetLog().Error("the instance socket " + name + " is held by another user");
         return false;
     }
     connection.write(kShowRequest);
@@ -71,6 +97,19 @@ bool AskFirstInstanceToShow(const std::filesystem::path& socket, int timeoutMill
     // The first instance hangs up once it has read the request.
     connection.waitForDisconnected(timeoutMilliseconds);
     return true;
+}
+
+} // namespace
+
+bool AskFirstInstanceToShow(const std::filesystem::path& socket, int timeoutMilliseconds) {
+    QLocalSocket connection;
+    return AskToShow(connection, socket.string(), timeoutMilliseconds);
+}
+
+bool AskAbstractInstanceToShow(const std::string& name, int timeoutMilliseconds) {
+    QLocalSocket connection;
+    connection.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    return AskToShow(connection, name, timeoutMilliseconds);
 }
 
 } // namespace pellmara

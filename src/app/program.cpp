@@ -24,7 +24,7 @@ namespace pellmara {
 namespace {
 
 int StartCore(QApplication& application, LinkedProviders providers, UpdateSettings update, SettingsLocations locations,
-              const SingleInstanceLock& lock) {
+              SingleInstanceLock& lock) {
     CoreParts parts;
     parts.locations = std::move(locations);
     parts.plugins = std::move(providers.kinds);
@@ -33,8 +33,11 @@ int StartCore(QApplication& application, LinkedProviders providers, UpdateSettin
     };
     std::shared_ptr<AppController> core = AppController::Create(std::move(parts));
     std::optional<InstanceServer> server;
-    if (lock.InPrivateFolder()) {
-        server.emplace(InstanceSocketPath(lock.LockFile()), [&core] { core->ShowCalendar(); });
+    const auto showCalendar = [&core] { core->ShowCalendar(); };
+    if (const int listening = lock.TakeListeningSocket(); listening >= 0) {
+        server.emplace(listening, showCalendar);
+    } else if (lock.InPrivateFolder()) {
+        server.emplace(InstanceSocketPath(lock.LockFile()), showCalendar);
     }
     const int exitCode = application.exec();
     core->Shutdown();
@@ -82,9 +85,11 @@ WorkerThreads& ProgramWorkerThreads() {
 }
 
 int RunProgram(TrayApplication& application, LinkedProviders providers, UpdateSettings update, RunPlaces places) {
-    const SingleInstanceLock lock(places.lockFolder);
+    SingleInstanceLock lock(places.lockFolder);
     if (!lock.IsFirstInstance()) {
-        if (AskFirstInstanceToShow(InstanceSocketPath(lock.LockFile()))) {
+        const bool answered = lock.AbstractName().empty() ? AskFirstInstanceToShow(InstanceSocketPath(lock.LockFile()))
+                                                          : AskAbstractInstanceToShow(lock.AbstractName());
+        if (answered) {
             return 0;
         }
         std::cerr << "Pellmara is already running but does not answer.\n";

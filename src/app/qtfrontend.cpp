@@ -3,7 +3,9 @@
 #include "app/program.h"
 #include "app/trayapplication.h"
 #include "demo/samplecalendar.h"
+#include "platform/log.h"
 #include "platform/qt/openurl.h"
+#include "view/skinjson.h"
 #include "view/taskbar.h"
 
 #include <QCoreApplication>
@@ -26,11 +28,11 @@ DesktopServices DesktopServices::Default() {
 }
 
 QtFrontend::QtFrontend(AppController& core, DesktopServices desktop, CalendarPages pages, UpdateSettings update)
-    : SkinManager(std::make_unique<Skin>(core.Settings().SkinPath().string()))
-    , pages_(std::move(pages))
+    : pages_(std::move(pages))
     , core_(core)
     , desktop_(std::move(desktop)) {
     TellAboutDamagedFiles();
+    SkinManager = LoadSkin();
 
     CalendarForm =
         std::make_unique<CalendarWindow>(*SkinManager, core.Settings().Common(), core.Localization(), core.Clock());
@@ -102,12 +104,33 @@ void QtFrontend::MakeUpdateWindows(UpdateSettings update) {
     }
 }
 
+std::unique_ptr<Skin> QtFrontend::LoadSkin() {
+    const SettingsStore& settings = core_.Settings();
+    try {
+        return std::make_unique<Skin>(settings.SkinPath().string());
+    } catch (const SkinError& error) {
+        if (settings.ShippedSkinPath() == settings.SkinPath()) {
+            throw;
+        }
+        GetLog().Error(std::string(error.what()) + "; the shipped skin " + settings.ShippedSkinPath().string() +
+                       " is used");
+        // The shipped skin failing too ends the start with its own error.
+        auto shipped = std::make_unique<Skin>(settings.ShippedSkinPath().string());
+        desktop_.ShowMessage(FormatText(core_.Localization().Texts().skinUnreadable,
+                                        error.File.empty() ? settings.SkinPath().string() : error.File));
+        return shipped;
+    }
+}
+
 void QtFrontend::TellAboutDamagedFiles() {
     if (const auto backup = core_.Settings().TakeDamagedSettingsNotice()) {
         desktop_.ShowMessage(FormatText(core_.Localization().Texts().damagedSettings, backup->string()));
     }
     if (const auto keyFile = core_.Settings().TakeKeyFileNotice()) {
         desktop_.ShowMessage(FormatText(core_.Localization().Texts().keyFileUnusable, keyFile->string()));
+    }
+    if (const auto locale = core_.Localization().TakeUnreadableLocaleNotice()) {
+        desktop_.ShowMessage(FormatText(core_.Localization().Texts().localeUnreadable, locale->string()));
     }
 }
 

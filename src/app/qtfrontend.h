@@ -69,7 +69,6 @@ public:
     // Opens the options window (made on first use), or brings it to the front when it is open.
     void ShowSettings();
 
-
     std::unique_ptr<Skin> SkinManager;
     std::unique_ptr<CalendarWindow> CalendarForm;
     std::unique_ptr<TrayIcon> Tray;
@@ -81,6 +80,8 @@ public:
 
 private:
     void TellAboutDamagedFiles();
+    // The data folder's skin, or the shipped one (told) when it cannot be read.
+    std::unique_ptr<Skin> LoadSkin();
     void MakeUpdateWindows(UpdateSettings update);
     // A tray balloon, or a message where there is no notification area.
     void Announce(const std::string& title, const std::string& text, QSystemTrayIcon::MessageIcon kind);

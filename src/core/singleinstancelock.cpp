@@ -1,15 +1,21 @@
 #include "core/singleinstancelock.h"
 
+#include "platform/filedescriptor.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/peercredentials.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace pellmara {
@@ -28,6 +34,23 @@ std::filesystem::path DefaultLockFolder() {
     ::mkdir(folder.c_str(), 0700);
     return folder;
 }
+
+// An address in the abstract namespace: no file, gone with the last socket bound to it.
+class AbstractAddress {
+public:
+    explicit AbstractAddress(const std::string& name) {
+        address_.sun_family = AF_UNIX;
+        const std::size_t length = std::min(name.size(), sizeof(address_.sun_path) - 1);
+        std::memcpy(address_.sun_path + 1, name.data(), length); // sun_path[0] stays '\0'
+        length_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    socklen_t Length() const { return length_; }
+
+private:
+    sockaddr_un address_{};
+    socklen_t length_ = 0;
+};
 
 } // namespace
 
@@ -48,18 +71,25 @@ std::string PrivateFolderFault(const std::filesystem::path& folder) {
     return {};
 }
 
-SingleInstanceLock::SingleInstanceLock(std::optional<std::filesystem::path> folder) {
+std::string DefaultAbstractLockName() {
+    return "pellmara-" + std::to_string(getuid());
+}
+
+SingleInstanceLock::SingleInstanceLock(std::optional<std::filesystem::path> folder, std::string abstractName) {
     const std::filesystem::path lockFolder = folder ? *folder : DefaultLockFolder();
     lockFile_ = lockFolder / kLockName;
     if (const std::string fault = PrivateFolderFault(lockFolder); !fault.empty()) {
         GetLog().Error("the folder " + lockFolder.string() + " is not private to this user (" + fault +
-                       "), so it is not used for the instance lock; a second start will not be detected");
+                       "), so it is not used for the instance lock");
+        LockByAbstractName(std::move(abstractName));
         return;
     }
     privateFolder_ = true;
     descriptor_ = open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor_ < 0) {
         GetLog().Warning("cannot open the instance lock " + lockFile_.string() + ": " + std::strerror(errno));
+        privateFolder_ = false;
+        LockByAbstractName(std::move(abstractName));
         return;
     }
     if (flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
@@ -71,9 +101,42 @@ SingleInstanceLock::SingleInstanceLock(std::optional<std::filesystem::path> fold
     }
 }
 
+void SingleInstanceLock::LockByAbstractName(std::string name) {
+    const std::string fallback = "the abstract socket @" + name;
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.Get() < 0) {
+        GetLog().Error("cannot make " + fallback + ": " + std::strerror(errno) +
+                       "; a second start will not be detected");
+        return;
+    }
+    const AbstractAddress address(name);
+    constexpr int kBacklog = 8;
+    if (::bind(socket.Get(), address.Get(), address.Length()) == 0 && ::listen(socket.Get(), kBacklog) == 0) {
+        GetLog().Info("the instance lock is " + fallback);
+        abstractName_ = std::move(name);
+        listening_ = socket.Release();
+        return;
+    }
+    const int bindError = errno;
+    // Held: by this user's first instance, or squatted by someone else, whose answer must not count.
+    const FileDescriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (bindError == EADDRINUSE && probe.Get() >= 0 && ::connect(probe.Get(), address.Get(), address.Length()) == 0 &&
+        PeerIsThisUser(probe.Get())) {
+        abstractName_ = std::move(name);
+        firstInstance_ = false;
+        return;
+    }
+    GetLog().Error("cannot hold " + fallback + " (" +
+                   (bindError == EADDRINUSE ? std::string("held by another user") : std::strerror(bindError)) +
+                   "); a second start will not be detected");
+}
+
 SingleInstanceLock::~SingleInstanceLock() {
     if (descriptor_ >= 0) {
         close(descriptor_); // closing releases the lock
+    }
+    if (listening_ >= 0) {
+        close(listening_);
     }
 }
 

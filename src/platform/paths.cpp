@@ -2,9 +2,11 @@
 
 #include "platform/buildsettings.h"
 #include "platform/filedescriptor.h"
+#include "platform/log.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +14,9 @@
 #include <limits>
 #include <optional>
 #include <pwd.h>
+#include <random>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -64,14 +68,31 @@ fs::path XdgFolder(const char* variable, const char* homeDefault) {
     return HomeFolder() / homeDefault;
 }
 
-// A temporary file beside a target, removed again unless it was moved into the target's place.
+// The name of a named temporary beside target: "." + its name + kTemporaryMark + six letters or digits, as mkostemp
+// makes them; RemoveStrandedTemporaries knows them by it.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporaryRandomLength = 6;
+
+fs::path FolderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+std::string TemporaryPattern(const fs::path& target) {
+    return (FolderOf(target) /
+            ("." + target.filename().string() + std::string(kTemporaryMark) + std::string(kTemporaryRandomLength, 'X')))
+        .string();
+}
+
+// A temporary file beside a target, removed again unless it was moved into the target's place. Where the file system
+// allows, it has no name until it is placed (O_TMPFILE), so that a crash before leaves nothing behind; elsewhere it
+// is named by TemporaryPattern, and RemoveStrandedTemporaries clears what a crash left.
 class TemporaryFileBeside {
 public:
     explicit TemporaryFileBeside(fs::path target)
         : target_(std::move(target))
         , file_(Create()) {}
     ~TemporaryFileBeside() {
-        if (!placed_) {
+        if (!path_.empty()) {
             ::unlink(path_.c_str());
         }
     }
@@ -105,27 +126,32 @@ public:
         if (::fsync(file_.Get()) != 0) {
             throw FileError("cannot flush", target_, errno);
         }
-        if (!file_.Close()) {
-            throw FileError("cannot write", target_, errno);
-        }
     }
 
     void MoveOverTarget() {
+        if (path_.empty()) {
+            path_ = NameUnnamedFile(); // a link cannot replace a file; a rename of a name can
+        }
+        CloseFile();
         if (::rename(path_.c_str(), target_.c_str()) != 0) {
             throw FileError("cannot replace", target_, errno);
         }
-        placed_ = true;
+        path_.clear();
         SyncFolder();
     }
 
     // A hard link fails when the target exists, where a rename would replace it.
     bool LinkAsNewTarget() {
-        if (::link(path_.c_str(), target_.c_str()) != 0) {
+        const bool linked = path_.empty() ? ::linkat(AT_FDCWD, DescriptorPath().c_str(), AT_FDCWD, target_.c_str(),
+                                                     AT_SYMLINK_FOLLOW) == 0
+                                          : ::link(path_.c_str(), target_.c_str()) == 0;
+        if (!linked) {
             if (errno == EEXIST) {
                 return false;
             }
             throw FileError("cannot create", target_, errno);
         }
+        CloseFile();
         SyncFolder();
         return true;
     }
@@ -146,8 +172,14 @@ private:
     }
 
     int Create() {
-        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-        std::string name = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+        // An unnamed file is named through /proc when placed; without /proc it could not be.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            const int unnamed = ::open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (unnamed >= 0) {
+                return unnamed;
+            }
+        }
+        std::string name = TemporaryPattern(target_);
         const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
         if (descriptor < 0) {
             throw FileError("cannot write", target_, errno);
@@ -156,21 +188,59 @@ private:
         return descriptor;
     }
 
+    std::string DescriptorPath() const { return "/proc/self/fd/" + std::to_string(file_.Get()); }
+
+    // Links the unnamed file under a free name of the temporary pattern; the rename that follows at once takes it.
+    fs::path NameUnnamedFile() const {
+        static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        thread_local std::mt19937 random(std::random_device{}());
+        std::uniform_int_distribution<std::size_t> letter(0, kLetters.size() - 1);
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::string name = TemporaryPattern(target_);
+            for (std::size_t position = name.size() - kTemporaryRandomLength; position < name.size(); ++position) {
+                name[position] = kLetters[letter(random)];
+            }
+            if (::linkat(AT_FDCWD, DescriptorPath().c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                return name;
+            }
+            if (errno != EEXIST) {
+                throw FileError("cannot write", target_, errno);
+            }
+        }
+        throw FileError("cannot write", target_, EEXIST);
+    }
+
+    void CloseFile() {
+        if (!file_.Close()) {
+            throw FileError("cannot write", target_, errno);
+        }
+    }
+
     // Makes the new name itself durable. Best effort: the content is in place already, so a failure here is no
     // reason to report the write as failed.
     void SyncFolder() const {
-        const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-        const FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const FileDescriptor descriptor(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (descriptor.Get() >= 0) {
             ::fsync(descriptor.Get());
         }
     }
 
     fs::path target_;
-    fs::path path_;
+    fs::path path_; // the temporary's name while it has one of its own
     FileDescriptor file_;
-    bool placed_ = false;
 };
+
+// Whether name is one TemporaryPattern makes.
+bool IsTemporaryName(const std::string& name) {
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (!name.starts_with('.') || mark == std::string::npos || mark < 2 ||
+        name.size() != mark + kTemporaryMark.size() + kTemporaryRandomLength) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mark + kTemporaryMark.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
 
 } // namespace
 
@@ -308,6 +378,33 @@ bool CreateFileAtomically(const fs::path& path, const std::string& content) {
     TemporaryFileBeside file(path);
     file.Write({content});
     return file.LinkAsNewTarget();
+}
+
+int RemoveStrandedTemporaries(const fs::path& folder, int depth) {
+    constexpr int kMaxEntries = 10000;
+    int removed = 0;
+    int seen = 0;
+    std::error_code error;
+    fs::recursive_directory_iterator entry(folder, fs::directory_options::none, error);
+    for (const fs::recursive_directory_iterator end; !error && entry != end && seen < kMaxEntries;
+         entry.increment(error), ++seen) {
+        if (entry.depth() >= depth) {
+            entry.disable_recursion_pending();
+        }
+        // A link or a folder of that name is not ours to remove.
+        std::error_code unreadable;
+        if (!IsTemporaryName(entry->path().filename().string()) ||
+            entry->symlink_status(unreadable).type() != fs::file_type::regular) {
+            continue;
+        }
+        if (fs::remove(entry->path(), unreadable)) {
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        GetLog().Info("removed " + std::to_string(removed) + " unfinished files from " + folder.string());
+    }
+    return removed;
 }
 
 bool IsMissing(const fs::path& path) {

@@ -63,6 +63,12 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::vector<st
 // Like WriteFileAtomically, but never replaces a file: returns false, leaving it as it is, when path exists.
 bool CreateFileAtomically(const std::filesystem::path& path, const std::string& content);
 
+// Removes what a crash left of WriteFileAtomically and CreateFileAtomically under folder and its sub-folders down
+// to depth levels (0: the folder alone): regular files named as their temporaries are (".NAME.tmp-" and six letters
+// or digits), nothing else, looking at 10000 entries at most. For a start, while no writer of ours is at work there.
+// Logs and returns how many were removed; a folder that cannot be read removes nothing.
+int RemoveStrandedTemporaries(const std::filesystem::path& folder, int depth = 0);
+
 // Whether nothing is found under path (a dangling link counts as missing). A path that cannot be checked (a loop
 // of links, a folder without access) is not missing: reading it then reports why.
 bool IsMissing(const std::filesystem::path& path);

@@ -89,6 +89,7 @@ std::optional<std::filesystem::path> SettingsStore::TakeKeyFileNotice() {
 SettingsStore::SettingsStore(SettingsLocations locations)
     : folder_(std::move(locations.folder))
     , skinPath_(folder_ / "skin" / "moSkin" / "skin.json")
+    , shippedSkinPath_(locations.seedFolder / "skin" / "moSkin" / "skin.json")
     , common_(Autostart(std::move(locations.programPath), std::move(locations.autostartFolder)))
     , protection_(std::move(locations.keyFile)) {
     SeedDataFolder(locations.seedFolder);
@@ -112,8 +113,11 @@ std::optional<std::filesystem::path> SettingsStore::TakeDamagedSettingsNotice() 
 
 void SettingsStore::SeedDataFolder(const std::filesystem::path& seedFolder) const {
     // Every start completes what an interrupted first start (killed, or a full disk) left out; settings.json comes
-    // last, and nothing the data folder has is replaced.
+    // last, and nothing the data folder has is replaced. What a crash left of a write goes first; the seed's
+    // folders lie at most this deep.
+    constexpr int kSeedDepth = 3;
     CreatePrivateFolder(folder_);
+    RemoveStrandedTemporaries(folder_, kSeedDepth);
     CopyMissingFiles(seedFolder, folder_, SettingsFile().filename());
 }
 
@@ -126,10 +130,9 @@ void SettingsStore::LoadSettings() {
         const std::string text = ReadRegularFile(SettingsFile(), kMaxSettingsFileSize);
         RequireJsonNesting(text, "the text");
         document = Json::parse(text, nullptr, false);
-    } catch (const FileRefused& error) {
-        SetAsideDamagedFile(error.what());
-        return;
-    } catch (const JsonTooDeep& error) {
+    } catch (const std::runtime_error& error) {
+        // No regular file, too large, too deep, or not to be opened at all (a link to itself): set aside like a
+        // damaged one, so that the start goes on and tells.
         SetAsideDamagedFile(error.what());
         return;
     }
@@ -149,6 +152,29 @@ void SettingsStore::LoadSettings() {
     common_.SetLanguage(ReadText(controls, "Language"));
     common_.SetOpacity(static_cast<std::uint8_t>(ReadInteger(controls, "Transparency", kDefaultOpacity)));
     LoadCalendars(document_->at("calendars"));
+    ProtectPlainSecrets(document_->at("calendars"));
+}
+
+void SettingsStore::ProtectPlainSecrets(const Json& calendars) {
+    const auto plain = [](const std::string& stored) {
+        return !stored.empty() && !DataProtection::LooksProtected(stored);
+    };
+    const bool found = std::any_of(calendars.begin(), calendars.end(), [&](const Json& element) {
+        const std::string source = ReadText(element, "source");
+        return plain(ReadText(element, "refreshcode")) || plain(ReadText(element, "clientsecret")) ||
+               (IsSubscriptionSource(source) && plain(source));
+    });
+    if (!found) {
+        return;
+    }
+    try {
+        SaveSettings();
+        GetLog().Info("the sign-ins that " + SettingsFile().string() + " held in the clear are protected now");
+    } catch (const std::exception& error) {
+        // They are still used; the next save protects them.
+        GetLog().Warning("cannot protect the sign-ins that " + SettingsFile().string() +
+                         " holds in the clear: " + error.what());
+    }
 }
 
 std::optional<std::string> SettingsStore::ReadSecret(const std::string& stored) const {

@@ -29,14 +29,17 @@ struct SettingsLocations {
 
 class SettingsStore {
 public:
-    // Copies the seed files the data folder lacks, then loads settings.json. A settings.json that is not valid JSON or
-    // lacks "controlsettings" or "calendars", or is no regular file, too large or nested too deeply, is moved aside
-    // (see DamagedSettingsBackup) and the built-in values apply. Throws std::runtime_error when seeding or reading
-    // fails.
+    // Removes what a crash left of earlier writes, copies the seed files the data folder lacks, then loads
+    // settings.json. A settings.json that is not valid JSON or lacks "controlsettings" or "calendars", or is no
+    // regular file, too large, nested too deeply or cannot be opened, is moved aside (see DamagedSettingsBackup) and
+    // the built-in values apply. Secrets it holds in the clear are protected and saved at once. Throws
+    // std::runtime_error when seeding fails or a damaged file cannot be moved aside.
     explicit SettingsStore(SettingsLocations locations = SettingsLocations::Default());
 
     const std::filesystem::path& Folder() const { return folder_; }
     const std::filesystem::path& SkinPath() const { return skinPath_; }
+    // The skin as the program ships it, for when the data folder's cannot be read.
+    const std::filesystem::path& ShippedSkinPath() const { return shippedSkinPath_; }
     std::filesystem::path SettingsFile() const { return folder_ / "settings.json"; }
     std::filesystem::path LocaleFolder() const { return folder_ / "locale"; }
     // The parsed settings.json, absent when none was loaded.
@@ -84,11 +87,14 @@ private:
     // The secret of a stored value, or nothing when it is protected but does not decipher.
     std::optional<std::string> ReadSecret(const std::string& stored) const;
     void CheckUnreadableSecrets();
+    // Saves the file at once when it holds a secret in the clear (written by hand or by an older version).
+    void ProtectPlainSecrets(const Json& calendars);
     std::string SecretForFile(const std::string& secret, const std::string& unreadable) const;
     Json CalendarToJson(const CalendarEntry& calendar) const;
 
     std::filesystem::path folder_;
     std::filesystem::path skinPath_;
+    std::filesystem::path shippedSkinPath_;
     std::optional<Json> document_;
     GeneralOptions common_;
     std::vector<UiLanguage> languages_;

@@ -140,10 +140,12 @@ void Translations::SetLanguage(const std::string& code) {
         locale = Json::parse(ReadLocaleFile(file), nullptr, false);
     } catch (const std::runtime_error& error) {
         GetLog().Error(std::string(error.what()) + "; the texts stay as they are");
+        unreadableLocale_ = file;
         return;
     }
     if (!locale.is_object()) {
         GetLog().Error("locale file " + file.string() + " is not a valid JSON object; the texts stay as they are");
+        unreadableLocale_ = file;
         return;
     }
     Apply(locale);

@@ -5,8 +5,10 @@
 #include "settings/jsonread.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pellmara {
 
@@ -107,6 +109,8 @@ class SettingsStore;
     X(keyFileUnusable,                                                                                                 \
       "The key file %s that protects the Google sign-ins is damaged or open to other users, so those calendars are "   \
       "paused. Give the file mode 0600, or remove it and sign in to the calendars again.")                             \
+    X(localeUnreadable, "The language file %s could not be read, so Pellmara shows its texts in English.")             \
+    X(skinUnreadable, "The skin %s could not be read, so Pellmara shows the skin it came with.")                       \
     X(signInNeeded, "Sign-in needed")                                                                                  \
     X(signInAgain, "Sign in again to %s")                                                                              \
     X(newVersion, "New Version")                                                                                       \
@@ -231,6 +235,8 @@ public:
     // it is missing. A missing file of another code, or a file that is not valid JSON, keeps the current texts and
     // is logged. Throws std::runtime_error when the en-us file cannot be written or a file cannot be read.
     void SetLanguage(const std::string& code);
+    // The locale file that could not be read since the last call, once; nothing when all could.
+    std::optional<std::filesystem::path> TakeUnreadableLocaleNotice() { return std::exchange(unreadableLocale_, {}); }
 
     // A complete locale file of these texts, members in the order the program writes them.
     static Json ToLocaleJson(const std::string& id, const std::string& languagename, const std::string& version,
@@ -244,6 +250,7 @@ private:
     LocaleTexts texts_;
     std::string version_ = "1";
     SettingsStore& settings_;
+    std::optional<std::filesystem::path> unreadableLocale_;
 };
 
 } // namespace pellmara

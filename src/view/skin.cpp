@@ -27,11 +27,11 @@ nlohmann::json ParseSkinFile(const std::string& fileName) {
         RequireJsonNesting(text, "skin file \"" + fileName + "\"");
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& error) {
-        throw SkinError("skin file \"" + fileName + "\" is not valid JSON: " + error.what());
+        throw SkinError("skin file \"" + fileName + "\" is not valid JSON: " + error.what(), fileName);
     } catch (const JsonTooDeep& error) {
-        throw SkinError(error.what());
+        throw SkinError(error.what(), fileName);
     } catch (const std::runtime_error& error) {
-        throw SkinError("cannot open skin file \"" + fileName + "\": " + error.what());
+        throw SkinError("cannot open skin file \"" + fileName + "\": " + error.what(), fileName);
     }
 }
 
@@ -216,13 +216,13 @@ QImage Skin::LoadPicture(const std::string& name, const std::string& member) con
     std::error_code error;
     // Only regular files: reading a FIFO or a device named by a skin would block or never end.
     if (!std::filesystem::is_regular_file(path, error)) {
-        throw SkinError(member + ": picture \"" + path + "\" is not a file");
+        throw SkinError(member + ": picture \"" + path + "\" is not a file", path);
     }
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull()) {
-        throw SkinError(member + ": cannot read picture \"" + path + "\": " + reader.errorString().toStdString());
+        throw SkinError(member + ": cannot read picture \"" + path + "\": " + reader.errorString().toStdString(), path);
     }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

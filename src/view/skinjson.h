@@ -15,7 +15,13 @@ namespace pellmara {
 
 class SkinError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // file: the file that failed, when it is not the skin.json being read (a picture), or when no skin.json could be
+    // read at all.
+    explicit SkinError(const std::string& message, std::string file = {})
+        : std::runtime_error(message)
+        , File(std::move(file)) {}
+
+    const std::string File;
 };
 
 class SkinNode {

@@ -4,6 +4,7 @@
 #include "app/trayapplication.h"
 #include "app/trayicon.h"
 #include "core/providermessages.h"
+#include "core/singleinstancelock.h"
 #include "demo/samplecalendar.h"
 #include "fakes/manual_main_loop.h"
 #include "platform/encoding.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellmara {
 namespace {
@@ -71,12 +74,31 @@ TEST(InstanceChannel, SecondStartAsksTheFirstToShow) {
     EXPECT_EQ(shows, 1);
 }
 
+// The lock folder refused (open to others): the first start holds a socket name of its own, and a second start
+// hands over to it there.
+TEST(InstanceChannel, WithTheLockFolderRefusedTheSecondStartHandsOver) {
+    const test::TempDir folder;
+    fs::permissions(folder.Path(), fs::perms::all);
+    const std::string name = "pellmara-test-" + std::to_string(getpid());
+    SingleInstanceLock first(folder.Path(), name);
+    ASSERT_TRUE(first.IsFirstInstance());
+    int shows = 0;
+    const InstanceServer server(first.TakeListeningSocket(), [&] { ++shows; });
+
+    const SingleInstanceLock second(folder.Path(), name);
+    ASSERT_FALSE(second.IsFirstInstance());
+    EXPECT_TRUE(AskAbstractInstanceToShow(second.AbstractName(), 100));
+    ProcessEventsUntil([&] { return shows > 0; });
+    EXPECT_EQ(shows, 1);
+}
+
 // A core with the real windows over a data folder holding the default skin.
 class CoreWindowsTest : public SettingsTest {
 protected:
     void Start(const std::string& settingsText, bool trayAvailable = true, ProviderRegistry plugins = {}) {
         WriteSettings(settingsText);
-        fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "skin", Data() / "skin", fs::copy_options::recursive);
+        fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "skin", Data() / "skin",
+                 fs::copy_options::recursive | fs::copy_options::skip_existing);
         CoreParts parts;
         parts.plugins = std::move(plugins);
         parts.locations = Locations();
@@ -135,6 +157,28 @@ TEST_F(CoreWindowsTest, TrayMenuHasTheItemsInOrderWithTagsAndCaptions) {
     windows_->Tray->SetUpdateItemVisible(false);
     EXPECT_FALSE(Item("mnuUpdate").isVisible());
     EXPECT_TRUE(messages_.empty());
+}
+
+// A picture of the data folder's skin that is a FIFO: the program goes on with the skin it came with and says which
+// file failed.
+TEST_F(CoreWindowsTest, AnUnreadableSkinPictureGivesWayToTheShippedSkinAndIsTold) {
+    for (const fs::path& folder : {Seed() / "skin", Data() / "skin"}) {
+        fs::create_directories(folder);
+        fs::copy(fs::path(PELLMARA_SOURCE_DATA) / "skin", folder, fs::copy_options::recursive);
+    }
+    const fs::path skin = Data() / "skin" / "moSkin" / "skin.json";
+    std::string text = ReadFile(skin);
+    text.replace(text.find("background.png"), std::string("background.png").size(), "fifo.png");
+    WriteFileAtomically(skin, text);
+    const fs::path picture = skin.parent_path() / "fifo.png";
+    ASSERT_EQ(mkfifo(picture.c_str(), 0600), 0);
+
+    Start(kSettings);
+
+    ASSERT_NE(windows_, nullptr);
+    EXPECT_EQ(windows_->SkinManager->Folder, (Seed() / "skin" / "moSkin").string() + "/");
+    EXPECT_EQ(messages_, std::vector<std::string>{"The skin " + picture.string() +
+                                                  " could not be read, so Pellmara shows the skin it came with."});
 }
 
 TEST_F(CoreWindowsTest, LanguageSwitchRetranslatesTheMenu) {

@@ -156,8 +156,11 @@ TEST_F(CoreTest, OneProviderPerGoogleCalendarAndNoneForLocalOnes) {
               (std::vector<std::string>{R"(work@example.com ApplySettings {"tokentype":"Bearer","refreshcode":"1//t",)"
                                         R"("calendarid":"work@example.com","updateinterval":30})",
                                         "work@example.com Request 02/01/2015 03/14/2015"}));
+    // The fixture's token is stored plainly, as by an older version: it is protected first.
     EXPECT_EQ(capture.Log().TextsAt("info"),
-              (std::vector<std::string>{"Begin Clear", "End Clear", "home.ics", "work@example.com"}));
+              (std::vector<std::string>{"the sign-ins that " + core.Settings().SettingsFile().string() +
+                                            " held in the clear are protected now",
+                                        "Begin Clear", "End Clear", "home.ics", "work@example.com"}));
     EXPECT_EQ(capture.Log().TextsAt("debug").back(), core.Settings().FileVersion());
     EXPECT_EQ(core.FindPlugin("work@example.com"), core.Plugins()[0]);
     EXPECT_EQ(core.FindPlugin("WORK@example.com"), nullptr);
@@ -453,17 +456,34 @@ void PrintTo(const SquattedFolderRow& row, std::ostream* out) {
 
 class SquattedLockFolder : public testing::TestWithParam<SquattedFolderRow> {};
 
-TEST_P(SquattedLockFolder, IsRefusedAndSaidSo) {
+// An abstract name no other test or running program holds.
+std::string TestAbstractName() {
+    static int made = 0;
+    return "pellmara-test-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+}
+
+// The folder is said to be refused, and a socket name of the user's own keeps one instance one instance.
+TEST_P(SquattedLockFolder, IsRefusedAndTheLockHeldOnANameOfOurOwn) {
     const test::TempDir shared("pellmara-tmp");
     const std::filesystem::path folder = GetParam().make(shared);
+    const std::string name = TestAbstractName();
     const test::ScopedLogCapture capture;
-    const SingleInstanceLock lock(folder);
-    EXPECT_FALSE(lock.InPrivateFolder());
-    EXPECT_TRUE(lock.IsFirstInstance());
-    EXPECT_FALSE(std::filesystem::exists(lock.LockFile()));
-    ASSERT_EQ(capture.Log().TextsAt("error").size(), 1u);
-    EXPECT_THAT(capture.Log().TextsAt("error")[0],
-                testing::AllOf(testing::HasSubstr(folder.string()), testing::HasSubstr(GetParam().fault)));
+    {
+        SingleInstanceLock first(folder, name);
+        EXPECT_FALSE(first.InPrivateFolder());
+        EXPECT_TRUE(first.IsFirstInstance());
+        EXPECT_EQ(first.AbstractName(), name);
+        EXPECT_FALSE(std::filesystem::exists(first.LockFile()));
+        ASSERT_EQ(capture.Log().TextsAt("error").size(), 1u);
+        EXPECT_THAT(capture.Log().TextsAt("error")[0],
+                    testing::AllOf(testing::HasSubstr(folder.string()), testing::HasSubstr(GetParam().fault)));
+
+        const SingleInstanceLock second(folder, name);
+        EXPECT_FALSE(second.IsFirstInstance()) << "a second copy would run";
+        EXPECT_EQ(second.AbstractName(), name);
+    }
+    const SingleInstanceLock afterTheFirstEnded(folder, name);
+    EXPECT_TRUE(afterTheFirstEnded.IsFirstInstance());
 }
 
 std::filesystem::path FolderWithMode(const test::TempDir& shared, std::filesystem::perms mode) {

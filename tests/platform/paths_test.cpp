@@ -326,6 +326,39 @@ TEST(CreateFileAtomically, CreatesOnlyWhenAbsent) {
     EXPECT_THAT(FolderEntries(dir.Path()), testing::ElementsAre("secret.key"));
 }
 
+// Only files named as the atomic writes name their temporaries go, down to the depth asked for.
+TEST(RemoveStrandedTemporaries, RemovesOnlyOurOwnUnfinishedFiles) {
+    const TempDir dir;
+    const std::vector<std::string> ours = {".settings.json.tmp-a1B2c3", "locale/.locale_en-us.json.tmp-ZZZZZZ"};
+    const std::vector<std::string> others = {"settings.json.tmp-a1B2c3",
+                                             ".settings.json.tmp-a1B2c",
+                                             ".settings.json.tmp-a1B2c34",
+                                             ".settings.json.tmp-a1B2c!",
+                                             ".tmp-a1B2c3",
+                                             "skin/moSkin/deep/.x.tmp-a1B2c3",
+                                             "notes.txt"};
+    for (const std::string& name : ours) {
+        dir.Write(name, "half");
+    }
+    for (const std::string& name : others) {
+        dir.Write(name, "kept");
+    }
+    fs::create_directory(dir.Path() / ".folder.tmp-a1B2c3");
+    fs::create_symlink(dir.Path() / "notes.txt", dir.Path() / ".link.tmp-a1B2c3");
+
+    EXPECT_EQ(RemoveStrandedTemporaries(dir.Path(), 2), 2);
+
+    for (const std::string& name : ours) {
+        EXPECT_FALSE(fs::exists(dir.Path() / name)) << name;
+    }
+    for (const std::string& name : others) {
+        EXPECT_TRUE(fs::exists(dir.Path() / name)) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.Path() / ".folder.tmp-a1B2c3"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / ".link.tmp-a1B2c3"));
+    EXPECT_EQ(RemoveStrandedTemporaries(dir.Path() / "missing"), 0);
+}
+
 TEST(ReadFile, ReadsAllBytesOfALargeFile) {
     const TempDir dir;
     std::string content(200000, '\0');

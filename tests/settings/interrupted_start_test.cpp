@@ -1,5 +1,5 @@
 // The first start killed at random moments while it fills the data folder: the start after it must find every
-// seed file whole and load settings, texts and skin as shipped.
+// seed file whole, nothing half-written left beside them, and load settings, texts and skin as shipped.
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
 #include "settings/settingsstore.h"
@@ -72,6 +72,17 @@ bool HasEverySeedFileWhole(const fs::path& data, const std::vector<fs::path>& fi
     return true;
 }
 
+// The files under folder that are what a write left unfinished (named as its temporaries).
+std::vector<fs::path> Unfinished(const fs::path& folder) {
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) {
+            left.push_back(entry.path());
+        }
+    }
+    return left;
+}
+
 TEST(InterruptedFirstStart, TheNextStartFindsEverySeedFileWholeAndLoadsThem) {
     const std::vector<fs::path> files = SeedFiles();
     ASSERT_FALSE(files.empty());
@@ -107,6 +118,7 @@ TEST(InterruptedFirstStart, TheNextStartFindsEverySeedFileWholeAndLoadsThem) {
         SettingsStore settings(LocationsIn(home.Path()));
         const Translations localization(settings);
         ASSERT_TRUE(HasEverySeedFileWhole(data, files)) << "start " << start;
+        ASSERT_EQ(Unfinished(data), std::vector<fs::path>{}) << "start " << start;
         ASSERT_TRUE(settings.Document().has_value()) << "start " << start;
         ASSERT_FALSE(settings.DamagedSettingsBackup().has_value()) << "start " << start;
         ASSERT_EQ(settings.Common().Opacity(), 100) << "start " << start << ": the shipped settings are read";

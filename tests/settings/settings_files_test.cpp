@@ -10,6 +10,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -52,6 +53,8 @@ const OddSettingsCase kOddSettings[] = {
     {"Fifo", [](const SettingsTest&, const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
     {"LinkToDevZero", [](const SettingsTest&, const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
     {"Folder", [](const SettingsTest&, const fs::path& file) { fs::create_directories(file / "inside"); }},
+    // Cannot be opened at all, by root neither.
+    {"LinkToItself", [](const SettingsTest&, const fs::path& file) { fs::create_symlink(file, file); }},
     {"TooLarge",
      [](const SettingsTest& test, const fs::path&) {
          test.WriteSettings(R"({"controlsettings":{},"calendars":[],"pad":")" + std::string(17 << 20, 'x') + "\"}");
@@ -77,6 +80,7 @@ TEST_F(SettingsTest, NestingWithinTheBoundIsRead) {
 struct OddLocaleCase {
     const char* name;
     std::function<void(const fs::path&)> make;
+    bool told = true; // the user is told that the file could not be read (a missing file is only logged)
 };
 
 void PrintTo(const OddLocaleCase& row, std::ostream* out) {
@@ -101,8 +105,11 @@ TEST_P(OddLocaleFileTest, IsSkippedWithALogLine) {
 
     // Chosen as the language, it leaves the texts as they were.
     settings.Common().SetLanguage("de-de");
-    const Translations localization(settings);
+    Translations localization(settings);
     EXPECT_EQ(localization.Texts().mnuExit, "Exit");
+    EXPECT_EQ(localization.TakeUnreadableLocaleNotice(),
+              GetParam().told ? std::optional<fs::path>(OddFile()) : std::nullopt);
+    EXPECT_EQ(localization.TakeUnreadableLocaleNotice(), std::nullopt) << "told once";
     EXPECT_THAT(capture.Log().Lines(),
                 testing::Contains(testing::Field(&test::LogLine::text, HasSubstr(OddFile().string()))));
 }
@@ -110,7 +117,7 @@ TEST_P(OddLocaleFileTest, IsSkippedWithALogLine) {
 const OddLocaleCase kOddLocales[] = {
     {"Fifo", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
     {"LinkToDevZero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
-    {"DanglingLink", [](const fs::path& file) { fs::create_symlink(file.parent_path() / "gone.json", file); }},
+    {"DanglingLink", [](const fs::path& file) { fs::create_symlink(file.parent_path() / "gone.json", file); }, false},
     {"Unreadable",
      [](const fs::path& file) {
          // A link to itself cannot be opened, by root neither.

@@ -42,6 +42,35 @@ TEST_F(SettingsTest, SaveKeepsUnknownMembersInPlaceAndWritesCalendarsLast) {
     EXPECT_EQ(ReadSettings(), Json::parse(ReadSettings()).dump(2) + "\n") << "two-space indentation";
 }
 
+// Secrets a file holds in the clear (written by hand or by an older version) are protected as soon as it is read;
+// the log tells so once and names none of them.
+TEST_F(SettingsTest, PlainSecretsAreProtectedAtLoad) {
+    const std::string address = "https://example.com/private-3f9a/basic.ics";
+    Json file = Json::parse(ReadFile(kTestData / "with_unknown_members.json"));
+    file["calendars"].push_back({{"type", "ical"}, {"calendarid", "school"}, {"source", address}});
+    Home().Write("data/settings.json", file.dump(2));
+    const test::ScopedLogCapture capture;
+    {
+        const SettingsStore settings(Locations());
+        EXPECT_EQ(settings.Calendars()[0]->refreshcode, "1//plain-refresh-token");
+        EXPECT_EQ(settings.Calendars()[2]->source, address);
+    }
+    const std::string saved = ReadSettings();
+    EXPECT_EQ(saved.find("1//plain-refresh-token"), std::string::npos);
+    EXPECT_EQ(saved.find(address), std::string::npos);
+    const SettingsStore reloaded(Locations());
+    EXPECT_EQ(reloaded.Calendars()[0]->refreshcode, "1//plain-refresh-token");
+    EXPECT_EQ(reloaded.Calendars()[2]->source, address);
+
+    int told = 0;
+    for (const test::LogLine& line : capture.Log().Lines()) {
+        told += line.text.find("protected now") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(line.text.find("plain-refresh-token"), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("private-3f9a"), std::string::npos) << line.text;
+    }
+    EXPECT_EQ(told, 1) << "told once: the second load found nothing in the clear";
+}
+
 TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
     {
         SettingsStore settings(Locations());

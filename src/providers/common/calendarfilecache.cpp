@@ -50,6 +50,8 @@ void CalendarFileCache::KeepOnly(const std::vector<std::string>& calendarIds) co
     if (error) {
         return; // nothing stored yet
     }
+    // What a crash left of a write is of no calendar.
+    RemoveStrandedTemporaries(folder_);
     for (const fs::directory_entry& entry : entries) {
         const fs::path name = entry.path().filename();
         if (!name.string().ends_with(kFileSuffix) || kept.contains(name)) {

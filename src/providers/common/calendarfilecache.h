@@ -18,7 +18,8 @@ public:
     const std::filesystem::path& Folder() const { return folder_; }
     // The calendar's file: the folder, the hash of the id, ".events.json".
     std::filesystem::path FileOf(const std::string& calendarId) const;
-    // Removes the files of every calendar but those; a file that cannot be removed is logged and left.
+    // Removes the files of every calendar but those, and what a crash left of a write; a file that cannot be removed
+    // is logged and left.
     void KeepOnly(const std::vector<std::string>& calendarIds) const;
 
 private:

@@ -3,10 +3,16 @@
 #include "model/jsonevent.h"
 #include "providers/google/googleeventstore.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace pellmara {
 namespace {
@@ -259,6 +265,40 @@ TEST_F(GoogleEventCacheTest, KeepOnlyRemovesTheStoresOfOtherCalendarsAndNothingE
     EXPECT_FALSE(std::filesystem::exists(cache_.FileOf("home@fake")));
     EXPECT_TRUE(std::filesystem::exists(folder_ / "notes.txt"));
     StoredGoogleEvents(temp_.Path() / "never-made").KeepOnly({});
+}
+
+// A run killed while it stores events: the next start (which keeps the configured calendars' files) leaves the last
+// whole store and nothing half-written beside it.
+TEST_F(GoogleEventCacheTest, AKillDuringASaveLeavesNothingAfterTheNextStart) {
+    GoogleEventStore large;
+    ordered_json items = ordered_json::array();
+    for (int event = 0; event < 20000; ++event) {
+        items.push_back(Event("e" + std::to_string(event), std::string(200, 'x')));
+    }
+    large.ApplyPage(Page(std::move(items)));
+    cache_.Save("work@fake", Stored());
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delay(0, 40);
+    for (int run = 0; run < 20; ++run) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (;;) {
+                cache_.Save("work@fake", large);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        cache_.KeepOnly({"work@fake"});
+
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(names, std::vector<std::string>{cache_.FileOf("work@fake").filename().string()}) << "run " << run;
+        ASSERT_TRUE(cache_.Load("work@fake").has_value()) << "run " << run;
+    }
 }
 
 struct DamagedRow {
