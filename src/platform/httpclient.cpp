@@ -234,6 +234,9 @@ private:
         if (bodyTooLarge_) {
             return "answer larger than " + std::to_string(request_.maxBodyBytes) + " bytes";
         }
+        if (sinkRefused_) {
+            return "answer refused by its receiver";
+        }
         if (extraAuthorityRefused_) {
             return "cannot trust the CA file " + extraAuthorityFile_;
         }
@@ -273,9 +276,20 @@ private:
         const std::size_t length = size * count;
         return transfer.Guarded(std::size_t{0}, [&] {
             std::string& body = transfer.answer_.body;
-            if (length > transfer.request_.maxBodyBytes - body.size()) {
+            const std::size_t bound = transfer.request_.maxBodyBytes;
+            if (length > bound - transfer.received_) {
                 transfer.bodyTooLarge_ = true;
+                body = std::string();  // its memory goes now, not with the transfer
                 return std::size_t{0}; // anything short of length makes curl stop
+            }
+            transfer.received_ += length;
+            if (transfer.request_.bodySink) {
+                transfer.sinkRefused_ = !transfer.request_.bodySink(std::string_view(data, length));
+                return transfer.sinkRefused_ ? std::size_t{0} : length;
+            }
+            // Doubling alone would take up to twice the bound for an answer that fits.
+            if (body.size() + length > body.capacity()) {
+                body.reserve(std::min(bound, std::max(body.size() + length, 2 * body.capacity())));
             }
             body.append(data, length);
             return length;
@@ -315,6 +329,8 @@ private:
     std::exception_ptr callbackError_;
     bool abandoned_ = false;
     bool bodyTooLarge_ = false;
+    bool sinkRefused_ = false;
+    std::size_t received_ = 0; // body bytes so far
     bool extraAuthorityRefused_ = false;
 };
 

@@ -2,12 +2,15 @@
 // HTTP(S) requests over libcurl with OpenSSL. TLS peers are always verified; the environment variable
 // PELLMARA_CA_FILE (tests only) adds one trusted CA to the system's.
 
+#include "platform/version.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellmara {
@@ -26,10 +29,13 @@ struct HttpRequest {
     std::chrono::milliseconds connectTimeout{15000};
     std::chrono::milliseconds timeout{60000}; // the whole request
     std::optional<ByteRange> range;
-    std::string userAgent;
+    std::string userAgent = kUserAgent; // empty: none
     // Asks for a compressed answer (every encoding libcurl can decode); body and maxBodyBytes are the decoded bytes.
     bool acceptCompressed = false;
     std::size_t maxBodyBytes = 256u * 1024u * 1024u; // larger answers fail as a transport failure
+    // When set, the body goes to it piece by piece as it arrives instead of into HttpResponse::body; false abandons
+    // the transfer (a transport failure). maxBodyBytes bounds what it is given in all.
+    std::function<bool(std::string_view piece)> bodySink;
     // Polled while the request runs; returning true abandons it promptly (a transport failure).
     std::function<bool()> shouldAbort;
 };

@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellmara {
 
@@ -30,10 +32,12 @@ std::string Describe(const HttpResponse& response) {
     return "HTTP " + std::to_string(response.status) + (response.resultText.empty() ? "" : " " + response.resultText);
 }
 
-void WriteAll(int file, const std::string& data, const std::filesystem::path& path) {
+// Writes data at offset of the file.
+void WriteAt(int file, std::string_view data, std::int64_t offset, const std::filesystem::path& path) {
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t written = ::write(file, data.data() + done, data.size() - done);
+        const ssize_t written = ::pwrite(file, data.data() + done, data.size() - done,
+                                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -71,7 +75,6 @@ std::int64_t ArchiveDownload::QuerySize() const {
     HttpRequest request;
     request.method = "HEAD";
     request.url = Url;
-    request.userAgent = UserAgent;
     request.shouldAbort = ShouldStop;
     const HttpResponse response = HttpClient().Send(request);
     if (!response.transportOk || response.status != 200) {
@@ -97,28 +100,44 @@ void ArchiveDownload::Fetch(const std::filesystem::path& file, std::int64_t size
         throw DownloadError("cannot create " + file.string() + ": " + std::strerror(errno));
     }
     const HttpClient client;
-    // At most size / kPieceBytes + 1 passes: each one moves position on by a whole piece.
-    for (std::int64_t position = 0; position < size; position += kPieceBytes) {
+    // At most size / kPieceBytes + 1 passes: each one moves position on by a whole piece, or to the end.
+    for (std::int64_t position = 0; position < size;) {
+        const std::int64_t begun = position;
         const std::int64_t last = std::min(position + kPieceBytes, size) - 1;
         HttpRequest request;
         request.url = Url;
-        request.userAgent = UserAgent;
         request.shouldAbort = ShouldStop;
         request.range = ByteRange{position, last};
-        request.maxBodyBytes = static_cast<std::size_t>(kPieceBytes);
+        // A server may answer a range with the whole archive (HTTP allows it); only the first piece may be that.
+        request.maxBodyBytes = static_cast<std::size_t>(position == 0 ? size : last - position + 1);
+        std::int64_t received = 0;
+        // Written as it arrives, so that no piece, nor a whole archive, is held in memory.
+        request.bodySink = [&](std::string_view piece) {
+            WriteAt(output.Get(), piece, begun + received, file);
+            received += static_cast<std::int64_t>(piece.size());
+            return true;
+        };
         const HttpResponse response = client.Send(request);
         const std::string range = std::to_string(position) + "-" + std::to_string(last);
-        if (!response.transportOk || response.status != 206) {
-            throw DownloadError("bytes " + range + " of " + Url + " failed: " + Describe(response));
+        if (response.transportOk && response.status == 200 && position == 0) {
+            if (received != size) {
+                throw DownloadError("asked " + Url + " for bytes " + range + ", got the whole archive of " +
+                                    std::to_string(received) + " bytes where " + std::to_string(size) + " were stated");
+            }
+            position = size;
+        } else {
+            if (!response.transportOk || response.status != 206) {
+                throw DownloadError("bytes " + range + " of " + Url + " failed: " + Describe(response));
+            }
+            const std::string expected = "bytes " + range + "/" + std::to_string(size);
+            const std::string answered = Trimmed(response.Header("Content-Range").value_or(""));
+            if (answered != expected || received != last - position + 1) {
+                throw DownloadError("asked " + Url + " for " + expected + ", got \"" + answered + "\" with " +
+                                    std::to_string(received) + " bytes");
+            }
+            position += kPieceBytes;
         }
-        const std::string expected = "bytes " + range + "/" + std::to_string(size);
-        const std::string answered = Trimmed(response.Header("Content-Range").value_or(""));
-        if (answered != expected || static_cast<std::int64_t>(response.body.size()) != last - position + 1) {
-            throw DownloadError("asked " + Url + " for " + expected + ", got \"" + answered + "\" with " +
-                                std::to_string(response.body.size()) + " bytes");
-        }
-        WriteAll(output.Get(), response.body, file);
-        if (!progress(position)) {
+        if (!progress(begun)) {
             throw DownloadError("the download of " + Url + " was stopped");
         }
     }

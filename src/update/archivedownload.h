@@ -1,6 +1,7 @@
 #pragma once
 // Fetching the update archive over HTTPS: its size from a HEAD answer, then its bytes in ranges of 64 KiB, each of
-// which must come back as exactly the range asked for, appended to a new file.
+// which must come back as exactly the range asked for, written to a new file as they arrive. A server that ignores
+// ranges (a plain 200, which HTTP allows) is taken at its first answer when that holds exactly the stated size.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +28,6 @@ struct ArchiveDownload {
     static constexpr std::int64_t kMaxArchiveBytes = 1024ll * 1024 * 1024;
 
     std::string Url;
-    std::string UserAgent;
     // Polled during every request; true abandons the transfer (a DownloadError).
     std::function<bool()> ShouldStop;
 

@@ -32,6 +32,7 @@ struct Entry {
     zip_uint64_t index = 0;
     std::string name;
     bool folder = false;
+    std::uint64_t declaredBytes = 0; // what the archive states the entry unpacks to
 };
 
 class Unpacker {
@@ -83,10 +84,12 @@ private:
             if (zip_stat_index(archive_.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
                 Fail("entry " + std::to_string(index) + " cannot be read");
             }
-            Entry entry{index, stat.name, false};
+            Entry entry{index, stat.name, false, 0};
             CheckName(entry);
             CheckKind(entry);
-            const std::uint64_t size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+            // An entry of unstated size may take the whole entry limit, and counts so towards the total.
+            const std::uint64_t size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : limits_.MaxEntryBytes;
+            entry.declaredBytes = size;
             if (size > limits_.MaxEntryBytes) {
                 Fail(entry.name + " unpacks to more than " + std::to_string(limits_.MaxEntryBytes) + " bytes");
             }
@@ -176,9 +179,11 @@ private:
                 break;
             }
             written += static_cast<std::uint64_t>(got);
-            total_ += static_cast<std::uint64_t>(got);
-            if (written > limits_.MaxEntryBytes || total_ > limits_.MaxTotalBytes) {
-                Fail("\"" + entry.name + "\" unpacks to more than its limit allows");
+            // The limits were checked against the stated sizes: an entry that holds more than it states is refused
+            // at once, not when it reaches the limits.
+            if (written > entry.declaredBytes) {
+                Fail("\"" + entry.name + "\" unpacks to more than the " + std::to_string(entry.declaredBytes) +
+                     " bytes it states");
             }
             WriteAll(file.Get(), buffer.data(), static_cast<std::size_t>(got), target);
         }
@@ -205,7 +210,6 @@ private:
     const fs::path folder_;
     const UnpackLimits limits_;
     ArchiveHandle archive_;
-    std::uint64_t total_ = 0;
 };
 
 } // namespace

@@ -21,8 +21,9 @@ struct UnpackLimits {
 };
 
 // Unpacks archive into folder, keeping the entries' relative paths; new files are 0600, new folders 0700, and no
-// file is replaced. The sizes are counted as the data comes out, so an entry that claims less than it holds is
-// stopped at the limit too. Throws UnpackError naming the archive and the entry.
+// file is replaced. The limits are checked against the sizes the entries state before anything is written, and the
+// bytes are counted as they are written: an entry that holds more than it states is stopped there. Throws
+// UnpackError naming the archive and the entry.
 void UnpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
                    const UnpackLimits& limits = {});
 

@@ -98,7 +98,6 @@ private:
         RequireHttpsAddress(url);
         HttpRequest request;
         request.url = url;
-        request.userAgent = kUserAgent;
         request.contentType = "application/x-www-form-urlencoded";
         request.timeout = kManifestTimeout;
         request.maxBodyBytes = kMaxManifestBytes;
@@ -164,7 +163,7 @@ public:
 
 private:
     void Fetch() {
-        const ArchiveDownload download{url_, kUserAgent, StopPoll()};
+        const ArchiveDownload download{url_, StopPoll()};
         const std::int64_t size = download.QuerySize();
         PrivateFolder folder(source_.TempFolder, "pellmara-update-");
         const std::string file = (folder.Path() / "update.zip").string();

@@ -48,7 +48,6 @@ struct UpdateError {
 
 class Updater {
 public:
-    static constexpr const char* kUserAgent = "Morvane";
     static constexpr const char* kNewVersionText = "New Version";
 
     Updater(MainLoop& loop, WorkerThreads& threads, UpdateSource source);

@@ -82,5 +82,34 @@ def many_bytes(exchange):
     exchange.reply(HTTPStatus.OK, b"x" * int(exchange.query.get("size", "0")))
 
 
+streamed = {"sent": 0}  # the body bytes the last chunked answer got out before it ended or the client left
+
+
+@server.route("GET", "/chunked")
+def chunked(exchange):
+    """?size=n bytes of "x" in chunks of 64 KiB, with no length announced; how many went out is kept for
+    /chunked/sent."""
+    size = int(exchange.query.get("size", "0"))
+    exchange.send_response(HTTPStatus.OK)
+    exchange.send_header("Content-Type", "text/calendar")
+    exchange.send_header("Transfer-Encoding", "chunked")
+    exchange.end_headers()
+    streamed["sent"] = 0
+    chunk = b"x" * 65536
+    try:
+        while streamed["sent"] < size:
+            part = chunk[: size - streamed["sent"]]
+            exchange.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+            streamed["sent"] += len(part)
+        exchange.wfile.write(b"0\r\n\r\n")
+    except OSError:
+        exchange.close_connection = True
+
+
+@server.route("GET", "/chunked/sent")
+def chunked_sent(exchange):
+    exchange.reply_json(streamed)
+
+
 if __name__ == "__main__":
     server.run()

@@ -6,8 +6,10 @@
   GET  /<name>.zip             with "Range: bytes=a-b": 206 with that range and its Content-Range; without a range the
                                whole file. Modes: ignore-range (200 and the whole file for every range), fail-after
                                (500 for ranges starting at 65536 or later), stall-after (ranges from 65536 on start an
-                               answer and send nothing more), wrong-range (206 naming another range)
+                               answer and send nothing more), wrong-range (206 naming another range),
+                               ignore-range-short (200 and the whole file but its last byte for every range)
   GET  /fake/requests          the requests received since the last such call, as JSON ([method, path, range])
+  GET  /fake/agents            every User-Agent the site's requests named so far, each once, as JSON
 """
 
 import json
@@ -23,12 +25,15 @@ server.parser.add_argument("--data", required=True)
 server.parser.add_argument("--mode", default="normal")
 
 requests = []
+agents = []
 requests_lock = threading.Lock()
 
 
 def note(exchange):
     with requests_lock:
         requests.append([exchange.method, exchange.url_path, exchange.headers.get("Range")])
+        if exchange.headers.get("User-Agent") not in agents:
+            agents.append(exchange.headers.get("User-Agent"))
 
 
 def read(name):
@@ -82,6 +87,9 @@ def archive(exchange):
     if wanted is None or mode == "ignore-range":
         exchange.reply(HTTPStatus.OK, content)
         return
+    if mode == "ignore-range-short":
+        exchange.reply(HTTPStatus.OK, content[:-1])
+        return
     first, last = int(wanted.group(1)), min(int(wanted.group(2)), size - 1)
     if first >= size:
         exchange.reply(HTTPStatus.REQUESTED_RANGE_NOT_SATISFIABLE, headers={"Content-Range": f"bytes */{size}"})
@@ -97,6 +105,12 @@ def archive(exchange):
         threading.Event().wait()
     named = f"bytes {first + 1}-{last}/{size}" if mode == "wrong-range" else f"bytes {first}-{last}/{size}"
     exchange.reply(HTTPStatus.PARTIAL_CONTENT, content[first:last + 1], headers={"Content-Range": named})
+
+
+@server.route("GET", "/fake/agents")
+def named_agents(exchange):
+    with requests_lock:
+        exchange.reply_json(list(agents))
 
 
 @server.route("GET", "/fake/requests")

@@ -1,19 +1,18 @@
-#include "platform/httpclient.h"
-
 #include "fakes/https_server.h"
 #include "fakes/temp_dir.h"
+#include "platform/httpclient.h"
+#include "platform/version.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <ostream>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace pellmara {
 namespace {
@@ -27,7 +26,9 @@ constexpr std::int64_t kResourceSize = 10000;
 
 // Table rows show as their names in test output.
 template <typename Row>
-    requires requires(const Row& row) { row.name; }
+requires requires(const Row& row) {
+    row.name;
+}
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
@@ -73,7 +74,6 @@ protected:
 TEST_F(HttpClientTest, GetCarriesHeaderLinesAndReturnsTheWholeAnswer) {
     HttpRequest request = Request("/echo?a=1&b=two%20words");
     request.headers = {"X-Custom: some value", "Authorization: Bearer abc"};
-    request.userAgent = "Morvane";
 
     const HttpResponse response = client_.Send(request);
 
@@ -92,12 +92,14 @@ TEST_F(HttpClientTest, GetCarriesHeaderLinesAndReturnsTheWholeAnswer) {
     EXPECT_EQ(echo["query"], (json{{"a", "1"}, {"b", "two words"}}));
     EXPECT_EQ(EchoedHeader(echo, "X-Custom"), "some value");
     EXPECT_EQ(EchoedHeader(echo, "Authorization"), "Bearer abc");
-    EXPECT_EQ(EchoedHeader(echo, "User-Agent"), "Morvane");
+    EXPECT_EQ(EchoedHeader(echo, "User-Agent"), std::string("Pellmara/") + kFileVersion + " (gzip)")
+        << "every request of the program names it the same way";
 }
 
 TEST_F(HttpClientTest, SendsNoDefaultHeadersOfItsOwn) {
     HttpRequest request = Request("/echo", "POST");
-    request.body = std::string(4096, 'b');  // large enough for curl to ask for "100 Continue" by default
+    request.userAgent.clear();
+    request.body = std::string(4096, 'b'); // large enough for curl to ask for "100 Continue" by default
 
     const json echo = Echo(request);
 
@@ -141,8 +143,7 @@ TEST_P(HttpClientMethodTest, MethodAndBodyArrive) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, HttpClientMethodTest,
                          ::testing::Values(MethodCase{"Get", "GET", ""}, MethodCase{"GetWithBody", "GET", "q=1"},
-                                           MethodCase{"Post", "POST", "a=1&b=2"},
-                                           MethodCase{"PostEmpty", "POST", ""},
+                                           MethodCase{"Post", "POST", "a=1&b=2"}, MethodCase{"PostEmpty", "POST", ""},
                                            MethodCase{"Put", "PUT", R"({"summary":"x"})"},
                                            MethodCase{"Patch", "PATCH", "p"}, MethodCase{"Delete", "DELETE", ""}),
                          [](const auto& info) { return info.param.name; });
@@ -255,6 +256,29 @@ TEST_F(HttpClientTest, AnswersUpToTheSizeLimitArriveLargerOnesFail) {
     EXPECT_NE(tooLarge.resultText.find("larger than 4999 bytes"), std::string::npos) << tooLarge.resultText;
 }
 
+// A streamed answer of no announced length is cut off as it arrives, not read to its end and then refused.
+TEST_F(HttpClientTest, AStreamedAnswerIsBoundedWhileItArrives) {
+    constexpr std::size_t kBound = 1 << 20;
+    HttpRequest request = Request("/chunked?size=" + std::to_string(kBound));
+    request.maxBodyBytes = kBound;
+    const HttpResponse whole = client_.Send(request);
+    ASSERT_TRUE(whole.transportOk) << whole.resultText;
+    EXPECT_EQ(whole.body.size(), kBound);
+
+    for (const std::size_t size : {kBound + 1, std::size_t{4} << 30}) {
+        request.url = Request("/chunked?size=" + std::to_string(size)).url;
+        const HttpResponse tooLarge = client_.Send(request);
+        EXPECT_FALSE(tooLarge.transportOk) << size;
+        EXPECT_NE(tooLarge.resultText.find("larger than " + std::to_string(kBound)), std::string::npos)
+            << tooLarge.resultText;
+        EXPECT_EQ(tooLarge.body, "");
+    }
+    // The socket buffers hold a few megabytes at most beyond what was read.
+    const HttpResponse sent = client_.Send(Request("/chunked/sent"));
+    ASSERT_TRUE(sent.transportOk) << sent.resultText;
+    EXPECT_LT(nlohmann::json::parse(sent.body).at("sent").get<std::size_t>(), std::size_t{64} << 20);
+}
+
 // A header value with a line break (a token from a server's answer, say) could add header lines of its own.
 TEST_F(HttpClientTest, AHeaderTextWithALineBreakIsNotSent) {
     HttpRequest request = Request("/echo");
@@ -289,7 +313,8 @@ TEST_F(HttpClientFailureTest, AServerThatNeverAnswersTimesOut) {
 // A bound socket that does not listen refuses connections, and no other process can take its port meanwhile.
 class RefusingPort {
 public:
-    RefusingPort() : socket_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    RefusingPort()
+        : socket_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -377,22 +402,21 @@ class HttpResponseHeaderTest : public ::testing::TestWithParam<HeaderLookupCase>
 
 TEST_P(HttpResponseHeaderTest, FindsTheFirstLineOfThatName) {
     HttpResponse response;
-    response.headers = {"Content-Type: text/plain", "X-Empty:", "Set-Cookie: a=1", "set-cookie: b=2",
+    response.headers = {"Content-Type: text/plain",     "X-Empty:",     "Set-Cookie: a=1", "set-cookie: b=2",
                         "X-Spaced: \t padded value \t", "X-Colon: a: b"};
     EXPECT_EQ(response.Header(GetParam().wanted), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lookups, HttpResponseHeaderTest,
-    ::testing::Values(HeaderLookupCase{"ExactCase", "Content-Type", "text/plain"},
-                      HeaderLookupCase{"OtherCase", "content-TYPE", "text/plain"},
-                      HeaderLookupCase{"FirstOfSeveral", "SET-COOKIE", "a=1"},
-                      HeaderLookupCase{"EmptyValue", "X-Empty", ""},
-                      HeaderLookupCase{"PaddingTrimmed", "X-Spaced", "padded value"},
-                      HeaderLookupCase{"ColonInValue", "X-Colon", "a: b"},
-                      HeaderLookupCase{"PrefixIsNoMatch", "Content", std::nullopt},
-                      HeaderLookupCase{"Absent", "Location", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Lookups, HttpResponseHeaderTest,
+                         ::testing::Values(HeaderLookupCase{"ExactCase", "Content-Type", "text/plain"},
+                                           HeaderLookupCase{"OtherCase", "content-TYPE", "text/plain"},
+                                           HeaderLookupCase{"FirstOfSeveral", "SET-COOKIE", "a=1"},
+                                           HeaderLookupCase{"EmptyValue", "X-Empty", ""},
+                                           HeaderLookupCase{"PaddingTrimmed", "X-Spaced", "padded value"},
+                                           HeaderLookupCase{"ColonInValue", "X-Colon", "a: b"},
+                                           HeaderLookupCase{"PrefixIsNoMatch", "Content", std::nullopt},
+                                           HeaderLookupCase{"Absent", "Location", std::nullopt}),
+                         [](const auto& info) { return info.param.name; });
 
-}  // namespace
-}  // namespace pellmara
+} // namespace
+} // namespace pellmara

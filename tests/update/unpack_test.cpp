@@ -3,9 +3,11 @@
 #include "update/unpack.h"
 #include "update/update_fixtures.h"
 
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace pellmara {
@@ -98,6 +100,33 @@ TEST_F(UnpackTest, AZipBombStopsAtTheLimit) {
     EXPECT_LT(fs::file_size(archive), 1024u * 1024u);
     EXPECT_THROW(UnpackArchive(archive, Target(), {8 * 1024 * 1024, 8 * 1024 * 1024, 10}), UnpackError);
     EXPECT_TRUE(TargetEmpty());
+}
+
+// Every header of the archive states uncompressed sizes of `stated` bytes.
+void StateUncompressedSizes(const fs::path& archive, std::uint32_t stated) {
+    std::string bytes = ReadFile(archive);
+    const auto patch = [&](std::string_view signature, std::size_t offset) {
+        for (std::size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+            for (std::size_t byte = 0; byte < 4; ++byte) {
+                bytes[at + offset + byte] = static_cast<char>((stated >> (8 * byte)) & 0xff);
+            }
+        }
+    };
+    patch(std::string_view("PK\x03\x04", 4), 22); // local file headers
+    patch(std::string_view("PK\x01\x02", 4), 24); // central directory entries
+    WriteFileAtomically(archive, bytes);
+}
+
+// An archive that states small sizes within the limits but holds far more: stopped where the stated size is passed,
+// not at the limits.
+TEST_F(UnpackTest, AnEntryHoldingMoreThanItStatesIsStoppedThere) {
+    const fs::path archive = Archive({{"liar", std::string(4 * 1024 * 1024, '\0')}});
+    StateUncompressedSizes(archive, 1000);
+
+    EXPECT_THROW(UnpackArchive(archive, Target(), {8 * 1024 * 1024, 8 * 1024 * 1024, 10}), UnpackError);
+
+    const fs::path written = Target() / "liar";
+    EXPECT_LE(fs::exists(written) ? fs::file_size(written) : 0, 1000u + 65536u) << "written beyond the stated size";
 }
 
 TEST_F(UnpackTest, NoArchiveAndNoReplacedFile) {

@@ -4,6 +4,7 @@
 #include "fakes/temp_dir.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
+#include "platform/version.h"
 #include "update/update_fixtures.h"
 #include "update/updater.h"
 
@@ -96,6 +97,13 @@ protected:
     nlohmann::json SiteRequests() const {
         HttpRequest request;
         request.url = Site() + "/fake/requests";
+        return nlohmann::json::parse(HttpClient().Send(request).body);
+    }
+
+    // Every User-Agent the site's requests named, each once.
+    nlohmann::json SiteAgents() const {
+        HttpRequest request;
+        request.url = Site() + "/fake/agents";
         return nlohmann::json::parse(HttpClient().Send(request).body);
     }
 
@@ -212,6 +220,34 @@ TEST_F(UpdateTest, AnArchiveOfExactlyOnePieceTakesOneRange) {
     EXPECT_TRUE(NothingLeftInTemp());
 }
 
+// A server that ignores ranges answers the first with the whole archive (HTTP allows it): that is taken when it holds
+// the stated size.
+TEST_F(UpdateTest, AWholeArchiveForARangeIsTakenWhenItsSizeMatches) {
+    PublishArchive(SignedSetup());
+    StartSite("ignore-range");
+    const std::string total = std::to_string(ArchiveSize());
+    Update().DownloadFile(Site() + "/update.zip");
+    RunWorkersToTheEnd();
+
+    EXPECT_EQ(events_, (std::vector<std::string>{"start " + total, "progress 0/" + total, "done " + total, "ready"}));
+    EXPECT_EQ(SiteRequests(),
+              (nlohmann::json{{"HEAD", "/update.zip", nullptr}, {"GET", "/update.zip", "bytes=0-65535"}}));
+    EXPECT_EQ(ReadFile(setup_), SetupBytes());
+}
+
+// The check, the size and the pieces all name the program as its other requests do.
+TEST_F(UpdateTest, EveryRequestNamesTheProgramTheSameWay) {
+    PublishManifest(R"({"version": "1.0.0.9"})");
+    PublishArchive(SignedSetup());
+    StartSite();
+    Update().CheckVersion("1.0.0.9");
+    RunWorkersToTheEnd();
+    Update().DownloadFile(Site() + "/update.zip");
+    RunWorkersToTheEnd();
+    ASSERT_EQ(events_.back(), "ready");
+    EXPECT_EQ(SiteAgents(), nlohmann::json::array({std::string("Pellmara/") + kFileVersion + " (gzip)"}));
+}
+
 struct DownloadFaultCase {
     const char* name;
     const char* mode;
@@ -237,8 +273,8 @@ TEST_P(DownloadFaultTest, FailsAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DownloadFaultTest,
-    ::testing::Values(DownloadFaultCase{"WholeFileForARange", "ignore-range", "/update.zip",
-                                        UpdateFailure::DownloadFailed, "larger than 65536 bytes"},
+    ::testing::Values(DownloadFaultCase{"WholeFileShorterThanStated", "ignore-range-short", "/update.zip",
+                                        UpdateFailure::DownloadFailed, "got the whole archive of"},
                       DownloadFaultCase{"ServerErrorMidway", "fail-after", "/update.zip", UpdateFailure::DownloadFailed,
                                         "bytes 65536-131071 of"},
                       DownloadFaultCase{"AnotherRangeAnswered", "wrong-range", "/update.zip",

@@ -36,7 +36,6 @@ GoogleAnswer SendGoogleRequest(const HttpClient& client, const std::string& meth
     request.timeout = limits.Timeout;
     request.maxBodyBytes = limits.MaxAnswerBytes;
     request.shouldAbort = limits.ShouldAbort;
-    request.userAgent = kGoogleUserAgent;
     request.acceptCompressed = true;
     HttpResponse response = client.Send(request);
     if (!response.transportOk) {

@@ -28,9 +28,6 @@ struct GoogleAnswer {
     std::string RetryAfter;    // the answer's Retry-After value, empty when it has none
 };
 
-// Google compresses its answers only for a client that asks for it and names gzip in its user agent.
-inline constexpr const char* kGoogleUserAgent = "Pellmara (gzip)";
-
 // Sends method to url over the client's connection with the header lines and a form body (content type
 // "application/x-www-form-urlencoded", also for a request without a body); the body comes back as received. Never
 // throws for a transport failure: that is an answer not received.

@@ -107,7 +107,6 @@ IcsSubscriptionSource::IcsSubscriptionSource(const std::string& address, std::fu
 HttpRequest IcsSubscriptionSource::Request(const std::string& url) const {
     HttpRequest request;
     request.url = url;
-    request.userAgent = "Pellmara";
     request.acceptCompressed = true;
     request.maxBodyBytes = kMaxICalendarBytes;
     request.timeout = timeout_;
