@@ -4,7 +4,7 @@
 //   bench_ical [benchmark options]        times both
 //   bench_ical --peak-rss libical|reader  reads the file once and prints the peak resident size in KiB
 
-#include "providers/ics/icsreader.h"
+#include "providers/common/icsreader.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

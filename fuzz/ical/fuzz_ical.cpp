@@ -2,7 +2,7 @@
 // gives its event messages for a month and the event text of each event.
 #include "model/occurrencemessagewriter.h"
 #include "platform/datetime.h"
-#include "providers/ics/icsreader.h"
+#include "providers/common/icsreader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "app/linkedproviders.h"
 
+#include "providers/caldav/ui/caldavcalendarpage.h"
 #include "providers/google/ui/googlecalendarpage.h"
 #include "providers/ics/ui/icscalendarpage.h"
 
@@ -11,7 +12,7 @@ LinkedProviders LinkProviders(MainLoop& loop, WorkerThreads& threads, OAuthClien
     LinkedProviders linked;
     RegisterGoogleCalendars(linked.kinds, linked.pages, loop, threads, std::move(googleClient));
     RegisterIcsCalendars(linked.kinds, linked.pages, loop, threads);
-    linked.pages.Announce("calDavCalendar");
+    RegisterCalDavCalendars(linked.kinds, linked.pages, loop, threads);
     return linked;
 }
 

@@ -153,6 +153,9 @@ std::string BuildCalendarSettingsMessage(const CalendarEntry& calendar) {
     if (!calendar.source.empty()) {
         message["source"] = calendar.source;
     }
+    if (calendar.type == CalendarType::CalDav) {
+        message["account"] = calendar.account;
+    }
     return message.dump();
 }
 
@@ -168,7 +171,8 @@ CalendarSettingsMessage ReadCalendarSettingsMessage(const std::string& text) {
             static_cast<std::int64_t>(ReadInteger(message, "updateinterval", kProviderDefaultInterval)),
             ReadText(message, "clientid"),
             ReadText(message, "clientsecret"),
-            ReadText(message, "source")};
+            ReadText(message, "source"),
+            ReadText(message, "account")};
 }
 
 std::string MessageDateText(TDateTime date, const FormatSettings& formats) {

@@ -20,12 +20,13 @@ struct CalendarSettingsMessage {
     std::int64_t updateinterval = 17; // what a provider assumes when the member is missing
     std::string clientid;             // the user's own OAuth client that issued refreshcode; empty for the build's
     std::string clientsecret;
-    std::string source; // an iCalendar calendar's file path or subscription address
+    std::string source;  // an iCalendar calendar's file path or subscription address, a CalDAV collection's address
+    std::string account; // a CalDAV calendar's user name
 };
 
 // {"tokentype", "refreshcode", "calendarid", "updateinterval"} of a configured calendar, in this order, followed by
-// "clientid" and "clientsecret" when the calendar has a client of its own, and "source" when it reads a file or an
-// address.
+// "clientid" and "clientsecret" when the calendar has a client of its own, "source" when it reads a file or an
+// address, and "account" (the user name) for a CalDAV calendar.
 std::string BuildCalendarSettingsMessage(const CalendarEntry& calendar);
 // Absent or mistyped members read as empty texts and 17 minutes. Throws std::invalid_argument when the text is not
 // a JSON object.

@@ -32,6 +32,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+bool IsTlsFailure(CURLcode result) {
+    switch (result) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void InitialiseCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -105,6 +121,7 @@ public:
                 std::rethrow_exception(callbackError_);
             }
             if (result != CURLE_OK) {
+                tlsFailure_ = IsTlsFailure(result);
                 throw TransportFailure(FailureText(result));
             }
             long status = 0;
@@ -115,6 +132,7 @@ public:
         } catch (const TransportFailure& failure) {
             HttpResponse response;
             response.resultText = request_.url + ": " + failure.what();
+            response.tlsFailure = tlsFailure_;
             return response;
         }
     }
@@ -331,6 +349,7 @@ private:
     bool bodyTooLarge_ = false;
     bool sinkRefused_ = false;
     std::size_t received_ = 0; // body bytes so far
+    bool tlsFailure_ = false;
     bool extraAuthorityRefused_ = false;
 };
 

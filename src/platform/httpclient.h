@@ -42,6 +42,7 @@ struct HttpRequest {
 
 struct HttpResponse {
     bool transportOk = false;         // false: no HTTP answer (refused, time-out, TLS failure, abandoned, too large)
+    bool tlsFailure = false;          // no answer because the TLS handshake or the server's certificate failed
     int status = 0;                   // the HTTP status code when transportOk
     std::string resultText;           // the reason phrase, or what failed in transport
     std::vector<std::string> headers; // the final answer's header lines, without the status line

@@ -12,16 +12,20 @@ namespace pellmara {
 constexpr std::uint16_t kMinUpdateInterval = 1;
 constexpr std::uint16_t kMaxUpdateInterval = 1440;
 
-// An iCalendar calendar reads a file or a subscription URL; a local one (as older files write it) has no provider.
-enum class CalendarType : std::uint8_t { Local = 0, Google = 1, ICalendar = 2 };
+// An iCalendar calendar reads a file or a subscription URL; a CalDAV calendar one collection of a CalDAV server; a
+// local one (as older files write it) has no provider.
+enum class CalendarType : std::uint8_t { Local = 0, Google = 1, ICalendar = 2, CalDav = 3 };
 
-// "google" is Google, "ical" iCalendar; every other text, the empty one and other letter cases included, is local.
+// "google" is Google, "ical" iCalendar, "caldav" CalDAV; every other text, the empty one and other letter cases
+// included, is local.
 CalendarType CalendarTypeFromText(const std::string& text);
 std::string CalendarTypeToText(CalendarType type);
 
 // A fresh identifier for an iCalendar calendar: the source itself may be a private address, so it never serves as
 // the key that logs and messages carry.
 std::string NewICalendarId();
+// The same for a calendar of another kind: the prefix, "-", 16 random hex digits ("caldav-0123456789abcdef").
+std::string NewCalendarId(const std::string& prefix);
 
 // Whether an iCalendar source is an address to fetch (https:// or webcal://) rather than a file path.
 bool IsSubscriptionSource(const std::string& source);
@@ -32,8 +36,10 @@ struct CalendarEntry {
     std::uint16_t updateinterval = 15; // minutes between two refreshes
     CalendarType type = CalendarType::Local;
     std::string tokentype;
-    std::string refreshcode; // the plain token; settings.json holds it protected
-    std::string account;     // the Google account (its primary calendar's id); empty in files of older versions
+    std::string refreshcode; // the plain token (a CalDAV calendar's password); settings.json holds it protected
+    // The Google account (its primary calendar's id), or a CalDAV calendar's user name; empty in files of older
+    // versions.
+    std::string account;
     // The user's own OAuth client that issued the refresh token (a token works only with its client); both empty
     // for the build's client. The secret is plain in memory; settings.json holds it protected.
     std::string clientid;
@@ -45,7 +51,11 @@ struct CalendarEntry {
     // was, so the secret reads again once its key is back, unless a new secret was set meanwhile.
     std::string unreadablerefreshcode;
     std::string unreadableclientsecret;
-    // An iCalendar calendar's file path or subscription address (https:// or webcal://). An address may carry a
+    // The type as settings.json names it, when it names a kind this build does not know (a newer build's): the entry
+    // reads as local and is written back with that name, so the newer build still finds its calendar.
+    std::string unknowntype;
+    // An iCalendar calendar's file path or subscription address (https:// or webcal://), or a CalDAV calendar's
+    // collection address. An address may carry a
     // private key, so settings.json holds it protected; an address that cannot be deciphered is kept as stored.
     std::string source;
     std::string unreadablesource;

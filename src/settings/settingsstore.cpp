@@ -221,7 +221,11 @@ void SettingsStore::LoadCalendars(const Json& calendars) {
         calendar->calendarname = ReadText(element, "calendarname");
         calendar->updateinterval = static_cast<std::uint16_t>(ReadClampedInteger(
             element, "updateinterval", kDefaultUpdateInterval, kMinUpdateInterval, kMaxUpdateInterval));
-        calendar->type = CalendarTypeFromText(ReadText(element, "type", "local"));
+        const std::string type = ReadText(element, "type", "local");
+        calendar->type = CalendarTypeFromText(type);
+        if (calendar->type == CalendarType::Local && type != "local" && !type.empty()) {
+            calendar->unknowntype = type;
+        }
         calendar->account = ReadText(element, "account");
         calendar->clientid = ReadText(element, "clientid");
         ReadStoredSecret(ReadText(element, "clientsecret"), calendar->clientsecret, calendar->unreadableclientsecret);
@@ -255,7 +259,7 @@ std::string SettingsStore::SecretForFile(const std::string& secret, const std::s
 
 Json SettingsStore::CalendarToJson(const CalendarEntry& calendar) const {
     Json object = Json::object();
-    object["type"] = CalendarTypeToText(calendar.type);
+    object["type"] = calendar.unknowntype.empty() ? CalendarTypeToText(calendar.type) : calendar.unknowntype;
     object["tokentype"] = calendar.tokentype;
     object["refreshcode"] = SecretForFile(calendar.refreshcode, calendar.unreadablerefreshcode);
     object["calendarid"] = calendar.calendarid;

@@ -145,6 +145,26 @@ class SettingsStore;
     X(icalCheckFailed, "Cannot read the calendar: %s")                                                                 \
     X(icalFileDialogCaption, "Choose a Calendar File")                                                                 \
     X(icalFileFilter, "iCalendar files (*.ics);;All files (*)")                                                        \
+    X(calDavStepPrincipal, "Finding your account")                                                                     \
+    X(calDavStepHome, "Finding the calendar folder")                                                                   \
+    X(calDavStepList, "Listing the calendars")                                                                         \
+    X(calDavWrongPassword,                                                                                             \
+      "%s: the server refused the user name or password (HTTP %s). If your provider uses two-step sign-in, create "    \
+      "an app password for Pellmara.")                                                                                 \
+    X(calDavNotCalDav, "%s: the server does not answer as a CalDAV server (HTTP %s). Check the address.")              \
+    X(calDavNoCalendars, "%s: the account holds no calendar with events.")                                             \
+    X(calDavTlsFailed, "%s: the secure connection failed, the server's certificate is not trusted.")                   \
+    X(calDavUnreachable, "%s: the server cannot be reached. Check the address and the network.")                       \
+    X(calDavServerError, "%s: the server answered with an error (HTTP %s). Try again later.")                          \
+    X(calDavAddressInvalid, "Enter the server address as https://… or as a host name.")                                \
+    X(calDavFinding, "Looking for calendars…")                                                                         \
+    X(calDavFound, "Calendars found: %s. Tick the ones to add.")                                                       \
+    X(calDavSignedIn, "The server accepted the password.")                                                             \
+    X(lblCalDavServer, "Server address")                                                                               \
+    X(lblCalDavUser, "User name")                                                                                      \
+    X(lblCalDavPassword, "Password or app password")                                                                   \
+    X(lblCalDavCalendars, "Select Calendars")                                                                          \
+    X(btnFindCalendars, "Find Calendars")                                                                              \
     X(syncFailingTitle, "Calendar not updated")                                                                        \
     X(syncFailingText, "%s has not been updated for more than a day")                                                  \
     X(deleteCalendarCaption, "Delete Calendar")                                                                        \

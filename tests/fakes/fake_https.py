@@ -54,7 +54,7 @@ class Exchange(BaseHTTPRequestHandler):
         else:
             self.reply_text("not found\n", HTTPStatus.NOT_FOUND)
 
-    do_GET = do_HEAD = do_POST = do_PUT = do_PATCH = do_DELETE = do_OPTIONS = _dispatch
+    do_GET = do_HEAD = do_POST = do_PUT = do_PATCH = do_DELETE = do_OPTIONS = do_PROPFIND = do_REPORT = _dispatch
 
     compress = False  # a handler sets it to answer gzip-compressed
     sent_bytes = 0  # the body bytes of the answer as they went out

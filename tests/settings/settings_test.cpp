@@ -134,6 +134,53 @@ TEST_F(SettingsTest, ICalendarSourcesRoundTripAndAnAddressIsNeverStoredInTheClea
         << "the identifier logs and messages carry tells nothing of the source";
 }
 
+TEST_F(SettingsTest, CalDavEntriesKeepTheirUserAndNeverStoreThePasswordInTheClear) {
+    {
+        SettingsStore settings(Locations());
+        auto calendar = std::make_unique<CalendarEntry>();
+        calendar->type = CalendarType::CalDav;
+        calendar->calendarid = NewCalendarId("caldav");
+        calendar->calendarname = "Work";
+        calendar->source = "https://cal.example.org/dav/calendars/anna/work/";
+        calendar->account = "anna";
+        calendar->tokentype = "basic";
+        calendar->refreshcode = "app-password-91";
+        settings.Calendars().push_back(std::move(calendar));
+        settings.SaveSettings();
+    }
+    const Json stored = Json::parse(ReadSettings())["calendars"][0];
+    EXPECT_EQ(stored["type"], "caldav");
+    EXPECT_EQ(stored["account"], "anna");
+    EXPECT_TRUE(DataProtection::LooksProtected(stored["refreshcode"]));
+    EXPECT_EQ(ReadSettings().find("app-password-91"), std::string::npos);
+
+    const SettingsStore reloaded(Locations());
+    ASSERT_EQ(reloaded.Calendars().size(), 1u);
+    const CalendarEntry& calendar = *reloaded.Calendars()[0];
+    EXPECT_EQ(calendar.type, CalendarType::CalDav);
+    EXPECT_TRUE(calendar.calendarid.starts_with("caldav-"));
+    EXPECT_EQ(calendar.account, "anna");
+    EXPECT_EQ(calendar.refreshcode, "app-password-91");
+    EXPECT_EQ(calendar.source, "https://cal.example.org/dav/calendars/anna/work/");
+}
+
+// A newer build's kind reads as a calendar without a provider here, and goes back to the file under its own name.
+TEST_F(SettingsTest, AnUnknownCalendarKindIsWrittenBackUnderItsOwnName) {
+    Home().Write(
+        "data/settings.json",
+        R"({"controlsettings":{},"calendars":[{"type":"exchange","calendarid":"ews-1","calendarname":"Office"},)"
+        R"({"type":"LOCAL","calendarid":"old"}]})");
+    {
+        SettingsStore settings(Locations());
+        ASSERT_EQ(settings.Calendars().size(), 2u);
+        EXPECT_EQ(settings.Calendars()[0]->type, CalendarType::Local);
+        settings.SaveSettings();
+    }
+    const Json stored = Json::parse(ReadSettings())["calendars"];
+    EXPECT_EQ(stored[0]["type"], "exchange");
+    EXPECT_EQ(stored[1]["type"], "LOCAL");
+}
+
 TEST_F(SettingsTest, NoFileAndNoSeedGiveTheBuiltInValues) {
     SettingsStore settings(Locations());
     EXPECT_EQ(settings.Common().Language(), "en-us");
@@ -196,8 +243,9 @@ const ReadCase kReadCases[] = {
     {"UpdateIntervalOfADayStays", "{}", R"({"updateinterval":1440})", 0, true, "", 100, 1440, CalendarType::Local},
     {"ByteOptionsWrapAt256", R"({"FirstDay":257,"Transparency":356})", "{}", 1, true, "", 100, 15, CalendarType::Local},
     {"TypeInOtherCaseIsLocal", "{}", R"({"type":"Google"})", 0, true, "", 100, 15, CalendarType::Local},
-    {"UnknownTypeIsLocal", "{}", R"({"type":"caldav"})", 0, true, "", 100, 15, CalendarType::Local},
+    {"UnknownTypeIsLocal", "{}", R"({"type":"exchange"})", 0, true, "", 100, 15, CalendarType::Local},
     {"ICalendarType", "{}", R"({"type":"ical"})", 0, true, "", 100, 15, CalendarType::ICalendar},
+    {"CalDavType", "{}", R"({"type":"caldav"})", 0, true, "", 100, 15, CalendarType::CalDav},
     {"CalendarThatIsNoObjectReadsAsDefaults", "{}", "42", 0, true, "", 100, 15, CalendarType::Local},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsReadTest, ::testing::ValuesIn(kReadCases),

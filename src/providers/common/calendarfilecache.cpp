@@ -40,6 +40,12 @@ fs::path CalendarFileCache::FileOf(const std::string& calendarId) const {
     return folder_ / (HexDigest(calendarId) + kFileSuffix);
 }
 
+void CalendarFileCache::Save(const std::string& calendarId, const nlohmann::json& document) const {
+    CreatePrivateFolder(folder_);
+    WriteFileAtomically(FileOf(calendarId), document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                        FileAccess::Private);
+}
+
 void CalendarFileCache::KeepOnly(const std::vector<std::string>& calendarIds) const {
     std::set<fs::path> kept;
     for (const std::string& calendarId : calendarIds) {

@@ -3,6 +3,7 @@
 // id can name a path. Providers keep there what a start shows before the network answers.
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ public:
     const std::filesystem::path& Folder() const { return folder_; }
     // The calendar's file: the folder, the hash of the id, ".events.json".
     std::filesystem::path FileOf(const std::string& calendarId) const;
+    // Writes the calendar's file atomically and private, creating the folder (private) first; a text that is no
+    // valid UTF-8 is written with replacement characters. Throws std::runtime_error naming the file.
+    void Save(const std::string& calendarId, const nlohmann::json& document) const;
     // Removes the files of every calendar but those, and what a crash left of a write; a file that cannot be removed
     // is logged and left.
     void KeepOnly(const std::vector<std::string>& calendarIds) const;

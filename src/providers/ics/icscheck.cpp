@@ -1,7 +1,7 @@
 #include "providers/ics/icscheck.h"
 
 #include "platform/paths.h"
-#include "providers/ics/icsreader.h"
+#include "providers/common/icsreader.h"
 #include "providers/ics/icssource.h"
 #include "settings/calendarentry.h"
 

@@ -1,7 +1,7 @@
 #include "providers/ics/icssource.h"
 
 #include "platform/paths.h"
-#include "providers/ics/icstext.h"
+#include "providers/common/icstext.h"
 
 #include <cctype>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "providers/common/calendarfilecache.h"
-#include "providers/ics/icstext.h"
+#include "providers/common/icstext.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,9 +51,7 @@ void IcsStore::Save(const std::string& calendarId, const std::string& source, co
                                  {"etag", stored.Validators.ETag},
                                  {"lastmodified", stored.Validators.LastModified},
                                  {"text", stored.Text}};
-    CreatePrivateFolder(folder_);
-    WriteFileAtomically(CalendarFileCache(folder_).FileOf(calendarId),
-                        file.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), FileAccess::Private);
+    CalendarFileCache(folder_).Save(calendarId, file);
 }
 
 void IcsStore::KeepOnly(const std::vector<std::string>& calendarIds) const {

@@ -3,9 +3,9 @@
 #include "core/calendarprovider.h"
 #include "platform/freememory.h"
 #include "platform/log.h"
-#include "providers/ics/icscache.h"
+#include "providers/common/icscache.h"
+#include "providers/common/icstext.h"
 #include "providers/ics/icsstore.h"
-#include "providers/ics/icstext.h"
 #include "settings/calendarentry.h"
 
 #include <random>

@@ -3,7 +3,7 @@
 // with exceptions, moved and cancelled occurrences).
 #include "model/occurrencemessagewriter.h"
 #include "occurrencelines.h"
-#include "providers/ics/icsreader.h"
+#include "providers/common/icsreader.h"
 
 #include <algorithm>
 #include <cstdio>

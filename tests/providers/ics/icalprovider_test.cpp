@@ -1,5 +1,6 @@
 #include "core/providermessages.h"
 #include "fakes/https_server.h"
+#include "fakes/journal_host.h"
 #include "fakes/manual_main_loop.h"
 #include "fakes/temp_dir.h"
 #include "providers/ics/icsprovider.h"
@@ -13,35 +14,6 @@
 
 namespace pellmara::test {
 namespace {
-
-// The host side as a journal; called on the main thread only.
-class JournalHost final : public ProviderHost {
-public:
-    void ReceiveEvents(const std::string&, const std::string& events) override { events_.push_back(events); }
-    void ReceiveAlarm(const std::string&, const std::string& eventId, const std::string&, TDateTime,
-                      TDateTime occurrenceStart) override {
-        alarms_.push_back(eventId + " " + std::to_string(occurrenceStart));
-    }
-    void ReceiveStatus(const std::string&, const std::string& status) override { statuses_.push_back(status); }
-    void ReceiveError(const std::string&, const std::string& message) override { errors_.push_back(message); }
-    void ReceiveRefreshToken(const std::string&, const std::string&) override {}
-
-    // The titles of the last answer, in order.
-    std::vector<std::string> LastTitles() const {
-        std::vector<std::string> titles;
-        if (!events_.empty()) {
-            for (const auto& message : nlohmann::json::parse(events_.back())) {
-                titles.push_back(message["description"]);
-            }
-        }
-        return titles;
-    }
-
-    std::vector<std::string> events_;
-    std::vector<std::string> alarms_;
-    std::vector<std::string> statuses_;
-    std::vector<std::string> errors_;
-};
 
 std::string Calendar(const std::string& events) {
     return "BEGIN:VCALENDAR\nVERSION:2.0\n" + events + "END:VCALENDAR\n";

@@ -1,8 +1,8 @@
 #include "model/calendarinfo.h"
 #include "model/occurrencemessagewriter.h"
 #include "occurrencelines.h"
+#include "providers/common/icsreader.h"
 #include "providers/ics/icscheck.h"
-#include "providers/ics/icsreader.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

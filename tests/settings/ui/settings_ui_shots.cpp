@@ -5,6 +5,7 @@
 #include "fakes/qt/window_shot.h"
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
+#include "providers/caldav/ui/caldavcalendarpage.h"
 #include "providers/google/ui/googlecalendarpage.h"
 #include "providers/ics/ui/icscalendarpage.h"
 #include "settings/settingsstore.h"
@@ -63,7 +64,19 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     CalendarPages pages;
     RegisterGooglePage(pages, services);
     RegisterIcsPage(pages, icsServices);
-    pages.Announce("calDavCalendar");
+    // The calendars of a Nextcloud account; a user named "wrong" is refused.
+    RegisterCalDavPage(pages, [](const std::string& serverUrl, const DavCredentials& credentials, ReceiverToken,
+                                 std::function<void(const CalDavDiscovery&)> done) {
+        CalDavDiscovery discovery;
+        if (credentials.User == "wrong") {
+            discovery.Failure = CalDavFailure{CalDavStep::Principal, CalDavProblem::WrongPassword, 401, {}, {}};
+        } else {
+            discovery.Calendars = {{serverUrl + "/calendars/anna/personal/", "Personal", "#0082C9"},
+                                   {serverUrl + "/calendars/anna/work/", "Work", "#E9322D"},
+                                   {serverUrl + "/calendars/anna/birthdays/", "Contact birthdays", "#FFC107"}};
+        }
+        done(discovery);
+    });
 
     SettingsDialog form(settings, localization, pages);
     form.ShowSettings();
@@ -93,6 +106,22 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     ical.findChild<QPushButton*>("btnCheck")->click();
     test::SaveWindowShot(ical, output / ("wizard-ical-" + suffix + ".png"));
     ical.reject();
+
+    AddCalendarWizard caldav(localization, pages, calendars);
+    caldav.StartAdding();
+    caldav.show();
+    caldav.findChild<QRadioButton*>("calDavCalendar")->setChecked(true);
+    caldav.findChild<QPushButton*>("btnNext")->click();
+    test::SaveWindowShot(caldav, output / ("wizard-caldav-before-" + suffix + ".png"));
+    caldav.findChild<QLineEdit*>("edServer")->setText("cloud.example.org/remote.php/dav");
+    caldav.findChild<QLineEdit*>("edUser")->setText("wrong");
+    caldav.findChild<QLineEdit*>("edPassword")->setText("xxxx-xxxx-xxxx");
+    caldav.findChild<QPushButton*>("btnFindCalendars")->click();
+    test::SaveWindowShot(caldav, output / ("wizard-caldav-error-" + suffix + ".png"));
+    caldav.findChild<QLineEdit*>("edUser")->setText("anna");
+    caldav.findChild<QPushButton*>("btnFindCalendars")->click();
+    test::SaveWindowShot(caldav, output / ("wizard-caldav-" + suffix + ".png"));
+    caldav.reject();
 
     CalendarPages noClientPages;
     RegisterGooglePage(noClientPages, {services.StartSignIn, services.OpenUrl, {}, {}});

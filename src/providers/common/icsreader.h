@@ -4,7 +4,7 @@
 // libical parses; recurrence is expanded by the model from the event's RRULE, RDATE and EXDATE lines.
 
 #include "model/calendareventlist.h"
-#include "providers/ics/icstext.h"
+#include "providers/common/icstext.h"
 
 #include <memory>
 #include <string>

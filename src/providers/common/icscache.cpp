@@ -1,6 +1,6 @@
-#include "providers/ics/icscache.h"
+#include "providers/common/icscache.h"
 
-#include "providers/ics/icsreader.h"
+#include "providers/common/icsreader.h"
 
 namespace pellmara {
 

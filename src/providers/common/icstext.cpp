@@ -1,4 +1,4 @@
-#include "providers/ics/icstext.h"
+#include "providers/common/icstext.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "providers/ics/icstimes.h"
+#include "providers/common/icstimes.h"
 
 #include "model/recurrencevalues.h"
 #include "platform/log.h"
-#include "providers/ics/windowszones.h"
+#include "providers/common/windowszones.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "providers/ics/windowszones.h"
+#include "providers/common/windowszones.h"
 
 #include <algorithm>
 #include <array>

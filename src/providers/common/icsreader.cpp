@@ -1,9 +1,9 @@
-#include "providers/ics/icsreader.h"
+#include "providers/common/icsreader.h"
 
 #include "model/eventparts.h"
 #include "model/jsonevent.h"
 #include "platform/log.h"
-#include "providers/ics/icstimes.h"
+#include "providers/common/icstimes.h"
 
 #include <algorithm>
 #include <cstdio>

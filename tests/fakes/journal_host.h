@@ -1,0 +1,41 @@
+#pragma once
+// A provider's host that writes down what it receives, for the provider tests.
+
+#include "core/calendarprovider.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace pellmara::test {
+
+// The host side as a journal; called on the main thread only.
+class JournalHost final : public ProviderHost {
+public:
+    void ReceiveEvents(const std::string&, const std::string& events) override { events_.push_back(events); }
+    void ReceiveAlarm(const std::string&, const std::string& eventId, const std::string&, TDateTime,
+                      TDateTime occurrenceStart) override {
+        alarms_.push_back(eventId + " " + std::to_string(occurrenceStart));
+    }
+    void ReceiveStatus(const std::string&, const std::string& status) override { statuses_.push_back(status); }
+    void ReceiveError(const std::string&, const std::string& message) override { errors_.push_back(message); }
+    void ReceiveRefreshToken(const std::string&, const std::string&) override {}
+
+    // The titles of the last answer, in order.
+    std::vector<std::string> LastTitles() const {
+        std::vector<std::string> titles;
+        if (!events_.empty()) {
+            for (const auto& message : nlohmann::json::parse(events_.back())) {
+                titles.push_back(message["description"]);
+            }
+        }
+        return titles;
+    }
+
+    std::vector<std::string> events_;
+    std::vector<std::string> alarms_;
+    std::vector<std::string> statuses_;
+    std::vector<std::string> errors_;
+};
+
+} // namespace pellmara::test
