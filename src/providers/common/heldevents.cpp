@@ -14,6 +14,8 @@ void HeldEvents::Replace(ProviderCache& fresh, TDateTime now,
         fresh.Alarms->TakeDueAlarms(cache_.Alarms->ReportedThrough());
     }
     std::swap(cache_, fresh);
+    // What the fresh one holds due already (missed while the program was off, or due since it was built) goes now.
+    report(TakeDueAlarms(now));
 }
 
 std::vector<DueAlarm> HeldEvents::TakeDueAlarms(TDateTime now) {

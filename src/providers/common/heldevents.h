@@ -32,8 +32,8 @@ public:
 
     // First hands report the alarms the previous scheduler holds due at now, while their events are still held
     // (none while nothing is held); then takes the fresh cache and leaves the previous one in its place (for the
-    // worker to free). The fresh scheduler, built a moment ago, drops what the previous one has handed out: no
-    // reminder is lost or repeated.
+    // worker to free), and reports what the fresh one holds due at now. The fresh scheduler, built a moment ago,
+    // drops what the previous one has handed out: no reminder is lost or repeated.
     void Replace(ProviderCache& fresh, TDateTime now,
                  const std::function<void(const std::vector<DueAlarm>& due)>& report);
     // Removes and returns the alarms due at now (alarm time not after it), the last record first; none while nothing
