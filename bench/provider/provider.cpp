@@ -43,9 +43,7 @@ private:
 class SilentHost final : public ProviderHost {
 public:
     void ReceiveEvents(const std::string& /*calendarId*/, const std::string& /*events*/) override {}
-    void ReceiveAlarm(const std::string& /*calendarId*/, const std::string& /*eventId*/,
-                      const std::string& /*originalStart*/, TDateTime /*alarmTime*/,
-                      TDateTime /*occurrenceStart*/) override {}
+    void ReceiveAlarms(const std::string& /*calendarId*/, const std::vector<DueAlarm>& /*alarms*/) override {}
     void ReceiveStatus(const std::string& /*calendarId*/, const std::string& /*status*/) override {}
     void ReceiveError(const std::string& /*calendarId*/, const std::string& /*message*/) override {}
     void ReceiveRefreshToken(const std::string& /*calendarId*/, const std::string& /*refreshToken*/) override {}

@@ -5,6 +5,7 @@
 
 #include "model/calendarevent.h"
 #include "model/calendarinfo.h"
+#include "model/duealarm.h"
 #include "model/seriesoccurrences.h"
 #include "platform/datetime.h"
 
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace pellmara {
-
-struct DueAlarm {
-    std::string EventId;       // the event's Id (its ICalUID when it has none), as in the event messages
-    std::string OriginalStart; // the occurrence of a repeating event (see OccurrenceKey); empty for a single event
-    TDateTime AlarmTime = 0;   // local time the alarm falls due
-    TDateTime EventStart = 0;  // local start of the occurrence the alarm is for
-    TDateTime EventEnd = 0;    // local end of that occurrence (its start when the event gives no end)
-};
 
 class AlarmScheduler {
 public:

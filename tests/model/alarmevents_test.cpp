@@ -2,6 +2,7 @@
 #include "fakes/manual_main_loop.h"
 #include "model/alarmscheduler.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace pellmara::test {
@@ -179,6 +180,26 @@ TEST_F(AlarmEventsTest, AnAlarmOfAnEventWithoutDurationIsHandedOutAtTheNextCheck
     Add(TimedEvent("instant", At(14, 10), At(14, 10)), {{"popup", 0}});
     AlarmScheduler alarms(calendar_, clock_);
     EXPECT_EQ(alarms.TakeDueAlarms(At(14, 10, 0, 20)).size(), 1U);
+}
+
+// The machine slept from 10:00 to 13:00: the first check after it hands out, once, the reminders that fell due
+// meanwhile for occurrences still under way, and none of those that have ended.
+TEST_F(AlarmEventsTest, AResumeHandsOutWhatFellDueAsleepOnce) {
+    Add(TimedEvent("workshop", At(14, 11), At(14, 16)), {{"popup", 10}});
+    Add(TimedEvent("call", At(14, 11), At(14, 11, 30)), {{"popup", 10}});
+    Add(TimedEvent("hourly", At(1, 9, 30), At(1, 10, 15), {"RRULE:FREQ=HOURLY"}), {{"popup", 5}});
+    AlarmScheduler alarms(calendar_, clock_);
+    for (TDateTime now = kNow; now < At(14, 10); now += 20 * kOneSecond) {
+        alarms.TakeDueAlarms(now);
+    }
+    std::vector<std::string> due;
+    for (const DueAlarm& alarm : alarms.TakeDueAlarms(At(14, 13))) {
+        due.push_back(alarm.EventId + " " + std::to_string(DecodeTime(alarm.EventStart).hour) + ":" +
+                      std::to_string(DecodeTime(alarm.EventStart).minute));
+    }
+    std::sort(due.begin(), due.end());
+    EXPECT_EQ(due, (std::vector<std::string>{"hourly 12:30", "workshop 11:0"}));
+    EXPECT_TRUE(alarms.TakeDueAlarms(At(14, 13, 0, 20)).empty());
 }
 
 struct RollingRow {
