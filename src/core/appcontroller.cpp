@@ -315,6 +315,12 @@ void AppController::ReceiveAlarms(const std::string& calendarId, const std::vect
         const bool late = now - alarm.AlarmTime > AlarmScheduler::kLateMinutes * kOneMinute;
         (late ? missed : onTime).push_back(std::move(notice));
     }
+    // A check hands them out last first; the user reads them in the order of their occurrences.
+    for (auto* notices : {&onTime, &missed}) {
+        std::stable_sort(notices->begin(), notices->end(), [](const ReminderNotice& a, const ReminderNotice& b) {
+            return a.OccurrenceStart < b.OccurrenceStart;
+        });
+    }
     const LocaleTexts& texts = localization_->Texts();
     ShowReminders(std::move(onTime), kPopupsPerCheck, texts.remindersMore);
     ShowReminders(std::move(missed), 0, texts.remindersMissed);
