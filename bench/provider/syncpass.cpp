@@ -129,9 +129,7 @@ private:
 class ErrorCountingHost final : public ProviderHost {
 public:
     void ReceiveEvents(const std::string& /*calendarId*/, const std::string& /*events*/) override {}
-    void ReceiveAlarm(const std::string& /*calendarId*/, const std::string& /*eventId*/,
-                      const std::string& /*originalStart*/, TDateTime /*alarmTime*/,
-                      TDateTime /*occurrenceStart*/) override {}
+    void ReceiveAlarms(const std::string& /*calendarId*/, const std::vector<DueAlarm>& /*alarms*/) override {}
     void ReceiveStatus(const std::string& /*calendarId*/, const std::string& /*status*/) override {}
     void ReceiveError(const std::string& calendarId, const std::string& message) override {
         std::fprintf(stderr, "error from %s: %.300s\n", calendarId.c_str(), message.c_str());

@@ -28,6 +28,7 @@ int StartCore(QApplication& application, LinkedProviders providers, UpdateSettin
     CoreParts parts;
     parts.locations = std::move(locations);
     parts.plugins = std::move(providers.kinds);
+    parts.loop = &ProgramMainLoop();
     parts.makeWindows = [pages = std::move(providers.pages), update = std::move(update)](AppController& core) {
         return std::make_unique<QtFrontend>(core, DesktopServices::Default(), pages, update);
     };

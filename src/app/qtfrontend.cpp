@@ -61,6 +61,10 @@ QtFrontend::QtFrontend(AppController& core, DesktopServices desktop, CalendarPag
     EventWindows = std::make_unique<EventDetailsWindows>(core.Localization());
     // The alarm's provider is not named with it, so the details go without the calendar's name.
     Notification->OnOpenEvent = [this](const std::string& eventText) { EventWindows->Show({}, eventText); };
+    Notification->OnDismissReminder = [&core](const std::string& reminderId) { core.DismissReminder(reminderId); };
+    Notification->OnSnoozeReminder = [&core](const std::string& reminderId, std::chrono::minutes time) {
+        core.SnoozeReminder(reminderId, core.Clock().Now() + static_cast<double>(time.count()) * kOneMinute);
+    };
     MakeUpdateWindows(std::move(update));
 
     if (!desktop_.NotificationAreaAvailable()) {
@@ -153,8 +157,9 @@ void QtFrontend::TrayIconClick(QRect iconGeometry) {
     core_.ShowCalendar();
 }
 
-void QtFrontend::ShowNotification(TDateTime occurrenceStart, const std::string& eventText) {
-    Notification->Show(occurrenceStart, eventText);
+void QtFrontend::ShowNotification(const ReminderNotice& notice) {
+    Notification->Show(notice.OccurrenceStart, notice.EventText, static_cast<std::int32_t>(notice.ShowFor.count()),
+                       notice.Id);
 }
 
 void QtFrontend::ShowEventDetails(const std::string& calendarName, const std::string& eventText) {

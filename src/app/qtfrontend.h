@@ -50,7 +50,7 @@ public:
     MonthGrid& Grid() override { return CalendarForm->Grid(); }
     void EventsChanged() override;
     void ShowCalendar() override;
-    void ShowNotification(TDateTime occurrenceStart, const std::string& eventText) override;
+    void ShowNotification(const ReminderNotice& notice) override;
     void ShowEventDetails(const std::string& calendarName, const std::string& eventText) override;
     void ApplyAppearance(std::uint8_t alpha) override;
     void TranslateMenus() override;

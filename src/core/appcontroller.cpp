@@ -1,14 +1,53 @@
 #include "core/appcontroller.h"
 
 #include "core/providermessages.h"
+#include "model/alarmscheduler.h"
 #include "platform/formatsettings.h"
 #include "platform/log.h"
 
+#include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
 
 namespace pellmara {
+
+namespace {
+
+// How long a reminder popup stays: until its occurrence has ended, at least an hour and at most a day.
+std::chrono::milliseconds ShowTimeOf(TDateTime occurrenceEnd, TDateTime now) {
+    const double days = std::clamp(occurrenceEnd - now, kOneHour, 1.0);
+    return std::chrono::milliseconds(std::llround(days * kMillisecondsPerDay));
+}
+
+// A digest popup's event text: the title, and the titles of the events as its description.
+ReminderNotice DigestOf(const std::vector<ReminderNotice>& notices, const std::string& title) {
+    // The description is one line; more titles than fit are never read.
+    constexpr std::size_t kListedTitles = 12;
+    std::string titles;
+    for (std::size_t index = 0; index < notices.size() && index < kListedTitles; ++index) {
+        std::string summary;
+        try {
+            const nlohmann::json event = nlohmann::json::parse(notices[index].EventText);
+            summary = event.value("summary", std::string());
+        } catch (const nlohmann::json::exception&) {
+            // An event the provider no longer holds, or a text without a title: listed by nothing.
+        }
+        if (!summary.empty()) {
+            titles += (titles.empty() ? "" : ", ") + summary;
+        }
+    }
+    ReminderNotice digest;
+    digest.OccurrenceStart = notices.front().OccurrenceStart;
+    digest.EventText = nlohmann::json{{"summary", title}, {"description", titles}}.dump();
+    for (const ReminderNotice& notice : notices) {
+        digest.ShowFor = std::max(digest.ShowFor, notice.ShowFor);
+    }
+    return digest;
+}
+
+} // namespace
 
 // The host one provider sees: it forwards to the core and names the provider's own settings entry, so that two
 // entries of one calendar id (one calendar seen through two accounts) are told apart.
@@ -21,9 +60,8 @@ public:
     void ReceiveEvents(const std::string& calendarId, const std::string& events) override {
         core_->ReceiveEvents(calendarId, events);
     }
-    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
-                      TDateTime alarmTime, TDateTime occurrenceStart) override {
-        core_->ReceiveAlarm(calendarId, eventId, originalStart, alarmTime, occurrenceStart);
+    void ReceiveAlarms(const std::string& calendarId, const std::vector<DueAlarm>& alarms) override {
+        core_->ReceiveAlarms(calendarId, alarms);
     }
     void ReceiveStatus(const std::string& calendarId, const std::string& status) override {
         core_->ApplyStatus(core_->LiveEntry(entry_, calendarId), calendarId, status);
@@ -59,9 +97,15 @@ AppController::AppController(Passkey, CoreParts parts)
     : clock_(std::move(parts.clock))
     , registry_(std::move(parts.plugins))
     , settings_(std::make_unique<SettingsStore>(std::move(parts.locations)))
-    , localization_(std::make_unique<Translations>(*settings_)) {}
+    , localization_(std::make_unique<Translations>(*settings_))
+    , reminderState_(std::move(parts.reminderStateFile)) {
+    if (parts.loop != nullptr) {
+        reminderTimer_ = parts.loop->StartTimer(kReminderCheck, [this] { CheckSnoozedReminders(); });
+    }
+}
 
 AppController::~AppController() {
+    reminderTimer_.reset();
     // The providers and the windows borrow the localization and the settings, so they go first.
     plugins_.clear();
     windows_.reset();
@@ -251,14 +295,89 @@ void AppController::ReceiveEvents(const std::string& calendarId, const std::stri
     windows_->EventsChanged();
 }
 
-void AppController::ReceiveAlarm(const std::string& calendarId, const std::string& eventId,
-                                 const std::string& originalStart, TDateTime /*alarmTime*/, TDateTime occurrenceStart) {
-    GetLog().Debug("Alarm - " + calendarId + ": " + eventId + " " + originalStart);
+void AppController::ReceiveAlarms(const std::string& calendarId, const std::vector<DueAlarm>& alarms) {
     const auto plugin = FindPlugin(calendarId);
-    if (!plugin) {
-        return;
+    const TDateTime now = clock_->Now();
+    std::vector<ReminderNotice> onTime;
+    std::vector<ReminderNotice> missed;
+    for (const DueAlarm& alarm : alarms) {
+        GetLog().Debug("Alarm - " + calendarId + ": " + alarm.EventId + " " + alarm.OriginalStart);
+        // The lead time in elapsed minutes, as the scheduler counts it.
+        const auto lead =
+            static_cast<int>(std::lround((LocalToUtc(alarm.EventStart) - LocalToUtc(alarm.AlarmTime)) / kOneMinute));
+        const ReminderKey key{calendarId, alarm.EventId, alarm.EventStart, lead};
+        if (!plugin || reminderState_.Known(key) || !reminderBound_.Take(calendarId, alarm.EventId, now)) {
+            continue;
+        }
+        reminderState_.MarkShown({key, alarm.OriginalStart, alarm.EventEnd});
+        ReminderNotice notice{key.Text(), alarm.EventStart, plugin->GetEvent(alarm.EventId, alarm.OriginalStart),
+                              ShowTimeOf(alarm.EventEnd, now)};
+        const bool late = now - alarm.AlarmTime > AlarmScheduler::kLateMinutes * kOneMinute;
+        (late ? missed : onTime).push_back(std::move(notice));
     }
-    windows_->ShowNotification(occurrenceStart, plugin->GetEvent(eventId, originalStart));
+    // A check hands them out last first; the user reads them in the order of their occurrences.
+    for (auto* notices : {&onTime, &missed}) {
+        std::stable_sort(notices->begin(), notices->end(), [](const ReminderNotice& a, const ReminderNotice& b) {
+            return a.OccurrenceStart < b.OccurrenceStart;
+        });
+    }
+    const LocaleTexts& texts = localization_->Texts();
+    ShowReminders(std::move(onTime), kPopupsPerCheck, texts.remindersMore);
+    ShowReminders(std::move(missed), 0, texts.remindersMissed);
+    SaveReminderState();
+}
+
+void AppController::DismissReminder(const std::string& reminderId) {
+    reminderState_.Dismiss(reminderId);
+    SaveReminderState();
+}
+
+void AppController::SnoozeReminder(const std::string& reminderId, TDateTime until) {
+    reminderState_.Snooze(reminderId, until);
+    SaveReminderState();
+}
+
+void AppController::CheckSnoozedReminders() {
+    const TDateTime now = clock_->Now();
+    bool shown = false;
+    for (const ReminderRecord& record : reminderState_.DueSnoozes(now)) {
+        const auto plugin = FindPlugin(record.Key.CalendarId);
+        // Until its provider holds the event (right after a start) the snooze waits; a calendar removed meanwhile
+        // lets it wait until its record is pruned.
+        const std::string text = plugin ? plugin->GetEvent(record.Key.EventId, record.OriginalStart) : std::string();
+        if (text.empty()) {
+            continue;
+        }
+        reminderState_.MarkShown(record);
+        windows_->ShowNotification(
+            {record.Key.Text(), record.Key.OccurrenceStart, text, ShowTimeOf(record.OccurrenceEnd, now)});
+        shown = true;
+    }
+    if (shown) {
+        SaveReminderState();
+    }
+}
+
+void AppController::SaveReminderState() {
+    try {
+        reminderState_.Save(clock_->Now());
+    } catch (const std::exception& error) {
+        // The reminders work on; only a restart may show one again.
+        GetLog().Warning(std::string("the reminder state is not saved: ") + error.what());
+    }
+}
+
+void AppController::ShowReminders(std::vector<ReminderNotice> notices, std::size_t first, const std::string& title) {
+    if (notices.size() <= kPopupsPerCheck) {
+        first = notices.size();
+    }
+    for (std::size_t index = 0; index < first; ++index) {
+        windows_->ShowNotification(notices[index]);
+    }
+    if (first < notices.size()) {
+        notices.erase(notices.begin(), notices.begin() + static_cast<std::ptrdiff_t>(first));
+        windows_->ShowNotification(DigestOf(notices, FormatText(title, std::to_string(notices.size()))));
+    }
 }
 
 void AppController::ReceiveStatus(const std::string& calendarId, const std::string& status) {

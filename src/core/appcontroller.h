@@ -4,12 +4,16 @@
 // windows are made by the program's GUI side through Frontend, so everything here runs without a display.
 
 #include "core/calendarprovider.h"
+#include "core/dailyreminderbound.h"
 #include "core/monthgrid.h"
 #include "core/providerregistry.h"
+#include "core/reminderstate.h"
 #include "platform/datetime.h"
+#include "platform/mainloop.h"
 #include "settings/settingsstore.h"
 #include "settings/translations.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +34,18 @@ public:
     virtual void Shutdown() = 0;
 };
 
+// One reminder popup: a reminder of an occurrence, or several reminders in one (a digest).
+struct ReminderNotice {
+    // Names the reminder to DismissReminder and SnoozeReminder; empty for a digest.
+    std::string Id;
+    TDateTime OccurrenceStart = 0; // of the (first) occurrence
+    // The event's text (see GetEvent), empty when the provider no longer holds the event; a digest's is made up of
+    // a title ("summary") and the titles of its events ("description").
+    std::string EventText;
+    // The popup closes itself after this time: once its occurrence has ended, but not before an hour nor after a day.
+    std::chrono::milliseconds ShowFor{0};
+};
+
 // What the GUI side does for the core: the calendar window with its month grid, the tray, the notifications, the
 // event details window and the application object.
 class Frontend {
@@ -41,8 +57,8 @@ public:
     virtual void EventsChanged() = 0;
     // Shows the calendar window beside the panel and brings it to the front.
     virtual void ShowCalendar() = 0;
-    // A reminder popup for an occurrence; the event text may be empty when the provider no longer holds the event.
-    virtual void ShowNotification(TDateTime occurrenceStart, const std::string& eventText) = 0;
+    // A reminder popup (see ReminderNotice).
+    virtual void ShowNotification(const ReminderNotice& notice) = 0;
     // Hides the calendar and opens the details window of an event (its text may be empty, as above).
     virtual void ShowEventDetails(const std::string& calendarName, const std::string& eventText) = 0;
     // Fades the calendar window to the opacity (0..255) and re-applies the skin.
@@ -69,6 +85,10 @@ struct CoreParts {
     // Makes the windows once the settings and the localization exist; they wire their callbacks to the core.
     std::function<std::unique_ptr<Frontend>(AppController& core)> makeWindows;
     std::shared_ptr<const WallClock> clock = std::make_shared<SystemClock>();
+    // What was shown of each reminder, kept between runs.
+    std::filesystem::path reminderStateFile = ReminderState::DefaultFile();
+    // Its timer brings snoozed reminders back; without a loop they come back only with the next reminders due.
+    MainLoop* loop = nullptr;
 };
 
 class AppController final : public ProviderHost,
@@ -101,8 +121,11 @@ public:
     // given a host of its own that names its settings entry; called on the core itself, ReceiveStatus and
     // ReceiveRefreshToken act on the one entry with that calendar id and on none when several share it.
     void ReceiveEvents(const std::string& calendarId, const std::string& events) override;
-    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
-                      TDateTime alarmTime, TDateTime occurrenceStart) override;
+    // ReceiveAlarms shows at most kPopupsPerCheck popups of reminders on time, the rest in one more; reminders that
+    // fell due while the program was off or the machine asleep each get a popup when they are at most
+    // kPopupsPerCheck, else one lists them all. A reminder shown before (this run or an earlier one, see
+    // ReminderState) is not shown again, and an event past its DailyReminderBound raises none.
+    void ReceiveAlarms(const std::string& calendarId, const std::vector<DueAlarm>& alarms) override;
     void ReceiveStatus(const std::string& calendarId, const std::string& status) override;
     void ReceiveError(const std::string& calendarId, const std::string& message) override;
     void ReceiveRefreshToken(const std::string& calendarId, const std::string& refreshToken) override;
@@ -129,9 +152,19 @@ public:
     void UpdateCheckFailed(const std::string& detail);
     // The update's setup program has started.
     void CloseApplication();
+    // The user closed a reminder popup (ReminderNotice::Id): it does not come again, also after a restart.
+    void DismissReminder(const std::string& reminderId);
+    // The user snoozed a reminder popup: it comes again at that local time, also after a restart.
+    void SnoozeReminder(const std::string& reminderId, TDateTime until);
+    // Shows the snoozed reminders whose time has come and whose event the provider holds; every kReminderCheck.
+    void CheckSnoozedReminders();
+
+    static constexpr std::chrono::milliseconds kReminderCheck{20000};
 
     // Opacity in percent to 0..255, truncated (50 gives 127); values above 100 give 255.
     static std::uint8_t OpacityToAlpha(std::uint8_t opacity);
+
+    static constexpr std::size_t kPopupsPerCheck = 3;
 
 private:
     class CalendarHost;
@@ -152,6 +185,10 @@ private:
     // The tray line of a failed sync status, in the user's language: offline, a source error or a server error with
     // what follows the status's prefix.
     std::string ProblemText(const std::string& status) const;
+    // Shows the notices each in a popup, or, when there are more than kPopupsPerCheck, those before first alone and
+    // the rest in one popup titled with title (a text with the number for %s).
+    void ShowReminders(std::vector<ReminderNotice> notices, std::size_t first, const std::string& title);
+    void SaveReminderState();
 
     std::shared_ptr<const WallClock> clock_;
     ProviderRegistry registry_;
@@ -168,6 +205,9 @@ private:
     };
     std::map<const CalendarEntry*, SyncTrouble> troubles_;
     std::optional<TDateTime> lastSync_;
+    DailyReminderBound reminderBound_;
+    ReminderState reminderState_;
+    std::unique_ptr<LoopTimer> reminderTimer_;
 };
 
 } // namespace pellmara

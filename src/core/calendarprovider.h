@@ -3,10 +3,12 @@
 // provider, and each provider holds the core from its creation to its destruction. All calls happen on the GUI
 // thread; texts are UTF-8, passed and returned by value.
 
+#include "model/duealarm.h"
 #include "platform/datetime.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellmara {
 
@@ -33,9 +35,9 @@ public:
 
     // The answer to a Request: a JSON array of event messages (see ReadEventMessages).
     virtual void ReceiveEvents(const std::string& calendarId, const std::string& events) = 0;
-    // A reminder of an occurrence has fallen due: the event id and original start name it as in the event messages.
-    virtual void ReceiveAlarm(const std::string& calendarId, const std::string& eventId,
-                              const std::string& originalStart, TDateTime alarmTime, TDateTime occurrenceStart) = 0;
+    // Reminders that fell due by one check of the calendar, never none: each names its occurrence by the event id and
+    // original start of the event messages.
+    virtual void ReceiveAlarms(const std::string& calendarId, const std::vector<DueAlarm>& alarms) = 0;
     // A status of the calendar (kSignInNeededStatus, kSyncedStatus, kOfflineStatus, kServerErrorStatus... or
     // kSourceErrorStatus...).
     virtual void ReceiveStatus(const std::string& calendarId, const std::string& status) = 0;

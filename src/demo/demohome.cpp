@@ -58,6 +58,8 @@ SettingsLocations DemoHome::Locations() const {
 void DemoHome::PointEnvironmentHere() const {
     SetEnvironment("PELLMARA_HOME", DataFolder());
     SetEnvironment("XDG_CACHE_HOME", CacheFolder());
+    // What the sample's reminders leave behind goes with the demo.
+    SetEnvironment("XDG_STATE_HOME", StateFolder());
 }
 
 } // namespace pellmara

@@ -30,10 +30,11 @@ public:
     const std::filesystem::path& Folder() const { return folder_.Path(); }
     std::filesystem::path DataFolder() const { return Folder() / "data"; }
     std::filesystem::path CacheFolder() const { return Folder() / "cache"; }
+    std::filesystem::path StateFolder() const { return Folder() / "state"; }
     // The settings' places, all inside the folder: data folder, seed, autostart folder and key file.
     SettingsLocations Locations() const;
-    // Points PELLMARA_HOME and XDG_CACHE_HOME of this process into the folder, for every part that finds its files
-    // by them.
+    // Points PELLMARA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME of this process into the folder, for every part that
+    // finds its files by them.
     void PointEnvironmentHere() const;
 
 private:

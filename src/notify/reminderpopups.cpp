@@ -240,7 +240,8 @@ void ReminderPopups::SetDisplayTime(std::int32_t milliseconds) {
     displayTime_ = milliseconds;
 }
 
-bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventText) {
+bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventText,
+                          std::optional<std::int32_t> displayTime, std::string reminderId) {
     PopupTexts texts;
     try {
         texts = ReadPopupTexts(eventText);
@@ -249,7 +250,7 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
         return false;
     }
     auto popup = std::make_unique<PopupWindowKind>(skin_, localization_);
-    popup->DisplayTime = displayTime_;
+    popup->DisplayTime = displayTime.value_or(displayTime_);
     popup->OnClose = [this](PopupWindowKind& sender) { PopupClosed(sender); };
     popup->OnSnooze = [this](PopupWindowKind& sender, std::chrono::minutes time) { Snoozed(sender, time); };
     popup->OnOpen = [this](PopupWindowKind& sender) {
@@ -258,6 +259,7 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
         }
     };
     popup->EventText = eventText;
+    popup->ReminderId = std::move(reminderId);
     popup->Summary = std::move(texts.Summary);
     popup->Description = std::move(texts.Description);
     popup->Start = occurrenceStart;
@@ -283,6 +285,12 @@ void ReminderPopups::Restack(const PopupWindowKind* incoming) {
 }
 
 void ReminderPopups::Snoozed(PopupWindowKind& popup, std::chrono::minutes time) {
+    if (!popup.ReminderId.empty() && OnSnoozeReminder) {
+        // The program brings it back, also after a restart.
+        OnSnoozeReminder(popup.ReminderId, time);
+        ReleaseLater(popup);
+        return;
+    }
     Restack();
     const PopupWindowKind* snoozed = &popup;
     StartTimer(releaseContext_, time, [this, snoozed] {
@@ -299,6 +307,13 @@ void ReminderPopups::Snoozed(PopupWindowKind& popup, std::chrono::minutes time) 
 }
 
 void ReminderPopups::PopupClosed(PopupWindowKind& popup) {
+    if (!popup.ReminderId.empty() && OnDismissReminder) {
+        OnDismissReminder(popup.ReminderId);
+    }
+    ReleaseLater(popup);
+}
+
+void ReminderPopups::ReleaseLater(const PopupWindowKind& popup) {
     const PopupWindowKind* closed = &popup;
     Restack();
     QMetaObject::invokeMethod(

@@ -77,7 +77,8 @@ public:
 
     std::string Summary;
     std::string Description;
-    std::string EventText; // the whole text, for the details
+    std::string EventText;  // the whole text, for the details
+    std::string ReminderId; // what the program knows the reminder by; empty when it keeps nothing of it
     TDateTime Start = 0;
     std::int32_t DisplayTime = 0; // milliseconds
     // Fired once the popup is done: clicked away, or its display time ran out. The handler may release the popup
@@ -137,9 +138,11 @@ public:
     // Throws std::invalid_argument for a negative time.
     void SetDisplayTime(std::int32_t milliseconds);
 
-    // Shows one popup for the occurrence, on top of those still shown. An empty text or one that is not a JSON
-    // object shows nothing and is logged; the result says whether a popup was shown.
-    bool Show(TDateTime occurrenceStart, const std::string& eventText);
+    // Shows one popup for the occurrence, on top of those still shown, for displayTime milliseconds (DisplayTime()
+    // when not given). An empty text or one that is not a JSON object shows nothing and is logged; the result says
+    // whether a popup was shown.
+    bool Show(TDateTime occurrenceStart, const std::string& eventText,
+              std::optional<std::int32_t> displayTime = std::nullopt, std::string reminderId = {});
 
     const std::vector<std::unique_ptr<PopupWindowKind>>& Popups() const { return popups_; }
 
@@ -151,14 +154,19 @@ public:
     std::function<void(QObject& context, std::chrono::minutes time, std::function<void()> action)> StartTimer;
     // "Open" on a popup, with the event text the popup was made from.
     std::function<void(const std::string& eventText)> OnOpenEvent;
+    // A popup with a reminder id was closed (clicked away or timed out); or snoozed, which then is left to the
+    // handler to bring back: the popup is released.
+    std::function<void(const std::string& reminderId)> OnDismissReminder;
+    std::function<void(const std::string& reminderId, std::chrono::minutes time)> OnSnoozeReminder;
 
 private:
     // Places the shown popups and the incoming one (the newest), the newest where placement says and each older one
     // beside the one after it.
     void Restack(const PopupWindowKind* incoming = nullptr);
     void Snoozed(PopupWindowKind& popup, std::chrono::minutes time);
-    // Releases the popup once the event that reported it has been handled.
     void PopupClosed(PopupWindowKind& popup);
+    // Releases the popup once the event that reported it has been handled.
+    void ReleaseLater(const PopupWindowKind& popup);
     void Release(const PopupWindowKind* popup);
 
     const Skin& skin_;

@@ -288,6 +288,10 @@ fs::path UserConfigHome() {
     return XdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
+fs::path UserStateHome() {
+    return XdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
 fs::path ProgramPath() {
     std::error_code error;
     fs::path path = fs::read_symlink("/proc/self/exe", error);

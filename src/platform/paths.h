@@ -32,6 +32,9 @@ std::filesystem::path UserCacheHome();
 // $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path UserConfigHome();
 
+// $XDG_STATE_HOME, else ~/.local/state: what the program remembers between runs that is neither setting nor cache.
+std::filesystem::path UserStateHome();
+
 // The full path of the running program file.
 std::filesystem::path ProgramPath();
 

@@ -62,6 +62,8 @@ class SettingsStore;
     X(btnOpenEvent, "Open")                                                                                            \
     X(snoozeMinutes, "%s minutes")                                                                                     \
     X(snoozeHour, "1 hour")                                                                                            \
+    X(remindersMore, "More reminders: %s")                                                                             \
+    X(remindersMissed, "Missed reminders: %s")                                                                         \
     X(noEvents, "No events")                                                                                           \
     X(noCalendars, "No calendars yet. Click here to add one.")                                                         \
     X(addSampleCalendar, "Add the sample calendar")                                                                    \

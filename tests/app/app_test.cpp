@@ -102,6 +102,7 @@ protected:
         CoreParts parts;
         parts.plugins = std::move(plugins);
         parts.locations = Locations();
+        parts.reminderStateFile = Locations().folder / "reminders.json";
         parts.clock = clock_;
         parts.makeWindows = [this, trayAvailable](AppController& core) {
             DesktopServices desktop{[this](const std::string& text) { messages_.push_back(text); },

@@ -1,8 +1,10 @@
 #include "core/appcontroller.h"
+#include "core/dailyreminderbound.h"
 #include "core/providermessages.h"
 #include "core/singleinstancelock.h"
 #include "fakes/manual_main_loop.h"
 #include "fakes/recording_log.h"
+#include "fakes/tablerows.h"
 #include "settings/settings_fixture.h"
 
 #include <algorithm>
@@ -64,8 +66,10 @@ public:
     MonthGrid& Grid() override { return grid_; }
     void EventsChanged() override { journal_.push_back("EventsChanged"); }
     void ShowCalendar() override { journal_.push_back("ShowCalendar"); }
-    void ShowNotification(TDateTime start, const std::string& text) override {
-        journal_.push_back("Notification " + DateTimeToStr(start) + " " + text);
+    void ShowNotification(const ReminderNotice& notice) override {
+        journal_.push_back("Notification " + DateTimeToStr(notice.OccurrenceStart) + " " + notice.EventText);
+        shownFor_.push_back(notice.ShowFor);
+        reminderIds_.push_back(notice.Id);
     }
     void ShowEventDetails(const std::string& name, const std::string& text) override {
         journal_.push_back("Details " + name + " " + text);
@@ -87,6 +91,9 @@ public:
     void SetUpdateItemVisible(bool visible) override {
         journal_.push_back(std::string("UpdateItem ") + (visible ? "shown" : "hidden"));
     }
+
+    std::vector<std::chrono::milliseconds> shownFor_;
+    std::vector<std::string> reminderIds_;
 
 private:
     MonthGrid grid_;
@@ -115,6 +122,7 @@ protected:
         WriteSettings(settingsText);
         CoreParts parts;
         parts.locations = Locations();
+        parts.reminderStateFile = Locations().folder / "reminders.json";
         parts.plugins.Register(CalendarType::Google, [this](std::shared_ptr<ProviderHost> host) {
             return std::make_shared<FakeProvider>(std::move(host), providers_);
         });
@@ -289,13 +297,127 @@ TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {
     capture.Log().Clear();
     const TDateTime start = EncodeDateTime(2015, 2, 10, 9, 0, 0);
 
-    core.ReceiveAlarm("work@example.com", "uid-1", "20150210T090000", start - 10 * kOneMinute, start);
-    core.ReceiveAlarm("unknown", "uid-2", "", start, start);
+    core.ReceiveAlarms("work@example.com", {{"uid-1", "20150210T090000", start - 10 * kOneMinute, start, start}});
+    core.ReceiveAlarms("unknown", {{"uid-2", "", start, start, start}});
 
     EXPECT_EQ(providers_.calls, std::vector<std::string>{"work@example.com GetEvent uid-1 20150210T090000"});
     EXPECT_EQ(windowCalls_, std::vector<std::string>{"Notification 02/10/2015 09:00:00 AM {\"summary\":\"Dentist\"}"});
     EXPECT_EQ(capture.Log().TextsAt("debug"),
               (std::vector<std::string>{"Alarm - work@example.com: uid-1 20150210T090000", "Alarm - unknown: uid-2 "}));
+}
+
+// Now is 08:00 on 10 February 2015: an alarm due now is on time, one of 07:00 fell due while the program was off.
+struct ReminderBatchRow {
+    const char* name;
+    int onTime;
+    int missed;
+    std::vector<std::string> shown; // the event texts of the popups, in order
+};
+
+class ReminderBatchTest : public CoreTest, public testing::WithParamInterface<ReminderBatchRow> {};
+
+std::string Digest(const std::string& title, int count) {
+    std::string titles;
+    for (int index = 0; index < count; ++index) {
+        titles += (index == 0 ? "" : ", ") + std::string("Dentist");
+    }
+    return nlohmann::json{{"summary", title + std::to_string(count)}, {"description", titles}}.dump();
+}
+
+// One check brings at most a few popups; the rest, or more than a few missed ones, come as one that lists them.
+TEST_P(ReminderBatchTest, OneCheckShowsAFewPopupsAndTheRestInOne) {
+    const ReminderBatchRow& row = GetParam();
+    AppController& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    const TDateTime now = clock_->Now();
+    std::vector<DueAlarm> alarms;
+    for (int index = 0; index < row.onTime + row.missed; ++index) {
+        const TDateTime alarmTime = index < row.onTime ? now : now - kOneHour;
+        alarms.push_back({"uid-" + std::to_string(index), "", alarmTime, now + kOneHour, now + 2 * kOneHour});
+    }
+    core.ReceiveAlarms("work@example.com", alarms);
+    std::vector<std::string> shown;
+    for (const std::string& call : windowCalls_) {
+        shown.push_back(call.substr(call.find('{')));
+    }
+    EXPECT_EQ(shown, row.shown);
+}
+
+const std::string kDentist = R"({"summary":"Dentist"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, ReminderBatchTest,
+    testing::Values(ReminderBatchRow{"ThreeOnTime", 3, 0, {kDentist, kDentist, kDentist}},
+                    ReminderBatchRow{
+                        "SevenOnTime", 7, 0, {kDentist, kDentist, kDentist, Digest("More reminders: ", 4)}},
+                    ReminderBatchRow{"ThreeMissed", 0, 3, {kDentist, kDentist, kDentist}},
+                    ReminderBatchRow{"FourMissed", 0, 4, {Digest("Missed reminders: ", 4)}},
+                    ReminderBatchRow{"OneOnTimeFiveMissed", 1, 5, {kDentist, Digest("Missed reminders: ", 5)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A series with an occurrence every second raises its day's share of reminders and then none until the next day.
+TEST_F(CoreTest, AnEventRaisesABoundedNumberOfRemindersADay) {
+    AppController& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    const auto check = [&] {
+        const TDateTime now = clock_->Now();
+        core.ReceiveAlarms("work@example.com", {{"every-second", "", now, now, now}});
+    };
+    for (int second = 0; second < 100; ++second) {
+        clock_->Set(EncodeDateTime(2015, 2, 10, 8, 0, 0) + second * kOneSecond);
+        check();
+    }
+    EXPECT_EQ(windowCalls_.size(), static_cast<std::size_t>(DailyReminderBound::kPerEventAndDay));
+    core.ReceiveAlarms("work@example.com", {{"another", "", clock_->Now(), clock_->Now(), clock_->Now()}});
+    EXPECT_EQ(windowCalls_.size(), static_cast<std::size_t>(DailyReminderBound::kPerEventAndDay) + 1)
+        << "the bound is per event";
+    clock_->Set(EncodeDateTime(2015, 2, 11, 0, 0, 1));
+    check();
+    EXPECT_EQ(windowCalls_.size(), static_cast<std::size_t>(DailyReminderBound::kPerEventAndDay) + 2);
+}
+
+// A popup closes itself once its occurrence has ended, but stays an hour at least and a day at most.
+TEST_F(CoreTest, APopupStaysUntilItsOccurrenceHasEnded) {
+    using std::chrono::hours;
+    AppController& core = Start(kTwoCalendars);
+    const TDateTime now = clock_->Now();
+    for (const double end : {now, now + 5 * kOneHour, now + 3}) {
+        core.ReceiveAlarms("work@example.com", {{"uid-" + std::to_string(end), "", now, now, end}});
+    }
+    EXPECT_EQ(windows_->shownFor_, (std::vector<std::chrono::milliseconds>{hours(1), hours(5), hours(24)}));
+}
+
+// What the user did with a reminder outlives the program: after a restart (whose schedulers hand out the last half
+// day's alarms again) a dismissed reminder does not come back and a snoozed one comes at its time, once; a moved
+// occurrence is a new reminder.
+TEST_F(CoreTest, ARestartNeitherRepeatsADismissedReminderNorLosesASnooze) {
+    const TDateTime start = clock_->Now() + kOneHour;
+    const DueAlarm standup{"standup", "", start - 10 * kOneMinute, start, start + kOneHour};
+    const DueAlarm review{"review", "", start - 10 * kOneMinute, start, start + kOneHour};
+    clock_->Set(start - 10 * kOneMinute);
+    Start(kTwoCalendars).ReceiveAlarms("work@example.com", {standup, review});
+    ASSERT_EQ(windows_->reminderIds_.size(), 2U);
+    core_->DismissReminder(windows_->reminderIds_[0]);
+    core_->SnoozeReminder(windows_->reminderIds_[1], start - 5 * kOneMinute);
+    core_->Shutdown();
+    core_.reset();
+
+    clock_->Set(start - 9 * kOneMinute);
+    AppController& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    DueAlarm moved = standup;
+    moved.EventStart += kOneHour;
+    moved.AlarmTime += kOneHour;
+    core.ReceiveAlarms("work@example.com", {standup, review, moved});
+    EXPECT_EQ(windows_->reminderIds_.size(), 1U) << "only the moved occurrence";
+    core.CheckSnoozedReminders();
+    EXPECT_EQ(windows_->reminderIds_.size(), 1U) << "the snooze is not over";
+    clock_->Set(start - 5 * kOneMinute);
+    core.CheckSnoozedReminders();
+    core.CheckSnoozedReminders();
+    ASSERT_EQ(windows_->reminderIds_.size(), 2U);
+    EXPECT_NE(windows_->reminderIds_[1].find("review"), std::string::npos);
+    EXPECT_NE(windowCalls_.back().find("Dentist"), std::string::npos);
 }
 
 TEST_F(CoreTest, EventDetailsCarryTheCalendarName) {

@@ -45,6 +45,7 @@ protected:
     test::ScopedEnv home_{"HOME", user_.Path().c_str()};
     test::ScopedEnv config_{"XDG_CONFIG_HOME", (user_.Path() / "config").c_str()};
     test::ScopedEnv cache_{"XDG_CACHE_HOME", (user_.Path() / "cache").c_str()};
+    test::ScopedEnv state_{"XDG_STATE_HOME", (user_.Path() / "state").c_str()};
     test::ScopedEnv data_{"XDG_DATA_HOME", (user_.Path() / "share").c_str()};
     test::ScopedEnv pellmaraHome_{"PELLMARA_HOME", nullptr};
 };
@@ -86,6 +87,7 @@ TEST_F(DemoHomeTest, EnvironmentPointsIntoTheFolder) {
     demo.PointEnvironmentHere();
     EXPECT_EQ(DataFolder(), demo.DataFolder());
     EXPECT_EQ(UserCacheHome(), demo.CacheFolder());
+    EXPECT_EQ(UserStateHome(), demo.StateFolder());
 }
 
 TEST_F(DemoHomeTest, SampleIsInTheLanguageAsked) {

@@ -141,16 +141,17 @@ wait_for_fetch() {
 # Starts the program on a data folder as the first start seeds it, with one Google calendar of the fake Google (a
 # refresh token the fake accepts, stored plainly).
 start_program() {
-    local program=$1 calendar_id=$2
+    local program=$1 calendar_id=$2 language=${3:-en-us}
     mkdir -p "$work/home" "$work/run"
     chmod 700 "$work/run"
     cp -r "$source_dir/data/." "$work/home/"
     cat >"$work/home/settings.json" <<JSON
-{"controlsettings": {"FirstDay": 0, "StartWithOS": false, "Language": "en-us", "Transparency": 100},
+{"controlsettings": {"FirstDay": 0, "StartWithOS": false, "Language": "$language", "Transparency": 100},
  "calendars": [{"type": "google", "calendarid": "$calendar_id", "calendarname": "E2E", "tokentype": "Bearer",
                 "refreshcode": "lifetime-3600", "updateinterval": 15}]}
 JSON
-    PELLMARA_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 \
+    PELLMARA_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" \
+        ASAN_OPTIONS=detect_leaks=0 \
         "$program" >"$work/pellmara.log" 2>&1 &
     pids+=($!)
     program_pid=$!

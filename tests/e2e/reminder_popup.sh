@@ -2,7 +2,8 @@
 # The Google provider of the program fetches, over TLS from the fake Google, an event whose popup reminder falls due
 # seconds later. Checks from the screen: the reminder popup appears beside the panel (the alarm check runs every 20
 # s) and closes on a click; the tray icon opens the calendar with today marked; a double click on the listed event
-# opens its details and hides the calendar.
+# opens its details and hides the calendar. Then four reminders that fell due while the program was off come at its
+# start in one popup, which a restart does not bring back; in Russian too.
 set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 
@@ -53,3 +54,35 @@ sleep 0.5
 screenshot e2e-details.png
 program_runs
 echo "calendar with today marked; today's events listed; the event's details opened"
+
+# Four reminders missed while the program was off: one popup lists them at the start.
+stop_program() {
+    kill "$program_pid"
+    wait_for program_ended || fail "the program did not end on SIGTERM"
+}
+forget_requests() { curl -sf --cacert "$PELLMARA_CA_FILE" "$PELLMARA_GOOGLE_API_URL/fake/requests" >/dev/null; }
+stop_program
+start_program "$1" missed@fake
+wait_seconds 20 popup_shown || fail "the missed reminders did not appear at the start"
+sleep 1.5
+screenshot e2e-missed-digest.png
+[ "$(windows_of_size "$popup_size" | wc -l)" = 1 ] || fail "the missed reminders came in more than one popup"
+xdotool mousemove $((popup_left + popup_width / 2)) $((popup_top + popup_height / 2)) click 1
+wait_for popup_closed || fail "a click left the missed reminders open"
+
+# A restart remembers them: nothing comes back once the stored and the fetched events have been handed over.
+stop_program
+forget_requests
+start_program "$1" missed@fake
+wait_for_fetch
+popup_shown && fail "reminders shown before the restart came back"
+program_runs
+
+# The same start in Russian, with nothing remembered.
+stop_program
+rm -rf "$work/state"
+start_program "$1" missed@fake ru-ru
+wait_seconds 20 popup_shown || fail "the missed reminders did not appear at the start in Russian"
+sleep 1.5
+screenshot e2e-missed-digest-ru.png
+echo "missed reminders shown once at the start, in one popup, in English and Russian"

@@ -19,6 +19,8 @@ Fault modes are chosen by the value the client sends, so one server serves a who
                   "once@fake" (two generated events at the first request, 500 at every later one),
                   "today@fake" (one event starting a minute and some seconds after the request, without reminders),
                   "today-reminder@fake" (that event with a one-minute "popup" reminder, due seconds after the request),
+                  "missed@fake" (four events beginning half an hour after the fake started, whose 40-minute "popup"
+                  reminders fell due before it: missed by a program that was not running),
                   and the fixture calendars of --data (events_<name>.json for the ids in calendars.json)
 The access token "ya29.fixture" is always valid besides the ones the token endpoint issued.
 
@@ -393,6 +395,21 @@ def upcoming_event(with_reminder):
     }
 
 
+STARTED = datetime.datetime.now().astimezone().replace(microsecond=0)
+MISSED_TITLES = ["Design review", "Budget call", "Team lunch", "Release planning"]
+
+
+def missed_event(number):
+    start = STARTED + datetime.timedelta(minutes=30 + number)
+    return {
+        "kind": "calendar#event", "etag": f"\"30000000001{number}\"", "id": f"missed{number}", "status": "confirmed",
+        "summary": MISSED_TITLES[number], "description": "Served by the fake Google.",
+        "start": {"dateTime": start.isoformat()}, "end": {"dateTime": (start + datetime.timedelta(hours=1)).isoformat()},
+        "iCalUID": f"missed{number}@google.com", "sequence": 0,
+        "reminders": {"useDefault": False, "overrides": [{"method": "popup", "minutes": 40}]}, "eventType": "default",
+    }
+
+
 def events_document(calendar_id, items):
     return {"kind": "calendar#events", "etag": "\"p33cbv5u0ka0fe0g\"", "summary": calendar_id,
             "description": "", "updated": "2024-02-01T08:00:00.000Z", "timeZone": "Europe/Berlin",
@@ -486,6 +503,10 @@ def events(exchange):
         stall(exchange)
     elif generated is not None:
         paged(exchange, calendar_id, int(generated.group(1)))
+    elif calendar_id == "missed@fake":
+        page = events_document(calendar_id, [missed_event(number) for number in range(len(MISSED_TITLES))])
+        page["nextSyncToken"] = sync_token(calendar_id, 0)
+        exchange.reply_json(page)
     elif calendar_id in ("today@fake", "today-reminder@fake"):
         page = events_document(calendar_id, [upcoming_event(calendar_id == "today-reminder@fake")])
         page["nextSyncToken"] = sync_token(calendar_id, 0)

@@ -13,9 +13,10 @@ namespace pellmara::test {
 class JournalHost final : public ProviderHost {
 public:
     void ReceiveEvents(const std::string&, const std::string& events) override { events_.push_back(events); }
-    void ReceiveAlarm(const std::string&, const std::string& eventId, const std::string&, TDateTime,
-                      TDateTime occurrenceStart) override {
-        alarms_.push_back(eventId + " " + std::to_string(occurrenceStart));
+    void ReceiveAlarms(const std::string&, const std::vector<DueAlarm>& alarms) override {
+        for (const DueAlarm& alarm : alarms) {
+            alarms_.push_back(alarm.EventId + " " + std::to_string(alarm.EventStart));
+        }
     }
     void ReceiveStatus(const std::string&, const std::string& status) override { statuses_.push_back(status); }
     void ReceiveError(const std::string&, const std::string& message) override { errors_.push_back(message); }

@@ -2,6 +2,7 @@
 #include "fakes/manual_main_loop.h"
 #include "model/alarmscheduler.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace pellmara::test {
@@ -52,8 +53,8 @@ TEST_F(AlarmEventsTest, PopupRemindersOfASingleEventGiveOneRecordEach) {
 }
 
 TEST_F(AlarmEventsTest, PastAlarmsAndEventsWithoutRemindersGiveNothing) {
-    Add(TimedEvent("started", kNow - 5 * kOneMinute, kNow + kOneHour), {{"popup", 0}});
-    Add(TimedEvent("soon", kNow + 5 * kOneMinute, kNow + kOneHour), {{"popup", 10}});
+    Add(TimedEvent("ended", kNow - 2 * kOneHour, kNow - kOneHour), {{"popup", 0}});
+    Add(TimedEvent("long-ago", kNow - 13 * kOneHour, kNow + kOneHour), {{"popup", 0}});
     events_.Add(TimedEvent("no-reminders", kNow + kOneHour, kNow + 2 * kOneHour));
     Add(TimedEvent("email-only", kNow + kOneHour, kNow + 2 * kOneHour), {{"email", 10}});
     EXPECT_TRUE(AlarmScheduler(calendar_, clock_).AlarmList().empty());
@@ -151,6 +152,169 @@ TEST_F(AlarmEventsTest, AlarmsTakenBeforeARebuildAreNotBuiltAgain) {
     clock_.Set(At(14, 10, 0, 5));
     EXPECT_EQ(old.TakeDueAlarms(clock_.Now()).size(), 1U);
     EXPECT_TRUE(AlarmScheduler(calendar_, clock_, old.ReportedThrough()).AlarmList().empty());
+}
+
+// The program was off: an alarm that fell due in the last half day is still handed out while its occurrence has not
+// ended; one taken late after its occurrence ended is not.
+TEST_F(AlarmEventsTest, AFirstSchedulerHandsOutWhatFellDueWhileTheProgramWasOff) {
+    Add(TimedEvent("running", kNow - kOneHour, kNow + kOneHour), {{"popup", 10}});
+    Add(TimedEvent("over-soon", kNow - 3 * kOneHour, kNow + 10 * kOneMinute), {{"popup", 0}});
+    Add(TimedEvent("over", kNow - 3 * kOneHour, kNow - 2 * kOneHour), {{"popup", 0}});
+    AlarmScheduler alarms(calendar_, clock_);
+    const auto due = alarms.TakeDueAlarms(kNow);
+    ASSERT_EQ(due.size(), 2U);
+    EXPECT_EQ(due[0].EventId, "over-soon");
+    EXPECT_EQ(due[1].EventId, "running");
+    EXPECT_TRUE(alarms.TakeDueAlarms(kNow + kOneHour).empty());
+}
+
+TEST_F(AlarmEventsTest, ALateAlarmIsDroppedOnceItsOccurrenceHasEnded) {
+    Add(TimedEvent("short", At(14, 10), At(14, 10, 30)), {{"popup", 0}});
+    AlarmScheduler alarms(calendar_, clock_);
+    // The machine slept from before 10:00 until 10:40.
+    EXPECT_TRUE(alarms.TakeDueAlarms(At(14, 10, 40)).empty());
+    EXPECT_TRUE(alarms.AlarmList().empty());
+}
+
+TEST_F(AlarmEventsTest, AnAlarmOfAnEventWithoutDurationIsHandedOutAtTheNextCheck) {
+    Add(TimedEvent("instant", At(14, 10), At(14, 10)), {{"popup", 0}});
+    AlarmScheduler alarms(calendar_, clock_);
+    EXPECT_EQ(alarms.TakeDueAlarms(At(14, 10, 0, 20)).size(), 1U);
+}
+
+// The machine slept from 10:00 to 13:00: the first check after it hands out, once, the reminders that fell due
+// meanwhile for occurrences still under way, and none of those that have ended.
+TEST_F(AlarmEventsTest, AResumeHandsOutWhatFellDueAsleepOnce) {
+    Add(TimedEvent("workshop", At(14, 11), At(14, 16)), {{"popup", 10}});
+    Add(TimedEvent("call", At(14, 11), At(14, 11, 30)), {{"popup", 10}});
+    Add(TimedEvent("hourly", At(1, 9, 30), At(1, 10, 15), {"RRULE:FREQ=HOURLY"}), {{"popup", 5}});
+    AlarmScheduler alarms(calendar_, clock_);
+    for (TDateTime now = kNow; now < At(14, 10); now += 20 * kOneSecond) {
+        alarms.TakeDueAlarms(now);
+    }
+    std::vector<std::string> due;
+    for (const DueAlarm& alarm : alarms.TakeDueAlarms(At(14, 13))) {
+        due.push_back(alarm.EventId + " " + std::to_string(DecodeTime(alarm.EventStart).hour) + ":" +
+                      std::to_string(DecodeTime(alarm.EventStart).minute));
+    }
+    std::sort(due.begin(), due.end());
+    EXPECT_EQ(due, (std::vector<std::string>{"hourly 12:30", "workshop 11:0"}));
+    EXPECT_TRUE(alarms.TakeDueAlarms(At(14, 13, 0, 20)).empty());
+}
+
+struct RollingRow {
+    const char* name;
+    TDateTime seriesStart; // local
+    std::vector<std::string> recurrence;
+    int leadMinutes;
+    TDateTime from; // local; the checks run every 20 seconds from here for seven days
+    // The local alarm times, in order.
+    std::vector<TDateTime> expected;
+};
+
+std::vector<TDateTime> Every(TDateTime first, double step, int count) {
+    std::vector<TDateTime> times;
+    for (int index = 0; index < count; ++index) {
+        times.push_back(first + index * step);
+    }
+    return times;
+}
+
+class RollingTest : public testing::TestWithParam<RollingRow> {};
+
+// One scheduler, built once and never rebuilt (the calendar does not change), asked every 20 seconds for a week: each
+// alarm comes once, at the check after it falls due. The checks step in elapsed time, as the program's timer does,
+// across the changes of summer time (TZ is Europe/Berlin).
+TEST_P(RollingTest, AnUnchangedCalendarRemindsEveryTimeForAWeek) {
+    const RollingRow& row = GetParam();
+    CalendarEventList events;
+    auto event = TimedEvent("series", row.seriesStart, row.seriesStart + kOneHour / 2, row.recurrence);
+    event->Reminders = Reminders({{"popup", row.leadMinutes}});
+    events.Add(std::move(event));
+    CalendarInfo calendar;
+    calendar.Events = &events;
+    SettableClock clock(row.from);
+    AlarmScheduler alarms(calendar, clock);
+
+    constexpr double kCheck = 20 * kOneSecond;
+    std::vector<TDateTime> taken;
+    for (TDateTime utc = LocalToUtc(row.from); utc < LocalToUtc(row.from) + 7; utc += kCheck) {
+        const TDateTime now = UtcToLocal(utc);
+        for (const DueAlarm& alarm : alarms.TakeDueAlarms(now)) {
+            EXPECT_LT(utc - LocalToUtc(alarm.AlarmTime), kCheck + kOneSecond) << "late alarm at " << now;
+            taken.push_back(alarm.AlarmTime);
+        }
+    }
+    ASSERT_EQ(taken.size(), row.expected.size());
+    for (std::size_t index = 0; index < taken.size(); ++index) {
+        EXPECT_EQ(ToUnixMilliseconds(taken[index]) / 1000, ToUnixMilliseconds(row.expected[index]) / 1000)
+            << "alarm " << index;
+    }
+}
+
+// Late enough that the occurrence of 09:00 has ended: its alarm is not handed out late.
+const TDateTime kJanuary = EncodeDateTime(2020, 1, 14, 9, 40, 0);
+// Summer time begins on Sunday 29 March 2020 at 02:00 (to 03:00) and ends on 25 October at 03:00 (to 02:00).
+const TDateTime kSpring = EncodeDateTime(2020, 3, 26, 0, 0, 0);
+const TDateTime kAutumn = EncodeDateTime(2020, 10, 22, 0, 0, 0);
+
+std::vector<TDateTime> SpringLeadAcrossTheGap() {
+    auto times = Every(kSpring + 2.5 * kOneHour, 1, 7);
+    times[3] -= kOneHour; // 03:30 summer time less an hour is 01:30 winter time
+    return times;
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, RollingTest,
+                         testing::Values(RollingRow{"Daily",
+                                                    EncodeDateTime(2020, 1, 1, 10, 0, 0),
+                                                    {"RRULE:FREQ=DAILY"},
+                                                    10,
+                                                    kJanuary,
+                                                    Every(EncodeDateTime(2020, 1, 14, 9, 50, 0), 1, 7)},
+                                         RollingRow{"Hourly",
+                                                    EncodeDateTime(2020, 1, 1, 10, 0, 0),
+                                                    {"RRULE:FREQ=HOURLY"},
+                                                    10,
+                                                    kJanuary,
+                                                    Every(EncodeDateTime(2020, 1, 14, 9, 50, 0), kOneHour, 7 * 24)},
+                                         RollingRow{"Weekly",
+                                                    EncodeDateTime(2020, 1, 3, 10, 0, 0),
+                                                    {"RRULE:FREQ=WEEKLY"},
+                                                    10,
+                                                    kJanuary,
+                                                    {EncodeDateTime(2020, 1, 17, 9, 50, 0)}},
+                                         RollingRow{"DailyOverSpringForward",
+                                                    EncodeDateTime(2020, 3, 1, 9, 0, 0),
+                                                    {"RRULE:FREQ=DAILY"},
+                                                    10,
+                                                    kSpring,
+                                                    Every(kSpring + 8 * kOneHour + 50 * kOneMinute, 1, 7)},
+                                         RollingRow{"DailyOverFallBack",
+                                                    EncodeDateTime(2020, 10, 1, 9, 0, 0),
+                                                    {"RRULE:FREQ=DAILY"},
+                                                    10,
+                                                    kAutumn,
+                                                    Every(kAutumn + 8 * kOneHour + 50 * kOneMinute, 1, 7)},
+                                         RollingRow{"LeadTimeAcrossTheSpringGap",
+                                                    EncodeDateTime(2020, 3, 1, 3, 30, 0),
+                                                    {"RRULE:FREQ=DAILY"},
+                                                    60,
+                                                    kSpring,
+                                                    SpringLeadAcrossTheGap()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A rule with an occurrence every second is expanded in bounded steps: the scheduler never holds more than the bound
+// and, once it has caught up with the occurrences of the hour before the start, reminds of each as it comes.
+TEST_F(AlarmEventsTest, ASeriesOfVeryManyOccurrencesIsExpandedInBoundedSteps) {
+    Add(TimedEvent("every-second", At(14, 8), At(14, 8), {"RRULE:FREQ=SECONDLY"}), {{"popup", 0}});
+    AlarmScheduler alarms(calendar_, clock_);
+    for (TDateTime now = kNow; now < kNow + kOneHour; now += 20 * kOneSecond) {
+        const auto due = alarms.TakeDueAlarms(now);
+        ASSERT_LE(alarms.AlarmList().size(), kOccurrenceBound);
+        if (now > kNow + 10 * kOneMinute) {
+            EXPECT_EQ(due.size(), 20U) << "at " << now;
+        }
+    }
 }
 
 } // namespace

@@ -67,6 +67,8 @@ const FolderCase kFolderCases[] = {
     {"DataHomeFromXdg", {{"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "/cfg"}}, UserDataHome, "/data"},
     {"DataHomeDefault", {{"XDG_CONFIG_HOME", "/cfg"}}, UserDataHome, "/home/ann/.local/share"},
     {"DataHomeRelativeXdgIgnored", {{"XDG_DATA_HOME", "data"}}, UserDataHome, "/home/ann/.local/share"},
+    {"StateHomeFromXdg", {{"XDG_STATE_HOME", "/state"}}, UserStateHome, "/state"},
+    {"StateHomeDefault", {{"XDG_STATE_HOME", ""}}, UserStateHome, "/home/ann/.local/state"},
     {"SeedFolderFromProgramData", {{"PROGRAMDATA", "/pd"}}, SeedFolder, "/pd/Pellmara"},
     {"TempFolderTempFirst", {{"TEMP", "/t1"}, {"TMP", "/t2"}, {"TMPDIR", "/t3"}}, TempFolder, "/t1"},
     {"TempFolderTmpSecond", {{"TMP", "/t2"}, {"TMPDIR", "/t3"}}, TempFolder, "/t2"},

@@ -21,7 +21,7 @@ public:
     MonthGrid& Grid() override { return grid_; }
     void EventsChanged() override {}
     void ShowCalendar() override {}
-    void ShowNotification(TDateTime /*start*/, const std::string& /*text*/) override {}
+    void ShowNotification(const ReminderNotice& /*notice*/) override {}
     void ShowEventDetails(const std::string& /*name*/, const std::string& /*text*/) override {}
     void ApplyAppearance(std::uint8_t /*alpha*/) override {}
     void TranslateMenus() override {}
@@ -65,6 +65,7 @@ protected:
         WriteSettings(settingsText);
         CoreParts parts;
         parts.locations = Locations();
+        parts.reminderStateFile = Locations().folder / "reminders.json";
         RegisterGoogleProvider(parts.plugins, loop_, threads_, test::FakeClientAuthorization, Home().Path() / "cache");
         // The core reads the loop's clock, which the loop owns.
         parts.clock = std::shared_ptr<const WallClock>(std::shared_ptr<const WallClock>(), &loop_.Clock());

@@ -83,9 +83,10 @@ public:
     void ReceiveEvents(const std::string& calendarId, const std::string& events) override {
         events_.push_back(calendarId + " " + events);
     }
-    void ReceiveAlarm(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
-                      TDateTime alarmTime, TDateTime occurrenceStart) override {
-        alarms_.push_back({calendarId, eventId, originalStart, alarmTime, occurrenceStart});
+    void ReceiveAlarms(const std::string& calendarId, const std::vector<DueAlarm>& alarms) override {
+        for (const DueAlarm& alarm : alarms) {
+            alarms_.push_back({calendarId, alarm.EventId, alarm.OriginalStart, alarm.AlarmTime, alarm.EventStart});
+        }
     }
     void ReceiveStatus(const std::string& calendarId, const std::string& status) override {
         statuses_.push_back(calendarId + " " + status);

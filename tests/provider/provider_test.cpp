@@ -550,6 +550,55 @@ TEST_F(ProviderTest, AlarmsAreReportedOnceAcrossAHandOver) {
     EXPECT_EQ(host_->alarms_[2].eventId, "generated5");
 }
 
+json SeriesEvent(const std::string& id, const std::string& start, const std::string& rule) {
+    return {{"id", id},
+            {"iCalUID", id + "@google.com"},
+            {"status", "confirmed"},
+            {"summary", id},
+            {"start", {{"dateTime", start}, {"timeZone", "Europe/Berlin"}}},
+            {"end", {{"dateTime", start}, {"timeZone", "Europe/Berlin"}}},
+            {"recurrence", {rule}},
+            {"reminders", {{"useDefault", true}}}};
+}
+
+// The alarm times the host received, as local "day hh:mm" texts, in order.
+std::vector<std::string> AlarmTimes(const std::vector<test::ReceivedAlarm>& alarms) {
+    std::vector<std::string> times;
+    for (const auto& alarm : alarms) {
+        const DateParts date = DecodeDate(alarm.alarmTime);
+        const TimeParts time = DecodeTime(alarm.alarmTime);
+        times.push_back(std::to_string(date.day) + " " + std::to_string(time.hour) + ":" + std::to_string(time.minute));
+    }
+    return times;
+}
+
+// A calendar that never changes after its first fetch: the series are rolled forward by the scheduler itself, and
+// a daily and an hourly one remind every time for a week (the calendar's default: a popup 10 minutes ahead).
+TEST_F(ProviderTest, AnUnchangedCalendarRemindsOfItsSeriesForAWeek) {
+    FakeGoogle::Shared().Drive("changes",
+                               {{"calendar", "generated-0@fake"},
+                                {"items",
+                                 {SeriesEvent("daily", "2024-03-01T10:00:00+01:00", "RRULE:FREQ=DAILY"),
+                                  SeriesEvent("hourly", "2024-03-01T10:30:00+01:00", "RRULE:FREQ=HOURLY")}}});
+    Start(SettingsMessage("generated-0@fake", "lifetime-3600", 1440));
+    AwaitHandOver(1);
+    manualLoop_.Advance(7 * 24h);
+
+    std::vector<std::string> expected;
+    for (int hour = 0; hour < 7 * 24; ++hour) {
+        const TDateTime at = kStart + 20 * kOneMinute + hour * kOneHour;
+        expected.push_back(std::to_string(DecodeDate(at).day) + " " + std::to_string(DecodeTime(at).hour) + ":20");
+        if (hour % 24 == 0) {
+            expected.push_back(std::to_string(DecodeDate(at).day) + " 9:50");
+        }
+    }
+    std::vector<std::string> received = AlarmTimes(host_->alarms_);
+    std::sort(received.begin(), received.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(log_.CountHandOvers(), 1) << "the calendar changed after all";
+}
+
 TEST_F(ProviderTest, ProviderReleasedMidRequestAbandonsItAndTouchesNothing) {
     // The fake answers "slow@fake" after a minute: the worker can only end in time by abandoning the request.
     FakeGoogle slowGoogle({"--slow-seconds", "60"});

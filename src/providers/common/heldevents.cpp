@@ -6,14 +6,16 @@
 
 namespace pellmara {
 
-void HeldEvents::Replace(ProviderCache& fresh, TDateTime now,
-                         const std::function<void(const std::vector<DueAlarm>& due)>& report) {
+std::vector<DueAlarm> HeldEvents::Replace(ProviderCache& fresh, TDateTime now) {
     // The fresh scheduler holds only what falls due from its build on: what fell due before is the previous one's.
-    report(TakeDueAlarms(now));
+    std::vector<DueAlarm> due = TakeDueAlarms(now);
     if (cache_.Alarms && fresh.Alarms) {
         fresh.Alarms->TakeDueAlarms(cache_.Alarms->ReportedThrough());
     }
     std::swap(cache_, fresh);
+    const std::vector<DueAlarm> fromFresh = TakeDueAlarms(now);
+    due.insert(due.end(), fromFresh.begin(), fromFresh.end());
+    return due;
 }
 
 std::vector<DueAlarm> HeldEvents::TakeDueAlarms(TDateTime now) {

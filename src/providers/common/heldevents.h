@@ -6,7 +6,6 @@
 #include "model/calendareventlist.h"
 #include "model/calendarinfo.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,12 +29,11 @@ public:
     // The number of held events; 0 while nothing is held.
     int Count() const { return Held() ? cache_.Events->Count() : 0; }
 
-    // First hands report the alarms the previous scheduler holds due at now, while their events are still held
-    // (none while nothing is held); then takes the fresh cache and leaves the previous one in its place (for the
-    // worker to free). The fresh scheduler, built a moment ago, drops what the previous one has handed out: no
-    // reminder is lost or repeated.
-    void Replace(ProviderCache& fresh, TDateTime now,
-                 const std::function<void(const std::vector<DueAlarm>& due)>& report);
+    // Takes the fresh cache and leaves the previous one in its place (for the worker to free). Returns the alarms due
+    // at now: first those the previous scheduler holds, while their events are still held, then those the fresh one
+    // holds (missed while the program was off, or due since it was built). The fresh scheduler, built a moment ago,
+    // drops what the previous one has handed out: no reminder is lost or repeated.
+    std::vector<DueAlarm> Replace(ProviderCache& fresh, TDateTime now);
     // Removes and returns the alarms due at now (alarm time not after it), the last record first; none while nothing
     // is held.
     std::vector<DueAlarm> TakeDueAlarms(TDateTime now);

@@ -54,7 +54,7 @@ std::string HeldEventsProvider::GetEvent(const std::string& eventId, const std::
 
 void HeldEventsProvider::HandOver(ProviderCache& fresh) {
     // Alarms that fell due since the last check are reported by the scheduler that holds them, before it goes.
-    held_.Replace(fresh, loop_.Clock().Now(), [this](const std::vector<DueAlarm>& due) { Report(due); });
+    Report(held_.Replace(fresh, loop_.Clock().Now()));
     GetLog().Debug(calendarId_ + ": " + std::to_string(held_.Count()) + " events handed over");
     // The days on show get the new events at once, not at the next request.
     if (requestedDays_) {
@@ -67,8 +67,8 @@ void HeldEventsProvider::Answer(const RequestedDays& days) {
 }
 
 void HeldEventsProvider::Report(const std::vector<DueAlarm>& alarms) {
-    for (const DueAlarm& alarm : alarms) {
-        host_->ReceiveAlarm(calendarId_, alarm.EventId, alarm.OriginalStart, alarm.AlarmTime, alarm.EventStart);
+    if (!alarms.empty()) {
+        host_->ReceiveAlarms(calendarId_, alarms);
     }
 }
 

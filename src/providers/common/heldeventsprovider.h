@@ -41,9 +41,9 @@ public:
     // The calendar id of the settings that started the current worker; empty before any did.
     std::string GetId() final { return calendarId_; }
 
-    // Run by the worker's hand-over on the main thread: reports the alarms the current scheduler holds due, takes
-    // the fresh cache and leaves the previous one in its place for the worker to free (the fresh scheduler drops
-    // what the previous one reported, see HeldEvents::Replace), logs "<calendar id>: <n> events handed over" and
+    // Run by the worker's hand-over on the main thread: takes the fresh cache, leaving the previous one in its place
+    // for the worker to free, reports the alarms due by either scheduler in one ReceiveAlarms (see
+    // HeldEvents::Replace), logs "<calendar id>: <n> events handed over" and
     // answers the days last asked for, if any.
     void HandOver(ProviderCache& fresh);
 

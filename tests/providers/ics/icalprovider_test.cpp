@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -110,6 +111,27 @@ TEST_F(ICalProviderTest, ADisplayAlarmIsReportedWhenDue) {
     EXPECT_EQ(host_->alarms_[0].substr(0, 5), "soon ");
     const auto text = nlohmann::json::parse(provider_->GetEvent("soon", ""));
     EXPECT_EQ(text["summary"], "Soon");
+}
+
+// A subscription answered 304 from its second pass on never hands over a new cache: the scheduler rolls its series
+// forward itself, and a daily and an hourly one remind every time for a week.
+TEST_F(ICalProviderTest, AnUnchangedSubscriptionRemindsOfItsSeriesForAWeek) {
+    const std::string alarm = "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT10M\nEND:VALARM\n";
+    const auto feed =
+        folder_.Write("feed.ics", Calendar(Event("daily", "Daily", "100000", "RRULE:FREQ=DAILY\n" + alarm) +
+                                           Event("hourly", "Hourly", "103000", "RRULE:FREQ=HOURLY\n" + alarm)));
+    FakeHttpsServer server("fake_ical.py", {"--data", feed.string()});
+    Start(server.BaseUrl() + "/feed.ics");
+    ASSERT_TRUE(RunUntil([&] { return !host_->statuses_.empty(); }));
+    loop_->Advance(std::chrono::hours(7 * 24));
+
+    std::map<std::string, int> counts;
+    for (const std::string& received : host_->alarms_) {
+        ++counts[received.substr(0, received.find(' '))];
+    }
+    // Daily: 09:50 on the 14th to the 20th; hourly: 10:20 on the 14th to 08:20 on the 21st.
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"daily", 7}, {"hourly", 167}}));
+    EXPECT_EQ(host_->events_.size(), 1u) << "the calendar was built again";
 }
 
 TEST_F(ICalProviderTest, AFileThatIsMissingIsReportedOnce) {
