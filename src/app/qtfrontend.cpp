@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "app/trayapplication.h"
 #include "demo/samplecalendar.h"
+#include "platform/canberrasoundplayer.h"
 #include "platform/qt/openurl.h"
 #include "view/taskbar.h"
 
@@ -48,17 +49,7 @@ QtFrontend::QtFrontend(AppController& core, DesktopServices desktop, CalendarPag
     Tray->OnShowCalendar = [this](QRect iconGeometry) { TrayIconClick(iconGeometry); };
     Tray->OnMenuClick = [this](const QAction& item) { MenuClick(item); };
 
-    Notification = std::make_unique<ReminderPopups>(*SkinManager, core.Localization(), [](QSize size) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect bounds = screen != nullptr ? screen->geometry() : QRect(0, 0, size.width(), size.height());
-        return PlaceBesideTaskbar(GetTaskbarPosition(), bounds, size);
-    });
-    Notification->SetDisplayTime(ReminderPopups::kProgramDisplayTime);
-    // A panel at the top opens the popups under it, so they stack downwards.
-    Notification->StackUpward = GetTaskbarPosition().Edge != TaskbarEdge::Top;
-    EventWindows = std::make_unique<EventDetailsWindows>(core.Localization());
-    // The alarm's provider is not named with it, so the details go without the calendar's name.
-    Notification->OnOpenEvent = [this](const std::string& eventText) { EventWindows->Show({}, eventText); };
+    MakeReminderOutlets();
     MakeUpdateWindows(std::move(update));
 
     if (!desktop_.NotificationAreaAvailable()) {
@@ -74,10 +65,41 @@ QtFrontend::~QtFrontend() {
     UpdateForm.reset();
     SettingsForm.reset();
     EventWindows.reset();
+    DesktopNotices.reset();
     Notification.reset();
+    ReminderChime.reset();
+    Sound.reset();
     Tray.reset();
     CalendarForm.reset();
     SkinManager.reset();
+}
+
+void QtFrontend::MakeReminderOutlets() {
+    AppController& core = core_;
+    Notification = std::make_unique<ReminderPopups>(*SkinManager, core.Localization(), [](QSize size) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect bounds = screen != nullptr ? screen->geometry() : QRect(0, 0, size.width(), size.height());
+        return PlaceBesideTaskbar(GetTaskbarPosition(), bounds, size);
+    });
+    Notification->SetDisplayTime(ReminderPopups::kProgramDisplayTime);
+    Notification->Now = [&clock = core.Clock()] { return clock.Now(); };
+    // A panel at the top opens the popups under it, so they stack downwards.
+    Notification->StackUpward = GetTaskbarPosition().Edge != TaskbarEdge::Top;
+    EventWindows = std::make_unique<EventDetailsWindows>(core.Localization());
+    // The alarm's provider is not named with it, so the details go without the calendar's name.
+    const auto openEvent = [this](const std::string& eventText) { EventWindows->Show({}, eventText); };
+    Notification->OnOpenEvent = openEvent;
+
+    Sound = std::make_unique<CanberraSoundPlayer>("Pellmara");
+    ReminderChime = std::make_unique<ReminderSound>(*Sound, core.Settings().Common());
+    Notification->OnReminderShown = [this] { ReminderChime->Play(); };
+
+    DesktopNotices = std::make_unique<DesktopNotifications>(core.Localization(), QDBusConnection::sessionBus());
+    DesktopNotices->OnShown = [this] { ReminderChime->Play(); };
+    DesktopNotices->OnOpenEvent = openEvent;
+    DesktopNotices->OnUndelivered = [this](TDateTime occurrenceStart, const std::string& eventText) {
+        Notification->Show(occurrenceStart, eventText);
+    };
 }
 
 void QtFrontend::MakeUpdateWindows(UpdateSettings update) {
@@ -131,6 +153,10 @@ void QtFrontend::TrayIconClick(QRect iconGeometry) {
 }
 
 void QtFrontend::ShowNotification(TDateTime occurrenceStart, const std::string& eventText) {
+    if (core_.Settings().Common().DesktopNotifications()) {
+        DesktopNotices->Show(occurrenceStart, eventText);
+        return;
+    }
     Notification->Show(occurrenceStart, eventText);
 }
 

@@ -3,8 +3,11 @@
 
 #include "app/trayicon.h"
 #include "core/appcontroller.h"
+#include "notify/desktopnotifications.h"
 #include "notify/eventdetailswindows.h"
 #include "notify/reminderpopups.h"
+#include "notify/remindersound.h"
+#include "platform/soundplayer.h"
 #include "settings/ui/settingsdialog.h"
 #include "update/ui/aboutdialog.h"
 #include "update/ui/updatedialog.h"
@@ -69,11 +72,14 @@ public:
     // Opens the options window (made on first use), or brings it to the front when it is open.
     void ShowSettings();
 
-
     std::unique_ptr<Skin> SkinManager;
     std::unique_ptr<CalendarWindow> CalendarForm;
     std::unique_ptr<TrayIcon> Tray;
     std::unique_ptr<ReminderPopups> Notification;
+    // Reminders go there while the option says so; what it cannot deliver becomes a popup.
+    std::unique_ptr<DesktopNotifications> DesktopNotices;
+    std::unique_ptr<SoundPlayer> Sound;
+    std::unique_ptr<ReminderSound> ReminderChime;
     std::unique_ptr<EventDetailsWindows> EventWindows;
     std::unique_ptr<SettingsDialog> SettingsForm;
     std::unique_ptr<UpdateDialog> UpdateForm;
@@ -81,6 +87,7 @@ public:
 
 private:
     void TellAboutDamagedFiles();
+    void MakeReminderOutlets();
     void MakeUpdateWindows(UpdateSettings update);
     // A tray balloon, or a message where there is no notification area.
     void Announce(const std::string& title, const std::string& text, QSystemTrayIcon::MessageIcon kind);

@@ -153,6 +153,12 @@ std::string BuildCalendarSettingsMessage(const CalendarEntry& calendar) {
     if (!calendar.source.empty()) {
         message["source"] = calendar.source;
     }
+    if (calendar.defaultreminder) {
+        message["defaultreminder"] = *calendar.defaultreminder;
+    }
+    if (calendar.mutereminders) {
+        message["mutereminders"] = true;
+    }
     return message.dump();
 }
 
@@ -162,13 +168,16 @@ CalendarSettingsMessage ReadCalendarSettingsMessage(const std::string& text) {
     if (!message.is_object()) {
         throw std::invalid_argument("calendar settings message is not a JSON object");
     }
+    const std::int64_t reminder = ReadClampedInteger(message, "defaultreminder", -1, -1, kMaxDefaultReminder);
     return {ReadText(message, "tokentype"),
             ReadText(message, "refreshcode"),
             ReadText(message, "calendarid"),
             static_cast<std::int64_t>(ReadInteger(message, "updateinterval", kProviderDefaultInterval)),
             ReadText(message, "clientid"),
             ReadText(message, "clientsecret"),
-            ReadText(message, "source")};
+            ReadText(message, "source"),
+            reminder >= 0 ? std::optional<int>(static_cast<int>(reminder)) : std::nullopt,
+            ReadBoolean(message, "mutereminders", false)};
 }
 
 std::string MessageDateText(TDateTime date, const FormatSettings& formats) {
