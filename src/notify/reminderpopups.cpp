@@ -161,11 +161,15 @@ void PopupWindowKind::BuildButtons(const Translations& localization) {
 
     btnSnooze_ = new QPushButton(ToQString(texts.btnSnooze), window_.get());
     btnSnooze_->setObjectName("btnSnooze");
-    auto* times = new QMenu(btnSnooze_);
-    times->setObjectName("snoozeTimes");
+    snoozeTimes_ = new QMenu(btnSnooze_);
+    snoozeTimes_->setObjectName("snoozeTimes");
     // Whether the occurrence has begun is decided as the menu opens.
-    QObject::connect(times, &QMenu::aboutToShow, window_.get(), [this] { FillSnoozeMenu(); });
-    btnSnooze_->setMenu(times);
+    QObject::connect(snoozeTimes_, &QMenu::aboutToShow, window_.get(), [this] { FillSnoozeMenu(); });
+    // Placed from the window's geometry: the button's own mapping to the screen reads the popup's position as the
+    // window's origin under some window managers, which put the menu in the screen's corner.
+    QObject::connect(btnSnooze_, &QPushButton::clicked, window_.get(), [this] {
+        snoozeTimes_->popup(window_->geometry().topLeft() + btnSnooze_->geometry().bottomLeft());
+    });
 
     int right = size.width() - kButtonMargin;
     for (QPushButton* button : {btnOpen_, btnSnooze_}) {
@@ -179,7 +183,7 @@ void PopupWindowKind::BuildButtons(const Translations& localization) {
 
 void PopupWindowKind::FillSnoozeMenu() {
     const LocaleTexts& texts = localization_.Texts();
-    QMenu& times = *btnSnooze_->menu();
+    QMenu& times = *snoozeTimes_;
     times.clear();
     for (const std::chrono::minutes time : kSnoozeTimes) {
         const std::string caption = time == std::chrono::hours(1)

@@ -8,6 +8,7 @@
 #include "view/skin.h"
 #include "view/skinnedwindow.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
 #include <QPushButton>
@@ -106,6 +107,7 @@ public:
     PopupWindow& Window() { return *window_; }
     QPushButton& CloseButton() { return *btnClose_; }
     QPushButton& SnoozeButton() { return *btnSnooze_; }
+    QMenu& SnoozeMenu() { return *snoozeTimes_; }
     QPushButton& OpenButton() { return *btnOpen_; }
     void Snooze(std::chrono::milliseconds time);
 
@@ -121,6 +123,7 @@ private:
     // Children of the window, which owns them.
     QPushButton* btnClose_ = nullptr;
     QPushButton* btnSnooze_ = nullptr;
+    QMenu* snoozeTimes_ = nullptr;
     QPushButton* btnOpen_ = nullptr;
     bool done_ = false;
 };

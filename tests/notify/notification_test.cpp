@@ -207,8 +207,7 @@ TEST_F(NotificationTest, ASnoozedPopupReturnsAsTheNewestAfterItsTime) {
     EXPECT_EQ(sounds, 2) << "each popup comes with its sound";
     PopupWindowKind& snoozed = *manager_.Popups()[0];
 
-    QMenu* times = snoozed.SnoozeButton().menu();
-    ASSERT_NE(times, nullptr);
+    QMenu* times = &snoozed.SnoozeMenu();
     times->actions()[2]->trigger();
     EXPECT_FALSE(snoozed.Window().isVisible());
     EXPECT_FALSE(snoozed.Window().Timer.isActive());
@@ -247,7 +246,7 @@ TEST_P(SnoozeMenuTest, OffersTheTimesInTheLanguageAndTheStartUntilItHasCome) {
     TDateTime now = GetParam().now;
     manager_.Now = [&now] { return now; };
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
-    QMenu& times = *manager_.Popups()[0]->SnoozeButton().menu();
+    QMenu& times = manager_.Popups()[0]->SnoozeMenu();
     EXPECT_EQ(MenuCaptions(times), GetParam().captions);
 
     // The menu is made anew each time it opens: once the start has come, it is no longer offered.
@@ -277,6 +276,18 @@ const SnoozeMenuRow kSnoozeMenuRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, SnoozeMenuTest, ::testing::ValuesIn(kSnoozeMenuRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(NotificationTest, TheSnoozeButtonOpensItsMenuUnderIt) {
+    // Inside the screen, where nothing moves the menu to keep it whole.
+    const QPoint place(100, 100);
+    ReminderPopups manager(skin_, localization_, [place](QSize) { return place; });
+    ASSERT_TRUE(manager.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    PopupWindowKind& popup = *manager.Popups()[0];
+    QTest::mouseClick(&popup.SnoozeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup.SnoozeMenu().isVisible(); }, 5000));
+    EXPECT_EQ(popup.SnoozeMenu().pos(), place + popup.SnoozeButton().geometry().bottomLeft());
+    popup.SnoozeMenu().hide();
+}
+
 TEST_F(NotificationTest, SnoozingUntilTheStartBringsThePopupBackAtTheStart) {
     std::vector<std::chrono::milliseconds> times;
     manager_.StartTimer = [&](QObject&, std::chrono::milliseconds time, std::function<void()>) {
@@ -285,7 +296,7 @@ TEST_F(NotificationTest, SnoozingUntilTheStartBringsThePopupBackAtTheStart) {
     TDateTime now = EncodeDateTime(2020, 1, 14, 9, 50, 30);
     manager_.Now = [&now] { return now; };
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
-    QMenu& menu = *manager_.Popups()[0]->SnoozeButton().menu();
+    QMenu& menu = manager_.Popups()[0]->SnoozeMenu();
     QAction* atStart = menu.findChild<QAction*>("snoozeAtStart");
     ASSERT_NE(atStart, nullptr);
 

@@ -1,7 +1,8 @@
 // Puts a reminder on the screen for review, in the language given, until it is ended:
 //   reminder_shots popup|desktop en-us|ru-ru
-// popup: the program's own popup with its snooze menu open, the occurrence ten minutes ahead; desktop: the same
-// reminder sent to the session bus's notification server. Run on a private X display; take the picture from there.
+// popup: the program's own popup, the occurrence ten minutes ahead, printing where its Snooze button is ("snooze x
+// y") for a click; desktop: the same reminder sent to the session bus's notification server. Run on a private X
+// display; take the picture from there.
 
 #include "fakes/temp_dir.h"
 #include "notify/desktopnotifications.h"
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <filesystem>
 #include <iostream>
 
@@ -59,8 +59,10 @@ int main(int argc, char** argv) {
         desktop.Show(start, event);
     } else {
         popups.Show(start, event);
-        QPushButton& snooze = popups.Popups()[0]->SnoozeButton();
-        QTimer::singleShot(300, &snooze, [&snooze] { snooze.showMenu(); });
+        // Where to click for the snooze menu, in screen coordinates.
+        const QPushButton& snooze = popups.Popups()[0]->SnoozeButton();
+        const QPoint centre = popups.Popups()[0]->Bounds().topLeft() + snooze.geometry().center();
+        std::cout << "snooze " << centre.x() << " " << centre.y() << "\n" << std::flush;
     }
     return QApplication::exec();
 }
