@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "app/trayapplication.h"
 #include "demo/samplecalendar.h"
+#include "platform/canberrasoundplayer.h"
 #include "platform/log.h"
 #include "platform/qt/openurl.h"
 #include "view/skinjson.h"
@@ -50,21 +51,7 @@ QtFrontend::QtFrontend(AppController& core, DesktopServices desktop, CalendarPag
     Tray->OnShowCalendar = [this](QRect iconGeometry) { TrayIconClick(iconGeometry); };
     Tray->OnMenuClick = [this](const QAction& item) { MenuClick(item); };
 
-    Notification = std::make_unique<ReminderPopups>(*SkinManager, core.Localization(), [](QSize size) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect bounds = screen != nullptr ? screen->geometry() : QRect(0, 0, size.width(), size.height());
-        return PlaceBesideTaskbar(GetTaskbarPosition(), bounds, size);
-    });
-    Notification->SetDisplayTime(ReminderPopups::kProgramDisplayTime);
-    // A panel at the top opens the popups under it, so they stack downwards.
-    Notification->StackUpward = GetTaskbarPosition().Edge != TaskbarEdge::Top;
-    EventWindows = std::make_unique<EventDetailsWindows>(core.Localization());
-    // The alarm's provider is not named with it, so the details go without the calendar's name.
-    Notification->OnOpenEvent = [this](const std::string& eventText) { EventWindows->Show({}, eventText); };
-    Notification->OnDismissReminder = [&core](const std::string& reminderId) { core.DismissReminder(reminderId); };
-    Notification->OnSnoozeReminder = [&core](const std::string& reminderId, std::chrono::minutes time) {
-        core.SnoozeReminder(reminderId, core.Clock().Now() + static_cast<double>(time.count()) * kOneMinute);
-    };
+    MakeReminderOutlets();
     MakeUpdateWindows(std::move(update));
 
     if (!desktop_.NotificationAreaAvailable()) {
@@ -80,10 +67,45 @@ QtFrontend::~QtFrontend() {
     UpdateForm.reset();
     SettingsForm.reset();
     EventWindows.reset();
+    DesktopNotices.reset();
     Notification.reset();
+    ReminderChime.reset();
+    Sound.reset();
     Tray.reset();
     CalendarForm.reset();
     SkinManager.reset();
+}
+
+void QtFrontend::MakeReminderOutlets() {
+    AppController& core = core_;
+    Notification = std::make_unique<ReminderPopups>(*SkinManager, core.Localization(), [](QSize size) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect bounds = screen != nullptr ? screen->geometry() : QRect(0, 0, size.width(), size.height());
+        return PlaceBesideTaskbar(GetTaskbarPosition(), bounds, size);
+    });
+    Notification->SetDisplayTime(ReminderPopups::kProgramDisplayTime);
+    Notification->Now = [&clock = core.Clock()] { return clock.Now(); };
+    // A panel at the top opens the popups under it, so they stack downwards.
+    Notification->StackUpward = GetTaskbarPosition().Edge != TaskbarEdge::Top;
+    EventWindows = std::make_unique<EventDetailsWindows>(core.Localization());
+    // The alarm's provider is not named with it, so the details go without the calendar's name.
+    const auto openEvent = [this](const std::string& eventText) { EventWindows->Show({}, eventText); };
+    Notification->OnOpenEvent = openEvent;
+    Notification->OnDismissReminder = [&core](const std::string& reminderId) { core.DismissReminder(reminderId); };
+    Notification->OnSnoozeReminder = [&core](const std::string& reminderId, std::chrono::milliseconds time) {
+        core.SnoozeReminder(reminderId, core.Clock().Now() + static_cast<double>(time.count()) / kMillisecondsPerDay);
+    };
+
+    Sound = std::make_unique<CanberraSoundPlayer>("Pellmara");
+    ReminderChime = std::make_unique<ReminderSound>(*Sound, core.Settings().Common());
+    Notification->OnReminderShown = [this] { ReminderChime->Play(); };
+
+    DesktopNotices = std::make_unique<DesktopNotifications>(core.Localization(), QDBusConnection::sessionBus());
+    DesktopNotices->OnShown = [this] { ReminderChime->Play(); };
+    DesktopNotices->OnOpenEvent = openEvent;
+    DesktopNotices->OnUndelivered = [this](TDateTime occurrenceStart, const std::string& eventText) {
+        Notification->Show(occurrenceStart, eventText);
+    };
 }
 
 void QtFrontend::MakeUpdateWindows(UpdateSettings update) {
@@ -158,6 +180,10 @@ void QtFrontend::TrayIconClick(QRect iconGeometry) {
 }
 
 void QtFrontend::ShowNotification(const ReminderNotice& notice) {
+    if (core_.Settings().Common().DesktopNotifications()) {
+        DesktopNotices->Show(notice.OccurrenceStart, notice.EventText);
+        return;
+    }
     Notification->Show(notice.OccurrenceStart, notice.EventText, static_cast<std::int32_t>(notice.ShowFor.count()),
                        notice.Id);
 }

@@ -3,8 +3,11 @@
 
 #include "app/trayicon.h"
 #include "core/appcontroller.h"
+#include "notify/desktopnotifications.h"
 #include "notify/eventdetailswindows.h"
 #include "notify/reminderpopups.h"
+#include "notify/remindersound.h"
+#include "platform/soundplayer.h"
 #include "settings/ui/settingsdialog.h"
 #include "update/ui/aboutdialog.h"
 #include "update/ui/updatedialog.h"
@@ -73,6 +76,10 @@ public:
     std::unique_ptr<CalendarWindow> CalendarForm;
     std::unique_ptr<TrayIcon> Tray;
     std::unique_ptr<ReminderPopups> Notification;
+    // Reminders go there while the option says so; what it cannot deliver becomes a popup.
+    std::unique_ptr<DesktopNotifications> DesktopNotices;
+    std::unique_ptr<SoundPlayer> Sound;
+    std::unique_ptr<ReminderSound> ReminderChime;
     std::unique_ptr<EventDetailsWindows> EventWindows;
     std::unique_ptr<SettingsDialog> SettingsForm;
     std::unique_ptr<UpdateDialog> UpdateForm;
@@ -82,6 +89,7 @@ private:
     void TellAboutDamagedFiles();
     // The data folder's skin, or the shipped one (told) when it cannot be read.
     std::unique_ptr<Skin> LoadSkin();
+    void MakeReminderOutlets();
     void MakeUpdateWindows(UpdateSettings update);
     // A tray balloon, or a message where there is no notification area.
     void Announce(const std::string& title, const std::string& text, QSystemTrayIcon::MessageIcon kind);

@@ -156,6 +156,12 @@ std::string BuildCalendarSettingsMessage(const CalendarEntry& calendar) {
     if (calendar.type == CalendarType::CalDav) {
         message["account"] = calendar.account;
     }
+    if (calendar.defaultreminder) {
+        message["defaultreminder"] = *calendar.defaultreminder;
+    }
+    if (calendar.mutereminders) {
+        message["mutereminders"] = true;
+    }
     return message.dump();
 }
 
@@ -165,6 +171,7 @@ CalendarSettingsMessage ReadCalendarSettingsMessage(const std::string& text) {
     if (!message.is_object()) {
         throw std::invalid_argument("calendar settings message is not a JSON object");
     }
+    const std::int64_t reminder = ReadClampedInteger(message, "defaultreminder", -1, -1, kMaxDefaultReminder);
     return {ReadText(message, "tokentype"),
             ReadText(message, "refreshcode"),
             ReadText(message, "calendarid"),
@@ -172,7 +179,9 @@ CalendarSettingsMessage ReadCalendarSettingsMessage(const std::string& text) {
             ReadText(message, "clientid"),
             ReadText(message, "clientsecret"),
             ReadText(message, "source"),
-            ReadText(message, "account")};
+            ReadText(message, "account"),
+            reminder >= 0 ? std::optional<int>(static_cast<int>(reminder)) : std::nullopt,
+            ReadBoolean(message, "mutereminders", false)};
 }
 
 std::string MessageDateText(TDateTime date, const FormatSettings& formats) {

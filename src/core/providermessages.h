@@ -7,6 +7,7 @@
 #include "platform/formatsettings.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pellmara {
@@ -22,13 +23,17 @@ struct CalendarSettingsMessage {
     std::string clientsecret;
     std::string source;  // an iCalendar calendar's file path or subscription address, a CalDAV collection's address
     std::string account; // a CalDAV calendar's user name
+    std::optional<int> defaultreminder; // see CalendarEntry
+    bool mutereminders = false;
 };
 
 // {"tokentype", "refreshcode", "calendarid", "updateinterval"} of a configured calendar, in this order, followed by
 // "clientid" and "clientsecret" when the calendar has a client of its own, "source" when it reads a file or an
-// address, and "account" (the user name) for a CalDAV calendar.
+// address, "account" (the user name) for a CalDAV calendar, and the calendar's reminder choice: "defaultreminder"
+// when it has one, "mutereminders" when set.
 std::string BuildCalendarSettingsMessage(const CalendarEntry& calendar);
-// Absent or mistyped members read as empty texts and 17 minutes. Throws std::invalid_argument when the text is not
+// Absent or mistyped members read as empty texts, 17 minutes, no default reminder (also for a negative one) and not
+// muted. Throws std::invalid_argument when the text is not
 // a JSON object.
 CalendarSettingsMessage ReadCalendarSettingsMessage(const std::string& text);
 

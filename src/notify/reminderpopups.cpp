@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace pellmara {
@@ -77,6 +78,10 @@ std::string PopupDatePattern(const FormatSettings& settings) {
 
 std::string PopupDateText(TDateTime start, const FormatSettings& settings) {
     return FormatDateTime(PopupDatePattern(settings), start, settings);
+}
+
+std::chrono::milliseconds TimeUntil(TDateTime start, TDateTime now) {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil((start - now) * kMillisecondsPerDay)));
 }
 
 FormatSettings WithMonthNamesOf(FormatSettings settings, const std::string& language) {
@@ -156,13 +161,15 @@ void PopupWindowKind::BuildButtons(const Translations& localization) {
 
     btnSnooze_ = new QPushButton(ToQString(texts.btnSnooze), window_.get());
     btnSnooze_->setObjectName("btnSnooze");
-    auto* times = new QMenu(btnSnooze_);
-    for (const std::chrono::minutes time : kSnoozeTimes) {
-        const std::string caption =
-            time.count() % 60 == 0 ? texts.snoozeHour : FormatText(texts.snoozeMinutes, std::to_string(time.count()));
-        times->addAction(ToQString(caption), window_.get(), [this, time] { Snooze(time); });
-    }
-    btnSnooze_->setMenu(times);
+    snoozeTimes_ = new QMenu(btnSnooze_);
+    snoozeTimes_->setObjectName("snoozeTimes");
+    // Whether the occurrence has begun is decided as the menu opens.
+    QObject::connect(snoozeTimes_, &QMenu::aboutToShow, window_.get(), [this] { FillSnoozeMenu(); });
+    // Placed from the window's geometry: the button's own mapping to the screen reads the popup's position as the
+    // window's origin under some window managers, which put the menu in the screen's corner.
+    QObject::connect(btnSnooze_, &QPushButton::clicked, window_.get(), [this] {
+        snoozeTimes_->popup(window_->geometry().topLeft() + btnSnooze_->geometry().bottomLeft());
+    });
 
     int right = size.width() - kButtonMargin;
     for (QPushButton* button : {btnOpen_, btnSnooze_}) {
@@ -174,7 +181,27 @@ void PopupWindowKind::BuildButtons(const Translations& localization) {
     }
 }
 
-void PopupWindowKind::Snooze(std::chrono::minutes time) {
+void PopupWindowKind::FillSnoozeMenu() {
+    const LocaleTexts& texts = localization_.Texts();
+    QMenu& times = *snoozeTimes_;
+    times.clear();
+    for (const std::chrono::minutes time : kSnoozeTimes) {
+        const std::string caption = time == std::chrono::hours(1)
+                                        ? texts.snoozeHour
+                                        : localization_.CountText(texts.Plurals.snoozeMinutes, time.count());
+        times.addAction(ToQString(caption), window_.get(), [this, time] { Snooze(time); });
+    }
+    if (Now && TimeUntil(Start, Now()).count() > 0) {
+        times.addSeparator();
+        QAction* atStart = times.addAction(ToQString(texts.snoozeAtStart), window_.get(), [this] {
+            // The start may have come while the menu was open: then the popup comes back at once.
+            Snooze(std::max(TimeUntil(Start, Now()), std::chrono::milliseconds(0)));
+        });
+        atStart->setObjectName("snoozeAtStart");
+    }
+}
+
+void PopupWindowKind::Snooze(std::chrono::milliseconds time) {
     window_->Timer.stop();
     Close();
     if (OnSnooze) {
@@ -198,6 +225,7 @@ QSize PopupWindowKind::Size() const {
 
 void PopupWindowKind::Show() {
     window_->Timer.start(DisplayTime);
+    FillSnoozeMenu();
     window_->Buffer =
         BuildPopupPicture(skin_.Notification, {Summary, Description},
                           PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.Id())));
@@ -226,9 +254,10 @@ ReminderPopups::ReminderPopups(const Skin& skin, const Translations& localizatio
     : skin_(skin)
     , localization_(localization)
     , placement_(std::move(placement)) {
-    StartTimer = [](QObject& context, std::chrono::minutes time, std::function<void()> action) {
-        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(time), &context, std::move(action));
+    StartTimer = [](QObject& context, std::chrono::milliseconds time, std::function<void()> action) {
+        QTimer::singleShot(time, &context, std::move(action));
     };
+    Now = [] { return SystemClock().Now(); };
 }
 
 ReminderPopups::~ReminderPopups() = default;
@@ -252,7 +281,8 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
     auto popup = std::make_unique<PopupWindowKind>(skin_, localization_);
     popup->DisplayTime = displayTime.value_or(displayTime_);
     popup->OnClose = [this](PopupWindowKind& sender) { PopupClosed(sender); };
-    popup->OnSnooze = [this](PopupWindowKind& sender, std::chrono::minutes time) { Snoozed(sender, time); };
+    popup->OnSnooze = [this](PopupWindowKind& sender, std::chrono::milliseconds time) { Snoozed(sender, time); };
+    popup->Now = [this] { return Now(); };
     popup->OnOpen = [this](PopupWindowKind& sender) {
         if (OnOpenEvent) {
             OnOpenEvent(sender.EventText);
@@ -267,6 +297,9 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
     popups_.push_back(std::move(popup));
     Restack(&shown);
     shown.Show();
+    if (OnReminderShown) {
+        OnReminderShown();
+    }
     return true;
 }
 
@@ -284,7 +317,7 @@ void ReminderPopups::Restack(const PopupWindowKind* incoming) {
     }
 }
 
-void ReminderPopups::Snoozed(PopupWindowKind& popup, std::chrono::minutes time) {
+void ReminderPopups::Snoozed(PopupWindowKind& popup, std::chrono::milliseconds time) {
     if (!popup.ReminderId.empty() && OnSnoozeReminder) {
         // The program brings it back, also after a restart.
         OnSnoozeReminder(popup.ReminderId, time);
@@ -303,6 +336,9 @@ void ReminderPopups::Snoozed(PopupWindowKind& popup, std::chrono::minutes time) 
         std::rotate(held, held + 1, popups_.end());
         Restack(popups_.back().get());
         popups_.back()->Show();
+        if (OnReminderShown) {
+            OnReminderShown();
+        }
     });
 }
 

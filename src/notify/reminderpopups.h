@@ -8,6 +8,7 @@
 #include "view/skin.h"
 #include "view/skinnedwindow.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
 #include <QPushButton>
@@ -62,9 +63,12 @@ protected:
     void FormMouseDown() override;
 };
 
-// The lead times a popup can be snoozed by.
+// The lead times a popup can be snoozed by; until its occurrence begins it can also be snoozed until the start.
 inline constexpr std::chrono::minutes kSnoozeTimes[] = {std::chrono::minutes(5), std::chrono::minutes(10),
                                                         std::chrono::minutes(15), std::chrono::hours(1)};
+
+// The time from now until the start, rounded up to a whole millisecond; zero or less once the start has come.
+std::chrono::milliseconds TimeUntil(TDateTime start, TDateTime now);
 
 class PopupWindowKind {
 public:
@@ -85,9 +89,11 @@ public:
     // only after the call has returned (the call comes from the window's own event handling).
     std::function<void(PopupWindowKind& sender)> OnClose;
     // The popup was hidden to come back after that time.
-    std::function<void(PopupWindowKind& sender, std::chrono::minutes time)> OnSnooze;
+    std::function<void(PopupWindowKind& sender, std::chrono::milliseconds time)> OnSnooze;
     // The user asked for the event's details.
     std::function<void(PopupWindowKind& sender)> OnOpen;
+    // The local time now, which decides whether the occurrence has begun.
+    std::function<TDateTime()> Now;
 
     QRect Bounds() const;
     void MoveTo(QPoint topLeft);
@@ -102,12 +108,15 @@ public:
     PopupWindow& Window() { return *window_; }
     QPushButton& CloseButton() { return *btnClose_; }
     QPushButton& SnoozeButton() { return *btnSnooze_; }
+    QMenu& SnoozeMenu() { return *snoozeTimes_; }
     QPushButton& OpenButton() { return *btnOpen_; }
-    void Snooze(std::chrono::minutes time);
+    void Snooze(std::chrono::milliseconds time);
 
 private:
     void Done();
     void BuildButtons(const Translations& localization);
+    // The snooze times, and "at start" while the occurrence has not begun.
+    void FillSnoozeMenu();
 
     const Skin& skin_;
     const Translations& localization_;
@@ -115,6 +124,7 @@ private:
     // Children of the window, which owns them.
     QPushButton* btnClose_ = nullptr;
     QPushButton* btnSnooze_ = nullptr;
+    QMenu* snoozeTimes_ = nullptr;
     QPushButton* btnOpen_ = nullptr;
     bool done_ = false;
 };
@@ -151,19 +161,23 @@ public:
     // Pixels between two stacked popups.
     static constexpr int kStackGap = 8;
     // Runs the action once the time has passed, unless the context is gone by then; tests replace it.
-    std::function<void(QObject& context, std::chrono::minutes time, std::function<void()> action)> StartTimer;
+    std::function<void(QObject& context, std::chrono::milliseconds time, std::function<void()> action)> StartTimer;
+    // The local time now; tests replace it.
+    std::function<TDateTime()> Now;
     // "Open" on a popup, with the event text the popup was made from.
     std::function<void(const std::string& eventText)> OnOpenEvent;
     // A popup with a reminder id was closed (clicked away or timed out); or snoozed, which then is left to the
     // handler to bring back: the popup is released.
     std::function<void(const std::string& reminderId)> OnDismissReminder;
-    std::function<void(const std::string& reminderId, std::chrono::minutes time)> OnSnoozeReminder;
+    std::function<void(const std::string& reminderId, std::chrono::milliseconds time)> OnSnoozeReminder;
+    // A reminder came up: a new popup, or a snoozed one back (the sound goes here).
+    std::function<void()> OnReminderShown;
 
 private:
     // Places the shown popups and the incoming one (the newest), the newest where placement says and each older one
     // beside the one after it.
     void Restack(const PopupWindowKind* incoming = nullptr);
-    void Snoozed(PopupWindowKind& popup, std::chrono::minutes time);
+    void Snoozed(PopupWindowKind& popup, std::chrono::milliseconds time);
     void PopupClosed(PopupWindowKind& popup);
     // Releases the popup once the event that reported it has been handled.
     void ReleaseLater(const PopupWindowKind& popup);

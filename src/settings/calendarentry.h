@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace pellmara {
 // Minutes between two refreshes: at least one, so a provider never asks in a tight loop, and at most a day.
 constexpr std::uint16_t kMinUpdateInterval = 1;
 constexpr std::uint16_t kMaxUpdateInterval = 1440;
+
+// The longest lead time a calendar's default reminder may have, in minutes (four weeks).
+constexpr int kMaxDefaultReminder = 40320;
 
 // An iCalendar calendar reads a file or a subscription URL; a CalDAV calendar one collection of a CalDAV server; a
 // local one (as older files write it) has no provider.
@@ -59,6 +63,11 @@ struct CalendarEntry {
     // private key, so settings.json holds it protected; an address that cannot be deciphered is kept as stored.
     std::string source;
     std::string unreadablesource;
+    // The lead time in minutes of the popup reminder that events without one get (0: at the start); none when
+    // absent. A Google calendar keeps its own defaults and never has one.
+    std::optional<int> defaultreminder;
+    // No reminder of the calendar pops up.
+    bool mutereminders = false;
 
     // How the user knows the calendar: its name, else its identifier.
     const std::string& DisplayName() const { return calendarname.empty() ? calendarid : calendarname; }

@@ -27,6 +27,14 @@ void GeneralOptions::SetOpacity(std::uint8_t value) {
     Target().opacity = value;
 }
 
+void GeneralOptions::SetReminderSound(bool value) {
+    Target().reminderSound = value;
+}
+
+void GeneralOptions::SetDesktopNotifications(bool value) {
+    Target().desktopNotifications = value;
+}
+
 void GeneralOptions::BeginTransaction() {
     pending_ = committed_;
     inTransaction_ = true;

@@ -1,5 +1,5 @@
 #pragma once
-// The four user options and their edit transaction: while an edit is open the setters change pending copies that
+// The user options and their edit transaction: while an edit is open the setters change pending copies that
 // Commit makes current and Rollback drops. Start-with-the-system reaches the desktop's autostart when it becomes
 // current: at once outside an edit, at Commit inside one, so a cancelled edit leaves the autostart entry alone.
 
@@ -19,12 +19,18 @@ public:
     const std::string& Language() const { return committed_.language; }
     bool StartWithOS() const { return committed_.startWithOS; }
     std::uint8_t Opacity() const { return committed_.opacity; } // in percent
+    // A reminder pops up with a short sound.
+    bool ReminderSound() const { return committed_.reminderSound; }
+    // Reminders go to the desktop's notification server instead of the program's own popups.
+    bool DesktopNotifications() const { return committed_.desktopNotifications; }
 
     void SetFirstDay(std::uint8_t value);
     void SetLanguage(const std::string& value);
     // Outside an edit the value is applied to the autostart entry at once (its result is not looked at).
     void SetStartWithOS(bool value);
     void SetOpacity(std::uint8_t value);
+    void SetReminderSound(bool value);
+    void SetDesktopNotifications(bool value);
 
     // Starts an edit from the committed values, dropping whatever an unfinished edit left.
     void BeginTransaction();
@@ -42,6 +48,8 @@ private:
         std::string language;
         bool startWithOS = false;
         std::uint8_t opacity = 0;
+        bool reminderSound = true;
+        bool desktopNotifications = false;
     };
     Values& Target() { return inTransaction_ ? pending_ : committed_; }
 

@@ -19,6 +19,8 @@ constexpr std::uint64_t kDefaultFirstDay = 0;
 constexpr bool kDefaultStartWithOS = true;
 constexpr std::uint64_t kDefaultOpacity = 100;
 constexpr std::int64_t kDefaultUpdateInterval = 15;
+constexpr bool kDefaultReminderSound = true;
+constexpr bool kDefaultDesktopNotifications = false;
 
 // Far above any real file; a bound so that a file that is no settings file cannot fill the memory.
 constexpr std::size_t kMaxSettingsFileSize = 16 * 1024 * 1024;
@@ -151,6 +153,8 @@ void SettingsStore::LoadSettings() {
     common_.SetStartWithOS(ReadBoolean(controls, "StartWithOS", kDefaultStartWithOS));
     common_.SetLanguage(ReadText(controls, "Language"));
     common_.SetOpacity(static_cast<std::uint8_t>(ReadInteger(controls, "Transparency", kDefaultOpacity)));
+    common_.SetReminderSound(ReadBoolean(controls, "ReminderSound", kDefaultReminderSound));
+    common_.SetDesktopNotifications(ReadBoolean(controls, "DesktopNotifications", kDefaultDesktopNotifications));
     LoadCalendars(document_->at("calendars"));
     ProtectPlainSecrets(document_->at("calendars"));
 }
@@ -231,6 +235,12 @@ void SettingsStore::LoadCalendars(const Json& calendars) {
         ReadStoredSecret(ReadText(element, "clientsecret"), calendar->clientsecret, calendar->unreadableclientsecret);
         ReadStoredSecret(ReadText(element, "source"), calendar->source, calendar->unreadablesource);
         calendar->signinneeded = !calendar->unreadablerefreshcode.empty() || !calendar->unreadableclientsecret.empty();
+        // Absent, of another type or negative: no default reminder.
+        const std::int64_t reminder = ReadClampedInteger(element, "defaultreminder", -1, -1, kMaxDefaultReminder);
+        if (reminder >= 0) {
+            calendar->defaultreminder = static_cast<int>(reminder);
+        }
+        calendar->mutereminders = ReadBoolean(element, "mutereminders", false);
         calendars_.push_back(std::move(calendar));
     }
     CheckUnreadableSecrets();
@@ -279,6 +289,13 @@ Json SettingsStore::CalendarToJson(const CalendarEntry& calendar) const {
                                ? SecretForFile(calendar.source, calendar.unreadablesource)
                                : (calendar.source.empty() ? calendar.unreadablesource : calendar.source);
     }
+    // Written only when chosen, so entries without a choice stay as older versions wrote them.
+    if (calendar.defaultreminder) {
+        object["defaultreminder"] = *calendar.defaultreminder;
+    }
+    if (calendar.mutereminders) {
+        object["mutereminders"] = true;
+    }
     return object;
 }
 
@@ -295,6 +312,8 @@ void SettingsStore::SaveSettings() {
     controls["StartWithOS"] = common_.StartWithOS();
     controls["Language"] = common_.Language();
     controls["Transparency"] = common_.Opacity();
+    controls["ReminderSound"] = common_.ReminderSound();
+    controls["DesktopNotifications"] = common_.DesktopNotifications();
 
     Json calendars = Json::array();
     for (const auto& calendar : calendars_) {

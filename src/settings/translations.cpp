@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "settings/pluralcategory.h"
 #include "settings/settingsstore.h"
 
 #include <algorithm>
@@ -14,9 +15,9 @@
 namespace pellmara {
 namespace {
 
-template <typename Texts> struct TextField {
+template <typename Texts, typename Text = std::string> struct TextField {
     const char* name;
-    std::string Texts::*field;
+    Text Texts::*field;
 };
 
 #define PELLMARA_TRANSLATE_FIELD(name, english) TextField<LocaleTexts>{#name, &LocaleTexts::name},
@@ -24,10 +25,15 @@ template <typename Texts> struct TextField {
 const std::vector<TextField<LocaleTexts>> kTranslateFields = {PELLMARA_TRANSLATE_TEXTS(PELLMARA_TRANSLATE_FIELD)};
 const std::vector<TextField<EventDetailsTexts>> kEventFormFields = {
     PELLMARA_EVENT_FORM_TEXTS(PELLMARA_EVENT_FORM_FIELD)};
+#define PELLMARA_PLURAL_FIELD(name, one, other) TextField<PluralTexts, PluralText>{#name, &PluralTexts::name},
+const std::vector<TextField<PluralTexts, PluralText>> kPluralFields = {PELLMARA_PLURAL_TEXTS(PELLMARA_PLURAL_FIELD)};
 #undef PELLMARA_TRANSLATE_FIELD
 #undef PELLMARA_EVENT_FORM_FIELD
+#undef PELLMARA_PLURAL_FIELD
 
 constexpr const char* kEventFormMember = "EventForm";
+constexpr const char* kPluralsMember = "Plurals";
+constexpr const char* kOtherForm = "other";
 constexpr const char* kEnglishCode = "en-us";
 
 std::string AsciiLower(std::string_view text) {
@@ -76,6 +82,53 @@ void ApplyTexts(const Json& object, const std::vector<TextField<Texts>>& fields,
     }
 }
 
+// The forms each plural text is written with, and its form "other" as the plain text of its name: older builds and
+// locale files without forms know only that one.
+void AddPluralMembers(std::vector<std::pair<std::string, Json>>& members, const PluralTexts& texts) {
+    std::vector<std::pair<std::string, Json>> plurals;
+    for (const auto& text : kPluralFields) {
+        const PluralText& plural = texts.*text.field;
+        Json forms = Json::object();
+        for (const auto& [category, form] : plural.Forms) {
+            forms[category] = form;
+        }
+        plurals.emplace_back(text.name, std::move(forms));
+        const auto other = plural.Forms.find(kOtherForm);
+        members.emplace_back(text.name, other != plural.Forms.end() ? other->second : std::string());
+    }
+    members.emplace_back(kPluralsMember, SortedObject(std::move(plurals)));
+}
+
+// A text named with forms takes all of them, replacing the ones it had; one named only by its plain text has that
+// as its one form.
+void ApplyPluralTexts(const Json& translate, PluralTexts& texts) {
+    const auto plurals = translate.find(kPluralsMember);
+    for (const auto& text : kPluralFields) {
+        PluralText& plural = texts.*text.field;
+        const Json* forms = nullptr;
+        if (plurals != translate.end() && plurals->is_object()) {
+            const auto found = plurals->find(text.name);
+            forms = found != plurals->end() && found->is_object() ? &*found : nullptr;
+        }
+        if (forms != nullptr) {
+            std::map<std::string, std::string, std::less<>> read;
+            for (const auto& [category, form] : forms->items()) {
+                if (form.is_string()) {
+                    read.emplace(category, form.get<std::string>());
+                }
+            }
+            if (!read.empty()) {
+                plural.Forms = std::move(read);
+                continue;
+            }
+        }
+        const auto plain = translate.find(text.name);
+        if (plain != translate.end() && plain->is_string()) {
+            plural.Forms = {{kOtherForm, plain->get<std::string>()}};
+        }
+    }
+}
+
 } // namespace
 
 std::string FormatText(std::string pattern, const std::string& value) {
@@ -94,6 +147,7 @@ LocaleTexts ReadLocaleTexts(const std::filesystem::path& file) {
     LocaleTexts texts;
     if (const auto found = locale.find("translate"); found != locale.end() && found->is_object()) {
         ApplyTexts(*found, kTranslateFields, texts);
+        ApplyPluralTexts(*found, texts.Plurals);
     }
     return texts;
 }
@@ -109,10 +163,20 @@ std::string Translations::Translate(std::string_view name) const {
     return found == TextIndex().end() ? std::string(name) : texts_.*found->second;
 }
 
+std::string Translations::CountText(const PluralText& text, std::int64_t count) const {
+    auto form = text.Forms.find(PluralCategoryOf(id_, count));
+    if (form == text.Forms.end()) {
+        form = text.Forms.find(kOtherForm);
+    }
+    // A text without a form for the count still shows the number rather than nothing.
+    return FormatText(form != text.Forms.end() ? form->second : std::string("%s"), std::to_string(count));
+}
+
 Json Translations::ToLocaleJson(const std::string& id, const std::string& languagename, const std::string& version,
                                 const LocaleTexts& texts) {
     auto translateMembers = TextMembers(kTranslateFields, texts);
     translateMembers.emplace_back(kEventFormMember, SortedObject(TextMembers(kEventFormFields, texts.EventForm)));
+    AddPluralMembers(translateMembers, texts.Plurals);
     return SortedObject({{"id", id},
                          {"languagename", languagename},
                          {"translate", SortedObject(std::move(translateMembers))},
@@ -160,6 +224,7 @@ void Translations::Apply(const Json& locale) {
         return;
     }
     ApplyTexts(*texts, kTranslateFields, texts_);
+    ApplyPluralTexts(*texts, texts_.Plurals);
     const auto eventForm = texts->find(kEventFormMember);
     if (eventForm != texts->end()) {
         ApplyTexts(*eventForm, kEventFormFields, texts_.EventForm);

@@ -4,8 +4,11 @@
 
 #include "settings/jsonread.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,10 +63,12 @@ class SettingsStore;
     X(MenuItem1, "New event")                                                                                          \
     X(btnSnooze, "Snooze")                                                                                             \
     X(btnOpenEvent, "Open")                                                                                            \
-    X(snoozeMinutes, "%s minutes")                                                                                     \
     X(snoozeHour, "1 hour")                                                                                            \
     X(remindersMore, "More reminders: %s")                                                                             \
     X(remindersMissed, "Missed reminders: %s")                                                                         \
+    X(snoozeAtStart, "At start")                                                                                       \
+    X(btnDismiss, "Dismiss")                                                                                           \
+    X(snoozeFor, "Snooze for %s")                                                                                      \
     X(noEvents, "No events")                                                                                           \
     X(noCalendars, "No calendars yet. Click here to add one.")                                                         \
     X(addSampleCalendar, "Add the sample calendar")                                                                    \
@@ -93,9 +98,18 @@ class SettingsStore;
     X(lblWeeksStart, "Weeks Start")                                                                                    \
     X(lblLanguage, "Language")                                                                                         \
     X(gpTransparency, "Transparency")                                                                                  \
+    X(gpReminders, "Reminders")                                                                                        \
+    X(chbReminderSound, "Play a sound when a reminder pops up")                                                        \
+    X(chbDesktopNotifications, "Show reminders as desktop notifications")                                              \
     X(gpCalendars, "Calendars")                                                                                        \
     X(gpSkins, "Skins")                                                                                                \
     X(btnAdd, "Add")                                                                                                   \
+    X(lblDefaultReminder, "Reminder for events without one")                                                           \
+    X(reminderNone, "None")                                                                                            \
+    X(reminderAtStart, "At the start")                                                                                 \
+    X(reminderHourBefore, "1 hour before")                                                                             \
+    X(reminderGoogleDefaults, "As set in Google Calendar")                                                             \
+    X(chbMuteReminders, "Mute reminders")                                                                              \
     X(btnDelete, "Delete")                                                                                             \
     X(btnNext, "Next")                                                                                                 \
     X(btnBack, "Back")                                                                                                 \
@@ -219,7 +233,24 @@ class SettingsStore;
     X(updateBadSignature, "The signature of the update's setup program is not valid, so it was not started.")          \
     X(updateStartFailed, "The setup program could not be started.")
 
+// The texts with a number: name, built-in English forms for the categories "one" and "other". A locale file gives
+// their forms in "translate" → "Plurals" → name, one text per category of its language, and the form "other" as the
+// plain text of that name too, which is what a locale file without forms gives.
+#define PELLMARA_PLURAL_TEXTS(X)                                                                                       \
+    X(snoozeMinutes, "%s minute", "%s minutes")                                                                        \
+    X(reminderMinutesBefore, "%s minute before", "%s minutes before")
+
+// A text with a number ("%s"), one form per CLDR plural category ("one", "few", "many", "other").
+struct PluralText {
+    std::map<std::string, std::string, std::less<>> Forms;
+};
+
 #define PELLMARA_DECLARE_TEXT(name, english) std::string name = english;
+#define PELLMARA_DECLARE_PLURAL_TEXT(name, one, other) PluralText name{{{"one", one}, {"other", other}}};
+
+struct PluralTexts {
+    PELLMARA_PLURAL_TEXTS(PELLMARA_DECLARE_PLURAL_TEXT)
+};
 
 struct EventDetailsTexts {
     PELLMARA_EVENT_FORM_TEXTS(PELLMARA_DECLARE_TEXT)
@@ -228,9 +259,11 @@ struct EventDetailsTexts {
 struct LocaleTexts {
     PELLMARA_TRANSLATE_TEXTS(PELLMARA_DECLARE_TEXT)
     EventDetailsTexts EventForm;
+    PluralTexts Plurals;
 };
 
 #undef PELLMARA_DECLARE_TEXT
+#undef PELLMARA_DECLARE_PLURAL_TEXT
 
 // The built-in English texts, overridden by those the locale file names. Throws std::runtime_error naming the file
 // when it cannot be read or holds no JSON object.
@@ -252,6 +285,9 @@ public:
     // The current text of that name, ASCII letter case ignored; the name itself when there is no such text.
     // The event details texts are not found this way.
     std::string Translate(std::string_view name) const;
+    // The text's form for the count in the current language, the count in place of its "%s"; the form "other"
+    // where the text has none for the count's category, the bare number where it has neither.
+    std::string CountText(const PluralText& text, std::int64_t count) const;
 
     // Loads locale_<code>.json from the locale folder; the en-us file is first written from the built-in texts when
     // it is missing. A missing file of another code, or a file that is not valid JSON, keeps the current texts and

@@ -1,5 +1,6 @@
 #include "core/providermessages.h"
 #include "fakes/recording_log.h"
+#include "fakes/tablerows.h"
 #include "settings/calendarentry.h"
 #include "settings/jsonread.h"
 
@@ -61,8 +62,53 @@ TEST(CalendarSettingsMessage, MissingMembersReadAsProviderDefaults) {
     EXPECT_EQ(message.refreshcode, "");
     EXPECT_EQ(message.updateinterval, 17);
     EXPECT_EQ(message.source, "");
+    EXPECT_EQ(message.defaultreminder, std::nullopt);
+    EXPECT_FALSE(message.mutereminders);
     EXPECT_THROW(ReadCalendarSettingsMessage("[]"), std::invalid_argument);
     EXPECT_THROW(ReadCalendarSettingsMessage("{\"refreshcode\":"), std::invalid_argument);
+}
+
+struct ReminderChoiceRow {
+    const char* name;
+    std::optional<int> defaultreminder;
+    bool mutereminders;
+    const char* members; // what the message adds after "source"
+};
+
+class ReminderChoiceTest : public ::testing::TestWithParam<ReminderChoiceRow> {};
+
+TEST_P(ReminderChoiceTest, TravelsToTheProviderOnlyWhenMade) {
+    CalendarEntry calendar;
+    calendar.type = CalendarType::ICalendar;
+    calendar.calendarid = "ical-0123456789abcdef";
+    calendar.source = "/home/user/team.ics";
+    calendar.defaultreminder = GetParam().defaultreminder;
+    calendar.mutereminders = GetParam().mutereminders;
+    const std::string text = BuildCalendarSettingsMessage(calendar);
+    EXPECT_EQ(text, std::string(R"({"tokentype":"","refreshcode":"","calendarid":"ical-0123456789abcdef",)"
+                                R"("updateinterval":15,"source":"/home/user/team.ics")") +
+                        GetParam().members + "}");
+    const CalendarSettingsMessage message = ReadCalendarSettingsMessage(text);
+    EXPECT_EQ(message.defaultreminder, GetParam().defaultreminder);
+    EXPECT_EQ(message.mutereminders, GetParam().mutereminders);
+}
+
+const ReminderChoiceRow kReminderChoiceRows[] = {
+    {"NoChoice", std::nullopt, false, ""},
+    {"AtTheStart", 0, false, R"(,"defaultreminder":0)"},
+    {"AnHourAhead", 60, false, R"(,"defaultreminder":60)"},
+    {"Muted", std::nullopt, true, R"(,"mutereminders":true)"},
+    {"Both", 10, true, R"(,"defaultreminder":10,"mutereminders":true)"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ReminderChoiceTest, ::testing::ValuesIn(kReminderChoiceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CalendarSettingsMessage, AnUnusableDefaultReminderIsNone) {
+    for (const char* text :
+         {R"({"defaultreminder":-5})", R"({"defaultreminder":"10"})", R"({"defaultreminder":1.5})"}) {
+        EXPECT_EQ(ReadCalendarSettingsMessage(text).defaultreminder, std::nullopt) << text;
+    }
+    EXPECT_EQ(ReadCalendarSettingsMessage(R"({"defaultreminder":99999999})").defaultreminder, kMaxDefaultReminder);
 }
 
 class EventMessagesTest : public ::testing::TestWithParam<const char*> {

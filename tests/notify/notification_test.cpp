@@ -184,23 +184,30 @@ TEST_F(NotificationTest, ATopPanelStacksDownwards) {
     EXPECT_EQ(first.Bounds().topLeft(), kCorner + QPoint(0, first.Size().height() + ReminderPopups::kStackGap));
 }
 
+std::vector<std::string> MenuCaptions(const QMenu& menu) {
+    std::vector<std::string> captions;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator()) {
+            captions.push_back(action->text().toStdString());
+        }
+    }
+    return captions;
+}
+
 TEST_F(NotificationTest, ASnoozedPopupReturnsAsTheNewestAfterItsTime) {
-    std::vector<std::pair<std::chrono::minutes, std::function<void()>>> timers;
-    manager_.StartTimer = [&](QObject&, std::chrono::minutes time, std::function<void()> action) {
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
+    manager_.StartTimer = [&](QObject&, std::chrono::milliseconds time, std::function<void()> action) {
         timers.emplace_back(time, std::move(action));
     };
+    int sounds = 0;
+    manager_.OnReminderShown = [&sounds] { ++sounds; };
     manager_.SetDisplayTime(ReminderPopups::kProgramDisplayTime);
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Snoozed"})"));
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Other"})"));
+    EXPECT_EQ(sounds, 2) << "each popup comes with its sound";
     PopupWindowKind& snoozed = *manager_.Popups()[0];
 
-    QMenu* times = snoozed.SnoozeButton().menu();
-    ASSERT_NE(times, nullptr);
-    std::vector<std::string> captions;
-    for (const QAction* time : times->actions()) {
-        captions.push_back(time->text().toStdString());
-    }
-    EXPECT_EQ(captions, (std::vector<std::string>{"5 minutes", "10 minutes", "15 minutes", "1 hour"}));
+    QMenu* times = &snoozed.SnoozeMenu();
     times->actions()[2]->trigger();
     EXPECT_FALSE(snoozed.Window().isVisible());
     EXPECT_FALSE(snoozed.Window().Timer.isActive());
@@ -209,13 +216,95 @@ TEST_F(NotificationTest, ASnoozedPopupReturnsAsTheNewestAfterItsTime) {
     QCoreApplication::processEvents();
     ASSERT_EQ(manager_.Popups().size(), 2u) << "a snoozed popup is kept";
 
+    EXPECT_EQ(sounds, 2) << "snoozing is silent";
     timers[0].second();
+    EXPECT_EQ(sounds, 3) << "its return is not";
     ASSERT_EQ(manager_.Popups().back().get(), &snoozed);
     EXPECT_TRUE(snoozed.Window().isVisible());
     EXPECT_TRUE(snoozed.Window().Timer.isActive());
     EXPECT_EQ(snoozed.Bounds().topLeft(), kCorner) << "back by the panel";
     EXPECT_EQ(manager_.Popups()[0]->Bounds().topLeft(),
               kCorner - QPoint(0, snoozed.Size().height() + ReminderPopups::kStackGap));
+}
+
+struct SnoozeMenuRow {
+    const char* name;
+    const char* language;
+    TDateTime now; // the occurrence starts at 10:00
+    std::vector<std::string> captions;
+};
+
+class SnoozeMenuTest : public NotificationTest, public ::testing::WithParamInterface<SnoozeMenuRow> {};
+
+TEST_P(SnoozeMenuTest, OffersTheTimesInTheLanguageAndTheStartUntilItHasCome) {
+    if (std::string(GetParam().language) != "en-us") {
+        Home().Write("data/locale/locale_" + std::string(GetParam().language) + ".json",
+                     ReadFile(std::filesystem::path(PELLMARA_SEED_LOCALE_DIR) /
+                              ("locale_" + std::string(GetParam().language) + ".json")));
+        localization_.SetLanguage(GetParam().language);
+    }
+    TDateTime now = GetParam().now;
+    manager_.Now = [&now] { return now; };
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    QMenu& times = manager_.Popups()[0]->SnoozeMenu();
+    EXPECT_EQ(MenuCaptions(times), GetParam().captions);
+
+    // The menu is made anew each time it opens: once the start has come, it is no longer offered.
+    now = EncodeDateTime(2020, 1, 14, 10, 0, 0);
+    emit times.aboutToShow();
+    EXPECT_EQ(MenuCaptions(times).size(), std::size(kSnoozeTimes));
+}
+
+const SnoozeMenuRow kSnoozeMenuRows[] = {
+    {"EnglishBeforeTheStart",
+     "en-us",
+     EncodeDateTime(2020, 1, 14, 9, 50, 0),
+     {"5 minutes", "10 minutes", "15 minutes", "1 hour", "At start"}},
+    {"EnglishAtTheStart",
+     "en-us",
+     EncodeDateTime(2020, 1, 14, 10, 0, 0),
+     {"5 minutes", "10 minutes", "15 minutes", "1 hour"}},
+    {"RussianBeforeTheStart",
+     "ru-ru",
+     EncodeDateTime(2020, 1, 14, 9, 59, 59),
+     {"5 минут", "10 минут", "15 минут", "1 час", "К началу события"}},
+    {"RussianAfterTheStart",
+     "ru-ru",
+     EncodeDateTime(2020, 1, 14, 10, 5, 0),
+     {"5 минут", "10 минут", "15 минут", "1 час"}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SnoozeMenuTest, ::testing::ValuesIn(kSnoozeMenuRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NotificationTest, TheSnoozeButtonOpensItsMenuUnderIt) {
+    // Inside the screen, where nothing moves the menu to keep it whole.
+    const QPoint place(100, 100);
+    ReminderPopups manager(skin_, localization_, [place](QSize) { return place; });
+    ASSERT_TRUE(manager.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    PopupWindowKind& popup = *manager.Popups()[0];
+    QTest::mouseClick(&popup.SnoozeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup.SnoozeMenu().isVisible(); }, 5000));
+    EXPECT_EQ(popup.SnoozeMenu().pos(), place + popup.SnoozeButton().geometry().bottomLeft());
+    popup.SnoozeMenu().hide();
+}
+
+TEST_F(NotificationTest, SnoozingUntilTheStartBringsThePopupBackAtTheStart) {
+    std::vector<std::chrono::milliseconds> times;
+    manager_.StartTimer = [&](QObject&, std::chrono::milliseconds time, std::function<void()>) {
+        times.push_back(time);
+    };
+    TDateTime now = EncodeDateTime(2020, 1, 14, 9, 50, 30);
+    manager_.Now = [&now] { return now; };
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    QMenu& menu = manager_.Popups()[0]->SnoozeMenu();
+    QAction* atStart = menu.findChild<QAction*>("snoozeAtStart");
+    ASSERT_NE(atStart, nullptr);
+
+    now = EncodeDateTime(2020, 1, 14, 9, 52, 0); // the menu stayed open a while
+    atStart->trigger();
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_EQ(times[0], std::chrono::minutes(8));
+    EXPECT_FALSE(manager_.Popups()[0]->Window().isVisible());
 }
 
 TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheEventTextAndClosesThePopup) {

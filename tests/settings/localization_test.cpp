@@ -1,4 +1,5 @@
 #include "fakes/recording_log.h"
+#include "fakes/tablerows.h"
 #include "settings/settings_fixture.h"
 #include "settings/translations.h"
 
@@ -13,6 +14,9 @@ namespace {
 constexpr std::size_t kBuiltInTextCount = 0 PELLMARA_TRANSLATE_TEXTS(PELLMARA_COUNT_TEXT);
 constexpr std::size_t kEventFormTextCount = 0 PELLMARA_EVENT_FORM_TEXTS(PELLMARA_COUNT_TEXT);
 #undef PELLMARA_COUNT_TEXT
+#define PELLMARA_COUNT_PLURAL_TEXT(name, one, other) +1
+constexpr std::size_t kPluralTextCount = 0 PELLMARA_PLURAL_TEXTS(PELLMARA_COUNT_PLURAL_TEXT);
+#undef PELLMARA_COUNT_PLURAL_TEXT
 
 namespace fs = std::filesystem;
 
@@ -39,8 +43,12 @@ TEST_F(LocalizationTest, FirstStartWritesTheEnglishFileAsShipped) {
     EXPECT_EQ(file["id"], "en-us");
     EXPECT_EQ(file["languagename"], "English");
     EXPECT_EQ(file["version"], "1");
-    EXPECT_EQ(file["translate"].size(), kBuiltInTextCount + 1) << "every built-in text and the event form";
+    EXPECT_EQ(file["translate"].size(), kBuiltInTextCount + kPluralTextCount + 2)
+        << "every built-in text, the plain form of each text with a number, the event form and the plural forms";
     EXPECT_EQ(file["translate"]["EventForm"].size(), kEventFormTextCount);
+    EXPECT_EQ(file["translate"]["Plurals"].size(), kPluralTextCount);
+    EXPECT_EQ(file["translate"]["Plurals"]["snoozeMinutes"]["one"], "%s minute");
+    EXPECT_EQ(file["translate"]["snoozeMinutes"], "%s minutes") << "the form \"other\" for older builds";
     EXPECT_EQ(file["translate"]["february"], "FEBRUARY");
     EXPECT_EQ(file["translate"]["version"], "Version: ");
     EXPECT_EQ(file["translate"]["EventForm"]["lblEventSummary"], "Summary: ");
@@ -138,7 +146,80 @@ TEST_F(LocalizationTest, ShippedRussianFileIsComplete) {
     for (const auto& [name, value] : english["translate"]["EventForm"].items()) {
         EXPECT_TRUE(russian["translate"]["EventForm"][name].is_string()) << name;
     }
+    for (const auto& [name, value] : english["translate"]["Plurals"].items()) {
+        for (const char* category : {"one", "few", "many", "other"}) {
+            EXPECT_TRUE(russian["translate"]["Plurals"][name][category].is_string()) << name << " " << category;
+        }
+    }
 }
+
+struct CountRow {
+    std::int64_t count;
+    const char* english;
+    const char* russian;
+};
+
+// The CLDR cardinal rules: English "one" for 1 only; Russian "one" for ..1 but not ..11, "few" for ..2-..4 but not
+// ..12-..14, "many" for the rest.
+const CountRow kCountRows[] = {
+    {0, "0 minutes", "0 минут"},        {1, "1 minute", "1 минуту"},
+    {2, "2 minutes", "2 минуты"},       {4, "4 minutes", "4 минуты"},
+    {5, "5 minutes", "5 минут"},        {11, "11 minutes", "11 минут"},
+    {12, "12 minutes", "12 минут"},     {14, "14 minutes", "14 минут"},
+    {21, "21 minutes", "21 минуту"},    {22, "22 minutes", "22 минуты"},
+    {25, "25 minutes", "25 минут"},     {101, "101 minutes", "101 минуту"},
+    {111, "111 minutes", "111 минут"},  {-1, "-1 minute", "-1 минуту"},
+    {-22, "-22 minutes", "-22 минуты"}, {1000001, "1000001 minutes", "1000001 минуту"},
+};
+
+TEST_F(LocalizationTest, CountsTakeThePluralFormsOfTheShippedLanguages) {
+    CopySeedLocale("ru-ru");
+    CopySeedLocale("en-us");
+    SettingsStore settings(Locations());
+    Translations localization(settings);
+    for (const CountRow& row : kCountRows) {
+        localization.SetLanguage("en-us");
+        EXPECT_EQ(localization.CountText(localization.Texts().Plurals.snoozeMinutes, row.count), row.english);
+        localization.SetLanguage("ru-ru");
+        EXPECT_EQ(localization.CountText(localization.Texts().Plurals.snoozeMinutes, row.count), row.russian);
+    }
+}
+
+struct PluralFileRow {
+    const char* name;
+    const char* code;
+    const char* translate; // the locale file's "translate" object
+    std::int64_t count;
+    const char* expected;
+};
+
+class PluralFileTest : public LocalizationTest, public ::testing::WithParamInterface<PluralFileRow> {};
+
+TEST_P(PluralFileTest, FormsComeFromTheFileWithTheirPlainTextAsFallback) {
+    WriteLocale(GetParam().code,
+                std::string(R"({"id":")") + GetParam().code + R"(","translate":)" + GetParam().translate + "}");
+    SettingsStore settings(Locations());
+    Translations localization(settings);
+    localization.SetLanguage(GetParam().code);
+    EXPECT_EQ(localization.CountText(localization.Texts().Plurals.snoozeMinutes, GetParam().count),
+              GetParam().expected);
+}
+
+const PluralFileRow kPluralFileRows[] = {
+    {"NoTextKeepsTheBuiltInForms", "de-de", R"({"mnuExit":"Beenden"})", 1, "1 minute"},
+    {"PlainTextOfAnOlderFileServesEveryCount", "de-de", R"({"snoozeMinutes":"%s Minuten"})", 1, "1 Minuten"},
+    {"FormsWinOverThePlainText", "de-de",
+     R"({"snoozeMinutes":"%s Minuten","Plurals":{"snoozeMinutes":{"one":"%s Minute","other":"%s Minuten"}}})", 1,
+     "1 Minute"},
+    {"AMissingCategoryTakesOther", "ru-ru", R"({"Plurals":{"snoozeMinutes":{"one":"%s минуту","other":"%s мин."}}})", 5,
+     "5 мин."},
+    {"FormsThatAreNoTextsAreIgnored", "de-de",
+     R"({"snoozeMinutes":"%s Minuten","Plurals":{"snoozeMinutes":{"one":1,"other":["x"]}}})", 1, "1 Minuten"},
+    {"NoFormForTheCountAndNoOtherGivesTheNumberAlone", "ru-ru", R"({"Plurals":{"snoozeMinutes":{"one":"%s минуту"}}})",
+     5, "5"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PluralFileTest, ::testing::ValuesIn(kPluralFileRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct UnusableLocaleCase {
     const char* name;

@@ -1,4 +1,5 @@
 #include "fakes/recording_log.h"
+#include "fakes/tablerows.h"
 #include "platform/autostart.h"
 #include "platform/dataprotection.h"
 #include "platform/paths.h"
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace pellmara {
@@ -197,7 +199,7 @@ TEST_F(SettingsTest, NoFileAndNoSeedGiveTheBuiltInValues) {
     settings.SaveSettings();
     const Json saved = Json::parse(ReadSettings());
     EXPECT_EQ(saved.dump(), R"({"controlsettings":{"FirstDay":0,"StartWithOS":false,"Language":"en-us",)"
-                            R"("Transparency":50},"calendars":[]})");
+                            R"("Transparency":50,"ReminderSound":true,"DesktopNotifications":false},"calendars":[]})");
 }
 
 struct ReadCase {
@@ -249,6 +251,78 @@ const ReadCase kReadCases[] = {
     {"CalendarThatIsNoObjectReadsAsDefaults", "{}", "42", 0, true, "", 100, 15, CalendarType::Local},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ReminderOptionsCase {
+    const char* name;
+    const char* controls;
+    bool sound;
+    bool desktop;
+};
+
+class ReminderOptionsTest : public SettingsTest, public ::testing::WithParamInterface<ReminderOptionsCase> {};
+
+TEST_P(ReminderOptionsTest, ReadsTheReminderOptionsWithTheirDefaultsAndKeepsThemThroughAnEdit) {
+    WriteSettings(std::string(R"({"controlsettings":)") + GetParam().controls + R"(,"calendars":[]})");
+    SettingsStore settings(Locations());
+    EXPECT_EQ(settings.Common().ReminderSound(), GetParam().sound);
+    EXPECT_EQ(settings.Common().DesktopNotifications(), GetParam().desktop);
+
+    settings.BeginEdit();
+    settings.Common().SetReminderSound(!GetParam().sound);
+    settings.Common().SetDesktopNotifications(!GetParam().desktop);
+    EXPECT_EQ(settings.Common().ReminderSound(), GetParam().sound) << "pending until committed";
+    settings.CommitEdit();
+    const SettingsStore reloaded(Locations());
+    EXPECT_EQ(reloaded.Common().ReminderSound(), !GetParam().sound);
+    EXPECT_EQ(reloaded.Common().DesktopNotifications(), !GetParam().desktop);
+}
+
+const ReminderOptionsCase kReminderOptionsCases[] = {
+    {"AbsentSoundOnDesktopOff", "{}", true, false},
+    {"Present", R"({"ReminderSound":false,"DesktopNotifications":true})", false, true},
+    {"WrongTypesReadAsAbsent", R"({"ReminderSound":0,"DesktopNotifications":"true"})", true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ReminderOptionsTest, ::testing::ValuesIn(kReminderOptionsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ReminderChoiceCase {
+    const char* name;
+    const char* calendar;
+    std::optional<int> defaultReminder;
+    bool muted;
+};
+
+class ReminderChoiceReadTest : public SettingsTest, public ::testing::WithParamInterface<ReminderChoiceCase> {};
+
+TEST_P(ReminderChoiceReadTest, ReadsTheCalendarsReminderChoiceAndWritesItBack) {
+    WriteSettings(std::string(R"({"controlsettings":{},"calendars":[)") + GetParam().calendar + "]}");
+    {
+        SettingsStore settings(Locations());
+        ASSERT_EQ(settings.Calendars().size(), 1u);
+        EXPECT_EQ(settings.Calendars()[0]->defaultreminder, GetParam().defaultReminder);
+        EXPECT_EQ(settings.Calendars()[0]->mutereminders, GetParam().muted);
+        settings.SaveSettings();
+    }
+    const Json saved = Json::parse(ReadSettings())["calendars"][0];
+    EXPECT_EQ(saved.contains("defaultreminder"), GetParam().defaultReminder.has_value())
+        << "no choice, no member: the entry stays as older versions wrote it";
+    EXPECT_EQ(saved.contains("mutereminders"), GetParam().muted);
+    const SettingsStore reloaded(Locations());
+    EXPECT_EQ(reloaded.Calendars()[0]->defaultreminder, GetParam().defaultReminder);
+    EXPECT_EQ(reloaded.Calendars()[0]->mutereminders, GetParam().muted);
+}
+
+const ReminderChoiceCase kReminderChoiceCases[] = {
+    {"NoChoice", R"({"type":"ical"})", std::nullopt, false},
+    {"Both", R"({"type":"ical","defaultreminder":10,"mutereminders":true})", 10, true},
+    {"AtTheStart", R"({"type":"ical","defaultreminder":0})", 0, false},
+    {"MutedGoogle", R"({"type":"google","mutereminders":true})", std::nullopt, true},
+    {"NegativeIsNone", R"({"defaultreminder":-10})", std::nullopt, false},
+    {"WrongTypesAreNone", R"({"defaultreminder":"10","mutereminders":"yes"})", std::nullopt, false},
+    {"AboveFourWeeksIsFourWeeks", R"({"defaultreminder":1000000})", kMaxDefaultReminder, false},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ReminderChoiceReadTest, ::testing::ValuesIn(kReminderChoiceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, SeedingCopiesTheWholeTreeAndLoadsTheCopy) {

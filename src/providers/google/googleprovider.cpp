@@ -42,7 +42,9 @@ void GoogleProvider::ApplySettings(const std::string& settings) {
          [this](const std::string& calendarId, const std::string& status) { Host().ReceiveStatus(calendarId, status); },
          [this](const std::string& calendarId, const std::string& refreshToken) {
              Host().ReceiveRefreshToken(calendarId, refreshToken);
-         }},
+         },
+         // Google calendars keep their own default reminders: only muting applies.
+         ReminderPolicy(std::nullopt, message.mutereminders)},
         [this](const std::string& /*calendarId*/, ProviderCache& cache) { HandOver(cache); },
         [this](const std::string& calendarId, const std::string& text) { Host().ReceiveError(calendarId, text); },
         std::move(control));

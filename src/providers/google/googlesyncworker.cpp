@@ -47,7 +47,7 @@ std::string FailureStatus(const GoogleApiError& error) {
 
 } // namespace
 
-ProviderCache BuildGoogleCache(const std::string& eventsText, const WallClock& clock) {
+ProviderCache BuildGoogleCache(const std::string& eventsText, const WallClock& clock, const ReminderPolicy& reminders) {
     using Json = nlohmann::json;
     // The calendar is the document's top level: its events are skipped while parsing instead of being built twice.
     const auto withoutEvents = [](int depth, Json::parse_event_t event, const Json& parsed) {
@@ -60,15 +60,17 @@ ProviderCache BuildGoogleCache(const std::string& eventsText, const WallClock& c
     // The list's own type: a JsonEventList adds only its reading to it.
     cache.Events = std::make_unique<CalendarEventList>(JsonEventList(eventsText));
     cache.Calendar->Events = cache.Events.get();
+    reminders.Apply(*cache.Calendar);
     cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
     return cache;
 }
 
-ProviderCache BuildGoogleCache(const GoogleEventStore& store, const WallClock& clock) {
+ProviderCache BuildGoogleCache(const GoogleEventStore& store, const WallClock& clock, const ReminderPolicy& reminders) {
     ProviderCache cache;
     cache.Calendar = store.Calendar();
     cache.Events = std::make_unique<CalendarEventList>(std::move(*store.Events()));
     cache.Calendar->Events = cache.Events.get();
+    reminders.Apply(*cache.Calendar);
     cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
     return cache;
 }
@@ -103,6 +105,7 @@ GoogleSyncWorker::GoogleSyncWorker(Passkey, MainLoop& loop, ReceiverToken receiv
     , statusHandler_(std::move(settings.StatusHandler))
     , refreshTokenHandler_(std::move(settings.RefreshTokenHandler))
     , refreshCode_(std::move(settings.RefreshCode))
+    , reminders_(settings.Reminders)
     , storedEvents_(std::move(settings.CacheFolder)) {}
 
 void GoogleSyncWorker::Start(WorkerThreads& threads, MainLoop& loop, ReceiverToken receiver,
@@ -215,7 +218,7 @@ void GoogleSyncWorker::LoadStoredEvents() {
         return;
     }
     try {
-        cache_ = BuildGoogleCache(*stored, loop_.Clock());
+        cache_ = BuildGoogleCache(*stored, loop_.Clock(), reminders_);
     } catch (const std::exception& error) {
         GetLog().Warning("the stored events of " + calendarId_ + " are ignored: " + error.what());
         return;
@@ -246,7 +249,7 @@ void GoogleSyncWorker::SyncStep(GoogleCalendarApi& inquirer) {
             store_ = {};
             Sync(inquirer); // a full sync: the store holds no sync token
         }
-        cache_ = BuildGoogleCache(store_, loop_.Clock());
+        cache_ = BuildGoogleCache(store_, loop_.Clock(), reminders_);
     } catch (const std::exception& error) {
         // The previous events stay with the provider; the next pass tries again, not before the server asked.
         if (const auto* answer = dynamic_cast<const GoogleApiError*>(&error)) {

@@ -14,6 +14,7 @@
 // after the provider has gone reaches nothing. The thread is owned by a WorkerThreads, which joins it; the main loop
 // must outlive it and refuse hand-overs before the owner joins at exit.
 
+#include "model/reminderpolicy.h"
 #include "platform/datetime.h"
 #include "platform/mainloop.h"
 #include "platform/workercontrol.h"
@@ -33,11 +34,14 @@ namespace pellmara {
 
 class GoogleCalendarApi;
 
-// The cache of an events document: the calendar of its top level (a GoogleCalendar), its events and their alarms as
-// of the clock's now. Throws for a text that is not JSON and for a member that does not map (a malformed date).
-ProviderCache BuildGoogleCache(const std::string& eventsText, const WallClock& clock);
+// The cache of an events document: the calendar of its top level (a GoogleCalendar), its events with the calendar's
+// reminder choice applied, and their alarms as of the clock's now. Throws for a text that is not JSON and for a
+// member that does not map (a malformed date).
+ProviderCache BuildGoogleCache(const std::string& eventsText, const WallClock& clock,
+                               const ReminderPolicy& reminders = {});
 // The cache of the store's calendar and events, read from their texts without a document in between.
-ProviderCache BuildGoogleCache(const GoogleEventStore& store, const WallClock& clock);
+ProviderCache BuildGoogleCache(const GoogleEventStore& store, const WallClock& clock,
+                               const ReminderPolicy& reminders = {});
 
 // From when (UTC seconds) the token of a refresh at nowUtc must be refreshed again: two minutes before it runs out,
 // the lifetime being the whole seconds of expiresIn, or 180 seconds when that is no whole number.
@@ -59,6 +63,7 @@ struct GoogleSyncSettings {
     // ends); and Google sent a new refresh token in place of the old.
     std::function<void(const std::string& calendarId, const std::string& status)> StatusHandler;
     std::function<void(const std::string& calendarId, const std::string& refreshToken)> RefreshTokenHandler;
+    ReminderPolicy Reminders; // the calendar's reminder choice, applied to every cache built
 };
 
 // What a successful fetch hands over runs on the main thread with the new cache; it may take the cache's objects
@@ -122,7 +127,8 @@ private:
     const OAuthClientSource authorization_;
     const std::function<void(const std::string&, const std::string&)> statusHandler_;
     const std::function<void(const std::string&, const std::string&)> refreshTokenHandler_;
-    std::string refreshCode_;   // replaced when Google rotates the refresh token (read by OnRefreshToken)
+    std::string refreshCode_; // replaced when Google rotates the refresh token (read by OnRefreshToken)
+    const ReminderPolicy reminders_;
     bool signInNeeded_ = false; // the refresh token was refused for good: no more passes
     TokenGrant access_;
     std::int64_t nextRefresh_ = 0; // UTC seconds

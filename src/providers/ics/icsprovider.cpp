@@ -27,9 +27,8 @@ void IcsProvider::ApplySettings(const std::string& settings) {
     IcsSyncWorker::Start(
         Threads(), Loop(), Receiver(),
         {message.calendarid, message.source, UpdateInterval(message), storeFolder_,
-         [this](const std::string& calendarId, const std::string& status) {
-             Host().ReceiveStatus(calendarId, status);
-         }},
+         [this](const std::string& calendarId, const std::string& status) { Host().ReceiveStatus(calendarId, status); },
+         ReminderPolicy(message.defaultreminder, message.mutereminders)},
         [this](const std::string& /*calendarId*/, ProviderCache& cache) { HandOver(cache); },
         [this](const std::string& calendarId, const std::string& text) { Host().ReceiveError(calendarId, text); },
         std::move(control));

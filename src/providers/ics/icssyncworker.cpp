@@ -107,7 +107,7 @@ std::chrono::milliseconds IcsSyncWorker::Pass(IcsSource& source) {
 
 bool IcsSyncWorker::Take(IcsSource& source, const std::string& text) {
     try {
-        cache_ = BuildICalCache(text, loop_.Clock());
+        cache_ = BuildICalCache(text, loop_.Clock(), settings_.Reminders);
     } catch (const std::exception& error) {
         // An address is named by its host alone: the rest may hold a private key.
         const std::string name = source.IsSubscription() ? AddressForLog(settings_.Source) : settings_.Source;
@@ -143,7 +143,7 @@ void IcsSyncWorker::LoadStored(IcsSubscriptionSource& source) {
         return;
     }
     try {
-        cache_ = BuildICalCache(stored->Text, loop_.Clock());
+        cache_ = BuildICalCache(stored->Text, loop_.Clock(), settings_.Reminders);
     } catch (const std::exception& error) {
         GetLog().Warning("the stored text of " + settings_.CalendarId + " is ignored: " + error.what());
         return;

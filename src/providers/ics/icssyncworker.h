@@ -8,6 +8,7 @@
 // Like the Google worker, it shares only its control block with the provider and addresses its hand-overs to the
 // provider's receiver token, so a hand-over after the provider has gone reaches nothing.
 
+#include "model/reminderpolicy.h"
 #include "platform/mainloop.h"
 #include "platform/workercontrol.h"
 #include "platform/workerthreads.h"
@@ -30,6 +31,7 @@ struct IcsSyncSettings {
     std::filesystem::path StoreFolder; // where subscriptions keep their last good text
     // Run on the main thread: the outcome of a fetch as a calendar status.
     std::function<void(const std::string& calendarId, const std::string& status)> StatusHandler;
+    ReminderPolicy Reminders; // the calendar's reminder choice, applied to every text read
 };
 
 // Run on the main thread with the new cache; it may take the cache's objects and leave others in their place, which

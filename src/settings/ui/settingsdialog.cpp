@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace pellmara {
 
@@ -33,6 +35,11 @@ struct PageRow {
 // Skins cannot be chosen yet; the row exists so the page indices stay those of the stored layout.
 constexpr PageRow kPages[] = {{"gpGeneral", true}, {"gpCalendars", true}, {"gpSkins", false}};
 constexpr int kCalendarsPage = 1;
+
+// The lead times, in minutes, a calendar's default reminder can be chosen from.
+constexpr int kDefaultReminderChoices[] = {0, 5, 10, 15, 30, 60};
+// The item data of "no default reminder".
+constexpr int kNoDefaultReminder = -1;
 
 CalendarEntries CopyOf(const CalendarEntries& calendars) {
     CalendarEntries copy;
@@ -153,6 +160,17 @@ QWidget* SettingsDialog::BuildGeneralPage() {
     general->addRow(lblLanguage_, cbLanguage_);
     layout->addWidget(gpGeneral_);
 
+    gpReminders_ = new QGroupBox(page);
+    gpReminders_->setObjectName("gpReminders");
+    auto* reminders = new QVBoxLayout(gpReminders_);
+    chbReminderSound_ = new QCheckBox(gpReminders_);
+    chbReminderSound_->setObjectName("chbReminderSound");
+    chbDesktopNotifications_ = new QCheckBox(gpReminders_);
+    chbDesktopNotifications_->setObjectName("chbDesktopNotifications");
+    reminders->addWidget(chbReminderSound_);
+    reminders->addWidget(chbDesktopNotifications_);
+    layout->addWidget(gpReminders_);
+
     gpTransparency_ = new QGroupBox(page);
     gpTransparency_->setObjectName("gpTransparency");
     auto* transparency = new QHBoxLayout(gpTransparency_);
@@ -175,6 +193,9 @@ QWidget* SettingsDialog::BuildGeneralPage() {
 
     GeneralOptions& common = settings_.Common();
     connect(chbStartWithOS_, &QCheckBox::toggled, this, [&common](bool on) { common.SetStartWithOS(on); });
+    connect(chbReminderSound_, &QCheckBox::toggled, this, [&common](bool on) { common.SetReminderSound(on); });
+    connect(chbDesktopNotifications_, &QCheckBox::toggled, this,
+            [&common](bool on) { common.SetDesktopNotifications(on); });
     connect(cbFirstDay_, &QComboBox::currentIndexChanged, this, [&common](int index) {
         if (index >= 0) {
             common.SetFirstDay(static_cast<std::uint8_t>(index));
@@ -199,7 +220,7 @@ QWidget* SettingsDialog::BuildCalendarsPage() {
     layout->setContentsMargins(0, 0, 0, 0);
     gpCalendars_ = new QGroupBox(page);
     gpCalendars_->setObjectName("gpCalendars");
-    auto* calendars = new QHBoxLayout(gpCalendars_);
+    auto* calendars = new QVBoxLayout(gpCalendars_);
     vtCalendarList_ = new QListWidget(gpCalendars_);
     vtCalendarList_->setObjectName("vtCalendarList");
     vtCalendarList_->setIconSize(QSize(16, 16));
@@ -216,11 +237,43 @@ QWidget* SettingsDialog::BuildCalendarsPage() {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
-    calendars->addWidget(vtCalendarList_, 1);
-    calendars->addLayout(buttons);
+    auto* list = new QHBoxLayout;
+    list->addWidget(vtCalendarList_, 1);
+    list->addLayout(buttons);
+    calendars->addLayout(list, 1);
+
+    auto* reminders = new QFormLayout;
+    reminders->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    lblDefaultReminder_ = new QLabel(gpCalendars_);
+    lblDefaultReminder_->setObjectName("lblDefaultReminder");
+    cbDefaultReminder_ = new QComboBox(gpCalendars_);
+    cbDefaultReminder_->setObjectName("cbDefaultReminder");
+    cbDefaultReminder_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    lblDefaultReminder_->setBuddy(cbDefaultReminder_);
+    chbMuteReminders_ = new QCheckBox(gpCalendars_);
+    chbMuteReminders_->setObjectName("chbMuteReminders");
+    reminders->addRow(lblDefaultReminder_, cbDefaultReminder_);
+    reminders->addRow(chbMuteReminders_);
+    calendars->addLayout(reminders);
     layout->addWidget(gpCalendars_);
 
-    connect(vtCalendarList_, &QListWidget::currentRowChanged, this, [this] { UpdateCalendarButtons(); });
+    connect(vtCalendarList_, &QListWidget::currentRowChanged, this, [this] {
+        UpdateCalendarButtons();
+        ShowReminderChoice();
+    });
+    connect(cbDefaultReminder_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        CalendarEntry* calendar = ChosenCalendar();
+        if (calendar == nullptr || index < 0 || calendar->type == CalendarType::Google) {
+            return;
+        }
+        const int minutes = cbDefaultReminder_->itemData(index).toInt();
+        calendar->defaultreminder = minutes == kNoDefaultReminder ? std::nullopt : std::optional<int>(minutes);
+    });
+    connect(chbMuteReminders_, &QCheckBox::toggled, this, [this](bool muted) {
+        if (CalendarEntry* calendar = ChosenCalendar()) {
+            calendar->mutereminders = muted;
+        }
+    });
     connect(btnAdd_, &QPushButton::clicked, this, [this] { AddCalendar(); });
     connect(btnDelete_, &QPushButton::clicked, this, [this] { DeleteCalendar(); });
     connect(btnSignInAgain_, &QPushButton::clicked, this, [this] { SignInAgain(); });
@@ -230,13 +283,14 @@ QWidget* SettingsDialog::BuildCalendarsPage() {
 void SettingsDialog::TranslateForm() {
     setWindowTitle(UiText(localization_, "mnuOptions"));
     for (auto* control : std::initializer_list<QWidget*>{btnCancel_, btnOk_, btnDefault_, btnAdd_, btnDelete_,
-                                                         btnSignInAgain_, chbStartWithOS_}) {
+                                                         btnSignInAgain_, chbStartWithOS_, chbMuteReminders_,
+                                                         chbReminderSound_, chbDesktopNotifications_}) {
         control->setProperty("text", UiText(localization_, control->objectName().toUtf8().constData()));
     }
-    for (QLabel* label : {lblWeeksStart_, lblLanguage_}) {
+    for (QLabel* label : {lblWeeksStart_, lblLanguage_, lblDefaultReminder_}) {
         label->setText(UiText(localization_, label->objectName().toUtf8().constData()));
     }
-    for (QGroupBox* group : {gpGeneral_, gpTransparency_, gpCalendars_}) {
+    for (QGroupBox* group : {gpGeneral_, gpReminders_, gpTransparency_, gpCalendars_}) {
         group->setTitle(UiText(localization_, group->objectName().toUtf8().constData()));
     }
     cbFirstDay_->setItemText(0, UiText(localization_, "monday"));
@@ -273,9 +327,13 @@ void SettingsDialog::LoadValues() {
     const GeneralOptions& common = settings_.Common();
     {
         const QSignalBlocker blockCheck(chbStartWithOS_);
+        const QSignalBlocker blockSound(chbReminderSound_);
+        const QSignalBlocker blockDesktop(chbDesktopNotifications_);
         const QSignalBlocker blockDay(cbFirstDay_);
         const QSignalBlocker blockSlider(opacitySlider_);
         chbStartWithOS_->setChecked(common.StartWithOS());
+        chbReminderSound_->setChecked(common.ReminderSound());
+        chbDesktopNotifications_->setChecked(common.DesktopNotifications());
         cbFirstDay_->setCurrentIndex(common.FirstDay() == 0 ? 0 : 1);
         opacitySlider_->setValue(common.Opacity());
         ShowOpacity(opacitySlider_->value());
@@ -313,13 +371,49 @@ void SettingsDialog::FillCalendars(int currentRow) {
     }
     vtCalendarList_->setCurrentRow(std::min(currentRow, vtCalendarList_->count() - 1));
     UpdateCalendarButtons();
+    ShowReminderChoice();
 }
 
 void SettingsDialog::UpdateCalendarButtons() {
+    const CalendarEntry* calendar = ChosenCalendar();
+    btnDelete_->setEnabled(calendar != nullptr);
+    btnSignInAgain_->setEnabled(calendar != nullptr && calendar->signinneeded);
+}
+
+CalendarEntry* SettingsDialog::ChosenCalendar() const {
     const int row = vtCalendarList_->currentRow();
-    const bool chosen = row >= 0 && static_cast<std::size_t>(row) < calendars_.size();
-    btnDelete_->setEnabled(chosen);
-    btnSignInAgain_->setEnabled(chosen && calendars_[row]->signinneeded);
+    return row >= 0 && static_cast<std::size_t>(row) < calendars_.size() ? calendars_[row].get() : nullptr;
+}
+
+void SettingsDialog::ShowReminderChoice() {
+    // Showing the calendar's choice is not a change of it.
+    const QSignalBlocker blockChoice(cbDefaultReminder_);
+    const QSignalBlocker blockMute(chbMuteReminders_);
+    const CalendarEntry* calendar = ChosenCalendar();
+    cbDefaultReminder_->clear();
+    cbDefaultReminder_->setEnabled(calendar != nullptr && calendar->type != CalendarType::Google);
+    chbMuteReminders_->setEnabled(calendar != nullptr);
+    chbMuteReminders_->setChecked(calendar != nullptr && calendar->mutereminders);
+    if (calendar != nullptr && calendar->type == CalendarType::Google) {
+        cbDefaultReminder_->addItem(UiText(localization_, "reminderGoogleDefaults"));
+        return;
+    }
+    const LocaleTexts& texts = localization_.Texts();
+    cbDefaultReminder_->addItem(UiText(localization_, "reminderNone"), kNoDefaultReminder);
+    std::vector<int> choices(std::begin(kDefaultReminderChoices), std::end(kDefaultReminderChoices));
+    // A lead time the file holds but the list lacks is shown, so that OK does not drop it.
+    const std::optional<int> current = calendar != nullptr ? calendar->defaultreminder : std::nullopt;
+    if (current && std::find(choices.begin(), choices.end(), *current) == choices.end()) {
+        choices.insert(std::upper_bound(choices.begin(), choices.end(), *current), *current);
+    }
+    for (const int minutes : choices) {
+        const std::string caption = minutes == 0 ? texts.reminderAtStart
+                                    : minutes == 60
+                                        ? texts.reminderHourBefore
+                                        : localization_.CountText(texts.Plurals.reminderMinutesBefore, minutes);
+        cbDefaultReminder_->addItem(QString::fromStdString(caption), minutes);
+    }
+    cbDefaultReminder_->setCurrentIndex(cbDefaultReminder_->findData(current.value_or(kNoDefaultReminder)));
 }
 
 void SettingsDialog::ShowOpacity(int percent) {
@@ -365,6 +459,8 @@ void SettingsDialog::SetDefaults() {
     // Starting with the system stays the user's own choice.
     cbFirstDay_->setCurrentIndex(0);
     opacitySlider_->setValue(100);
+    chbReminderSound_->setChecked(true);
+    chbDesktopNotifications_->setChecked(false);
 }
 
 void SettingsDialog::AddCalendar() {

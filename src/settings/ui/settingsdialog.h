@@ -1,5 +1,5 @@
 #pragma once
-// The options window: the four options inside the settings store's edit, and the configured calendars as a working
+// The options window: the general options inside the settings store's edit, and the configured calendars as a working
 // copy. OK saves both (the window stays open with the error when the file cannot be written), Cancel and the close
 // box drop both; either way OnApply then lets the core re-apply what the settings say.
 
@@ -72,6 +72,10 @@ private:
     void SignInAgain();
     void OpenWizard(CalendarEntry* renewing);
     void UpdateCalendarButtons();
+    // The chosen calendar's reminder choice; Google calendars keep their own default reminders.
+    void ShowReminderChoice();
+    // The working copy's calendar of the current row; nullptr when none is chosen.
+    CalendarEntry* ChosenCalendar() const;
 
     SettingsStore& settings_;
     const Translations& localization_;
@@ -87,6 +91,9 @@ private:
     QComboBox* cbFirstDay_;
     QLabel* lblLanguage_;
     QComboBox* cbLanguage_;
+    QGroupBox* gpReminders_;
+    QCheckBox* chbReminderSound_;
+    QCheckBox* chbDesktopNotifications_;
     QGroupBox* gpTransparency_;
     QSlider* opacitySlider_;
     QLineEdit* opacityPercent_;
@@ -95,6 +102,9 @@ private:
     QPushButton* btnAdd_;
     QPushButton* btnDelete_;
     QPushButton* btnSignInAgain_;
+    QLabel* lblDefaultReminder_;
+    QComboBox* cbDefaultReminder_;
+    QCheckBox* chbMuteReminders_;
     QLabel* lblSaveError_;
     QPushButton* btnDefault_;
     QPushButton* btnOk_;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 namespace pellmara::test {
@@ -41,9 +42,8 @@ protected:
         loop_.reset();
     }
 
-    void Start(const std::string& source) {
+    void Start(const std::string& source, CalendarEntry entry = {}) {
         provider_ = std::make_shared<IcsProvider>(host_, *loop_, threads_, folder_.Path() / "store");
-        CalendarEntry entry;
         entry.type = CalendarType::ICalendar;
         entry.calendarid = "ical-00000000000000aa";
         entry.source = source;
@@ -133,6 +133,46 @@ TEST_F(ICalProviderTest, AnUnchangedSubscriptionRemindsOfItsSeriesForAWeek) {
     EXPECT_EQ(counts, (std::map<std::string, int>{{"daily", 7}, {"hourly", 167}}));
     EXPECT_EQ(host_->events_.size(), 1u) << "the calendar was built again";
 }
+
+struct ReminderChoiceRow {
+    const char* name;
+    std::optional<int> defaultReminder;
+    bool muted;
+    std::vector<std::string> byQuarterPast; // the events whose reminders popped up by 09:15, in order
+    std::vector<std::string> alarms;        // and by 09:35
+};
+
+class ICalReminderChoiceTest : public ICalProviderTest, public ::testing::WithParamInterface<ReminderChoiceRow> {};
+
+TEST_P(ICalReminderChoiceTest, TheCalendarsChoiceDecidesWhatPopsUp) {
+    Rewrite(Calendar(Event("plain", "No alarm", "092000") +
+                     Event("own", "Own alarm", "093000", "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nEND:VALARM\n")));
+    CalendarEntry entry;
+    entry.defaultreminder = GetParam().defaultReminder;
+    entry.mutereminders = GetParam().muted;
+    Start((folder_.Path() / "calendar.ics").string(), entry);
+    ASSERT_TRUE(RunUntil([&] { return !host_->events_.empty(); }));
+    const auto reported = [this] {
+        std::vector<std::string> ids;
+        for (const std::string& alarm : host_->alarms_) {
+            ids.push_back(alarm.substr(0, alarm.find(' ')));
+        }
+        return ids;
+    };
+    loop_->Advance(std::chrono::minutes(15));
+    EXPECT_EQ(reported(), GetParam().byQuarterPast);
+    loop_->Advance(std::chrono::minutes(20));
+    EXPECT_EQ(reported(), GetParam().alarms);
+}
+
+const ReminderChoiceRow kReminderChoiceRows[] = {
+    {"NoChoice", std::nullopt, false, {}, {"own"}},
+    {"DefaultForTheEventWithout", 10, false, {"plain"}, {"plain", "own"}},
+    {"DefaultAtTheStart", 0, false, {}, {"plain", "own"}},
+    {"Muted", 10, true, {}, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ICalReminderChoiceTest, ::testing::ValuesIn(kReminderChoiceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ICalProviderTest, AFileThatIsMissingIsReportedOnce) {
     Start((folder_.Path() / "nowhere.ics").string());

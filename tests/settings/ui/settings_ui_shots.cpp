@@ -37,7 +37,9 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     home.Write("data/settings.json", R"({"controlsettings":{"FirstDay":0,"StartWithOS":true,"Language":")" + code +
                                          R"(","Transparency":80},"calendars":[)"
                                          R"({"type":"google","calendarid":"me@example.com","calendarname":"Work"},)"
-                                         R"({"type":"google","calendarid":"family@group","calendarname":"Family"}]})");
+                                         R"({"type":"google","calendarid":"family@group","calendarname":"Family"},)"
+                                         R"({"type":"ical","calendarid":"ical-1","calendarname":"Holidays",)"
+                                         R"("source":"/tmp/holidays.ics","defaultreminder":15}]})");
     SettingsStore settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara", home.Path() / "autostart",
                             home.Path() / "key"});
     Translations localization(settings);
@@ -84,6 +86,8 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     form.findChild<QListWidget*>("vtSettings")->setCurrentRow(1);
     form.findChild<QListWidget*>("vtCalendarList")->setCurrentRow(1);
     test::SaveWindowShot(form, output / ("settings-calendars-" + suffix + ".png"));
+    form.findChild<QListWidget*>("vtCalendarList")->setCurrentRow(2);
+    test::SaveWindowShot(form, output / ("settings-calendars-ical-" + suffix + ".png"));
 
     CalendarEntries calendars;
     AddCalendarWizard wizard(localization, pages, calendars);

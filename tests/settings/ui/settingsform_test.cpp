@@ -1,3 +1,4 @@
+#include "fakes/tablerows.h"
 #include "settings/ui/addcalendarwizard.h"
 #include "settings/ui/settings_ui_fixture.h"
 #include "settings/ui/settingsdialog.h"
@@ -122,6 +123,89 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"Escape", [](SettingsDialog& form) { form.reject(); }, false, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+constexpr const char* kMixedCalendars =
+    R"({"controlsettings":{"FirstDay":0,"StartWithOS":false,"Language":"%s","Transparency":60},)"
+    R"("calendars":[{"type":"google","calendarid":"work@x","calendarname":"Work","refreshcode":"r1"},)"
+    R"({"type":"ical","calendarid":"ical-1","calendarname":"Holidays","source":"/h.ics","defaultreminder":90},)"
+    R"({"type":"ical","calendarid":"ical-2","calendarname":"School","source":"/s.ics"}]})";
+
+std::vector<std::string> ComboItems(const QComboBox& box) {
+    std::vector<std::string> items;
+    for (int index = 0; index < box.count(); ++index) {
+        items.push_back(box.itemText(index).toStdString());
+    }
+    return items;
+}
+
+struct ReminderChoicesRow {
+    const char* name;
+    const char* language;
+    std::vector<std::string> google;
+    std::vector<std::string> holidays; // its file holds 90 minutes, which the list lacks
+    std::vector<std::string> school;
+};
+
+class ReminderChoicesTest : public SettingsFormTest, public ::testing::WithParamInterface<ReminderChoicesRow> {};
+
+TEST_P(ReminderChoicesTest, EachCalendarOffersItsChoicesInTheLanguage) {
+    Open(QString::asprintf(kMixedCalendars, GetParam().language).toUtf8().constData());
+    auto& choice = Control<QComboBox>("cbDefaultReminder");
+    SelectCalendar(0);
+    EXPECT_FALSE(choice.isEnabled()) << "a Google calendar keeps its own defaults";
+    EXPECT_EQ(ComboItems(choice), GetParam().google);
+    SelectCalendar(1);
+    EXPECT_TRUE(choice.isEnabled());
+    EXPECT_EQ(ComboItems(choice), GetParam().holidays);
+    EXPECT_EQ(choice.currentData().toInt(), 90);
+    SelectCalendar(2);
+    EXPECT_EQ(ComboItems(choice), GetParam().school);
+    EXPECT_EQ(choice.currentIndex(), 0) << "no choice yet";
+}
+
+const ReminderChoicesRow kReminderChoicesRows[] = {
+    {"English",
+     "en-us",
+     {"As set in Google Calendar"},
+     {"None", "At the start", "5 minutes before", "10 minutes before", "15 minutes before", "30 minutes before",
+      "1 hour before", "90 minutes before"},
+     {"None", "At the start", "5 minutes before", "10 minutes before", "15 minutes before", "30 minutes before",
+      "1 hour before"}},
+    {"Russian",
+     "ru-ru",
+     {"Как задано в Google Календаре"},
+     {"Нет", "В момент начала", "За 5 минут", "За 10 минут", "За 15 минут", "За 30 минут", "За 1 час", "За 90 минут"},
+     {"Нет", "В момент начала", "За 5 минут", "За 10 минут", "За 15 минут", "За 30 минут", "За 1 час"}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ReminderChoicesTest, ::testing::ValuesIn(kReminderChoicesRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFormTest, ReminderChoicesGoToTheirCalendarsOnOkOnly) {
+    Open(QString::asprintf(kMixedCalendars, "en-us").toUtf8().constData());
+    auto& choice = Control<QComboBox>("cbDefaultReminder");
+    auto& mute = Control<QCheckBox>("chbMuteReminders");
+    SelectCalendar(2);
+    choice.setCurrentIndex(choice.findData(10));
+    SelectCalendar(1);
+    choice.setCurrentIndex(0); // none
+    mute.setChecked(true);
+    SelectCalendar(0);
+    EXPECT_FALSE(mute.isChecked()) << "each calendar shows its own";
+    mute.setChecked(true);
+    SelectCalendar(2);
+    EXPECT_EQ(choice.currentData().toInt(), 10) << "the choice stays with its calendar";
+    EXPECT_EQ(Settings().Calendars()[2]->defaultreminder, std::nullopt) << "pending until OK";
+
+    Click("btnOk");
+    const Json stored = Json::parse(ReadSettings())["calendars"];
+    EXPECT_EQ(stored[0]["mutereminders"], true);
+    EXPECT_FALSE(stored[0].contains("defaultreminder"));
+    EXPECT_EQ(stored[1]["mutereminders"], true);
+    EXPECT_FALSE(stored[1].contains("defaultreminder")) << "none chosen in place of 90 minutes";
+    EXPECT_EQ(stored[2]["defaultreminder"], 10);
+    EXPECT_FALSE(stored[2].contains("mutereminders"));
+    EXPECT_EQ(applied_, std::vector<int>{SettingsDialog::kResultOk}) << "the providers are made anew with them";
+}
+
 TEST_F(SettingsFormTest, DeleteAsksByNameAndNoKeepsTheCalendar) {
     Open();
     SelectCalendar(1);
@@ -192,16 +276,23 @@ TEST_F(SettingsFormTest, OpacitySliderShowsPercentAndStopsAtTwenty) {
 }
 
 TEST_F(SettingsFormTest, DefaultSetsMondayAndFullOpacityButNotAutostart) {
-    Open(R"({"controlsettings":{"FirstDay":1,"StartWithOS":false,"Transparency":40},"calendars":[]})");
+    Open(R"({"controlsettings":{"FirstDay":1,"StartWithOS":false,"Transparency":40,"ReminderSound":false,)"
+         R"("DesktopNotifications":true},"calendars":[]})");
+    EXPECT_FALSE(Control<QCheckBox>("chbReminderSound").isChecked());
+    EXPECT_TRUE(Control<QCheckBox>("chbDesktopNotifications").isChecked());
     Click("btnDefault");
     EXPECT_EQ(Control<QComboBox>("cbFirstDay").currentIndex(), 0);
     EXPECT_EQ(Control<QSlider>("opacitySlider").value(), 100);
+    EXPECT_TRUE(Control<QCheckBox>("chbReminderSound").isChecked()) << "the sound is on by default";
+    EXPECT_FALSE(Control<QCheckBox>("chbDesktopNotifications").isChecked()) << "the own popups are the default";
     EXPECT_FALSE(Control<QCheckBox>("chbStartWithOS").isChecked());
     Click("btnOk");
     EXPECT_EQ(Settings().Common().FirstDay(), 0);
     EXPECT_EQ(Settings().Common().Opacity(), 100);
     EXPECT_FALSE(Settings().Common().StartWithOS());
     EXPECT_FALSE(fs::exists(AutostartEntry()));
+    EXPECT_TRUE(Settings().Common().ReminderSound());
+    EXPECT_FALSE(Settings().Common().DesktopNotifications());
 }
 
 TEST_F(SettingsFormTest, FailingSaveKeepsTheWindowOpenWithEverything) {

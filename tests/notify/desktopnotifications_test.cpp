@@ -1,0 +1,178 @@
+#include "fakes/recording_log.h"
+#include "fakes/tablerows.h"
+#include "notify/desktopnotifications.h"
+#include "notify/fake_notification_server.h"
+#include "notify/format_scope.h"
+#include "settings/settings_fixture.h"
+
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellmara {
+namespace {
+
+using test::FakeNotificationServer;
+using test::NotifyCall;
+
+// A session bus of the test's own, as dbus-run-session makes one, so nothing reaches the desktop's.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(10000)) {
+            throw std::runtime_error("dbus-daemon did not start");
+        }
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // A connection of its own, as another program would have.
+    QDBusConnection Connect(const QString& name) const {
+        QDBusConnection::disconnectFromBus(name);
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+const std::string kEvent = R"({"summary": "Team <b>meeting</b>", "description": "Room 4 & 5", "id": "e1"})";
+const TDateTime kStart = EncodeDateTime(2020, 1, 14, 10, 0, 0);
+
+class DesktopNotificationsTest : public SettingsTest {
+protected:
+    // Starts a server with these capabilities; without a call the bus has no notification server.
+    void StartServer(const QStringList& capabilities) {
+        server_ = std::make_unique<FakeNotificationServer>(capabilities);
+        serverBus_.registerObject(DesktopNotifications::kPath, server_.get(),
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
+        ASSERT_TRUE(serverBus_.registerService(DesktopNotifications::kService));
+    }
+    FakeNotificationServer& Server() { return *server_; }
+    bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
+    // Shows the event and waits until the server has it and the answer is back.
+    void ShowAndWait() {
+        const std::size_t before = server_->Calls.size();
+        const int shown = shown_;
+        notifications_->Show(kStart, kEvent);
+        ASSERT_TRUE(WaitFor([&] { return server_->Calls.size() == before + 1 && shown_ == shown + 1; }));
+    }
+
+    test::ScopedFormatSettings english_{FormatSettings::EnglishUnitedStates()};
+    SettingsStore settings_{Locations()};
+    Translations localization_{settings_};
+    PrivateBus bus_;
+    QDBusConnection serverBus_ = bus_.Connect("fake-notification-server");
+    std::unique_ptr<FakeNotificationServer> server_;
+    std::unique_ptr<DesktopNotifications> notifications_ =
+        std::make_unique<DesktopNotifications>(localization_, bus_.Connect("pellmara"));
+    int shown_ = (
+        notifications_->OnShown = [this] { ++shown_; }, 0);
+};
+
+struct CapabilityRow {
+    const char* name;
+    QStringList capabilities;
+    QStringList actions;
+    QString body;
+};
+
+class NotifyCallTest : public DesktopNotificationsTest, public ::testing::WithParamInterface<CapabilityRow> {};
+
+TEST_P(NotifyCallTest, SendsTitleDateDescriptionAndTheActionsTheServerOffers) {
+    StartServer(GetParam().capabilities);
+    ShowAndWait();
+    const NotifyCall& call = Server().Calls.back();
+    EXPECT_EQ(call.appName, "Pellmara");
+    EXPECT_EQ(call.replacesId, 0u);
+    EXPECT_EQ(call.summary, "Team <b>meeting</b>") << "the summary is plain text by the protocol";
+    EXPECT_EQ(call.body, GetParam().body);
+    EXPECT_EQ(call.actions, GetParam().actions);
+    EXPECT_EQ(call.expireTimeout, 0) << "a reminder stays until the user answers it";
+    EXPECT_EQ(call.hints.value("suppress-sound").toBool(), true) << "the program plays its own";
+    EXPECT_EQ(call.hints.value("desktop-entry").toString(), "org.pellmara.Pellmara");
+}
+
+const CapabilityRow kCapabilityRows[] = {
+    {"WithActions",
+     {"actions", "body"},
+     {"default", "Open", "snooze", "Snooze for 5 minutes", "open", "Open", "dismiss", "Dismiss"},
+     "14 January 2020 10:00 AM\nRoom 4 & 5"},
+    {"WithoutActions", {"body"}, {}, "14 January 2020 10:00 AM\nRoom 4 & 5"},
+    {"MarkupIsEscaped",
+     {"actions", "body", "body-markup"},
+     {"default", "Open", "snooze", "Snooze for 5 minutes", "open", "Open", "dismiss", "Dismiss"},
+     "14 January 2020 10:00 AM\nRoom 4 &amp; 5"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, NotifyCallTest, ::testing::ValuesIn(kCapabilityRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesktopNotificationsTest, TheActionsReachTheProgram) {
+    StartServer({"actions", "body"});
+    std::vector<std::string> opened;
+    notifications_->OnOpenEvent = [&](const std::string& text) { opened.push_back(text); };
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
+    notifications_->StartTimer = [&](QObject&, std::chrono::milliseconds time, std::function<void()> action) {
+        timers.emplace_back(time, std::move(action));
+    };
+
+    ShowAndWait(); // id 41
+    emit Server().ActionInvoked(41, "open");
+    ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{kEvent});
+    ASSERT_TRUE(WaitFor([&] { return Server().Closed == std::vector<uint>{41}; })) << "closed once answered";
+
+    ShowAndWait(); // id 42
+    emit Server().ActionInvoked(42, "dismiss");
+    ASSERT_TRUE(WaitFor([&] { return Server().Closed == std::vector<uint>{41, 42}; }));
+
+    ShowAndWait(); // id 43
+    emit Server().ActionInvoked(43, "snooze");
+    ASSERT_TRUE(WaitFor([&] { return timers.size() == 1; }));
+    EXPECT_EQ(timers[0].first, std::chrono::minutes(5));
+    timers[0].second();
+    ASSERT_TRUE(WaitFor([&] { return Server().Calls.size() == 4 && shown_ == 4; })) << "back after the snooze";
+    EXPECT_EQ(Server().Calls.back().summary, "Team <b>meeting</b>");
+
+    // An action for a notification that is not the program's, or one already answered, does nothing.
+    emit Server().ActionInvoked(7, "open");
+    emit Server().ActionInvoked(41, "open");
+    QTest::qWait(50);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(Server().Closed.size(), 3u);
+}
+
+TEST_F(DesktopNotificationsTest, WithoutAServerTheReminderComesBackUndelivered) {
+    std::vector<std::pair<TDateTime, std::string>> undelivered;
+    notifications_->OnUndelivered = [&](TDateTime start, const std::string& text) {
+        undelivered.emplace_back(start, text);
+    };
+    notifications_->Show(kStart, kEvent);
+    ASSERT_TRUE(WaitFor([&] { return !undelivered.empty(); }));
+    EXPECT_EQ(undelivered[0].first, kStart);
+    EXPECT_EQ(undelivered[0].second, kEvent);
+    EXPECT_EQ(shown_, 0);
+}
+
+TEST_F(DesktopNotificationsTest, AnUnreadableEventTextSendsNothingAndIsLogged) {
+    StartServer({"actions"});
+    const test::ScopedLogCapture capture;
+    notifications_->Show(kStart, "not json");
+    QTest::qWait(50);
+    EXPECT_TRUE(Server().Calls.empty());
+    EXPECT_EQ(capture.Log().TextsAt("warning").size(), 1u);
+}
+
+} // namespace
+} // namespace pellmara

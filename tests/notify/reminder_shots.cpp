@@ -1,0 +1,68 @@
+// Puts a reminder on the screen for review, in the language given, until it is ended:
+//   reminder_shots popup|desktop en-us|ru-ru
+// popup: the program's own popup, the occurrence ten minutes ahead, printing where its Snooze button is ("snooze x
+// y") for a click; desktop: the same reminder sent to the session bus's notification server. Run on a private X
+// display; take the picture from there.
+
+#include "fakes/temp_dir.h"
+#include "notify/desktopnotifications.h"
+#include "notify/reminderpopups.h"
+#include "platform/paths.h"
+#include "settings/settingsstore.h"
+#include "settings/translations.h"
+#include "view/skin.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: reminder_shots popup|desktop <language>\n";
+        return 2;
+    }
+    QApplication application(argc, argv);
+    const std::string mode = argv[1];
+    const std::string language = argv[2];
+    const pellmara::test::TempDir home("pellmara-reminder-shots");
+    for (const char* code : {"en-us", "ru-ru"}) {
+        const std::string name = std::string("locale_") + code + ".json";
+        home.Write("data/locale/" + name, pellmara::ReadFile(fs::path(PELLMARA_SEED_LOCALE_DIR) / name));
+    }
+    home.Write("data/settings.json", R"({"controlsettings":{"Language":")" + language + R"("},"calendars":[]})");
+    pellmara::SettingsStore settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara",
+                                      home.Path() / "autostart", home.Path() / "key"});
+    pellmara::Translations localization(settings);
+    const pellmara::TDateTime start = pellmara::SystemClock().Now() + 10 * pellmara::kOneMinute;
+    const std::string event =
+        language == "ru-ru" ? R"({"summary": "Планёрка", "description": "Переговорная 4, повестка в письме"})"
+                            : R"({"summary": "Team meeting", "description": "Room 4, the agenda is in the mail"})";
+
+    const pellmara::Skin skin(PELLMARA_DEFAULT_SKIN);
+    pellmara::ReminderPopups popups(skin, localization, [](QSize size) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        return QPoint(screen.width() - size.width() - 16, screen.height() - size.height() - 200);
+    });
+    pellmara::DesktopNotifications desktop(localization, QDBusConnection::sessionBus());
+    if (mode == "desktop") {
+        desktop.OnShown = [] { std::cout << "notification shown\n" << std::flush; };
+        desktop.OnUndelivered = [](pellmara::TDateTime, const std::string&) {
+            std::cerr << "no notification server\n";
+            QCoreApplication::exit(1);
+        };
+        desktop.Show(start, event);
+    } else {
+        popups.Show(start, event);
+        // Where to click for the snooze menu, in screen coordinates.
+        const QPushButton& snooze = popups.Popups()[0]->SnoozeButton();
+        const QPoint centre = popups.Popups()[0]->Bounds().topLeft() + snooze.geometry().center();
+        std::cout << "snooze " << centre.x() << " " << centre.y() << "\n" << std::flush;
+    }
+    return QApplication::exec();
+}
