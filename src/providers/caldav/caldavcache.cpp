@@ -4,7 +4,8 @@
 
 namespace pellmara {
 
-ProviderCache BuildCalDavCache(const CalDavCollection& collection, const WallClock& clock) {
+ProviderCache BuildCalDavCache(const CalDavCollection& collection, const WallClock& clock,
+                               const ReminderPolicy& reminders) {
     // The reader takes any number of VCALENDARs in one text: one pass over all members.
     std::string text;
     for (const auto& [path, member] : collection.Members) {
@@ -13,7 +14,7 @@ ProviderCache BuildCalDavCache(const CalDavCollection& collection, const WallClo
             text += "\r\n";
         }
     }
-    return BuildICalCache(text.empty() ? "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n" : text, clock);
+    return BuildICalCache(text.empty() ? "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n" : text, clock, reminders);
 }
 
 } // namespace pellmara

@@ -37,6 +37,7 @@ void CalDavProvider::ApplySettings(const std::string& settings) {
     worker.Credentials = {message.account, message.refreshcode};
     worker.UpdateInterval = UpdateInterval(message);
     worker.StoreFolder = storeFolder_;
+    worker.Reminders = ReminderPolicy(message.defaultreminder, message.mutereminders);
     worker.StatusHandler = [this](const std::string& calendarId, const std::string& status) {
         Host().ReceiveStatus(calendarId, status);
     };

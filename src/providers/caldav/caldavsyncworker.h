@@ -8,6 +8,7 @@
 // Like the other workers, it shares only its control block with the provider and addresses its hand-overs to the
 // provider's receiver token, so a hand-over after the provider has gone reaches nothing.
 
+#include "model/reminderpolicy.h"
 #include "platform/mainloop.h"
 #include "platform/workercontrol.h"
 #include "platform/workerthreads.h"
@@ -33,6 +34,7 @@ struct CalDavSyncSettings {
     DavCredentials Credentials;        // never logged
     std::uint16_t UpdateInterval = 15; // minutes between passes, at least 1
     std::filesystem::path StoreFolder;
+    ReminderPolicy Reminders; // the calendar's reminder choice, applied to every pass's events
     // Run on the main thread: the outcome of a pass as a calendar status.
     std::function<void(const std::string& calendarId, const std::string& status)> StatusHandler;
     // Run on the main thread with the new cache; it may take the cache's objects and leave others in their place,
