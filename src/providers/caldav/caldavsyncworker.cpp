@@ -73,6 +73,10 @@ std::optional<std::chrono::milliseconds> CalDavSyncWorker::Pass(CalDavSync& sync
         if (pass.Failure->Problem == CalDavProblem::WrongPassword) {
             return std::nullopt;
         }
+        // A stopped worker may outlive the main loop and its clock.
+        if (Terminated()) {
+            return interval;
+        }
         static thread_local std::mt19937 random(std::random_device{}());
         return RetryDelay(++failures_, interval, pass.Failure->RetryAfter, loop_.Clock().UtcMilliseconds() / 1000,
                           std::uniform_real_distribution<double>(0.0, 1.0)(random));

@@ -94,7 +94,8 @@ std::chrono::milliseconds IcsSyncWorker::Pass(IcsSource& source) {
         return interval;
     case IcsFetch::Outcome::Failed:
         Problem(source, FetchStatus(fetch), fetch.Error);
-        if (source.IsSubscription()) {
+        // A stopped worker may outlive the main loop and its clock.
+        if (source.IsSubscription() && !Terminated()) {
             static thread_local std::mt19937 random(std::random_device{}());
             return RetryDelay(++failures_, interval, fetch.RetryAfter, loop_.Clock().UtcMilliseconds() / 1000,
                               std::uniform_real_distribution<double>(0.0, 1.0)(random));
