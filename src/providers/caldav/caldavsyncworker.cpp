@@ -74,7 +74,7 @@ std::optional<std::chrono::milliseconds> CalDavSyncWorker::Pass(CalDavSync& sync
             return std::nullopt;
         }
         static thread_local std::mt19937 random(std::random_device{}());
-        return RetryDelay(++failures_, interval, pass.Failure->RetryAfter,
+        return RetryDelay(++failures_, interval, pass.Failure->RetryAfter, loop_.Clock().UtcMilliseconds() / 1000,
                           std::uniform_real_distribution<double>(0.0, 1.0)(random));
     }
     const bool tokensMoved = collection_.SyncToken != syncToken || collection_.CTag != ctag;
