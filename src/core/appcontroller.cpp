@@ -100,7 +100,8 @@ AppController::AppController(Passkey, CoreParts parts)
     , localization_(std::make_unique<Translations>(*settings_))
     , reminderState_(std::move(parts.reminderStateFile)) {
     if (parts.loop != nullptr) {
-        reminderTimer_ = parts.loop->StartTimer(kReminderCheck, [this] { CheckSnoozedReminders(); });
+        lastTickUtc_ = clock_->UtcMilliseconds();
+        reminderTimer_ = parts.loop->StartTimer(kReminderCheck, [this] { ReminderTick(); });
     }
 }
 
@@ -355,6 +356,29 @@ void AppController::CheckSnoozedReminders() {
     }
     if (shown) {
         SaveReminderState();
+    }
+}
+
+void AppController::Resumed() {
+    GetLog().Info("resumed");
+    // A provider may call back into the core while reporting; the list it sees must not change under the loop.
+    const auto plugins = plugins_;
+    for (const auto& plugin : plugins) {
+        plugin->CheckAlarms();
+    }
+    CheckSnoozedReminders();
+}
+
+void AppController::ReminderTick() {
+    // The timer does not count the time asleep, so a resume shows as a jump of the wall clock between two ticks.
+    // UTC, so that a change of summer time is no jump.
+    const std::int64_t now = clock_->UtcMilliseconds();
+    const bool jumped = now - lastTickUtc_ > kClockJump.count();
+    lastTickUtc_ = now;
+    if (jumped) {
+        Resumed();
+    } else {
+        CheckSnoozedReminders();
     }
 }
 

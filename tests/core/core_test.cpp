@@ -49,6 +49,7 @@ public:
         return journal_.eventText;
     }
     std::string GetId() override { return id_; }
+    void CheckAlarms() override { journal_.calls.push_back(id_ + " CheckAlarms"); }
 
 private:
     std::shared_ptr<ProviderHost> host_;
@@ -118,17 +119,22 @@ protected:
         }
         EXPECT_EQ(providers_.alive, 0);
     }
-    AppController& Start(const std::string& settingsText) {
+    // With a loop the core runs its timer and reads the loop's clock.
+    AppController& Start(const std::string& settingsText, MainLoop* loop = nullptr) {
         WriteSettings(settingsText);
         CoreParts parts;
+        parts.loop = loop;
         parts.locations = Locations();
         parts.reminderStateFile = Locations().folder / "reminders.json";
         parts.plugins.Register(CalendarType::Google, [this](std::shared_ptr<ProviderHost> host) {
             return std::make_shared<FakeProvider>(std::move(host), providers_);
         });
-        parts.clock = clock_;
-        parts.makeWindows = [this](AppController& core) {
-            auto windows = std::make_unique<FakeWindows>(core, *clock_, windowCalls_);
+        const std::shared_ptr<const WallClock> clock =
+            loop == nullptr ? clock_
+                            : std::shared_ptr<const WallClock>(std::shared_ptr<const WallClock>(), &loop->Clock());
+        parts.clock = clock;
+        parts.makeWindows = [this, clock](AppController& core) {
+            auto windows = std::make_unique<FakeWindows>(core, *clock, windowCalls_);
             windows_ = windows.get();
             return windows;
         };
@@ -418,6 +424,29 @@ TEST_F(CoreTest, ARestartNeitherRepeatsADismissedReminderNorLosesASnooze) {
     ASSERT_EQ(windows_->reminderIds_.size(), 2U);
     EXPECT_NE(windows_->reminderIds_[1].find("review"), std::string::npos);
     EXPECT_NE(windowCalls_.back().find("Dentist"), std::string::npos);
+}
+
+// The core's timer does not count the time asleep: a tick that finds the wall clock far ahead of the last one is a
+// resume, and every provider is asked for its due reminders at once. Ticks on time, and summer time ending (the local
+// clock going back an hour), are none.
+class CoreResumeTest : public CoreTest {
+protected:
+    test::ManualMainLoop loop_{EncodeDateTime(2015, 10, 25, 1, 0, 0)}; // summer time in Europe/Berlin ends at 03:00
+};
+
+TEST_F(CoreResumeTest, AJumpOfTheWallClockBetweenTwoTicksIsAResume) {
+    Start(kTwoCalendars, &loop_);
+    const auto checks = [&] { return std::ranges::count(providers_.calls, "work@example.com CheckAlarms"); };
+    loop_.Advance(std::chrono::hours(4));
+    EXPECT_EQ(checks(), 0) << "ticks on time";
+    loop_.Suspend(std::chrono::hours(3));
+    EXPECT_EQ(checks(), 0) << "nothing runs while asleep";
+    loop_.Advance(AppController::kReminderCheck);
+    EXPECT_EQ(checks(), 1);
+    loop_.Advance(std::chrono::hours(1));
+    EXPECT_EQ(checks(), 1) << "once per resume";
+    core_->Resumed();
+    EXPECT_EQ(checks(), 2) << "the system's word";
 }
 
 TEST_F(CoreTest, EventDetailsCarryTheCalendarName) {
