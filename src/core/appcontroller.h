@@ -34,6 +34,15 @@ public:
     virtual void Shutdown() = 0;
 };
 
+// An occurrence as ShowEventDetails names it, its title and its start.
+struct ListedReminder {
+    std::string CalendarId;
+    std::string EventId;
+    std::string OriginalStart;
+    std::string Title;
+    TDateTime Start = 0;
+};
+
 // One reminder popup: a reminder of an occurrence, or several reminders in one (a digest).
 struct ReminderNotice {
     // Names the reminder to DismissReminder and SnoozeReminder; empty for a digest.
@@ -44,6 +53,8 @@ struct ReminderNotice {
     std::string EventText;
     // The popup closes itself after this time: once its occurrence has ended, but not before an hour nor after a day.
     std::chrono::milliseconds ShowFor{0};
+    // The reminder's occurrence; for a digest, each of those it lists, in its order.
+    std::vector<ListedReminder> Listed;
 };
 
 // What the GUI side does for the core: the calendar window with its month grid, the tray, the notifications, the

@@ -69,6 +69,7 @@ public:
     void ShowCalendar() override { journal_.push_back("ShowCalendar"); }
     void ShowNotification(const ReminderNotice& notice) override {
         journal_.push_back("Notification " + DateTimeToStr(notice.OccurrenceStart) + " " + notice.EventText);
+        notices_.push_back(notice);
         shownFor_.push_back(notice.ShowFor);
         reminderIds_.push_back(notice.Id);
     }
@@ -95,6 +96,7 @@ public:
 
     std::vector<std::chrono::milliseconds> shownFor_;
     std::vector<std::string> reminderIds_;
+    std::vector<ReminderNotice> notices_;
 
 private:
     MonthGrid grid_;
@@ -360,6 +362,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ReminderBatchRow{"FourMissed", 0, 4, {Digest("Missed reminders: ", 4)}},
                     ReminderBatchRow{"OneOnTimeFiveMissed", 1, 5, {kDentist, Digest("Missed reminders: ", 5)}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A popup names the occurrence it reminds of, and a digest each of those it lists, in the order of their starts, so
+// that each can be opened.
+TEST_F(CoreTest, APopupNamesItsOccurrenceAndADigestEachItLists) {
+    AppController& core = Start(kTwoCalendars);
+    const TDateTime now = clock_->Now();
+    const auto alarm = [now](const std::string& id, double hoursAhead) {
+        const TDateTime start = now + hoursAhead * kOneHour;
+        return DueAlarm{id, id + "-original", now - kOneHour, start, start + kOneHour};
+    };
+    core.ReceiveAlarms("work@example.com", {alarm("late", 3), alarm("early", 1), alarm("noon", 2), alarm("last", 4)});
+    core.ReceiveAlarms("work@example.com", {{"single", "", now, now, now + kOneHour}});
+    const auto named = [](const ReminderNotice& notice) {
+        std::vector<std::string> names;
+        for (const ListedReminder& listed : notice.Listed) {
+            names.push_back(listed.CalendarId + " " + listed.EventId + " " + listed.OriginalStart + " " + listed.Title +
+                            " " + DateTimeToStr(listed.Start));
+        }
+        return names;
+    };
+    ASSERT_EQ(windows_->notices_.size(), 2U);
+    EXPECT_EQ(named(windows_->notices_[0]),
+              (std::vector<std::string>{"work@example.com early early-original Dentist 02/10/2015 09:00:00 AM",
+                                        "work@example.com noon noon-original Dentist 02/10/2015 10:00:00 AM",
+                                        "work@example.com late late-original Dentist 02/10/2015 11:00:00 AM",
+                                        "work@example.com last last-original Dentist 02/10/2015 12:00:00 PM"}));
+    EXPECT_EQ(named(windows_->notices_[1]),
+              std::vector<std::string>{"work@example.com single  Dentist 02/10/2015 08:00:00 AM"});
+}
 
 // A series with an occurrence every second raises its day's share of reminders and then none until the next day.
 TEST_F(CoreTest, AnEventRaisesABoundedNumberOfRemindersADay) {
