@@ -3,6 +3,7 @@
 #include "app/instancechannel.h"
 #include "app/qtfrontend.h"
 #include "app/quitonsignals.h"
+#include "app/sleepwatcher.h"
 #include "core/appcontroller.h"
 #include "core/singleinstancelock.h"
 #include "demo/demohome.h"
@@ -33,6 +34,7 @@ int StartCore(QApplication& application, LinkedProviders providers, UpdateSettin
         return std::make_unique<QtFrontend>(core, DesktopServices::Default(), pages, update);
     };
     std::shared_ptr<AppController> core = AppController::Create(std::move(parts));
+    const SleepWatcher wakeUps(QDBusConnection::systemBus(), [&core] { core->Resumed(); });
     std::optional<InstanceServer> server;
     const auto showCalendar = [&core] { core->ShowCalendar(); };
     if (const int listening = lock.TakeListeningSocket(); listening >= 0) {

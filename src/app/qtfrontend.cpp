@@ -184,8 +184,18 @@ void QtFrontend::ShowNotification(const ReminderNotice& notice) {
         DesktopNotices->Show(notice.OccurrenceStart, notice.EventText);
         return;
     }
+    std::vector<ListedEvent> listed;
+    if (notice.Id.empty()) {
+        const FormatSettings formats = WithMonthNamesOf(DefaultFormatSettings(), core_.Localization().Id());
+        for (const ListedReminder& reminder : notice.Listed) {
+            listed.push_back(
+                {reminder.Title.empty() ? PopupDateText(reminder.Start, formats) : reminder.Title, [this, reminder] {
+                     core_.ShowEventDetails(reminder.CalendarId, reminder.EventId, reminder.OriginalStart);
+                 }});
+        }
+    }
     Notification->Show(notice.OccurrenceStart, notice.EventText, static_cast<std::int32_t>(notice.ShowFor.count()),
-                       notice.Id);
+                       notice.Id, std::move(listed));
 }
 
 void QtFrontend::ShowEventDetails(const std::string& calendarName, const std::string& eventText) {

@@ -21,29 +21,31 @@ std::chrono::milliseconds ShowTimeOf(TDateTime occurrenceEnd, TDateTime now) {
     return std::chrono::milliseconds(std::llround(days * kMillisecondsPerDay));
 }
 
-// A digest popup's event text: the title, and the titles of the events as its description.
+// The title of an event text; empty for an event the provider no longer holds, or a text without a title.
+std::string TitleOf(const std::string& eventText) {
+    try {
+        return nlohmann::json::parse(eventText).value("summary", std::string());
+    } catch (const nlohmann::json::exception&) {
+        return {};
+    }
+}
+
+// A digest popup: the title, the titles of the events as its description, and the occurrences it lists.
 ReminderNotice DigestOf(const std::vector<ReminderNotice>& notices, const std::string& title) {
     // The description is one line; more titles than fit are never read.
     constexpr std::size_t kListedTitles = 12;
     std::string titles;
-    for (std::size_t index = 0; index < notices.size() && index < kListedTitles; ++index) {
-        std::string summary;
-        try {
-            const nlohmann::json event = nlohmann::json::parse(notices[index].EventText);
-            summary = event.value("summary", std::string());
-        } catch (const nlohmann::json::exception&) {
-            // An event the provider no longer holds, or a text without a title: listed by nothing.
-        }
-        if (!summary.empty()) {
-            titles += (titles.empty() ? "" : ", ") + summary;
-        }
-    }
     ReminderNotice digest;
-    digest.OccurrenceStart = notices.front().OccurrenceStart;
-    digest.EventText = nlohmann::json{{"summary", title}, {"description", titles}}.dump();
     for (const ReminderNotice& notice : notices) {
+        const ListedReminder& listed = notice.Listed.front();
+        if (!listed.Title.empty() && digest.Listed.size() < kListedTitles) {
+            titles += (titles.empty() ? "" : ", ") + listed.Title;
+        }
+        digest.Listed.push_back(listed);
         digest.ShowFor = std::max(digest.ShowFor, notice.ShowFor);
     }
+    digest.OccurrenceStart = notices.front().OccurrenceStart;
+    digest.EventText = nlohmann::json{{"summary", title}, {"description", titles}}.dump();
     return digest;
 }
 
@@ -100,7 +102,8 @@ AppController::AppController(Passkey, CoreParts parts)
     , localization_(std::make_unique<Translations>(*settings_))
     , reminderState_(std::move(parts.reminderStateFile)) {
     if (parts.loop != nullptr) {
-        reminderTimer_ = parts.loop->StartTimer(kReminderCheck, [this] { CheckSnoozedReminders(); });
+        lastTickUtc_ = clock_->UtcMilliseconds();
+        reminderTimer_ = parts.loop->StartTimer(kReminderCheck, [this] { ReminderTick(); });
     }
 }
 
@@ -310,8 +313,13 @@ void AppController::ReceiveAlarms(const std::string& calendarId, const std::vect
             continue;
         }
         reminderState_.MarkShown({key, alarm.OriginalStart, alarm.EventEnd});
-        ReminderNotice notice{key.Text(), alarm.EventStart, plugin->GetEvent(alarm.EventId, alarm.OriginalStart),
-                              ShowTimeOf(alarm.EventEnd, now)};
+        std::string text = plugin->GetEvent(alarm.EventId, alarm.OriginalStart);
+        std::string title = TitleOf(text);
+        ReminderNotice notice{key.Text(),
+                              alarm.EventStart,
+                              std::move(text),
+                              ShowTimeOf(alarm.EventEnd, now),
+                              {{calendarId, alarm.EventId, alarm.OriginalStart, std::move(title), alarm.EventStart}}};
         const bool late = now - alarm.AlarmTime > AlarmScheduler::kLateMinutes * kOneMinute;
         (late ? missed : onTime).push_back(std::move(notice));
     }
@@ -349,12 +357,39 @@ void AppController::CheckSnoozedReminders() {
             continue;
         }
         reminderState_.MarkShown(record);
-        windows_->ShowNotification(
-            {record.Key.Text(), record.Key.OccurrenceStart, text, ShowTimeOf(record.OccurrenceEnd, now)});
+        windows_->ShowNotification({record.Key.Text(),
+                                    record.Key.OccurrenceStart,
+                                    text,
+                                    ShowTimeOf(record.OccurrenceEnd, now),
+                                    {{record.Key.CalendarId, record.Key.EventId, record.OriginalStart, TitleOf(text),
+                                      record.Key.OccurrenceStart}}});
         shown = true;
     }
     if (shown) {
         SaveReminderState();
+    }
+}
+
+void AppController::Resumed() {
+    GetLog().Info("resumed");
+    // A provider may call back into the core while reporting; the list it sees must not change under the loop.
+    const auto plugins = plugins_;
+    for (const auto& plugin : plugins) {
+        plugin->CheckAlarms();
+    }
+    CheckSnoozedReminders();
+}
+
+void AppController::ReminderTick() {
+    // The timer does not count the time asleep, so a resume shows as a jump of the wall clock between two ticks.
+    // UTC, so that a change of summer time is no jump.
+    const std::int64_t now = clock_->UtcMilliseconds();
+    const bool jumped = now - lastTickUtc_ > kClockJump.count();
+    lastTickUtc_ = now;
+    if (jumped) {
+        Resumed();
+    } else {
+        CheckSnoozedReminders();
     }
 }
 

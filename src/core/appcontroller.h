@@ -34,6 +34,15 @@ public:
     virtual void Shutdown() = 0;
 };
 
+// An occurrence as ShowEventDetails names it, its title and its start.
+struct ListedReminder {
+    std::string CalendarId;
+    std::string EventId;
+    std::string OriginalStart;
+    std::string Title;
+    TDateTime Start = 0;
+};
+
 // One reminder popup: a reminder of an occurrence, or several reminders in one (a digest).
 struct ReminderNotice {
     // Names the reminder to DismissReminder and SnoozeReminder; empty for a digest.
@@ -44,6 +53,8 @@ struct ReminderNotice {
     std::string EventText;
     // The popup closes itself after this time: once its occurrence has ended, but not before an hour nor after a day.
     std::chrono::milliseconds ShowFor{0};
+    // The reminder's occurrence; for a digest, each of those it lists, in its order.
+    std::vector<ListedReminder> Listed;
 };
 
 // What the GUI side does for the core: the calendar window with its month grid, the tray, the notifications, the
@@ -158,8 +169,13 @@ public:
     void SnoozeReminder(const std::string& reminderId, TDateTime until);
     // Shows the snoozed reminders whose time has come and whose event the provider holds; every kReminderCheck.
     void CheckSnoozedReminders();
+    // The machine woke up: every provider reports its due reminders at once (those that fell due while it slept
+    // count as missed), then the snoozes come. Called by the GUI side on the system's word, and by the core itself
+    // when its timer finds the wall clock moved on by more than kClockJump since the last tick.
+    void Resumed();
 
     static constexpr std::chrono::milliseconds kReminderCheck{20000};
+    static constexpr std::chrono::milliseconds kClockJump{120000};
 
     // Opacity in percent to 0..255, truncated (50 gives 127); values above 100 give 255.
     static std::uint8_t OpacityToAlpha(std::uint8_t opacity);
@@ -189,6 +205,8 @@ private:
     // the rest in one popup titled with title (a text with the number for %s).
     void ShowReminders(std::vector<ReminderNotice> notices, std::size_t first, const std::string& title);
     void SaveReminderState();
+    // The tick of the core's timer: a resume when the wall clock jumped, else a look at the snoozes.
+    void ReminderTick();
 
     std::shared_ptr<const WallClock> clock_;
     ProviderRegistry registry_;
@@ -208,6 +226,7 @@ private:
     DailyReminderBound reminderBound_;
     ReminderState reminderState_;
     std::unique_ptr<LoopTimer> reminderTimer_;
+    std::int64_t lastTickUtc_ = 0; // milliseconds, the wall clock at the timer's last tick or its start
 };
 
 } // namespace pellmara

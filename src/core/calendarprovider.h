@@ -62,6 +62,9 @@ public:
     virtual std::string GetEvent(const std::string& eventId, const std::string& originalStart) = 0;
     // The calendar identifier of its settings message.
     virtual std::string GetId() = 0;
+    // Reports the reminders due now through ProviderHost::ReceiveAlarms at once, not at its next check: the machine
+    // has just woken up.
+    virtual void CheckAlarms() = 0;
 };
 
 } // namespace pellmara

@@ -152,7 +152,14 @@ void PopupWindowKind::BuildButtons(const Translations& localization) {
 
     btnOpen_ = new QPushButton(ToQString(texts.btnOpenEvent), window_.get());
     btnOpen_->setObjectName("btnOpenEvent");
+    listedEvents_ = new QMenu(btnOpen_);
+    listedEvents_->setObjectName("listedEvents");
     QObject::connect(btnOpen_, &QPushButton::clicked, window_.get(), [this] {
+        if (!Listed.empty()) {
+            // Placed as the snooze menu is, for the same reason.
+            listedEvents_->popup(window_->geometry().topLeft() + btnOpen_->geometry().bottomLeft());
+            return;
+        }
         if (OnOpen) {
             OnOpen(*this);
         }
@@ -226,6 +233,10 @@ QSize PopupWindowKind::Size() const {
 void PopupWindowKind::Show() {
     window_->Timer.start(DisplayTime);
     FillSnoozeMenu();
+    listedEvents_->clear();
+    for (const ListedEvent& event : Listed) {
+        listedEvents_->addAction(ToQString(event.Caption), window_.get(), event.Open);
+    }
     window_->Buffer =
         BuildPopupPicture(skin_.Notification, {Summary, Description},
                           PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.Id())));
@@ -270,7 +281,8 @@ void ReminderPopups::SetDisplayTime(std::int32_t milliseconds) {
 }
 
 bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventText,
-                          std::optional<std::int32_t> displayTime, std::string reminderId) {
+                          std::optional<std::int32_t> displayTime, std::string reminderId,
+                          std::vector<ListedEvent> listed) {
     PopupTexts texts;
     try {
         texts = ReadPopupTexts(eventText);
@@ -290,6 +302,7 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
     };
     popup->EventText = eventText;
     popup->ReminderId = std::move(reminderId);
+    popup->Listed = std::move(listed);
     popup->Summary = std::move(texts.Summary);
     popup->Description = std::move(texts.Description);
     popup->Start = occurrenceStart;

@@ -48,6 +48,12 @@ PopupTexts ReadPopupTexts(const std::string& eventText);
 // The popup's picture: the skin's background with the three lines drawn over it.
 QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const std::string& dateText);
 
+// An event a digest popup lists: its caption and what opens its details.
+struct ListedEvent {
+    std::string Caption;
+    std::function<void()> Open;
+};
+
 // The skinned window of a popup; a click anywhere on it is reported instead of starting a drag.
 class PopupWindow final : public SkinnedWindow {
     Q_OBJECT
@@ -85,6 +91,8 @@ public:
     std::string ReminderId; // what the program knows the reminder by; empty when it keeps nothing of it
     TDateTime Start = 0;
     std::int32_t DisplayTime = 0; // milliseconds
+    // A digest's events: "Open" offers them in a menu, and the popup stays.
+    std::vector<ListedEvent> Listed;
     // Fired once the popup is done: clicked away, or its display time ran out. The handler may release the popup
     // only after the call has returned (the call comes from the window's own event handling).
     std::function<void(PopupWindowKind& sender)> OnClose;
@@ -110,6 +118,7 @@ public:
     QPushButton& SnoozeButton() { return *btnSnooze_; }
     QMenu& SnoozeMenu() { return *snoozeTimes_; }
     QPushButton& OpenButton() { return *btnOpen_; }
+    QMenu& ListedMenu() { return *listedEvents_; }
     void Snooze(std::chrono::milliseconds time);
 
 private:
@@ -126,6 +135,7 @@ private:
     QPushButton* btnSnooze_ = nullptr;
     QMenu* snoozeTimes_ = nullptr;
     QPushButton* btnOpen_ = nullptr;
+    QMenu* listedEvents_ = nullptr;
     bool done_ = false;
 };
 
@@ -149,10 +159,11 @@ public:
     void SetDisplayTime(std::int32_t milliseconds);
 
     // Shows one popup for the occurrence, on top of those still shown, for displayTime milliseconds (DisplayTime()
-    // when not given). An empty text or one that is not a JSON object shows nothing and is logged; the result says
-    // whether a popup was shown.
+    // when not given); a digest's "Open" offers the listed events. An empty text or one that is not a JSON object
+    // shows nothing and is logged; the result says whether a popup was shown.
     bool Show(TDateTime occurrenceStart, const std::string& eventText,
-              std::optional<std::int32_t> displayTime = std::nullopt, std::string reminderId = {});
+              std::optional<std::int32_t> displayTime = std::nullopt, std::string reminderId = {},
+              std::vector<ListedEvent> listed = {});
 
     const std::vector<std::unique_ptr<PopupWindowKind>>& Popups() const { return popups_; }
 

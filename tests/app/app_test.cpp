@@ -255,6 +255,7 @@ public:
     }
     std::string GetEvent(const std::string& /*eventId*/, const std::string& /*originalStart*/) override { return {}; }
     std::string GetId() override { return id_; }
+    void CheckAlarms() override {}
 
 private:
     std::vector<std::string>& messages_;

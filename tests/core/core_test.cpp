@@ -49,6 +49,7 @@ public:
         return journal_.eventText;
     }
     std::string GetId() override { return id_; }
+    void CheckAlarms() override { journal_.calls.push_back(id_ + " CheckAlarms"); }
 
 private:
     std::shared_ptr<ProviderHost> host_;
@@ -68,6 +69,7 @@ public:
     void ShowCalendar() override { journal_.push_back("ShowCalendar"); }
     void ShowNotification(const ReminderNotice& notice) override {
         journal_.push_back("Notification " + DateTimeToStr(notice.OccurrenceStart) + " " + notice.EventText);
+        notices_.push_back(notice);
         shownFor_.push_back(notice.ShowFor);
         reminderIds_.push_back(notice.Id);
     }
@@ -94,6 +96,7 @@ public:
 
     std::vector<std::chrono::milliseconds> shownFor_;
     std::vector<std::string> reminderIds_;
+    std::vector<ReminderNotice> notices_;
 
 private:
     MonthGrid grid_;
@@ -118,17 +121,22 @@ protected:
         }
         EXPECT_EQ(providers_.alive, 0);
     }
-    AppController& Start(const std::string& settingsText) {
+    // With a loop the core runs its timer and reads the loop's clock.
+    AppController& Start(const std::string& settingsText, MainLoop* loop = nullptr) {
         WriteSettings(settingsText);
         CoreParts parts;
+        parts.loop = loop;
         parts.locations = Locations();
         parts.reminderStateFile = Locations().folder / "reminders.json";
         parts.plugins.Register(CalendarType::Google, [this](std::shared_ptr<ProviderHost> host) {
             return std::make_shared<FakeProvider>(std::move(host), providers_);
         });
-        parts.clock = clock_;
-        parts.makeWindows = [this](AppController& core) {
-            auto windows = std::make_unique<FakeWindows>(core, *clock_, windowCalls_);
+        const std::shared_ptr<const WallClock> clock =
+            loop == nullptr ? clock_
+                            : std::shared_ptr<const WallClock>(std::shared_ptr<const WallClock>(), &loop->Clock());
+        parts.clock = clock;
+        parts.makeWindows = [this, clock](AppController& core) {
+            auto windows = std::make_unique<FakeWindows>(core, *clock, windowCalls_);
             windows_ = windows.get();
             return windows;
         };
@@ -355,6 +363,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ReminderBatchRow{"OneOnTimeFiveMissed", 1, 5, {kDentist, Digest("Missed reminders: ", 5)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A popup names the occurrence it reminds of, and a digest each of those it lists, in the order of their starts, so
+// that each can be opened.
+TEST_F(CoreTest, APopupNamesItsOccurrenceAndADigestEachItLists) {
+    AppController& core = Start(kTwoCalendars);
+    const TDateTime now = clock_->Now();
+    const auto alarm = [now](const std::string& id, double hoursAhead) {
+        const TDateTime start = now + hoursAhead * kOneHour;
+        return DueAlarm{id, id + "-original", now - kOneHour, start, start + kOneHour};
+    };
+    core.ReceiveAlarms("work@example.com", {alarm("late", 3), alarm("early", 1), alarm("noon", 2), alarm("last", 4)});
+    core.ReceiveAlarms("work@example.com", {{"single", "", now, now, now + kOneHour}});
+    const auto named = [](const ReminderNotice& notice) {
+        std::vector<std::string> names;
+        for (const ListedReminder& listed : notice.Listed) {
+            names.push_back(listed.CalendarId + " " + listed.EventId + " " + listed.OriginalStart + " " + listed.Title +
+                            " " + DateTimeToStr(listed.Start));
+        }
+        return names;
+    };
+    ASSERT_EQ(windows_->notices_.size(), 2U);
+    EXPECT_EQ(named(windows_->notices_[0]),
+              (std::vector<std::string>{"work@example.com early early-original Dentist 02/10/2015 09:00:00 AM",
+                                        "work@example.com noon noon-original Dentist 02/10/2015 10:00:00 AM",
+                                        "work@example.com late late-original Dentist 02/10/2015 11:00:00 AM",
+                                        "work@example.com last last-original Dentist 02/10/2015 12:00:00 PM"}));
+    EXPECT_EQ(named(windows_->notices_[1]),
+              std::vector<std::string>{"work@example.com single  Dentist 02/10/2015 08:00:00 AM"});
+}
+
 // A series with an occurrence every second raises its day's share of reminders and then none until the next day.
 TEST_F(CoreTest, AnEventRaisesABoundedNumberOfRemindersADay) {
     AppController& core = Start(kTwoCalendars);
@@ -418,6 +455,29 @@ TEST_F(CoreTest, ARestartNeitherRepeatsADismissedReminderNorLosesASnooze) {
     ASSERT_EQ(windows_->reminderIds_.size(), 2U);
     EXPECT_NE(windows_->reminderIds_[1].find("review"), std::string::npos);
     EXPECT_NE(windowCalls_.back().find("Dentist"), std::string::npos);
+}
+
+// The core's timer does not count the time asleep: a tick that finds the wall clock far ahead of the last one is a
+// resume, and every provider is asked for its due reminders at once. Ticks on time, and summer time ending (the local
+// clock going back an hour), are none.
+class CoreResumeTest : public CoreTest {
+protected:
+    test::ManualMainLoop loop_{EncodeDateTime(2015, 10, 25, 1, 0, 0)}; // summer time in Europe/Berlin ends at 03:00
+};
+
+TEST_F(CoreResumeTest, AJumpOfTheWallClockBetweenTwoTicksIsAResume) {
+    Start(kTwoCalendars, &loop_);
+    const auto checks = [&] { return std::ranges::count(providers_.calls, "work@example.com CheckAlarms"); };
+    loop_.Advance(std::chrono::hours(4));
+    EXPECT_EQ(checks(), 0) << "ticks on time";
+    loop_.Suspend(std::chrono::hours(3));
+    EXPECT_EQ(checks(), 0) << "nothing runs while asleep";
+    loop_.Advance(AppController::kReminderCheck);
+    EXPECT_EQ(checks(), 1);
+    loop_.Advance(std::chrono::hours(1));
+    EXPECT_EQ(checks(), 1) << "once per resume";
+    core_->Resumed();
+    EXPECT_EQ(checks(), 2) << "the system's word";
 }
 
 TEST_F(CoreTest, EventDetailsCarryTheCalendarName) {

@@ -3,7 +3,8 @@
 # seconds later. Checks from the screen: the reminder popup appears beside the panel (the alarm check runs every 20
 # s) and closes on a click; the tray icon opens the calendar with today marked; a double click on the listed event
 # opens its details and hides the calendar. Then four reminders that fell due while the program was off come at its
-# start in one popup, which a restart does not bring back; in Russian too.
+# start in one popup, which a restart does not bring back; a reminder closed with its close button does not come back
+# after a restart either; and the missed ones in Russian too.
 set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 
@@ -77,6 +78,23 @@ start_program "$1" missed@fake
 wait_for_fetch
 popup_shown && fail "reminders shown before the restart came back"
 program_runs
+
+# A reminder of an occurrence that stays where it is, closed with the popup's close button (its top right corner, 5 px
+# in, 22 px square), is not shown again after a restart.
+stop_program
+forget_requests
+start_program "$1" fixed-reminder@fake
+wait_seconds 40 popup_shown || fail "the fixed-time reminder did not appear"
+sleep 1.5
+xdotool mousemove $((popup_left + popup_width - 16)) $((popup_top + 16)) click 1
+wait_for popup_closed || fail "the close button left the popup open"
+stop_program
+forget_requests
+start_program "$1" fixed-reminder@fake
+wait_for_fetch
+popup_shown && fail "the reminder closed before the restart came back"
+program_runs
+echo "a reminder closed with its button stays closed after a restart"
 
 # The same start in Russian, with nothing remembered.
 stop_program

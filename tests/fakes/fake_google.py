@@ -21,6 +21,8 @@ Fault modes are chosen by the value the client sends, so one server serves a who
                   "today-reminder@fake" (that event with a one-minute "popup" reminder, due seconds after the request),
                   "missed@fake" (four events beginning half an hour after the fake started, whose 40-minute "popup"
                   reminders fell due before it: missed by a program that was not running),
+                  "fixed-reminder@fake" (one event beginning ten minutes after the fake started, whose 10-minute
+                  "popup" reminder fell due as it started: the same occurrence at every fetch),
                   and the fixture calendars of --data (events_<name>.json for the ids in calendars.json)
 The access token "ya29.fixture" is always valid besides the ones the token endpoint issued.
 
@@ -399,15 +401,21 @@ STARTED = datetime.datetime.now().astimezone().replace(microsecond=0)
 MISSED_TITLES = ["Design review", "Budget call", "Team lunch", "Release planning"]
 
 
-def missed_event(number):
-    start = STARTED + datetime.timedelta(minutes=30 + number)
+def fixed_event(event_id, etag, title, start_minutes, reminder_minutes):
+    """An event beginning start_minutes after the fake started, with a "popup" reminder reminder_minutes ahead."""
+    start = STARTED + datetime.timedelta(minutes=start_minutes)
     return {
-        "kind": "calendar#event", "etag": f"\"30000000001{number}\"", "id": f"missed{number}", "status": "confirmed",
-        "summary": MISSED_TITLES[number], "description": "Served by the fake Google.",
+        "kind": "calendar#event", "etag": f"\"{etag}\"", "id": event_id, "status": "confirmed",
+        "summary": title, "description": "Served by the fake Google.",
         "start": {"dateTime": start.isoformat()}, "end": {"dateTime": (start + datetime.timedelta(hours=1)).isoformat()},
-        "iCalUID": f"missed{number}@google.com", "sequence": 0,
-        "reminders": {"useDefault": False, "overrides": [{"method": "popup", "minutes": 40}]}, "eventType": "default",
+        "iCalUID": f"{event_id}@google.com", "sequence": 0,
+        "reminders": {"useDefault": False, "overrides": [{"method": "popup", "minutes": reminder_minutes}]},
+        "eventType": "default",
     }
+
+
+def missed_event(number):
+    return fixed_event(f"missed{number}", f"30000000001{number}", MISSED_TITLES[number], 30 + number, 40)
 
 
 def events_document(calendar_id, items):
@@ -505,6 +513,10 @@ def events(exchange):
         paged(exchange, calendar_id, int(generated.group(1)))
     elif calendar_id == "missed@fake":
         page = events_document(calendar_id, [missed_event(number) for number in range(len(MISSED_TITLES))])
+        page["nextSyncToken"] = sync_token(calendar_id, 0)
+        exchange.reply_json(page)
+    elif calendar_id == "fixed-reminder@fake":
+        page = events_document(calendar_id, [fixed_event("fixed1", "3000000000020", "Weekly sync", 10, 10)])
         page["nextSyncToken"] = sync_token(calendar_id, 0)
         exchange.reply_json(page)
     elif calendar_id in ("today@fake", "today-reminder@fake"):

@@ -234,6 +234,18 @@ void ManualMainLoop::Advance(std::chrono::milliseconds duration) {
     state.SetElapsed(target);
 }
 
+void ManualMainLoop::Suspend(std::chrono::milliseconds duration) {
+    RequireMainThread("Suspend");
+    if (duration.count() < 0) {
+        throw std::invalid_argument("cannot sleep for " + std::to_string(duration.count()) + " ms");
+    }
+    const std::lock_guard lock(state_->mutex);
+    for (auto& [id, timer] : state_->timers) {
+        timer.due += duration.count();
+    }
+    state_->SetElapsed(state_->elapsed + duration.count());
+}
+
 void ManualMainLoop::Stop() {
     state_->queue.Close();
 }

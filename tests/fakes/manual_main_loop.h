@@ -65,6 +65,10 @@ public:
     // Moves the clock forward, firing due timer ticks in time order on this thread (the clock reads each tick's own
     // time while it runs; a timer due several times ticks several times) and waking timed waits whose time has come.
     void Advance(std::chrono::milliseconds duration);
+    // The machine sleeps for duration: the clock moves on and no timer ticks meanwhile; each goes on afterwards with
+    // what was left of its interval, as timers that do not count the time asleep do. Timed waits whose time has
+    // come wake up.
+    void Suspend(std::chrono::milliseconds duration);
     // Stops the loop: queued and later hand-overs are refused. Timers and the clock go on.
     void Stop();
 

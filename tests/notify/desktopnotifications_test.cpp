@@ -1,3 +1,4 @@
+#include "fakes/qt/private_bus.h"
 #include "fakes/recording_log.h"
 #include "fakes/tablerows.h"
 #include "notify/desktopnotifications.h"
@@ -6,7 +7,6 @@
 #include "settings/settings_fixture.h"
 
 #include <QDBusConnectionInterface>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,34 +18,7 @@ namespace {
 
 using test::FakeNotificationServer;
 using test::NotifyCall;
-
-// A session bus of the test's own, as dbus-run-session makes one, so nothing reaches the desktop's.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(10000)) {
-            throw std::runtime_error("dbus-daemon did not start");
-        }
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    // A connection of its own, as another program would have.
-    QDBusConnection Connect(const QString& name) const {
-        QDBusConnection::disconnectFromBus(name);
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
+using test::PrivateBus;
 
 const std::string kEvent = R"({"summary": "Team <b>meeting</b>", "description": "Room 4 & 5", "id": "e1"})";
 const TDateTime kStart = EncodeDateTime(2020, 1, 14, 10, 0, 0);

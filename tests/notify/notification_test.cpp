@@ -319,6 +319,37 @@ TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheEventTextAndClosesThePopup)
     EXPECT_FALSE(popup.Window().isVisible());
 }
 
+// A digest's Open offers the events it lists, under the button; each opens its own, and the digest stays for the
+// others.
+TEST_F(NotificationTest, ADigestOpensEachEventItLists) {
+    const QPoint place(100, 100);
+    ReminderPopups manager(skin_, localization_, [place](QSize) { return place; });
+    std::vector<std::string> opened;
+    manager.OnOpenEvent = [&](const std::string& text) { opened.push_back(text); };
+    std::vector<ListedEvent> listed;
+    for (const char* title : {"Stand-up", "Review", "Lunch", "Retro"}) {
+        listed.push_back({title, [&opened, title] { opened.emplace_back(title); }});
+    }
+    ASSERT_TRUE(manager.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0),
+                             R"({"summary": "Missed reminders: 4", "description": "Stand-up, Review, Lunch, Retro"})",
+                             std::nullopt, {}, std::move(listed)));
+    PopupWindowKind& popup = *manager.Popups()[0];
+    QTest::mouseClick(&popup.OpenButton(), Qt::LeftButton);
+    QMenu& menu = popup.ListedMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 5000));
+    EXPECT_EQ(menu.pos(), place + popup.OpenButton().geometry().bottomLeft());
+    std::vector<std::string> captions;
+    for (QAction* action : menu.actions()) {
+        captions.push_back(action->text().toStdString());
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Stand-up", "Review", "Lunch", "Retro"}));
+    menu.actions()[1]->trigger();
+    menu.actions()[3]->trigger();
+    menu.hide();
+    EXPECT_EQ(opened, (std::vector<std::string>{"Review", "Retro"})) << "the digest's own text is no event";
+    EXPECT_TRUE(popup.Window().isVisible());
+}
+
 TEST_F(NotificationTest, ThePopupIsOpaqueAndItsTransparentCornersTakeNoClicks) {
     const QImage& picture = skin_.Notification.Image;
     ASSERT_EQ(qAlpha(picture.pixel(0, 0)), 0) << "rounded corners";

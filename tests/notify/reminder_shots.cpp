@@ -1,8 +1,9 @@
 // Puts a reminder on the screen for review, in the language given, until it is ended:
-//   reminder_shots popup|desktop en-us|ru-ru
+//   reminder_shots popup|digest|desktop en-us|ru-ru
 // popup: the program's own popup, the occurrence ten minutes ahead, printing where its Snooze button is ("snooze x
-// y") for a click; desktop: the same reminder sent to the session bus's notification server. Run on a private X
-// display; take the picture from there.
+// y") for a click; digest: a popup of missed reminders, printing where its Open button is ("open x y"), whose menu
+// prints the event chosen ("opened <title>"); desktop: the same reminder sent to the session bus's notification
+// server. Run on a private X display; take the picture from there.
 
 #include "fakes/temp_dir.h"
 #include "notify/desktopnotifications.h"
@@ -19,12 +20,15 @@
 #include <QScreen>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: reminder_shots popup|desktop <language>\n";
+        std::cerr << "usage: reminder_shots popup|digest|desktop <language>\n";
         return 2;
     }
     QApplication application(argc, argv);
@@ -57,6 +61,24 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(1);
         };
         desktop.Show(start, event);
+    } else if (mode == "digest") {
+        const std::vector<std::string> titles =
+            language == "ru-ru" ? std::vector<std::string>{"Планёрка", "Обзор кода", "Обед с командой", "Ретро"}
+                                : std::vector<std::string>{"Stand-up", "Code review", "Team lunch", "Retrospective"};
+        std::vector<pellmara::ListedEvent> listed;
+        std::string description;
+        for (const std::string& title : titles) {
+            listed.push_back({title, [title] { std::cout << "opened " << title << "\n" << std::flush; }});
+            description += (description.empty() ? "" : ", ") + title;
+        }
+        const std::string digest = nlohmann::json{
+            {"summary", pellmara::FormatText(localization.Texts().remindersMissed, "4")},
+            {"description",
+             description}}.dump();
+        popups.Show(start, digest, std::nullopt, {}, std::move(listed));
+        const QPushButton& open = popups.Popups()[0]->OpenButton();
+        const QPoint centre = popups.Popups()[0]->Bounds().topLeft() + open.geometry().center();
+        std::cout << "open " << centre.x() << " " << centre.y() << "\n" << std::flush;
     } else {
         popups.Show(start, event);
         // Where to click for the snooze menu, in screen coordinates.

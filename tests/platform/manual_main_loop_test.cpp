@@ -185,6 +185,23 @@ TEST_F(ManualMainLoopTest, TimersTickInTimeOrderAcrossAdvances) {
     EXPECT_NEAR(loop.Clock().Now() - start, Days(seconds(60)), kClockTolerance);
 }
 
+// Asleep, the clock moves on and no timer ticks; afterwards a timer first ticks once the rest of its interval has
+// passed.
+TEST_F(ManualMainLoopTest, TimersSleepThroughASuspend) {
+    const TDateTime start = loop.Clock().Now();
+    std::vector<TDateTime> ticks;
+    const std::unique_ptr<LoopTimer> alarm = loop.StartTimer(seconds(20), [&] { ticks.push_back(loop.Clock().Now()); });
+    loop.Advance(seconds(5));
+    loop.Suspend(std::chrono::hours(3));
+    EXPECT_TRUE(ticks.empty());
+    EXPECT_NEAR(loop.Clock().Now() - start, Days(std::chrono::hours(3) + seconds(5)), kClockTolerance);
+    loop.Advance(milliseconds(14999));
+    EXPECT_TRUE(ticks.empty());
+    loop.Advance(milliseconds(1));
+    ASSERT_EQ(ticks.size(), 1U);
+    EXPECT_NEAR(ticks[0] - start, Days(std::chrono::hours(3) + seconds(20)), kClockTolerance);
+}
+
 TEST_F(ManualMainLoopTest, DestroyedTimersNeverTickAgainAlsoWhenDestroyedInsideATick) {
     int selfTicks = 0;
     int victimTicks = 0;

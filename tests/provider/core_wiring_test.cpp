@@ -1,11 +1,14 @@
 #include "core/appcontroller.h"
 #include "provider/provider_fixture.h"
 #include "providers/google/googleprovider.h"
+#include "providers/ics/icsprovider.h"
 #include "settings/settings_fixture.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace pellmara {
@@ -21,7 +24,9 @@ public:
     MonthGrid& Grid() override { return grid_; }
     void EventsChanged() override {}
     void ShowCalendar() override {}
-    void ShowNotification(const ReminderNotice& /*notice*/) override {}
+    void ShowNotification(const ReminderNotice& notice) override {
+        shownTitles_.push_back(nlohmann::json::parse(notice.EventText).value("summary", std::string()));
+    }
     void ShowEventDetails(const std::string& /*name*/, const std::string& /*text*/) override {}
     void ApplyAppearance(std::uint8_t /*alpha*/) override {}
     void TranslateMenus() override {}
@@ -35,6 +40,7 @@ public:
     void SetUpdateItemVisible(bool /*visible*/) override {}
 
     std::vector<std::string> signInsNeeded_;
+    std::vector<std::string> shownTitles_; // of the reminder popups, in order
     std::vector<std::string> trayLines_;
     int trayUpdates_ = 0;
 
@@ -66,7 +72,9 @@ protected:
         CoreParts parts;
         parts.locations = Locations();
         parts.reminderStateFile = Locations().folder / "reminders.json";
+        parts.loop = &loop_;
         RegisterGoogleProvider(parts.plugins, loop_, threads_, test::FakeClientAuthorization, Home().Path() / "cache");
+        RegisterIcsProvider(parts.plugins, loop_, threads_, Home().Path() / "subscriptions");
         // The core reads the loop's clock, which the loop owns.
         parts.clock = std::shared_ptr<const WallClock>(std::shared_ptr<const WallClock>(), &loop_.Clock());
         parts.makeWindows = [this](AppController& core) {
@@ -171,6 +179,68 @@ TEST_F(CoreWiringTest, ARotatedRefreshTokenIsSavedProtectedAtOnce) {
         EXPECT_EQ(line.text.find(rotated), std::string::npos) << line.text;
     }
 }
+
+// How the program learns that the machine woke up.
+struct ResumeRow {
+    const char* name;
+    std::function<void(AppController& core, ManualMainLoop& loop)> wake;
+    int missed;                      // reminders that fell due while the machine slept
+    std::vector<std::string> titles; // of the popups after the wake
+};
+
+class ResumeTest : public CoreWiringTest, public testing::WithParamInterface<ResumeRow> {
+protected:
+    // The iCalendar worker says so when it has ended.
+    void TearDown() override {
+        core_->Shutdown();
+        EXPECT_TRUE(RunUntilLogged("Exit Thread ical-00000000000000aa"));
+        CoreWiringTest::TearDown();
+    }
+};
+
+// Asleep from 09:00 to 12:00, the machine misses reminders of meetings still to come: on waking they are shown at
+// once, each in a popup when there are up to three, else in one that lists them; and never again.
+TEST_P(ResumeTest, RemindersThatFellDueWhileAsleepAreShownOnceOnWaking) {
+    std::string events;
+    for (int index = 0; index < GetParam().missed; ++index) {
+        // Meetings every ten minutes from 12:30, each reminded two hours ahead: from 10:30 on, all while asleep.
+        const int minute = 30 + 10 * index;
+        const std::string start = std::to_string(12 + minute / 60) + std::to_string(minute % 60 / 10) + "000";
+        events += "BEGIN:VEVENT\nUID:meeting-" + std::to_string(index) + "\nDTSTART:20240305T" + start +
+                  "\nDURATION:PT1H\nSUMMARY:Meeting " + std::to_string(index) +
+                  "\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT2H\nEND:VALARM\nEND:VEVENT\n";
+    }
+    const auto file = Home().Write("meetings.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n" + events + "END:VCALENDAR\n");
+    AppController& core = StartCore(nlohmann::json{
+        {"controlsettings", nlohmann::json::object()},
+        {"calendars",
+         {{{"type", "ical"},
+           {"calendarid", "ical-00000000000000aa"},
+           {"calendarname", "Meetings"},
+           {"source", file.string()}}}}}.dump());
+    ASSERT_TRUE(loop_.RunUntil([&] { return log_.CountHandOvers("ical-00000000000000aa") >= 1; }));
+
+    loop_.Suspend(std::chrono::hours(3));
+    GetParam().wake(core, loop_);
+    EXPECT_EQ(windows_->shownTitles_, GetParam().titles);
+    // Neither the checks that follow nor another word of a resume show them again.
+    loop_.Advance(std::chrono::minutes(10));
+    core.Resumed();
+    EXPECT_EQ(windows_->shownTitles_, GetParam().titles);
+}
+
+const auto kSystemWord = [](AppController& core, ManualMainLoop& /*loop*/) { core.Resumed(); };
+const auto kClockJump = [](AppController& /*core*/, ManualMainLoop& loop) {
+    loop.Advance(AppController::kReminderCheck);
+};
+const std::vector<std::string> kThreeMeetings = {"Meeting 0", "Meeting 1", "Meeting 2"};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ResumeTest,
+                         testing::Values(ResumeRow{"ThreeOnTheSystemsWord", kSystemWord, 3, kThreeMeetings},
+                                         ResumeRow{"FiveOnTheSystemsWord", kSystemWord, 5, {"Missed reminders: 5"}},
+                                         ResumeRow{"ThreeOnAClockJump", kClockJump, 3, kThreeMeetings},
+                                         ResumeRow{"FiveOnAClockJump", kClockJump, 5, {"Missed reminders: 5"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pellmara

@@ -14,7 +14,7 @@ HeldEventsProvider::HeldEventsProvider(std::shared_ptr<ProviderHost> host, MainL
     , loop_(loop)
     , threads_(threads) {
     GetLog().Debug("Plugin Create");
-    alarmTimer_ = loop_.StartTimer(kAlarmCheckInterval, [this] { Report(held_.TakeDueAlarms(loop_.Clock().Now())); });
+    alarmTimer_ = loop_.StartTimer(kAlarmCheckInterval, [this] { CheckAlarms(); });
 }
 
 HeldEventsProvider::~HeldEventsProvider() {
@@ -50,6 +50,10 @@ void HeldEventsProvider::Request(const std::string& firstDate, const std::string
 
 std::string HeldEventsProvider::GetEvent(const std::string& eventId, const std::string& originalStart) {
     return held_.EventText(eventId, originalStart);
+}
+
+void HeldEventsProvider::CheckAlarms() {
+    Report(held_.TakeDueAlarms(loop_.Clock().Now()));
 }
 
 void HeldEventsProvider::HandOver(ProviderCache& fresh) {

@@ -40,6 +40,8 @@ public:
     std::string GetEvent(const std::string& eventId, const std::string& originalStart) override;
     // The calendar id of the settings that started the current worker; empty before any did.
     std::string GetId() final { return calendarId_; }
+    // What the next tick of the alarm timer would report; nothing while nothing is held.
+    void CheckAlarms() final;
 
     // Run by the worker's hand-over on the main thread: takes the fresh cache, leaving the previous one in its place
     // for the worker to free, reports the alarms due by either scheduler in one ReceiveAlarms (see
