@@ -43,6 +43,7 @@ public:
         return provider_.GetEvent(eventId, originalStart);
     }
     std::string GetId() override { return provider_.GetId(); }
+    void CheckAlarms() override { provider_.CheckAlarms(); }
 
 private:
     GoogleProvider provider_;
