@@ -1,7 +1,6 @@
 #include "providers/caldav/caldavstore.h"
 
 #include "platform/log.h"
-#include "platform/paths.h"
 #include "providers/common/calendarfilecache.h"
 #include "providers/common/icstext.h"
 
@@ -21,15 +20,12 @@ std::filesystem::path CalDavStore::DefaultFolder() {
 
 std::optional<CalDavCollection> CalDavStore::Load(const std::string& calendarId,
                                                   const std::string& collectionUrl) const {
-    const auto file = CalendarFileCache(folder_).FileOf(calendarId);
-    if (IsMissing(file)) {
-        return std::nullopt;
-    }
     try {
-        const nlohmann::json stored = nlohmann::json::parse(ReadRegularFile(file, kMaxStoreBytes));
-        if (stored.value("calendarid", "") != calendarId) {
-            throw std::runtime_error("it belongs to another calendar");
+        const std::optional<nlohmann::json> file = CalendarFileCache(folder_).Load(calendarId, kMaxStoreBytes);
+        if (!file) {
+            return std::nullopt;
         }
+        const nlohmann::json& stored = *file;
         if (stored.value("collection", "") != collectionUrl) {
             return std::nullopt; // the calendar reads another collection now
         }

@@ -46,6 +46,18 @@ void CalendarFileCache::Save(const std::string& calendarId, const nlohmann::json
                         FileAccess::Private);
 }
 
+std::optional<nlohmann::json> CalendarFileCache::Load(const std::string& calendarId, std::size_t maxBytes) const {
+    const fs::path file = FileOf(calendarId);
+    if (IsMissing(file)) {
+        return std::nullopt;
+    }
+    nlohmann::json document = nlohmann::json::parse(ReadRegularFile(file, maxBytes));
+    if (document.value("calendarid", "") != calendarId) {
+        throw std::runtime_error("it belongs to another calendar");
+    }
+    return document;
+}
+
 void CalendarFileCache::KeepOnly(const std::vector<std::string>& calendarIds) const {
     std::set<fs::path> kept;
     for (const std::string& calendarId : calendarIds) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     // Writes the calendar's file atomically and private, creating the folder (private) first; a text that is no
     // valid UTF-8 is written with replacement characters. Throws std::runtime_error naming the file.
     void Save(const std::string& calendarId, const nlohmann::json& document) const;
+    // The calendar's document as Save wrote it, none when there is no file. Throws when the file is larger than
+    // maxBytes, is no JSON, or names another calendar in "calendarid".
+    std::optional<nlohmann::json> Load(const std::string& calendarId, std::size_t maxBytes) const;
     // Removes the files of every calendar but those, and what a crash left of a write; a file that cannot be removed
     // is logged and left.
     void KeepOnly(const std::vector<std::string>& calendarIds) const;
