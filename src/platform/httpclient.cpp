@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <curl/curl.h>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <openssl/crypto.h>
@@ -146,6 +147,15 @@ private:
         }
     }
 
+    bool HasDefaultCaBundle() const {
+        const char* bundle = nullptr;
+        if (curl_easy_getinfo(handle_, CURLINFO_CAINFO, &bundle) != CURLE_OK || bundle == nullptr) {
+            return false;
+        }
+        std::error_code error;
+        return std::filesystem::is_regular_file(bundle, error);
+    }
+
     template <typename Value> void Set(CURLoption option, Value value) {
         if (const CURLcode result = curl_easy_setopt(handle_, option, value); result != CURLE_OK) {
             throw TransportFailure(std::string("cannot set up the request: ") + curl_easy_strerror(result));
@@ -166,6 +176,12 @@ private:
         Set(CURLOPT_TIMEOUT_MS, static_cast<long>(request_.timeout.count()));
         Set(CURLOPT_SSL_VERIFYPEER, 1L);
         Set(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (HasDefaultCaBundle()) {
+            // libcurl keeps the CA store it built from a bundle for the handle's later connections, but not when a
+            // CA folder is set too (Debian's default): reading the bundle again took most of a short request's CPU.
+            // The bundle holds the same certificates as the folder.
+            Set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        }
         Set(CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
         Set(CURLOPT_HEADERDATA, this);
         Set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);

@@ -351,7 +351,9 @@ struct CertificateCase {
 class HttpClientCertificateTest : public HttpClientFailureTest,
                                   public ::testing::WithParamInterface<CertificateCase> {};
 
+// Also by a client whose CA store and TLS sessions a verified connection has already filled.
 TEST_P(HttpClientCertificateTest, AnUnverifiablePeerIsRefused) {
+    Echo(Request("/echo"));
     const FakeHttpsServer refused("echo_server.py", {}, GetParam().certificate);
     HttpRequest request;
     request.url = refused.BaseUrl() + "/echo";
