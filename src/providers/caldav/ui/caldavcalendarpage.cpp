@@ -5,13 +5,10 @@
 #include "settings/translations.h"
 #include "settings/ui/uitext.h"
 
-#include <QColor>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -53,12 +50,6 @@ const char* ProblemKey(CalDavProblem problem) {
     return "calDavServerError";
 }
 
-QIcon Swatch(const std::string& color) {
-    QPixmap square(12, 12);
-    square.fill(color.empty() ? QColor(Qt::transparent) : QColor(QString::fromStdString(color)));
-    return QIcon(square);
-}
-
 } // namespace
 
 CalDavCalendarPage::CalDavCalendarPage(const Translations& localization, CalDavFindStarter find,
@@ -72,10 +63,7 @@ CalDavCalendarPage::CalDavCalendarPage(const Translations& localization, CalDavF
     if (renewing != nullptr) {
         edServer_->setText(QString::fromStdString(renewing->source));
         edUser_->setText(QString::fromStdString(renewing->account));
-        for (QWidget* part : std::initializer_list<QWidget*>{lblCalDavCalendars_, lstCalendars_, lblCalendarName_,
-                                                             edCalendarDisplayName_}) {
-            part->hide();
-        }
+        calendarList_->hide();
     }
     TranslateForm();
     UpdateControls();
@@ -119,34 +107,15 @@ void CalDavCalendarPage::BuildControls() {
     lblFindResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(lblFindResult_);
 
-    lblCalDavCalendars_ = new QLabel(this);
-    lstCalendars_ = new QListWidget(this);
-    lstCalendars_->setObjectName("lstCalendars");
-    lblCalDavCalendars_->setBuddy(lstCalendars_);
-    lblCalendarName_ = new QLabel(this);
-    edCalendarDisplayName_ = new QLineEdit(this);
-    edCalendarDisplayName_->setObjectName("edCalendarDisplayName");
-    lblCalendarName_->setBuddy(edCalendarDisplayName_);
-    layout->addSpacing(6);
-    layout->addWidget(lblCalDavCalendars_);
-    layout->addWidget(lstCalendars_, 1);
-    layout->addWidget(lblCalendarName_);
-    layout->addWidget(edCalendarDisplayName_);
-    layout->addStretch(0);
+    calendarList_ = new CalendarChoiceList("lblCalDavCalendars", this);
+    layout->addWidget(calendarList_, 1);
 
     for (QLineEdit* edit : {edServer_, edUser_, edPassword_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
         connect(edit, &QLineEdit::returnPressed, this, [this] { StartFinding(); });
     }
     connect(btnFindCalendars_, &QPushButton::clicked, this, [this] { StartFinding(); });
-    connect(lstCalendars_, &QListWidget::currentRowChanged, this, [this](int row) { ShowDisplayName(row); });
-    connect(lstCalendars_, &QListWidget::itemChanged, this, [this] { UpdateControls(); });
-    connect(edCalendarDisplayName_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const int row = lstCalendars_->currentRow();
-        if (row >= 0 && static_cast<std::size_t>(row) < displayNames_.size()) {
-            displayNames_[row] = text.toStdString();
-        }
-    });
+    calendarList_->OnTicksChanged = [this] { UpdateControls(); };
 }
 
 void CalDavCalendarPage::TranslateForm() {
@@ -154,8 +123,7 @@ void CalDavCalendarPage::TranslateForm() {
     lblCalDavUser_->setText(UiText(localization_, "lblCalDavUser"));
     lblCalDavPassword_->setText(UiText(localization_, "lblCalDavPassword"));
     btnFindCalendars_->setText(UiText(localization_, "btnFindCalendars"));
-    lblCalDavCalendars_->setText(UiText(localization_, "lblCalDavCalendars"));
-    lblCalendarName_->setText(UiText(localization_, "lblCalendarName"));
+    calendarList_->TranslateForm(localization_);
 }
 
 std::optional<CalDavCalendarPage::Lookup> CalDavCalendarPage::Typed() const {
@@ -171,15 +139,7 @@ bool CalDavCalendarPage::CanFinish() const {
     if (finding_ || !found_ || Typed() != found_) {
         return false;
     }
-    if (!renewingUrl_.empty()) {
-        return true;
-    }
-    for (int row = 0; row < lstCalendars_->count(); ++row) {
-        if (lstCalendars_->item(row)->checkState() == Qt::Checked) {
-            return true;
-        }
-    }
-    return false;
+    return !renewingUrl_.empty() || calendarList_->AnyTicked();
 }
 
 std::vector<CalendarEntry> CalDavCalendarPage::NewEntries() const {
@@ -187,20 +147,14 @@ std::vector<CalendarEntry> CalDavCalendarPage::NewEntries() const {
     if (!found_) {
         return entries;
     }
-    for (int row = 0; row < lstCalendars_->count() && static_cast<std::size_t>(row) < calendars_.size(); ++row) {
-        if (lstCalendars_->item(row)->checkState() != Qt::Checked) {
-            continue;
-        }
+    for (const ChosenCalendar& chosen : calendarList_->Ticked()) {
         CalendarEntry entry;
         entry.type = CalendarType::CalDav;
         entry.calendarid = NewCalendarId("caldav");
-        entry.source = calendars_[row].Url;
+        entry.source = calendars_.at(chosen.Index).Url;
         entry.tokentype = "basic";
         entry.updateinterval = 15;
-        entry.calendarname = QString::fromStdString(displayNames_[row]).trimmed().toStdString();
-        if (entry.calendarname.empty()) {
-            entry.calendarname = calendars_[row].Name;
-        }
+        entry.calendarname = chosen.DisplayName;
         RenewEntry(entry);
         entries.push_back(std::move(entry));
     }
@@ -266,24 +220,11 @@ std::string CalDavCalendarPage::FailureText(const CalDavFailure& failure) const 
 }
 
 void CalDavCalendarPage::FillCalendars() {
-    const QSignalBlocker blocker(lstCalendars_);
-    lstCalendars_->clear();
-    displayNames_.clear();
+    std::vector<CalendarChoice> choices;
     for (const CalDavCalendar& calendar : calendars_) {
-        auto* item = new QListWidgetItem(Swatch(calendar.Color), QString::fromStdString(calendar.Name), lstCalendars_);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(lstCalendars_->count() == 1 ? Qt::Checked : Qt::Unchecked);
-        item->setToolTip(QString::fromStdString(calendar.Url));
-        displayNames_.push_back(calendar.Name);
+        choices.push_back({calendar.Name, calendar.Color, calendar.Url});
     }
-    lstCalendars_->setCurrentRow(displayNames_.empty() ? -1 : 0);
-    ShowDisplayName(lstCalendars_->currentRow());
-}
-
-void CalDavCalendarPage::ShowDisplayName(int row) {
-    const bool shown = row >= 0 && static_cast<std::size_t>(row) < displayNames_.size();
-    edCalendarDisplayName_->setText(shown ? QString::fromStdString(displayNames_[row]) : QString());
-    edCalendarDisplayName_->setEnabled(shown);
+    calendarList_->SetCalendars(choices);
 }
 
 void CalDavCalendarPage::UpdateControls() {

@@ -8,6 +8,7 @@
 #include "core/providerregistry.h"
 #include "providers/caldav/caldavfinder.h"
 #include "settings/calendarentry.h"
+#include "settings/ui/calendarchoicelist.h"
 #include "settings/ui/calendarpages.h"
 
 #include <optional>
@@ -16,7 +17,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 
@@ -58,7 +58,6 @@ private:
     void FindingDone(const Lookup& lookup, const CalDavDiscovery& discovery);
     std::string FailureText(const CalDavFailure& failure) const;
     void FillCalendars();
-    void ShowDisplayName(int row);
     void UpdateControls();
 
     const Translations& localization_;
@@ -67,7 +66,6 @@ private:
     std::optional<Lookup> finding_;
     std::optional<Lookup> found_; // what the calendars below were found with
     std::vector<CalDavCalendar> calendars_;
-    std::vector<std::string> displayNames_; // per row of the list
 
     QLabel* lblCalDavServer_;
     QLineEdit* edServer_;
@@ -78,10 +76,7 @@ private:
     QPushButton* btnFindCalendars_;
     QProgressBar* pbFinding_;
     QLabel* lblFindResult_;
-    QLabel* lblCalDavCalendars_;
-    QListWidget* lstCalendars_;
-    QLabel* lblCalendarName_;
-    QLineEdit* edCalendarDisplayName_;
+    CalendarChoiceList* calendarList_;
     ReceiverLifetime lifetime_; // last: a lookup's answer after the page has gone reaches nothing
 };
 

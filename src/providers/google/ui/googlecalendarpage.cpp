@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -132,26 +131,10 @@ void GoogleCalendarPage::BuildControls() {
     layout->addWidget(lblGoogleAnswer_);
     layout->addLayout(pasteRow);
 
-    lblGoogleCalendar_ = new QLabel(this);
-    lblGoogleCalendar_->setObjectName("lblGoogleCalendar");
-    lstCalendars_ = new QListWidget(this);
-    lstCalendars_->setObjectName("lstCalendars");
-    lblGoogleCalendar_->setBuddy(lstCalendars_);
-    lblCalendarName_ = new QLabel(this);
-    lblCalendarName_->setObjectName("lblCalendarName");
-    edCalendarDisplayName_ = new QLineEdit(this);
-    edCalendarDisplayName_->setObjectName("edCalendarDisplayName");
-    lblCalendarName_->setBuddy(edCalendarDisplayName_);
-    layout->addSpacing(6);
-    layout->addWidget(lblGoogleCalendar_);
-    layout->addWidget(lstCalendars_, 1);
-    layout->addWidget(lblCalendarName_);
-    layout->addWidget(edCalendarDisplayName_);
+    calendarList_ = new CalendarChoiceList("lblGoogleCalendar", this);
+    layout->addWidget(calendarList_, 1);
     if (!renewCalendarId_.empty()) {
-        for (QWidget* part : {static_cast<QWidget*>(lblGoogleCalendar_), static_cast<QWidget*>(lstCalendars_),
-                              static_cast<QWidget*>(lblCalendarName_), static_cast<QWidget*>(edCalendarDisplayName_)}) {
-            part->hide();
-        }
+        calendarList_->hide();
         layout->addStretch(1);
     }
 
@@ -166,19 +149,12 @@ void GoogleCalendarPage::BuildControls() {
     connect(btnGoogleAuth_, &QPushButton::clicked, this, [this] { SubmitPastedCode(); });
     connect(edGoogleResponse_, &QLineEdit::returnPressed, this, [this] { SubmitPastedCode(); });
     connect(edGoogleResponse_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
-    connect(lstCalendars_, &QListWidget::currentRowChanged, this, [this](int row) { ShowDisplayName(row); });
-    connect(lstCalendars_, &QListWidget::itemChanged, this, [this] {
+    calendarList_->OnTicksChanged = [this] {
         UpdateControls();
         if (OnChanged) {
             OnChanged();
         }
-    });
-    connect(edCalendarDisplayName_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const int row = lstCalendars_->currentRow();
-        if (row >= 0 && static_cast<std::size_t>(row) < displayNames_.size()) {
-            displayNames_[row] = text.toStdString();
-        }
-    });
+    };
 }
 
 void GoogleCalendarPage::TranslateForm() {
@@ -191,8 +167,7 @@ void GoogleCalendarPage::TranslateForm() {
     btnCancelSignIn_->setText(UiText(localization_, "btnCancelSignIn"));
     lblGoogleAnswer_->setText(UiText(localization_, "lblGoogleAnswer"));
     btnGoogleAuth_->setText(UiText(localization_, "btnAuthorization"));
-    lblGoogleCalendar_->setText(UiText(localization_, "lblGoogleCalendar"));
-    lblCalendarName_->setText(UiText(localization_, "lblCalendarName"));
+    calendarList_->TranslateForm(localization_);
 }
 
 std::optional<GoogleCalendarPage::ChosenClient> GoogleCalendarPage::Client() const {
@@ -340,39 +315,18 @@ void GoogleCalendarPage::ImportClient() {
 }
 
 void GoogleCalendarPage::FillCalendars() {
-    const QSignalBlocker blocker(lstCalendars_);
-    lstCalendars_->clear();
-    displayNames_.clear();
-    for (const auto& calendar : result_->Calendars) {
-        auto* item = new QListWidgetItem(QString::fromStdString(calendar.Summary), lstCalendars_);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(lstCalendars_->count() == 1 ? Qt::Checked : Qt::Unchecked);
-        item->setToolTip(QString::fromStdString(calendar.Id));
-        displayNames_.push_back(calendar.Summary);
+    std::vector<CalendarChoice> choices;
+    for (const GoogleCalendarChoice& calendar : result_->Calendars) {
+        choices.push_back({calendar.Summary, {}, calendar.Id});
     }
-    lstCalendars_->setCurrentRow(displayNames_.empty() ? -1 : 0);
-    ShowDisplayName(lstCalendars_->currentRow());
-}
-
-void GoogleCalendarPage::ShowDisplayName(int row) {
-    const bool valid = row >= 0 && static_cast<std::size_t>(row) < displayNames_.size();
-    edCalendarDisplayName_->setText(valid ? QString::fromStdString(displayNames_[row]) : QString());
-    edCalendarDisplayName_->setEnabled(valid);
+    calendarList_->SetCalendars(choices);
 }
 
 bool GoogleCalendarPage::CanFinish() const {
     if (IsBusy() || !result_) {
         return false;
     }
-    if (!renewCalendarId_.empty()) {
-        return true;
-    }
-    for (int row = 0; row < lstCalendars_->count(); ++row) {
-        if (lstCalendars_->item(row)->checkState() == Qt::Checked) {
-            return true;
-        }
-    }
-    return false;
+    return !renewCalendarId_.empty() || calendarList_->AnyTicked();
 }
 
 std::vector<CalendarEntry> GoogleCalendarPage::NewEntries() const {
@@ -380,18 +334,10 @@ std::vector<CalendarEntry> GoogleCalendarPage::NewEntries() const {
     if (!result_) {
         return entries;
     }
-    for (int row = 0; row < lstCalendars_->count() && static_cast<std::size_t>(row) < result_->Calendars.size();
-         ++row) {
-        if (lstCalendars_->item(row)->checkState() != Qt::Checked) {
-            continue;
-        }
-        const GoogleCalendarChoice& calendar = result_->Calendars[row];
+    for (const ChosenCalendar& chosen : calendarList_->Ticked()) {
         CalendarEntry entry;
-        entry.calendarname = QString::fromStdString(displayNames_[row]).trimmed().toStdString();
-        if (entry.calendarname.empty()) {
-            entry.calendarname = calendar.Summary;
-        }
-        entry.calendarid = calendar.Id;
+        entry.calendarname = chosen.DisplayName;
+        entry.calendarid = result_->Calendars.at(chosen.Index).Id;
         entry.type = CalendarType::Google;
         RenewEntry(entry);
         entries.push_back(std::move(entry));
@@ -429,8 +375,7 @@ void GoogleCalendarPage::UpdateControls() {
     // The code box is the fallback while a sign-in waits: Google may show the code instead of redirecting.
     edGoogleResponse_->setEnabled(busy);
     btnGoogleAuth_->setEnabled(busy && !Trimmed(*edGoogleResponse_).empty());
-    lstCalendars_->setEnabled(!busy && result_.has_value());
-    edCalendarDisplayName_->setEnabled(!busy && lstCalendars_->currentRow() >= 0);
+    calendarList_->setEnabled(!busy && result_.has_value());
 }
 
 GooglePageServices ProgramGooglePageServices(MainLoop& loop, OAuthClientSource buildClient) {

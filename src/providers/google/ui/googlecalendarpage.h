@@ -7,6 +7,7 @@
 #include "providers/google/googlesyncworker.h"
 #include "providers/google/ui/signinstarter.h"
 #include "settings/calendarentry.h"
+#include "settings/ui/calendarchoicelist.h"
 #include "settings/ui/calendarpages.h"
 
 #include <functional>
@@ -17,7 +18,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -75,7 +75,6 @@ private:
     std::string FailureText(const SignInResult& result) const;
     void ImportClient();
     void FillCalendars();
-    void ShowDisplayName(int row);
     void UpdateControls();
 
     const Translations& localization_;
@@ -88,7 +87,6 @@ private:
     std::string consentUrl_;
     std::optional<SignInResult> result_;
     ChosenClient resultClient_;
-    std::vector<std::string> displayNames_; // per row of the calendar list
 
     QToolButton* btnGoogleClient_;
     QWidget* clientPanel_;
@@ -106,10 +104,7 @@ private:
     QLabel* lblGoogleAnswer_;
     QLineEdit* edGoogleResponse_;
     QPushButton* btnGoogleAuth_;
-    QLabel* lblGoogleCalendar_;
-    QListWidget* lstCalendars_;
-    QLabel* lblCalendarName_;
-    QLineEdit* edCalendarDisplayName_;
+    CalendarChoiceList* calendarList_;
 };
 
 // Google calendars: the provider, and the wizard's page that adds them and signs them in again, with the program's
