@@ -11,7 +11,7 @@ readonly screen_width=1920 work_area_bottom=1048
 program_class=${program_class:-pellmara_e2e}
 
 cleanup() {
-    exec 3>&- 4>&- 2>/dev/null || true # the fakes end when their standard input closes
+    exec 3>&- 4>&- 5>&- 2>/dev/null || true # the fakes end when their standard input closes
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -127,6 +127,21 @@ start_fake_update() {
     exec 4>"$work/update.in"
     wait_for grep -q '^PORT' "$work/update.port" || fail "the fake update site did not start"
     export PELLMARA_UPDATE_SITE="https://127.0.0.1:$(grep -oE '^PORT [0-9]+' "$work/update.port" | cut -d' ' -f2)"
+}
+
+# Starts Radicale (tests/fakes/radicale_server.py) over TLS with the throw-away CA and one user, and sets radicale_url
+# to its address.
+start_radicale() {
+    local user=$1 password=$2 certificates="$work/certificates"
+    make_certificates
+    mkfifo "$work/radicale.in"
+    python3 -B "$source_dir/tests/fakes/radicale_server.py" --cert "$certificates/server.pem" \
+        --key "$certificates/server.key" --folder "$work/radicale" --user "$user" --password "$password" \
+        <"$work/radicale.in" >"$work/radicale.port" 2>"$work/radicale.log" &
+    pids+=($!)
+    exec 5>"$work/radicale.in"
+    wait_for grep -q '^PORT' "$work/radicale.port" || fail "Radicale did not start"
+    radicale_url="https://127.0.0.1:$(grep -oE '^PORT [0-9]+' "$work/radicale.port" | cut -d' ' -f2)"
 }
 
 # Waits until the fake Google has answered a request for events, and a moment more for the hand-over to the core.

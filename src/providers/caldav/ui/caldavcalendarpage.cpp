@@ -65,6 +65,7 @@ CalDavCalendarPage::CalDavCalendarPage(const Translations& localization, CalDavF
         edUser_->setText(QString::fromStdString(renewing->account));
         calendarList_->hide();
     }
+    ShowMessage({}, false);
     TranslateForm();
     UpdateControls();
 }
@@ -174,6 +175,7 @@ void CalDavCalendarPage::RenewEntry(CalendarEntry& entry) const {
 void CalDavCalendarPage::ShowMessage(const std::string& text, bool error) {
     lblFindResult_->setText(QString::fromStdString(text));
     lblFindResult_->setStyleSheet(error ? "color: #b3261e;" : QString());
+    lblFindResult_->setVisible(!text.empty());
 }
 
 void CalDavCalendarPage::StartFinding() {
