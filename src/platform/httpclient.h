@@ -53,7 +53,9 @@ struct HttpResponse {
 };
 
 // One client keeps its connection open between requests (HTTP keep-alive), so the pages of one sync, asked for one
-// after the other, share one TLS connection and one load of the CA store. A client serves one thread at a time.
+// after the other, share one TLS connection. When the server has closed it, the next connection still reuses the CA
+// store the client built (for a day), so a client kept for a worker's every pass reads the CA bundle once. A client
+// serves one thread at a time.
 class HttpClient {
 public:
     HttpClient();
