@@ -325,6 +325,7 @@ void QtFrontend::ShowSettings() {
         SettingsForm = std::make_unique<SettingsDialog>(core_.Settings(), core_.Localization(), pages_);
         // OK and Cancel alike: the core re-applies opacity, skin, language and providers from the settings.
         SettingsForm->OnApply = [this](int) { core_.SettingsApplied(); };
+        SettingsForm->SyncState = [this](const CalendarEntry& calendar) { return core_.SyncStateText(calendar); };
     }
     SettingsForm->ShowSettings();
 }

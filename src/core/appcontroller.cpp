@@ -126,9 +126,11 @@ void AppController::LoadPlugins() {
         configured.emplace_back(calendar->type, calendar->calendarid);
     }
     registry_.KeepOnly(configured);
-    std::erase_if(troubles_, [this](const auto& trouble) {
-        return LiveEntry(trouble.first, trouble.first->calendarid) == nullptr;
-    });
+    const auto removed = [this](const auto& state) {
+        return LiveEntry(state.first, state.second.calendarId) == nullptr;
+    };
+    std::erase_if(troubles_, removed);
+    std::erase_if(synced_, removed);
     for (const auto& calendar : settings_->Calendars()) {
         GetLog().Info(calendar->calendarid);
         if (calendar->signinneeded) {
@@ -233,13 +235,14 @@ void AppController::ApplySyncStatus(const CalendarEntry& entry, const std::strin
     if (status == kSyncedStatus) {
         troubles_.erase(&entry);
         lastSync_ = clock_->Now();
+        synced_[&entry] = SyncSuccess{entry.calendarid, *lastSync_};
         ShowTrayStatus();
         return;
     }
     constexpr std::int64_t kTellAfter = 24 * 60 * 60;
     // Seconds of UTC, so that a clock change does not shorten or stretch the day.
     const std::int64_t now = clock_->UtcMilliseconds() / 1000;
-    auto [trouble, first] = troubles_.try_emplace(&entry, SyncTrouble{status, now, false});
+    auto [trouble, first] = troubles_.try_emplace(&entry, SyncTrouble{entry.calendarid, status, now, false});
     trouble->second.status = status;
     if (!trouble->second.told && now - trouble->second.since > kTellAfter) {
         trouble->second.told = true;
@@ -264,6 +267,24 @@ void AppController::ShowTrayStatus() {
         }
     }
     windows_->SetTrayStatus(lines);
+}
+
+std::string AppController::SyncStateText(const CalendarEntry& entry) const {
+    const LocaleTexts& texts = localization_->Texts();
+    if (entry.signinneeded) {
+        return texts.signInNeeded;
+    }
+    if (const auto trouble = troubles_.find(&entry); trouble != troubles_.end()) {
+        return ProblemText(trouble->second.status);
+    }
+    const auto synced = synced_.find(&entry);
+    if (synced == synced_.end()) {
+        return {};
+    }
+    // Today's time alone keeps the line short; an older sync names its day.
+    const TDateTime when = synced->second.when;
+    const bool today = std::floor(when) == std::floor(clock_->Now());
+    return FormatText(texts.calendarSyncedAt, today ? TimeToStr(when) : DateTimeToStr(when));
 }
 
 std::string AppController::ProblemText(const std::string& status) const {

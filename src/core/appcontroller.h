@@ -121,6 +121,11 @@ public:
     const WallClock& Clock() const { return *clock_; }
     const std::vector<std::shared_ptr<CalendarProvider>>& Plugins() const { return plugins_; }
 
+    // How a calendar's syncing goes, in the user's language, for the options window: waiting for a new sign-in, the
+    // trouble of its last pass, or when its last pass succeeded (the time alone when it was today); empty when no
+    // pass has ended in this run.
+    std::string SyncStateText(const CalendarEntry& entry) const;
+
     // Releases every provider, lets the provider kinds forget the calendars no longer configured, then creates one
     // provider per calendar of a registered type, hands it its settings and asks it for the shown days. A calendar
     // waiting for a new sign-in gets none; the user is told of it once.
@@ -215,13 +220,21 @@ private:
     std::unique_ptr<Frontend> windows_;
     std::vector<std::shared_ptr<CalendarProvider>> plugins_;
     std::set<const CalendarEntry*> announcedSignIns_;
-    // The entries whose last pass failed: the failure's status, since when (UTC seconds) and whether it was told.
+    // The entries whose last pass failed: the failure's status, since when (UTC seconds) and whether it was told. Each
+    // state names its calendar, so that a state of a removed record goes without the record being read.
     struct SyncTrouble {
+        std::string calendarId;
         std::string status;
         std::int64_t since = 0;
         bool told = false;
     };
     std::map<const CalendarEntry*, SyncTrouble> troubles_;
+    // Each entry's last successful pass.
+    struct SyncSuccess {
+        std::string calendarId;
+        TDateTime when = 0;
+    };
+    std::map<const CalendarEntry*, SyncSuccess> synced_;
     std::optional<TDateTime> lastSync_;
     DailyReminderBound reminderBound_;
     ReminderState reminderState_;

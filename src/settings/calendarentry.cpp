@@ -1,7 +1,11 @@
 #include "settings/calendarentry.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstddef>
 #include <random>
+#include <string_view>
 
 namespace pellmara {
 
@@ -45,8 +49,33 @@ std::string NewCalendarId(const std::string& prefix) {
     return id;
 }
 
+bool IsSameCalendar(const CalendarEntry& configured, const CalendarEntry& added) {
+    if (configured.calendarid != added.calendarid) {
+        return false;
+    }
+    return configured.account.empty() ? configured.clientid == added.clientid : configured.account == added.account;
+}
+
 bool IsSubscriptionSource(const std::string& source) {
-    return source.starts_with("https://") || source.starts_with("webcal://");
+    const auto startsWith = [&source](std::string_view scheme) {
+        return source.size() >= scheme.size() &&
+               std::equal(scheme.begin(), scheme.end(), source.begin(), [](char expected, char given) {
+                   return expected == std::tolower(static_cast<unsigned char>(given));
+               });
+    };
+    return startsWith("https://") || startsWith("webcal://");
+}
+
+bool IsUnsupportedAddress(const std::string& source) {
+    // A scheme as RFC 3986 writes it: a letter, then letters, digits, "+", "-" or ".".
+    const std::size_t end = source.find("://");
+    if (end == std::string::npos || end == 0 || !std::isalpha(static_cast<unsigned char>(source[0]))) {
+        return false;
+    }
+    const bool scheme = std::all_of(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+    return scheme && !IsSubscriptionSource(source);
 }
 
 } // namespace pellmara

@@ -31,8 +31,11 @@ std::string NewICalendarId();
 // The same for a calendar of another kind: the prefix, "-", 16 random hex digits ("caldav-0123456789abcdef").
 std::string NewCalendarId(const std::string& prefix);
 
-// Whether an iCalendar source is an address to fetch (https:// or webcal://) rather than a file path.
+// Whether an iCalendar source is an address to fetch (https:// or webcal://, in any letter case) rather than a file
+// path.
 bool IsSubscriptionSource(const std::string& source);
+// Whether a source is an address of another kind (http://, ftp://, …): neither a file path nor an address to fetch.
+bool IsUnsupportedAddress(const std::string& source);
 
 struct CalendarEntry {
     std::string calendarname;
@@ -72,6 +75,10 @@ struct CalendarEntry {
     // How the user knows the calendar: its name, else its identifier.
     const std::string& DisplayName() const { return calendarname.empty() ? calendarid : calendarname; }
 };
+
+// Whether a calendar about to be added is the configured one: the same calendar of the same account. An entry of an
+// older file names no account; it is the same when the calendar and the OAuth client that signed it in are.
+bool IsSameCalendar(const CalendarEntry& configured, const CalendarEntry& added);
 
 // Records are held by pointer so that a record the settings dialog holds stays put while others come and go.
 using CalendarEntries = std::vector<std::unique_ptr<CalendarEntry>>;

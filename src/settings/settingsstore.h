@@ -47,7 +47,7 @@ public:
     GeneralOptions& Common() { return common_; }
     const GeneralOptions& Common() const { return common_; }
     const std::vector<UiLanguage>& Languages() const { return languages_; }
-    // Changed directly by the settings dialog (removal) and the add-calendar wizard (append).
+    // Changed by the options window's OK (see CalendarEdit), which keeps the records of the calendars that stay.
     CalendarEntries& Calendars() { return calendars_; }
     const CalendarEntries& Calendars() const { return calendars_; }
     // The program's "FileVersion".

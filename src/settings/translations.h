@@ -94,8 +94,8 @@ class SettingsStore;
     X(btnOk, "OK")                                                                                                     \
     X(btnCancel, "Cancel")                                                                                             \
     X(gpGeneral, "General")                                                                                            \
-    X(chbStartWithOS, "Start with OS")                                                                                 \
-    X(lblWeeksStart, "Weeks Start")                                                                                    \
+    X(chbStartWithOS, "Start at login")                                                                                \
+    X(lblWeeksStart, "Week starts on")                                                                                 \
     X(lblLanguage, "Language")                                                                                         \
     X(gpTransparency, "Transparency")                                                                                  \
     X(gpReminders, "Reminders")                                                                                        \
@@ -139,26 +139,44 @@ class SettingsStore;
     X(sa, "SA")                                                                                                        \
     X(su, "SU")                                                                                                        \
     X(googleCalendar, "Google Calendar")                                                                               \
-    X(localCalendar, "Local Calendar (iCalendar)")                                                                     \
+    X(localCalendar, "iCalendar file or web address")                                                                  \
     X(calDavCalendar, "CalDAV Calendar")                                                                               \
-    X(lblGoogleAnswer, "Google Answer")                                                                                \
-    X(btnAuthorization, "Authorization")                                                                               \
+    X(googleCalendarHint, "The calendars of your Google account.")                                                     \
+    X(localCalendarHint,                                                                                               \
+      "An .ics file on this computer, or a calendar published at an https:// or webcal:// address.")                   \
+    X(calDavCalendarHint, "A calendar on a CalDAV server, such as Nextcloud, Fastmail or iCloud.")                     \
+    X(lblGoogleAnswer, "Code from Google")                                                                             \
+    X(btnAuthorization, "Use Code")                                                                                    \
     X(lblGoogleCalendar, "Select Calendar")                                                                            \
     X(lblCalendarName, "Calendar Display Name")                                                                        \
     X(addCalendarCaption, "Add New Calendar")                                                                          \
     X(btnReady, "Ready")                                                                                               \
     X(btnSignInAgain, "Sign In Again")                                                                                 \
     X(signInNeededRow, "%s (sign-in needed)")                                                                          \
+    X(googleSignInIntro, "Sign in to your Google account in the browser. Pellmara only reads your calendars.")         \
+    X(googleSignInAgain, "Sign in again to the Google account that holds this calendar.")                              \
+    X(btnSignInTrouble, "Trouble signing in?")                                                                         \
+    X(calendarKindGoogle, "Google")                                                                                    \
+    X(calendarKindFile, "iCalendar file")                                                                              \
+    X(calendarKindWeb, "Web calendar")                                                                                 \
+    X(calendarKindCalDav, "CalDAV")                                                                                    \
+    X(calendarKindLocal, "Local calendar")                                                                             \
+    X(calendarSyncedAt, "synced %s")                                                                                   \
+    X(calendarSyncsAfterOk, "Syncs after OK")                                                                          \
+    X(signInTroubleHint,                                                                                               \
+      "If no browser opened, open this address yourself. If Google shows a "                                           \
+      "code instead of coming back here, paste it below.")                                                             \
     X(syncLastSuccess, "Last sync: %s")                                                                                \
     X(syncOffline, "offline or network error")                                                                         \
     X(syncGoogleError, "Google error %s")                                                                              \
     X(syncSourceError, "calendar source error %s")                                                                     \
-    X(lblICalSource, "Calendar file or address (https:// or webcal://)")                                               \
+    X(lblICalSource, "File or web address (https:// or webcal://)")                                                    \
     X(btnChooseFile, "Choose File...")                                                                                 \
     X(btnCheck, "Check")                                                                                               \
     X(icalChecking, "Checking...")                                                                                     \
     X(icalCheckResult, "Events: %s")                                                                                   \
     X(icalCheckFailed, "Cannot read the calendar: %s")                                                                 \
+    X(icalAddressUnsupported, "Cannot use this address: only https:// and webcal:// addresses are supported")          \
     X(icalFileDialogCaption, "Choose a Calendar File")                                                                 \
     X(icalFileFilter, "iCalendar files (*.ics);;All files (*)")                                                        \
     X(calDavStepPrincipal, "Finding your account")                                                                     \
@@ -203,7 +221,7 @@ class SettingsStore;
     X(signedInAs, "Signed in as %s.")                                                                                  \
     X(signInOtherAccount, "This account has no calendar \"%s\". Sign in with the account that holds it.")              \
     X(calendarAlreadyAdded, "The calendar \"%s\" of this account is already in your list.")                            \
-    X(gpGoogleClient, "Google Client")                                                                                 \
+    X(gpGoogleClient, "Use your own Google client")                                                                    \
     X(lblClientId, "Client ID")                                                                                        \
     X(lblClientSecret, "Client secret")                                                                                \
     X(btnImportClient, "Import client_secret.json…")                                                                   \
@@ -238,7 +256,8 @@ class SettingsStore;
 // plain text of that name too, which is what a locale file without forms gives.
 #define PELLMARA_PLURAL_TEXTS(X)                                                                                       \
     X(snoozeMinutes, "%s minute", "%s minutes")                                                                        \
-    X(reminderMinutesBefore, "%s minute before", "%s minutes before")
+    X(reminderMinutesBefore, "%s minute before", "%s minutes before")                                                 \
+    X(calendarEveryMinutes, "every %s minute", "every %s minutes")
 
 // A text with a number ("%s"), one form per CLDR plural category ("one", "few", "many", "other").
 struct PluralText {

@@ -5,6 +5,7 @@
 #include "fakes/manual_main_loop.h"
 #include "fakes/recording_log.h"
 #include "fakes/tablerows.h"
+#include "settings/calendaredit.h"
 #include "settings/settings_fixture.h"
 
 #include <algorithm>
@@ -787,6 +788,49 @@ TEST_F(CoreTest, TheTrayTipFollowsALanguageSwitchAndTheRemainingCalendars) {
 
     EXPECT_EQ(windowCalls_.back(), "Tray Последняя синхронизация: 02/10/2015 08:00:00 AM | Work: нет связи | "
                                    "Home: Нужен вход");
+}
+
+// OK in the options window carries the working copy into the settings; what the core knows of the calendars that
+// stayed survives it: their trouble lines, their last sync, and a sign-in announced once.
+TEST_F(CoreTest, AnOkOfTheOptionsKeepsTheStateOfTheCalendarsThatStayed) {
+    AppController& core = Start(R"({"controlsettings":{"StartWithOS":false},"calendars":[
+        {"type":"google","calendarid":"work@example.com","calendarname":"Work","refreshcode":"1//a"},
+        {"type":"google","calendarid":"home@example.com","calendarname":"Home","refreshcode":"1//b"},
+        {"type":"google","calendarid":"club@example.com","calendarname":"Club","refreshcode":"1//c"},
+        {"type":"google","calendarid":"gone@example.com","calendarname":"Gone","refreshcode":"1//d"}]})");
+    core.ReceiveStatus("club@example.com", std::string(kSyncedStatus));
+    core.ReceiveStatus("work@example.com", std::string(kOfflineStatus));
+    core.ReceiveStatus("home@example.com", std::string(kSignInNeededStatus));
+    core.ReceiveStatus("gone@example.com", std::string(kOfflineStatus));
+    CalendarEdit edit(core.Settings().Calendars());
+    edit.Entries().pop_back();
+    edit.Entries()[2]->mutereminders = true;
+    windowCalls_.clear();
+
+    edit.Apply(core.Settings().Calendars());
+    core.SettingsApplied();
+
+    EXPECT_EQ(std::count(windowCalls_.begin(), windowCalls_.end(), "SignInNeeded Home"), 0) << "told once already";
+    EXPECT_EQ(windowCalls_.back(), "Tray Last sync: 02/10/2015 08:00:00 AM | Work: offline or network error | "
+                                   "Home: Sign-in needed");
+    const CalendarEntries& calendars = core.Settings().Calendars();
+    ASSERT_EQ(calendars.size(), 3u);
+    EXPECT_EQ(core.SyncStateText(*calendars[0]), "offline or network error");
+    EXPECT_EQ(core.SyncStateText(*calendars[1]), "Sign-in needed");
+    EXPECT_EQ(core.SyncStateText(*calendars[2]), "synced 08:00:00 AM");
+    clock_->Set(EncodeDateTime(2015, 2, 11, 7, 0, 0));
+    EXPECT_EQ(core.SyncStateText(*calendars[2]), "synced 02/10/2015 08:00:00 AM") << "a sync of another day";
+
+    // A calendar added in the window has no state yet.
+    CalendarEdit adding(core.Settings().Calendars());
+    auto added = std::make_unique<CalendarEntry>();
+    added->calendarid = "new@example.com";
+    added->type = CalendarType::Google;
+    adding.Entries().push_back(std::move(added));
+    adding.Apply(core.Settings().Calendars());
+    core.SettingsApplied();
+    EXPECT_EQ(core.SyncStateText(*core.Settings().Calendars()[3]), "");
+    EXPECT_EQ(core.SyncStateText(*core.Settings().Calendars()[0]), "offline or network error");
 }
 
 TEST_F(CoreTest, AnUnknownStatusChangesNothingInTheTray) {

@@ -6,8 +6,8 @@ set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 
 # Where the controls lie in their windows (window-relative pixels of the default size and font).
-readonly settings_calendars_row="100 53" settings_add="639 50" settings_ok="568 502"
-readonly wizard_next="502 497" wizard_sign_in="83 50" wizard_ready="502 497"
+readonly settings_calendars_row="80 53" settings_add="219 333" settings_ok="542 427"
+readonly wizard_next="502 497" wizard_sign_in="79 41" wizard_ready="502 497"
 
 start_desktop
 start_fake_google

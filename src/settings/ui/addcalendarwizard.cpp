@@ -4,9 +4,11 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -51,8 +53,19 @@ void AddCalendarWizard::BuildControls() {
         choice->setObjectName(QString::fromStdString(kind.name));
         // A kind without a page is shown as what is to come.
         choice->setEnabled(static_cast<bool>(kind.makePage));
+        // Under each choice, in a quieter line, what it reads from.
+        auto* hint = new QLabel(rdgCalendarType_);
+        hint->setObjectName(QString::fromStdString(kind.name + "Hint"));
+        hint->setWordWrap(true);
+        hint->setEnabled(choice->isEnabled());
+        hint->setForegroundRole(QPalette::PlaceholderText);
+        hint->setIndent(choice->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                        choice->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing));
         kinds->addWidget(choice);
+        kinds->addWidget(hint);
+        kinds->addSpacing(6);
         kindChoices_.push_back(choice);
+        kindHints_.push_back(hint);
     }
     const auto firstChoosable = std::find_if(kindChoices_.begin(), kindChoices_.end(),
                                              [](const QRadioButton* choice) { return choice->isEnabled(); });
@@ -103,6 +116,9 @@ void AddCalendarWizard::TranslateForm() {
     rdgCalendarType_->setTitle(UiText(localization_, "rdgCalendarType"));
     for (QRadioButton* choice : kindChoices_) {
         choice->setText(UiText(localization_, choice->objectName().toUtf8().constData()));
+    }
+    for (QLabel* hint : kindHints_) {
+        hint->setText(UiText(localization_, hint->objectName().toUtf8().constData()));
     }
 }
 
@@ -169,9 +185,8 @@ void AddCalendarWizard::UpdateButtons() {
 
 const CalendarEntry* AddCalendarWizard::FindConfigured(const std::vector<CalendarEntry>& entries) const {
     for (const CalendarEntry& entry : entries) {
-        const auto same = std::find_if(calendars_.begin(), calendars_.end(), [&](const auto& configured) {
-            return configured->calendarid == entry.calendarid && configured->account == entry.account;
-        });
+        const auto same = std::find_if(calendars_.begin(), calendars_.end(),
+                                       [&](const auto& configured) { return IsSameCalendar(*configured, entry); });
         if (same != calendars_.end()) {
             return &entry;
         }
@@ -190,7 +205,7 @@ void AddCalendarWizard::Ready() {
     }
     std::vector<CalendarEntry> entries = kindPage_->NewEntries();
     if (const CalendarEntry* configured = FindConfigured(entries)) {
-        kindPage_->ShowMessage(FormatText(localization_.Translate("calendarAlreadyAdded"), configured->calendarname),
+        kindPage_->ShowMessage(FormatText(localization_.Translate("calendarAlreadyAdded"), configured->DisplayName()),
                                true);
         return;
     }

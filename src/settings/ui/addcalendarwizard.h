@@ -10,6 +10,7 @@
 #include <vector>
 
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -44,7 +45,7 @@ private:
     void TranslateForm();
     void SetPage(int page);
     void Ready();
-    // The first ticked calendar already in the list (same calendar of the same account), if any.
+    // The first ticked calendar already in the list (see IsSameCalendar), if any.
     const CalendarEntry* FindConfigured(const std::vector<CalendarEntry>& entries) const;
     void UpdateButtons();
 
@@ -62,6 +63,7 @@ private:
     QWidget* kindPageSheet_;
     QGroupBox* rdgCalendarType_;
     std::vector<QRadioButton*> kindChoices_; // one per kind, in the order of the pages
+    std::vector<QLabel*> kindHints_;         // the line under each choice, named "<kind>Hint"
     QPushButton* btnBack_;
     QPushButton* btnNext_;
     QPushButton* btnReady_;

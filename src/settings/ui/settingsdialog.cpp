@@ -2,6 +2,7 @@
 
 #include "settings/settingsstore.h"
 #include "settings/ui/addcalendarwizard.h"
+#include "settings/ui/calendarrowdelegate.h"
 #include "settings/ui/uitext.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -20,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -40,15 +43,6 @@ constexpr int kCalendarsPage = 1;
 constexpr int kDefaultReminderChoices[] = {0, 5, 10, 15, 30, 60};
 // The item data of "no default reminder".
 constexpr int kNoDefaultReminder = -1;
-
-CalendarEntries CopyOf(const CalendarEntries& calendars) {
-    CalendarEntries copy;
-    copy.reserve(calendars.size());
-    for (const auto& calendar : calendars) {
-        copy.push_back(std::make_unique<CalendarEntry>(*calendar));
-    }
-    return copy;
-}
 
 } // namespace
 
@@ -80,7 +74,7 @@ void SettingsDialog::BuildControls() {
     auto* body = new QHBoxLayout;
     vtSettings_ = new QListWidget(this);
     vtSettings_->setObjectName("vtSettings");
-    vtSettings_->setFixedWidth(180);
+    vtSettings_->setFixedWidth(150);
     optionPages_ = new QStackedWidget(this);
     optionPages_->setObjectName("optionPages");
     optionPages_->addWidget(BuildGeneralPage());
@@ -128,7 +122,7 @@ void SettingsDialog::BuildControls() {
     connect(btnOk_, &QPushButton::clicked, this, [this] { Ok(); });
     connect(btnCancel_, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(btnDefault_, &QPushButton::clicked, this, [this] { SetDefaults(); });
-    resize(706, 525);
+    resize(680, 450);
     setMinimumSize(560, 400);
 }
 
@@ -224,8 +218,9 @@ QWidget* SettingsDialog::BuildCalendarsPage() {
     vtCalendarList_ = new QListWidget(gpCalendars_);
     vtCalendarList_->setObjectName("vtCalendarList");
     vtCalendarList_->setIconSize(QSize(16, 16));
-    vtCalendarList_->setSpacing(2);
-    auto* buttons = new QVBoxLayout;
+    vtCalendarList_->setItemDelegate(new CalendarRowDelegate(vtCalendarList_));
+    // Under the list, as desktop settings place the buttons of a list, so that the rows have the window's width.
+    auto* buttons = new QHBoxLayout;
     btnAdd_ = new QPushButton(gpCalendars_);
     btnAdd_->setObjectName("btnAdd");
     btnDelete_ = new QPushButton(gpCalendars_);
@@ -237,10 +232,8 @@ QWidget* SettingsDialog::BuildCalendarsPage() {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
-    auto* list = new QHBoxLayout;
-    list->addWidget(vtCalendarList_, 1);
-    list->addLayout(buttons);
-    calendars->addLayout(list, 1);
+    calendars->addWidget(vtCalendarList_, 1);
+    calendars->addLayout(buttons);
 
     auto* reminders = new QFormLayout;
     reminders->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
@@ -339,7 +332,7 @@ void SettingsDialog::LoadValues() {
         ShowOpacity(opacitySlider_->value());
     }
     FillLanguages();
-    calendars_ = CopyOf(settings_.Calendars());
+    calendars_.emplace(settings_.Calendars());
     FillCalendars(0);
 }
 
@@ -359,19 +352,61 @@ void SettingsDialog::FillLanguages() {
 void SettingsDialog::FillCalendars(int currentRow) {
     vtCalendarList_->clear();
     const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    for (const auto& calendar : calendars_) {
+    // Rows without a warning keep their text where the others have it.
+    QPixmap blank(vtCalendarList_->iconSize());
+    blank.fill(Qt::transparent);
+    for (const auto& calendar : Working()) {
         auto* row = new QListWidgetItem(vtCalendarList_);
-        if (calendar->signinneeded) {
-            row->setText(UiText(localization_, "signInNeededRow", calendar->calendarname));
-            row->setIcon(warning);
-        } else {
-            row->setText(QString::fromStdString(calendar->calendarname));
-        }
-        row->setToolTip(QString::fromStdString(calendar->calendarid));
+        const bool signInNeeded = calendar->signinneeded;
+        row->setText(signInNeeded ? UiText(localization_, "signInNeededRow", calendar->DisplayName())
+                                  : QString::fromStdString(calendar->DisplayName()));
+        row->setIcon(signInNeeded ? warning : QIcon(blank));
+        const QString details = CalendarDetails(*calendar);
+        row->setData(CalendarRowDelegate::kDetailsRole, details);
+        row->setToolTip(QString::fromStdString(calendar->calendarid) + "\n" + details);
     }
     vtCalendarList_->setCurrentRow(std::min(currentRow, vtCalendarList_->count() - 1));
     UpdateCalendarButtons();
     ShowReminderChoice();
+}
+
+QString SettingsDialog::CalendarDetails(const CalendarEntry& calendar) const {
+    const LocaleTexts& texts = localization_.Texts();
+    std::vector<std::string> parts;
+    switch (calendar.type) {
+    case CalendarType::Google:
+        parts = {texts.calendarKindGoogle, calendar.account};
+        break;
+    case CalendarType::CalDav:
+        parts = {texts.calendarKindCalDav, calendar.account};
+        break;
+    case CalendarType::ICalendar:
+        // An address may carry a private key, so only a file is named.
+        parts = IsSubscriptionSource(calendar.source)
+                    ? std::vector<std::string>{texts.calendarKindWeb}
+                    : std::vector<std::string>{texts.calendarKindFile,
+                                               std::filesystem::path(calendar.source).filename().string()};
+        break;
+    case CalendarType::Local:
+        parts = {texts.calendarKindLocal};
+        break;
+    }
+    if (calendar.type != CalendarType::Local) {
+        parts.push_back(localization_.CountText(texts.Plurals.calendarEveryMinutes, calendar.updateinterval));
+    }
+    const CalendarEntry* live = calendars_->Origin(calendar);
+    if (live == nullptr || live->signinneeded != calendar.signinneeded) {
+        parts.push_back(texts.calendarSyncsAfterOk); // added or signed in again in this window
+    } else if (!calendar.signinneeded && SyncState) {
+        parts.push_back(SyncState(*live));
+    }
+    QStringList shown;
+    for (const std::string& part : parts) {
+        if (!part.empty()) {
+            shown.push_back(QString::fromStdString(part));
+        }
+    }
+    return shown.join(QString::fromUtf8(" · "));
 }
 
 void SettingsDialog::UpdateCalendarButtons() {
@@ -382,7 +417,7 @@ void SettingsDialog::UpdateCalendarButtons() {
 
 CalendarEntry* SettingsDialog::ChosenCalendar() const {
     const int row = vtCalendarList_->currentRow();
-    return row >= 0 && static_cast<std::size_t>(row) < calendars_.size() ? calendars_[row].get() : nullptr;
+    return row >= 0 && static_cast<std::size_t>(row) < Working().size() ? Working()[row].get() : nullptr;
 }
 
 void SettingsDialog::ShowReminderChoice() {
@@ -422,22 +457,20 @@ void SettingsDialog::ShowOpacity(int percent) {
 
 void SettingsDialog::Ok() {
     // The working list goes in with the options; if the file cannot be written both go back as they were.
-    std::swap(settings_.Calendars(), calendars_);
+    calendars_->Apply(settings_.Calendars());
     try {
         settings_.CommitEdit();
     } catch (const std::exception& error) {
-        std::swap(settings_.Calendars(), calendars_);
+        calendars_->Revert(settings_.Calendars());
         lblSaveError_->setText(UiText(localization_, "saveSettingsFailed", error.what()));
         lblSaveError_->show();
         return;
     }
-    calendars_.clear();
     Finish(kResultOk);
 }
 
 void SettingsDialog::Cancel() {
     settings_.CancelEdit();
-    calendars_.clear();
     Finish(kResultCancel);
 }
 
@@ -449,6 +482,7 @@ void SettingsDialog::reject() {
 
 void SettingsDialog::Finish(int result) {
     addCalendarForm_.reset();
+    calendars_.reset();
     hide();
     if (OnApply) {
         OnApply(result);
@@ -468,19 +502,18 @@ void SettingsDialog::AddCalendar() {
 }
 
 void SettingsDialog::SignInAgain() {
-    const int row = vtCalendarList_->currentRow();
-    if (row >= 0 && static_cast<std::size_t>(row) < calendars_.size()) {
-        OpenWizard(calendars_[row].get());
+    if (CalendarEntry* calendar = ChosenCalendar()) {
+        OpenWizard(calendar);
     }
 }
 
 void SettingsDialog::OpenWizard(CalendarEntry* renewing) {
-    addCalendarForm_ = std::make_unique<AddCalendarWizard>(localization_, pages_, calendars_, this);
+    addCalendarForm_ = std::make_unique<AddCalendarWizard>(localization_, pages_, Working(), this);
     addCalendarForm_->setWindowModality(Qt::WindowModal);
     const int row = vtCalendarList_->currentRow();
     connect(addCalendarForm_.get(), &QDialog::finished, this, [this, row, renewing](int result) {
         const bool added = result == QDialog::Accepted && renewing == nullptr;
-        FillCalendars(added ? static_cast<int>(calendars_.size()) - 1 : row);
+        FillCalendars(added ? static_cast<int>(Working().size()) - 1 : row);
     });
     if (renewing != nullptr) {
         addCalendarForm_->StartRenewing(*renewing);
@@ -491,16 +524,13 @@ void SettingsDialog::OpenWizard(CalendarEntry* renewing) {
 }
 
 void SettingsDialog::DeleteCalendar() {
+    const CalendarEntry* calendar = ChosenCalendar();
+    if (calendar == nullptr || !Confirm(UiText(localization_, "deleteCalendarCaption"),
+                                        UiText(localization_, "deleteCalendarQuestion", calendar->DisplayName()))) {
+        return;
+    }
     const int row = vtCalendarList_->currentRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= calendars_.size()) {
-        return;
-    }
-    const std::string& name = calendars_[row]->calendarname;
-    if (!Confirm(UiText(localization_, "deleteCalendarCaption"),
-                 UiText(localization_, "deleteCalendarQuestion", name))) {
-        return;
-    }
-    calendars_.erase(calendars_.begin() + row);
+    Working().erase(Working().begin() + row);
     FillCalendars(row);
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 // The options window: the general options inside the settings store's edit, and the configured calendars as a working
 // copy. OK saves both (the window stays open with the error when the file cannot be written), Cancel and the close
-// box drop both; either way OnApply then lets the core re-apply what the settings say.
+// box drop both; either way OnApply then lets the core re-apply what the settings say. The calendars that stay keep
+// their records across OK (see CalendarEdit), so what the core knows of them survives.
 
+#include "settings/calendaredit.h"
 #include "settings/calendarentry.h"
 #include "settings/ui/calendarpages.h"
 
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -51,6 +54,10 @@ public:
     // Asks the user a yes-or-no question (No being the default); a message box unless replaced.
     std::function<bool(const QString& title, const QString& text)> Confirm;
 
+    // How a configured calendar's syncing goes, shown under it (given the settings' own record, not the window's
+    // copy); the empty text when nothing is known. Nothing is shown when unset.
+    std::function<std::string(const CalendarEntry& calendar)> SyncState;
+
     // Escape and the close box cancel.
     void reject() override;
 
@@ -62,6 +69,8 @@ private:
     void LoadValues();
     void FillLanguages();
     void FillCalendars(int currentRow);
+    // The line under a calendar's name: its kind, account or file, refresh interval and how its syncing goes.
+    QString CalendarDetails(const CalendarEntry& calendar) const;
     void ShowOpacity(int percent);
     void Ok();
     void Cancel();
@@ -76,11 +85,13 @@ private:
     void ShowReminderChoice();
     // The working copy's calendar of the current row; nullptr when none is chosen.
     CalendarEntry* ChosenCalendar() const;
+    CalendarEntries& Working() { return calendars_->Entries(); }
+    const CalendarEntries& Working() const { return calendars_->Entries(); }
 
     SettingsStore& settings_;
     const Translations& localization_;
     const CalendarPages& pages_;
-    CalendarEntries calendars_;
+    std::optional<CalendarEdit> calendars_; // while the window is open
     std::unique_ptr<AddCalendarWizard> addCalendarForm_;
 
     QListWidget* vtSettings_;

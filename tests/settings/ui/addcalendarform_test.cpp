@@ -72,8 +72,8 @@ struct PendingChecks {
 
 class AddICalendarTest : public AddCalendarTest {
 protected:
-    void OpenICalendarPage() {
-        WriteSettings(R"({"controlsettings":{"StartWithOS":false},"calendars":[]})");
+    void OpenICalendarPage(const std::string& language = "en-us") {
+        WriteSettings(R"({"controlsettings":{"StartWithOS":false,"Language":")" + language + R"("},"calendars":[]})");
         Load();
         IcsPageServices services;
         services.StartCheck = [this](const std::string& source, ReceiverToken,
@@ -124,6 +124,52 @@ TEST_F(AddICalendarTest, ACheckedSourceOffersItsNameAndBecomesAnEntry) {
     EXPECT_EQ(entry.calendarid.rfind("ical-", 0), 0u) << entry.calendarid;
     EXPECT_EQ(entry.updateinterval, 15);
 }
+
+struct IcsSourceRow {
+    const char* name;
+    std::string language;
+    std::string source;
+    // Refused before any check, with this message; empty when the source is checked.
+    std::string refusal;
+    // The name offered after a check finding no name in the calendar: a file's own name, none for an address.
+    std::string offeredName;
+};
+
+class IcsSourceTest : public AddICalendarTest, public ::testing::WithParamInterface<IcsSourceRow> {};
+
+TEST_P(IcsSourceTest, AddressesOfAnyCaseAreCheckedAndOtherSchemesRefused) {
+    const IcsSourceRow& row = GetParam();
+    OpenICalendarPage(row.language);
+    Page<QLineEdit>("edSource").setText(QString::fromStdString(row.source));
+    Page<QPushButton>("btnCheck").click();
+    if (!row.refusal.empty()) {
+        EXPECT_TRUE(checks_.sources.empty()) << "nothing is read";
+        EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), row.refusal);
+        EXPECT_FALSE(ReadyEnabled());
+        return;
+    }
+    ASSERT_EQ(checks_.sources, std::vector<std::string>{row.source});
+    checks_.answers[0]({true, 2, "", ""});
+    EXPECT_EQ(Page<QLineEdit>("edCalendarDisplayName").text().toStdString(), row.offeredName);
+    EXPECT_TRUE(ReadyEnabled());
+}
+
+const IcsSourceRow kIcsSources[] = {
+    {"Http", "en-us", "http://example.org/team.ics",
+     "Cannot use this address: only https:// and webcal:// addresses are supported", ""},
+    {"HttpRussian", "ru-ru", "http://example.org/team.ics",
+     "Этот адрес не подходит: поддерживаются только адреса https:// и webcal://", ""},
+    {"HttpUpperCase", "en-us", "HTTP://example.org/team.ics",
+     "Cannot use this address: only https:// and webcal:// addresses are supported", ""},
+    {"Ftp", "en-us", "ftp://example.org/team.ics",
+     "Cannot use this address: only https:// and webcal:// addresses are supported", ""},
+    {"HttpsUpperCase", "en-us", "HTTPS://example.org/team.ics", "", ""},
+    {"WebcalMixedCase", "en-us", "WebCal://example.org/team.ics", "", ""},
+    {"File", "en-us", "/home/me/team.ics", "", "team"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, IcsSourceTest, ::testing::ValuesIn(kIcsSources),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AddICalendarTest, AFailedCheckTellsWhyAndAChosenFileIsCheckedAtOnce) {
     OpenICalendarPage();
@@ -224,6 +270,20 @@ TEST_F(AddCalendarTest, CalendarOfTheSameAccountIsRefusedOnce) {
     SignInAs("other@y"); // the same calendar id seen from another account is another entry
     Click("btnReady");
     EXPECT_EQ(calendars_.size(), 2u);
+}
+
+// A file of an older version names no account: its calendar is the same one when the client is.
+TEST_F(AddCalendarTest, ACalendarOfAnOlderFileIsRefusedByItsIdAndClient) {
+    Open();
+    calendars_.push_back(std::make_unique<CalendarEntry>());
+    calendars_[0]->calendarid = "family@group"; // no name, no account
+    calendars_[0]->type = CalendarType::Google;
+    SignInAs("me@x");
+    Tick(0, false);
+    Tick(1, true);
+    Click("btnReady");
+    EXPECT_EQ(Message(), "The calendar \"Family\" of this account is already in your list.");
+    EXPECT_EQ(calendars_.size(), 1u);
 }
 
 struct FailureCase {

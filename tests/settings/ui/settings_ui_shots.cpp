@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -36,7 +37,8 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     }
     home.Write("data/settings.json", R"({"controlsettings":{"FirstDay":0,"StartWithOS":true,"Language":")" + code +
                                          R"(","Transparency":80},"calendars":[)"
-                                         R"({"type":"google","calendarid":"me@example.com","calendarname":"Work"},)"
+                                         R"({"type":"google","calendarid":"me@example.com","calendarname":"Work",)"
+                                         R"("account":"me@example.com"},)"
                                          R"({"type":"google","calendarid":"family@group","calendarname":"Family"},)"
                                          R"({"type":"ical","calendarid":"ical-1","calendarname":"Holidays",)"
                                          R"("source":"/tmp/holidays.ics","defaultreminder":15}]})");
@@ -81,6 +83,11 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     });
 
     SettingsDialog form(settings, localization, pages);
+    // What the core would tell of the calendars: one synced, one offline.
+    form.SyncState = [&localization](const CalendarEntry& calendar) {
+        const LocaleTexts& texts = localization.Texts();
+        return calendar.calendarname == "Work" ? FormatText(texts.calendarSyncedAt, "09:41") : texts.syncOffline;
+    };
     form.ShowSettings();
     test::SaveWindowShot(form, output / ("settings-general-" + suffix + ".png"));
     form.findChild<QListWidget*>("vtSettings")->setCurrentRow(1);
@@ -96,6 +103,9 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     test::SaveWindowShot(wizard, output / ("wizard-kind-" + suffix + ".png"));
     wizard.findChild<QPushButton*>("btnNext")->click();
     test::SaveWindowShot(wizard, output / ("wizard-google-before-" + suffix + ".png"));
+    wizard.findChild<QToolButton*>("btnSignInTrouble")->click();
+    test::SaveWindowShot(wizard, output / ("wizard-google-trouble-" + suffix + ".png"));
+    wizard.findChild<QToolButton*>("btnSignInTrouble")->click();
     wizard.findChild<QPushButton*>("btnOpenURL")->click();
     test::SaveWindowShot(wizard, output / ("wizard-google-" + suffix + ".png"));
     wizard.reject();
@@ -109,6 +119,9 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
     ical.findChild<QLineEdit*>("edSource")->setText("webcal://example.org/holidays/germany.ics");
     ical.findChild<QPushButton*>("btnCheck")->click();
     test::SaveWindowShot(ical, output / ("wizard-ical-" + suffix + ".png"));
+    ical.findChild<QLineEdit*>("edSource")->setText("http://example.org/holidays/germany.ics");
+    ical.findChild<QPushButton*>("btnCheck")->click();
+    test::SaveWindowShot(ical, output / ("wizard-ical-http-" + suffix + ".png"));
     ical.reject();
 
     AddCalendarWizard caldav(localization, pages, calendars);

@@ -1,5 +1,6 @@
 #include "fakes/tablerows.h"
 #include "settings/ui/addcalendarwizard.h"
+#include "settings/ui/calendarrowdelegate.h"
 #include "settings/ui/settings_ui_fixture.h"
 #include "settings/ui/settingsdialog.h"
 
@@ -12,6 +13,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
+#include <map>
 #include <ostream>
 
 namespace pellmara {
@@ -32,6 +34,10 @@ protected:
         Load();
         form_ = std::make_unique<SettingsDialog>(Settings(), Localization(), Pages());
         form_->OnApply = [this](int result) { applied_.push_back(result); };
+        form_->SyncState = [this](const CalendarEntry& calendar) {
+            const auto state = syncStates_.find(&calendar);
+            return state == syncStates_.end() ? std::string() : state->second;
+        };
         form_->Confirm = [this](const QString& title, const QString& text) {
             questions_.push_back((title + "|" + text).toStdString());
             return answer_;
@@ -46,6 +52,14 @@ protected:
         auto& list = Control<QListWidget>("vtCalendarList");
         for (int row = 0; row < list.count(); ++row) {
             rows.push_back(list.item(row)->text().toStdString());
+        }
+        return rows;
+    }
+    std::vector<std::string> CalendarDetails() {
+        std::vector<std::string> rows;
+        auto& list = Control<QListWidget>("vtCalendarList");
+        for (int row = 0; row < list.count(); ++row) {
+            rows.push_back(list.item(row)->data(CalendarRowDelegate::kDetailsRole).toString().toStdString());
         }
         return rows;
     }
@@ -65,10 +79,9 @@ protected:
     }
 
     std::vector<int> applied_;
+    std::map<const CalendarEntry*, std::string> syncStates_; // what the core would tell, by the settings' records
     std::vector<std::string> questions_;
     bool answer_ = true;
-
-private:
     std::unique_ptr<SettingsDialog> form_;
 };
 
@@ -371,6 +384,109 @@ TEST_F(SettingsFormTest, CalendarNeedingSignInIsMarkedAndSignsInAgainInPlace) {
     EXPECT_EQ(renewed.refreshcode, "1//refresh-me@x");
     EXPECT_EQ(renewed.calendarname, "Home") << "the user's name for it stays";
     EXPECT_FALSE(renewed.signinneeded);
+}
+
+// The core knows its calendars by their records in the settings: OK keeps those of the calendars that stay, and a
+// refresh token the provider renewed while the window was open is not overwritten by the window's older copy.
+TEST_F(SettingsFormTest, OkKeepsTheRecordsOfTheCalendarsAndATokenRenewedMeanwhile) {
+    Open();
+    const CalendarEntry* work = Settings().Calendars()[0].get();
+    const CalendarEntry* home = Settings().Calendars()[1].get();
+    Settings().Calendars()[0]->refreshcode = "1//rotated"; // the provider's new token, saved by the core
+    SelectCalendar(1);
+    Control<QCheckBox>("chbMuteReminders").setChecked(true);
+    Click("btnOk");
+
+    ASSERT_EQ(Settings().Calendars().size(), 2u);
+    EXPECT_EQ(Settings().Calendars()[0].get(), work);
+    EXPECT_EQ(Settings().Calendars()[1].get(), home);
+    EXPECT_EQ(work->refreshcode, "1//rotated");
+    EXPECT_TRUE(home->mutereminders);
+    const SettingsStore reloaded(Locations());
+    EXPECT_EQ(reloaded.Calendars()[0]->refreshcode, "1//rotated") << "the file holds the renewed token";
+    EXPECT_TRUE(reloaded.Calendars()[1]->mutereminders);
+}
+
+struct CalendarRowCase {
+    const char* name;
+    std::string language;
+    std::string entry;   // one calendar of settings.json
+    std::string state;   // what the core tells of it
+    std::string title;   // the row's first line
+    std::string details; // and its second
+};
+
+class CalendarRowTest : public SettingsFormTest, public ::testing::WithParamInterface<CalendarRowCase> {};
+
+TEST_P(CalendarRowTest, EachCalendarShowsItsKindAccountIntervalAndSync) {
+    const CalendarRowCase& row = GetParam();
+    const std::string settings = R"({"controlsettings":{"StartWithOS":false,"Language":")" + row.language +
+                                 R"("},"calendars":[)" + row.entry + "]}";
+    WriteSettings(settings);
+    Load();
+    syncStates_[Settings().Calendars()[0].get()] = row.state;
+    form_ = std::make_unique<SettingsDialog>(Settings(), Localization(), Pages());
+    form_->SyncState = [this](const CalendarEntry& calendar) { return syncStates_.at(&calendar); };
+    form_->ShowCalendars();
+    EXPECT_EQ(CalendarRows(), std::vector<std::string>{row.title});
+    EXPECT_EQ(CalendarDetails(), std::vector<std::string>{row.details});
+}
+
+const CalendarRowCase kCalendarRows[] = {
+    {"Google", "en-us",
+     R"({"type":"google","calendarid":"work@x","calendarname":"Work","account":"me@x","updateinterval":15})",
+     "synced 08:00:00 AM", "Work", "Google · me@x · every 15 minutes · synced 08:00:00 AM"},
+    {"GoogleOfAnOlderFile", "en-us", R"({"type":"google","calendarid":"work@x","calendarname":"Work"})", "", "Work",
+     "Google · every 15 minutes"},
+    {"Unnamed", "en-us", R"({"type":"google","calendarid":"team@group","account":"me@x","updateinterval":1})",
+     "offline or network error", "team@group", "Google · me@x · every 1 minute · offline or network error"},
+    {"File", "en-us",
+     R"({"type":"ical","calendarid":"ical-1","calendarname":"Holidays","source":"/home/me/holidays.ics"})", "",
+     "Holidays", "iCalendar file · holidays.ics · every 15 minutes"},
+    {"WebAddressIsNotShown", "en-us",
+     R"({"type":"ical","calendarid":"ical-2","calendarname":"Team","source":"https://example.org/private-key/t.ics"})",
+     "", "Team", "Web calendar · every 15 minutes"},
+    {"CalDav", "en-us",
+     R"({"type":"caldav","calendarid":"caldav-1","calendarname":"Club","account":"anna","updateinterval":30})", "",
+     "Club", "CalDAV · anna · every 30 minutes"},
+    {"RussianOne", "ru-ru",
+     R"({"type":"google","calendarid":"work@x","calendarname":"Работа","account":"me@x","updateinterval":21})",
+     "нет связи", "Работа", "Google · me@x · каждую 21 минуту · нет связи"},
+    {"RussianFew", "ru-ru",
+     R"({"type":"ical","calendarid":"ical-1","calendarname":"Праздники","source":"/home/me/h.ics","updateinterval":3})",
+     "", "Праздники", "Файл iCalendar · h.ics · каждые 3 минуты"},
+    {"RussianMany", "ru-ru", R"({"type":"caldav","calendarid":"caldav-1","calendarname":"Клуб","updateinterval":15})",
+     "", "Клуб", "CalDAV · каждые 15 минут"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CalendarRowTest, ::testing::ValuesIn(kCalendarRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFormTest, AnUnnamedCalendarIsAskedForByItsId) {
+    Open(R"({"controlsettings":{"StartWithOS":false},"calendars":[{"type":"google","calendarid":"team@group"}]})");
+    SelectCalendar(0);
+    answer_ = false;
+    Click("btnDelete");
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("team@group"), std::string::npos) << questions_[0];
+}
+
+// A calendar added or signed in again in the window has no sync of its own yet.
+TEST_F(SettingsFormTest, ACalendarSignedInAgainInTheWindowSyncsAfterOk) {
+    Open();
+    Settings().Calendars()[1]->signinneeded = true;
+    Settings().Calendars()[1]->account = "me@x";
+    syncStates_[Settings().Calendars()[0].get()] = "synced 08:00:00 AM";
+    Click("btnCancel");
+    Form().ShowSettings();
+    EXPECT_EQ(CalendarDetails(), (std::vector<std::string>{"Google · every 15 minutes · synced 08:00:00 AM",
+                                                           "Google · me@x · every 15 minutes"}));
+    SelectCalendar(1);
+    Click("btnSignInAgain");
+    Find<QPushButton>(*Form().AddCalendarForm(), "btnOpenURL").click();
+    SignIns().Last().Done(test::SignedIn("me@x", {{"home@x", "Home", false}}));
+    Find<QPushButton>(*Form().AddCalendarForm(), "btnReady").click();
+    EXPECT_EQ(CalendarDetails()[1], "Google · me@x · every 15 minutes · Syncs after OK");
 }
 
 } // namespace

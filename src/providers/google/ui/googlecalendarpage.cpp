@@ -13,10 +13,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace pellmara {
 
@@ -30,6 +32,16 @@ QLabel* WrappingLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setWordWrap(true);
     return label;
+}
+
+// A flat button with an arrow that opens and closes the section under it.
+QToolButton* FoldButton(QWidget* parent, const char* name) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setCheckable(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    return button;
 }
 
 } // namespace
@@ -65,11 +77,60 @@ void GoogleCalendarPage::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    btnGoogleClient_ = new QToolButton(this);
-    btnGoogleClient_->setObjectName("btnGoogleClient");
-    btnGoogleClient_->setCheckable(true);
-    btnGoogleClient_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnGoogleClient_->setAutoRaise(true);
+    // One step leads: signing in in the browser, and its state under it.
+    lblSignInIntro_ = WrappingLabel(this);
+    lblSignInIntro_->setObjectName("lblSignInIntro");
+    layout->addWidget(lblSignInIntro_);
+    auto* signInRow = new QHBoxLayout;
+    btnOpenURL_ = new QPushButton(this);
+    btnOpenURL_->setObjectName("btnOpenURL");
+    btnOpenURL_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    pbSignIn_ = new QProgressBar(this);
+    pbSignIn_->setObjectName("pbSignIn");
+    pbSignIn_->setRange(0, 0); // busy, without a known end
+    pbSignIn_->setTextVisible(false);
+    btnCancelSignIn_ = new QPushButton(this);
+    btnCancelSignIn_->setObjectName("btnCancelSignIn");
+    signInRow->addWidget(btnOpenURL_);
+    signInRow->addWidget(pbSignIn_, 1);
+    signInRow->addWidget(btnCancelSignIn_);
+    signInRow->addStretch(0); // keeps the sign-in button at its size on the left while nothing runs
+    layout->addLayout(signInRow);
+    lblSignInMessage_ = WrappingLabel(this);
+    lblSignInMessage_->setObjectName("lblSignInMessage");
+    lblSignInMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblSignInMessage_->hide(); // until there is something to tell
+    layout->addWidget(lblSignInMessage_);
+
+    // The ways round a sign-in that does not come back by itself, folded away until needed.
+    btnSignInTrouble_ = FoldButton(this, "btnSignInTrouble");
+    troublePanel_ = new QWidget(this);
+    troublePanel_->setObjectName("gpSignInTrouble");
+    auto* troubleLayout = new QVBoxLayout(troublePanel_);
+    troubleLayout->setContentsMargins(16, 0, 0, 0);
+    lblTroubleHint_ = WrappingLabel(troublePanel_);
+    lblTroubleHint_->setObjectName("lblTroubleHint");
+    edConsentUrl_ = new QLineEdit(troublePanel_);
+    edConsentUrl_->setObjectName("edConsentUrl");
+    edConsentUrl_->setReadOnly(true);
+    lblGoogleAnswer_ = new QLabel(troublePanel_);
+    lblGoogleAnswer_->setObjectName("lblGoogleAnswer");
+    edGoogleResponse_ = new QLineEdit(troublePanel_);
+    edGoogleResponse_->setObjectName("edGoogleResponse");
+    btnGoogleAuth_ = new QPushButton(troublePanel_);
+    btnGoogleAuth_->setObjectName("btnGoogleAuth");
+    lblGoogleAnswer_->setBuddy(edGoogleResponse_);
+    auto* pasteRow = new QHBoxLayout;
+    pasteRow->addWidget(edGoogleResponse_, 1);
+    pasteRow->addWidget(btnGoogleAuth_);
+    troubleLayout->addWidget(lblTroubleHint_);
+    troubleLayout->addWidget(edConsentUrl_);
+    troubleLayout->addWidget(lblGoogleAnswer_);
+    troubleLayout->addLayout(pasteRow);
+    layout->addWidget(btnSignInTrouble_, 0, Qt::AlignLeft);
+    layout->addWidget(troublePanel_);
+
+    btnGoogleClient_ = FoldButton(this, "btnGoogleClient");
     clientPanel_ = new QWidget(this);
     clientPanel_->setObjectName("gpGoogleClient");
     auto* clientLayout = new QFormLayout(clientPanel_);
@@ -93,54 +154,17 @@ void GoogleCalendarPage::BuildControls() {
     layout->addWidget(btnGoogleClient_, 0, Qt::AlignLeft);
     layout->addWidget(clientPanel_);
 
-    auto* signInRow = new QHBoxLayout;
-    btnOpenURL_ = new QPushButton(this);
-    btnOpenURL_->setObjectName("btnOpenURL");
-    btnOpenURL_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    pbSignIn_ = new QProgressBar(this);
-    pbSignIn_->setObjectName("pbSignIn");
-    pbSignIn_->setRange(0, 0); // busy, without a known end
-    pbSignIn_->setTextVisible(false);
-    btnCancelSignIn_ = new QPushButton(this);
-    btnCancelSignIn_->setObjectName("btnCancelSignIn");
-    signInRow->addWidget(btnOpenURL_);
-    signInRow->addWidget(pbSignIn_, 1);
-    signInRow->addWidget(btnCancelSignIn_);
-    signInRow->addStretch(0); // keeps the sign-in button at its size on the left while nothing runs
-    layout->addLayout(signInRow);
-
-    lblSignInMessage_ = WrappingLabel(this);
-    lblSignInMessage_->setObjectName("lblSignInMessage");
-    lblSignInMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(lblSignInMessage_);
-    edConsentUrl_ = new QLineEdit(this);
-    edConsentUrl_->setObjectName("edConsentUrl");
-    edConsentUrl_->setReadOnly(true);
-    layout->addWidget(edConsentUrl_);
-
-    lblGoogleAnswer_ = new QLabel(this);
-    lblGoogleAnswer_->setObjectName("lblGoogleAnswer");
-    edGoogleResponse_ = new QLineEdit(this);
-    edGoogleResponse_->setObjectName("edGoogleResponse");
-    btnGoogleAuth_ = new QPushButton(this);
-    btnGoogleAuth_->setObjectName("btnGoogleAuth");
-    lblGoogleAnswer_->setBuddy(edGoogleResponse_);
-    auto* pasteRow = new QHBoxLayout;
-    pasteRow->addWidget(edGoogleResponse_, 1);
-    pasteRow->addWidget(btnGoogleAuth_);
-    layout->addWidget(lblGoogleAnswer_);
-    layout->addLayout(pasteRow);
-
     calendarList_ = new CalendarChoiceList("lblGoogleCalendar", this);
+    layout->addSpacing(6);
     layout->addWidget(calendarList_, 1);
-    if (!renewCalendarId_.empty()) {
-        calendarList_->hide();
-        layout->addStretch(1);
-    }
+    // The room the calendar list takes once there is one; until then the page ends under the sign-in.
+    rest_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    layout->addItem(rest_);
 
     // Without a client of the build's own the user must bring one, so the section starts open.
     btnGoogleClient_->setChecked(!buildClient_);
     connect(btnGoogleClient_, &QToolButton::toggled, this, [this] { UpdateControls(); });
+    connect(btnSignInTrouble_, &QToolButton::toggled, this, [this] { UpdateControls(); });
     connect(edClientId_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
     connect(edClientSecret_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
     connect(btnImportClient_, &QPushButton::clicked, this, [this] { ImportClient(); });
@@ -158,6 +182,10 @@ void GoogleCalendarPage::BuildControls() {
 }
 
 void GoogleCalendarPage::TranslateForm() {
+    lblSignInIntro_->setText(
+        UiText(localization_, renewCalendarId_.empty() ? "googleSignInIntro" : "googleSignInAgain"));
+    btnSignInTrouble_->setText(UiText(localization_, "btnSignInTrouble"));
+    lblTroubleHint_->setText(UiText(localization_, "signInTroubleHint"));
     btnGoogleClient_->setText(UiText(localization_, "gpGoogleClient"));
     lblClientId_->setText(UiText(localization_, "lblClientId"));
     lblClientSecret_->setText(UiText(localization_, "lblClientSecret"));
@@ -192,12 +220,12 @@ void GoogleCalendarPage::StartSignIn() {
     if (!client || IsBusy()) {
         return;
     }
-    consentUrl_.clear();
     edConsentUrl_->clear();
     edGoogleResponse_->clear();
     // The address is kept so the user can open it by hand when no browser opens.
     const UrlOpener open = [this](const std::string& url) {
-        consentUrl_ = url;
+        edConsentUrl_->setText(QString::fromStdString(url));
+        edConsentUrl_->setCursorPosition(0);
         return services_.OpenUrl && services_.OpenUrl(url);
     };
     sessionClient_ = *client;
@@ -235,8 +263,7 @@ void GoogleCalendarPage::SignInDone(const SignInResult& result) {
     case SignInFailure::BrowserNotOpened:
         // The session keeps waiting for a pasted code: the user opens the address by hand.
         ShowMessage(localization_.Translate("signInBrowserNotOpened"), true);
-        edConsentUrl_->setText(QString::fromStdString(consentUrl_));
-        edConsentUrl_->setCursorPosition(0);
+        btnSignInTrouble_->setChecked(true);
         UpdateControls();
         edGoogleResponse_->setFocus();
         return;
@@ -365,8 +392,16 @@ void GoogleCalendarPage::ShowMessage(const std::string& text, bool error) {
 
 void GoogleCalendarPage::UpdateControls() {
     const bool busy = IsBusy();
-    clientPanel_->setVisible(btnGoogleClient_->isChecked());
-    btnGoogleClient_->setArrowType(btnGoogleClient_->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+    for (auto [fold, panel] :
+         {std::pair{btnGoogleClient_, clientPanel_}, std::pair{btnSignInTrouble_, troublePanel_}}) {
+        panel->setVisible(fold->isChecked());
+        fold->setArrowType(fold->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+    }
+    // Calendars are listed once signed in, and never when signing an existing one in again.
+    const bool listed = renewCalendarId_.empty() && result_.has_value();
+    calendarList_->setVisible(listed);
+    rest_->changeSize(0, 0, QSizePolicy::Minimum, listed ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    layout()->invalidate();
     clientPanel_->setEnabled(!busy);
     btnOpenURL_->setEnabled(!busy && Client().has_value());
     pbSignIn_->setVisible(busy);

@@ -1,7 +1,7 @@
 #pragma once
 // The Google page of the add-calendar wizard: signs in with Google (the consent page in the browser, the code coming
-// back by itself or pasted), then lets the user tick the account's calendars to add and name them. The same page
-// signs an existing calendar in again, without the calendar list.
+// back by itself, or pasted under "Trouble signing in?"), then lets the user tick the account's calendars to add and
+// name them. The same page signs an existing calendar in again, without the calendar list.
 
 #include "core/providerregistry.h"
 #include "providers/google/googlesyncworker.h"
@@ -19,6 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QSpacerItem;
 class QPushButton;
 class QToolButton;
 
@@ -84,10 +85,13 @@ private:
 
     std::unique_ptr<SignInSession> session_;
     ChosenClient sessionClient_;
-    std::string consentUrl_;
     std::optional<SignInResult> result_;
     ChosenClient resultClient_;
 
+    QLabel* lblSignInIntro_;
+    QToolButton* btnSignInTrouble_;
+    QWidget* troublePanel_;
+    QLabel* lblTroubleHint_;
     QToolButton* btnGoogleClient_;
     QWidget* clientPanel_;
     QLabel* lblClientId_;
@@ -105,6 +109,7 @@ private:
     QLineEdit* edGoogleResponse_;
     QPushButton* btnGoogleAuth_;
     CalendarChoiceList* calendarList_;
+    QSpacerItem* rest_;
 };
 
 // Google calendars: the provider, and the wizard's page that adds them and signs them in again, with the program's

@@ -121,6 +121,12 @@ void IcsCalendarPage::StartCheck() {
     if (source.empty() || checking_ || !services_.StartCheck) {
         return;
     }
+    if (IsUnsupportedAddress(source)) {
+        checkedSource_.reset();
+        lblCheckResult_->setText(UiText(localization_, "icalAddressUnsupported"));
+        UpdateControls();
+        return;
+    }
     checking_ = source;
     lblCheckResult_->setText(UiText(localization_, "icalChecking"));
     UpdateControls();
