@@ -2,7 +2,7 @@
 # How fast the real program ends when Exit is chosen from its tray menu while a Google calendar pages without end:
 # per run, the time from the Exit key press to the end of the process and the events requests the fake Google received
 # after it, over n runs (10 unless given) on one private X desktop.
-#   bench/app/exit_during_paging.sh build/debug/tests/e2e/pellmara_e2e [runs]
+#   bench/app/exit_during_paging.sh build/bench/bench/app/bench_program [runs]
 set -euo pipefail
 export PELLMARA_TEST_SOURCE_DIR=${PELLMARA_TEST_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 program=$(realpath "$1") runs=${2:-10}
