@@ -249,7 +249,7 @@ click_icon() { xdotool mousemove "$icon_centre_x" "$icon_centre_y" click 1; }
 
 # "<x> <y>" of the tray icon's centre, once the panel lists it.
 icon_centre() {
-    xwininfo -root -tree | grep -E '"pellmara_e2e": \("pellmara_e2e"' |
+    xwininfo -root -tree | grep -E "\"$program_class\": \(\"$program_class\"" |
         grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+  \+[0-9]+\+[0-9]+' | head -1 |
         sed -E 's/^([0-9]+)x([0-9]+).*  \+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' |
         while read -r w h x y; do echo "$((x + w / 2)) $((y + h / 2))"; done

@@ -27,8 +27,8 @@ Fault modes are chosen by the value the client sends, so one server serves a who
 The access token "ya29.fixture" is always valid besides the ones the token endpoint issued.
 
 GET /fake/requests answers with the requests received since the last such call (method, raw target with query,
-Authorization and Content-Type header, body, connection: the client's address and port, answerBytes: the answer's
-body bytes as sent, gzip: whether it went compressed) and forgets them.
+Authorization and Content-Type header, body, connection: the client's address and port, received: the Unix time in
+seconds it came in, answerBytes: the answer's body bytes as sent, gzip: whether it went compressed) and forgets them.
 
 Answers of the Calendar API go gzip-compressed to a client that accepts gzip and names it in its User-Agent, as
 Google's do. The generated calendars ("generated-<n>@fake") keep a sync state: a full answer ends with a
@@ -97,6 +97,7 @@ def record(exchange):
         "contentType": exchange.headers.get("Content-Type"),
         "body": exchange.body.decode("utf-8", errors="replace"),
         "connection": f"{exchange.client_address[0]}:{exchange.client_address[1]}",
+        "received": time.time(),
     }
     with lock:
         requests.append(entry)
