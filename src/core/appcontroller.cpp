@@ -449,7 +449,7 @@ void AppController::ChangeSelectedDate() {
 void AppController::ShowCalendar() {
     GetLog().Debug("-- Begin Show Form");
     MonthGrid& grid = windows_->Grid();
-    grid.SetDate(clock_->Now());
+    grid.ShowSelectedMonth();
     // A provider answers the days last asked for again whenever its events change, so days already asked for are
     // shown as they are; asking anew costs a provider with many events a noticeable delay on every click.
     const bool askedBefore = grid.CellsMatchShownDays();

@@ -419,7 +419,7 @@ bool CalendarWindow::TrayClickHides() const {
 void CalendarWindow::FormShow() {
     hiddenOnDeactivateAt_ = 0;
     gridArea_->setFocus();
-    grid_.SetDate(EncodeDate(grid_.TodayYear(), grid_.TodayMonth(), grid_.TodayDay()));
+    grid_.SetDate(DateOf(grid_.SelectedDate()));
     std::optional<QPoint> place;
     if (Anchor) {
         place = PlaceNextToIcon(*Anchor, DesktopScreens(), Buffer.size());

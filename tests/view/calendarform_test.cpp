@@ -74,13 +74,13 @@ TEST_F(CalendarFormTest, GridShowsMarkersOnDaysWithEventsAndTheSelectedTile) {
     EXPECT_LT(qAlpha(GridPixel(0, 3, 3, 15)), 60);
 }
 
-TEST_F(CalendarFormTest, ClickingADayFillsTheListInArrivalOrderAndAnEmptyDayEmptiesIt) {
+TEST_F(CalendarFormTest, ClickingADayFillsTheListInTimeOrderAndAnEmptyDayEmptiesIt) {
     form_.Grid().AddEvent(Event("second", EncodeDate(2024, 5, 14), 0.5, 0.55));
     form_.Grid().AddEvent(Event("first", EncodeDate(2024, 5, 14), 0.375, 0.4375));
     form_.GridAreaClick(CellCentre(1, 2));
     ASSERT_EQ(form_.ListView().RowCount(), 2);
-    EXPECT_EQ(form_.ListView().Item(0).EventId, "second");
-    EXPECT_EQ(form_.ListView().Item(1).Summary, "About first");
+    EXPECT_EQ(form_.ListView().Item(0).EventId, "first");
+    EXPECT_EQ(form_.ListView().Item(1).Summary, "About second");
     EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 14));
     EXPECT_EQ(form_.Grid().Texts().back().Text, "14 MAY 2024");
 
@@ -176,8 +176,8 @@ TEST_F(CalendarFormTest, EventsArrivingWhileShownRepaintTheGridAndRefillTheList)
     form_.EventsChanged();
 
     ASSERT_EQ(form_.ListView().RowCount(), 2);
-    EXPECT_EQ(form_.ListView().Item(0).EventId, "home");
-    EXPECT_EQ(form_.ListView().Item(1).EventId, "new");
+    EXPECT_EQ(form_.ListView().Item(0).EventId, "new") << "at 9:00, above home's at 12:00";
+    EXPECT_EQ(form_.ListView().Item(1).EventId, "home");
     EXPECT_EQ(form_.Grid().CellAt(EncodeDate(2024, 5, 14))->Count(), 2) << "two occurrences of one day";
     const QRgb marker = GridPixel(1, 2, GridSkin().CellWidth / 2, GridSkin().CellHeight - 6);
     EXPECT_GT(qRed(marker), 200) << "the grid was not repainted";
