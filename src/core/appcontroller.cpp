@@ -126,6 +126,13 @@ void AppController::LoadPlugins() {
         configured.emplace_back(calendar->type, calendar->calendarid);
     }
     registry_.KeepOnly(configured);
+    std::map<std::string, std::string>& colors = windows_->Grid().CalendarColors;
+    colors.clear();
+    for (const auto& calendar : settings_->Calendars()) {
+        if (!calendar->color.empty()) {
+            colors.emplace(calendar->calendarid, calendar->color);
+        }
+    }
     std::erase_if(troubles_, [this](const auto& trouble) {
         return LiveEntry(trouble.first, trouble.first->calendarid) == nullptr;
     });

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,9 @@ public:
     // One text per text record of the skin, in skin order.
     void BuildTexts(std::vector<std::string> skinTexts);
     void RefreshTexts();
+
+    // Each calendar's colour ("#RRGGBB") by calendar id; a calendar without one takes the skin's.
+    std::map<std::string, std::string> CalendarColors;
 
     std::function<void()> OnRepaint;
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnChangeSelectedDate;

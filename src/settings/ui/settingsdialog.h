@@ -23,6 +23,7 @@ class QStackedWidget;
 namespace pellmara {
 
 class AddCalendarWizard;
+class CalendarColorButton;
 class Translations;
 class SettingsStore;
 
@@ -101,6 +102,8 @@ private:
     QListWidget* vtCalendarList_;
     QPushButton* btnAdd_;
     QPushButton* btnDelete_;
+    QLabel* lblCalendarColor_;
+    CalendarColorButton* btnCalendarColor_;
     QPushButton* btnSignInAgain_;
     QLabel* lblDefaultReminder_;
     QComboBox* cbDefaultReminder_;

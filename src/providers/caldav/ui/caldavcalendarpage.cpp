@@ -201,6 +201,7 @@ std::vector<CalendarEntry> CalDavCalendarPage::NewEntries() const {
         if (entry.calendarname.empty()) {
             entry.calendarname = calendars_[row].Name;
         }
+        entry.color = calendars_[row].Color;
         RenewEntry(entry);
         entries.push_back(std::move(entry));
     }

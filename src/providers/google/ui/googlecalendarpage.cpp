@@ -393,6 +393,7 @@ std::vector<CalendarEntry> GoogleCalendarPage::NewEntries() const {
         }
         entry.calendarid = calendar.Id;
         entry.type = CalendarType::Google;
+        entry.color = calendar.Color;
         RenewEntry(entry);
         entries.push_back(std::move(entry));
     }
