@@ -126,6 +126,13 @@ void AppController::LoadPlugins() {
         configured.emplace_back(calendar->type, calendar->calendarid);
     }
     registry_.KeepOnly(configured);
+    std::map<std::string, std::string>& colors = windows_->Grid().CalendarColors;
+    colors.clear();
+    for (const auto& calendar : settings_->Calendars()) {
+        if (!calendar->color.empty()) {
+            colors.emplace(calendar->calendarid, calendar->color);
+        }
+    }
     const auto removed = [this](const auto& state) {
         return LiveEntry(state.first, state.second.calendarId) == nullptr;
     };
@@ -470,7 +477,7 @@ void AppController::ChangeSelectedDate() {
 void AppController::ShowCalendar() {
     GetLog().Debug("-- Begin Show Form");
     MonthGrid& grid = windows_->Grid();
-    grid.SetDate(clock_->Now());
+    grid.ShowSelectedMonth();
     // A provider answers the days last asked for again whenever its events change, so days already asked for are
     // shown as they are; asking anew costs a provider with many events a noticeable delay on every click.
     const bool askedBefore = grid.CellsMatchShownDays();

@@ -152,8 +152,8 @@ public:
     // Handlers for the GUI side.
     // The calendar window moved to another month or year: every provider is asked for the shown days.
     void ChangeSelectedDate();
-    // A click on the tray icon: today's month, then the window is shown. Days not shown before are emptied and the
-    // providers asked for them.
+    // A click on the tray icon: the selected day's month (today's, with today selected, on a later day than the last
+    // click), then the window is shown. Days not shown before are emptied and the providers asked for them.
     void ShowCalendar();
     // An occurrence of the list was opened: its event id and original start as its message gave them.
     void ShowEventDetails(const std::string& calendarId, const std::string& eventId, const std::string& originalStart);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -24,7 +25,22 @@ void ReplaceAll(std::string& text, const std::string& macro, const std::string& 
     }
 }
 
+bool SpansDays(const Occurrence& event) {
+    return event.allday || DateOf(event.enddate) > DateOf(event.eventdate);
+}
+
 } // namespace
+
+bool ListsBefore(const Occurrence& first, const Occurrence& second) {
+    const auto key = [](const Occurrence& event) {
+        const TDateTime start = DateOf(event.eventdate) + (event.allday ? 0 : event.starttime);
+        const TDateTime end = DateOf(std::max(event.enddate, event.eventdate)) + (event.allday ? 1 : event.endtime);
+        return std::tuple<bool, TDateTime, TDateTime, const std::string&, const std::string&, const std::string&,
+                          const std::string&>(!SpansDays(event), start, end, event.description, event.calendarid,
+                                              event.eventid, event.originalstart);
+    };
+    return key(first) < key(second);
+}
 
 // An occurrence filed under a cell (its index, row by row) by the answer being filed; the answer holds the event.
 struct MonthGrid::FiledOccurrence {
@@ -86,6 +102,15 @@ void MonthGrid::SetDate(TDateTime date) {
     todayYear_ = static_cast<std::uint16_t>(today.year);
     todayMonth_ = static_cast<std::uint8_t>(today.month);
     todayDay_ = static_cast<std::uint8_t>(today.day);
+}
+
+void MonthGrid::ShowSelectedMonth() {
+    const TDateTime today = DateOf(clock_.Now());
+    if (today != lastShowing_) {
+        selectedDate_ = today;
+        lastShowing_ = today;
+    }
+    SetDate(DateOf(selectedDate_));
 }
 
 bool MonthGrid::MondayFirst() const {
@@ -167,7 +192,7 @@ void MonthGrid::AddEvent(const Occurrence& event) {
         const bool filed = std::any_of(cell.Events.begin(), cell.Events.end(),
                                        [&](const Occurrence& other) { return other.SameOccurrence(event); });
         if (!filed) {
-            cell.Events.push_back(event);
+            cell.Events.insert(std::upper_bound(cell.Events.begin(), cell.Events.end(), event, ListsBefore), event);
         }
     });
 }
@@ -197,6 +222,11 @@ void MonthGrid::ReplaceEvents(const std::string& calendarId, const OccurrenceLis
                 cell.Events.push_back(event);
             }
         });
+    }
+    for (auto& column : cells_) {
+        for (DayCell& cell : column) {
+            std::sort(cell.Events.begin(), cell.Events.end(), ListsBefore);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +27,14 @@ const char* TileName(DayKind kind);
 struct DayCell {
     DayKind Kind = DayKind::Ordinary;
     TDateTime Date = 0;    // always midnight
-    OccurrenceList Events; // in order of arrival
+    OccurrenceList Events; // in list order: see ListsBefore
     int Count() const { return static_cast<int>(Events.size()); }
 };
+
+// The order of a day's list: occurrences of whole days or of several days first, then by start, end and title; the
+// calendar, event id and original start settle the rest, so the order does not depend on which calendar answered
+// first nor on the order of an answer.
+bool ListsBefore(const Occurrence& first, const Occurrence& second);
 
 struct SkinText {
     std::string Text; // the expanded text of the skin's text record at the same position
@@ -64,6 +70,9 @@ public:
 
     // Shows the month of the date; the Today fields take the clock's date.
     void SetDate(TDateTime date);
+    // Before each showing of the window: on another day than the last showing (the first one included) today is
+    // selected; then the selected day's month is shown, so a day the user chose today stays in view.
+    void ShowSelectedMonth();
     // The date of a cell; positions outside the grid continue the day sequence.
     TDateTime GridDate(int column, int row) const;
     TDateTime FirstShownDate() const { return GridDate(0, 0); }
@@ -79,8 +88,8 @@ public:
     // Whether the cells were last rebuilt for the days shown now and for today's date, so that the events the
     // providers filed for them still belong there.
     bool CellsMatchShownDays() const;
-    // Files an occurrence under every shown day from its eventdate through its enddate, except a day that holds
-    // the same occurrence of the same calendar already.
+    // Files an occurrence under every shown day from its eventdate through its enddate, in list order, except a day
+    // that holds the same occurrence of the same calendar already.
     void AddEvent(const Occurrence& event);
     // The calendar's events become these: its others leave every day.
     void ReplaceEvents(const std::string& calendarId, const OccurrenceList& events);
@@ -93,6 +102,9 @@ public:
     // One text per text record of the skin, in skin order.
     void BuildTexts(std::vector<std::string> skinTexts);
     void RefreshTexts();
+
+    // Each calendar's colour ("#RRGGBB") by calendar id; a calendar without one takes the skin's.
+    std::map<std::string, std::string> CalendarColors;
 
     std::function<void()> OnRepaint;
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnChangeSelectedDate;
@@ -116,6 +128,7 @@ private:
     std::uint8_t todayMonth_ = 0;
     std::uint8_t todayDay_ = 0;
     TDateTime selectedDate_ = 0;
+    TDateTime lastShowing_ = 0; // the date of the last ShowSelectedMonth
     std::array<std::array<DayCell, kRows>, kColumns> cells_{};
     TDateTime builtFirstDate_ = 0;
     TDateTime builtToday_ = 0;

@@ -34,4 +34,16 @@ int AsciiHexDigitValue(char c) {
     return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
 }
 
+std::string RgbColor(std::string_view color) {
+    if ((color.size() != 7 && color.size() != 9) || color[0] != '#' ||
+        !std::all_of(color.begin() + 1, color.end(), [](char c) { return AsciiHexDigitValue(c) >= 0; })) {
+        return {};
+    }
+    std::string rgb(color.substr(0, 7));
+    for (char& c : rgb) {
+        c = AsciiUpper(c);
+    }
+    return rgb;
+}
+
 } // namespace pellmara

@@ -15,4 +15,8 @@ bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b);
 // The value of a hexadecimal digit of either case; -1 for any other character.
 int AsciiHexDigitValue(char c);
 
+// A colour as calendars write it, "#1BADF8" or with alpha last "#1BADF8FF", as "#1BADF8"; anything else (names,
+// other lengths, stray spaces) as nothing.
+std::string RgbColor(std::string_view color);
+
 } // namespace pellmara

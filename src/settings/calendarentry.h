@@ -71,6 +71,9 @@ struct CalendarEntry {
     std::optional<int> defaultreminder;
     // No reminder of the calendar pops up.
     bool mutereminders = false;
+    // The calendar's colour, "#RRGGBB": the one its source named when it was added, or the user's choice; empty when
+    // neither named one (its events take the skin's colour).
+    std::string color;
 
     // How the user knows the calendar: its name, else its identifier.
     const std::string& DisplayName() const { return calendarname.empty() ? calendarid : calendarname; }

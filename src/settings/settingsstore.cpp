@@ -4,6 +4,7 @@
 #include "platform/jsondepth.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
 #include <algorithm>
@@ -241,6 +242,7 @@ void SettingsStore::LoadCalendars(const Json& calendars) {
             calendar->defaultreminder = static_cast<int>(reminder);
         }
         calendar->mutereminders = ReadBoolean(element, "mutereminders", false);
+        calendar->color = RgbColor(ReadText(element, "color"));
         calendars_.push_back(std::move(calendar));
     }
     CheckUnreadableSecrets();
@@ -295,6 +297,9 @@ Json SettingsStore::CalendarToJson(const CalendarEntry& calendar) const {
     }
     if (calendar.mutereminders) {
         object["mutereminders"] = true;
+    }
+    if (!calendar.color.empty()) {
+        object["color"] = calendar.color;
     }
     return object;
 }

@@ -110,6 +110,8 @@ class SettingsStore;
     X(reminderHourBefore, "1 hour before")                                                                             \
     X(reminderGoogleDefaults, "As set in Google Calendar")                                                             \
     X(chbMuteReminders, "Mute reminders")                                                                              \
+    X(lblCalendarColor, "Color")                                                                                       \
+    X(btnCalendarColor, "Choose…")                                                                                     \
     X(btnDelete, "Delete")                                                                                             \
     X(btnNext, "Next")                                                                                                 \
     X(btnBack, "Back")                                                                                                 \

@@ -72,6 +72,36 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// The dots of the first kMarkerDots calendars of the day's list, side by side about the middle of the cell.
+void DrawCalendarDots(QPainter& painter, QPoint corner, const DayCell& cell, const GridStyle& skin,
+                      const CalendarPalette& palette) {
+    if (skin.DotSize <= 0) {
+        return;
+    }
+    std::vector<const std::string*> calendars;
+    for (const Occurrence& event : cell.Events) {
+        if (std::none_of(calendars.begin(), calendars.end(),
+                         [&](const std::string* seen) { return *seen == event.calendarid; })) {
+            calendars.push_back(&event.calendarid);
+            if (calendars.size() == static_cast<std::size_t>(kMarkerDots)) {
+                break;
+            }
+        }
+    }
+    const double step = skin.DotSize + skin.DotSpacing;
+    const double radius = skin.DotSize / 2.0;
+    double x = corner.x() + skin.CellWidth / 2.0 - step * (static_cast<double>(calendars.size()) - 1) / 2.0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const std::string* calendarId : calendars) {
+        painter.setBrush(palette.ColorOf(*calendarId));
+        painter.drawEllipse(QPointF(x, corner.y() + skin.DotTop), radius, radius);
+        x += step;
+    }
+    painter.restore();
+}
+
 } // namespace
 
 void CheckButtonActions(const std::vector<ButtonStyle>& buttons) {
@@ -126,7 +156,7 @@ const TextList& DayTextsOf(const GridStyle& grid, DayKind kind) {
     return grid.MainText;
 }
 
-void DrawMonthGrid(QImage& picture, const MonthGrid& grid, const GridStyle& skin) {
+void DrawMonthGrid(QImage& picture, const MonthGrid& grid, const GridStyle& skin, const CalendarPalette& palette) {
     // Tiles may be translucent or empty, so the last drawing (its selection ring above all) is wiped first.
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -138,6 +168,7 @@ void DrawMonthGrid(QImage& picture, const MonthGrid& grid, const GridStyle& skin
             painter.drawImage(corner, TileOf(skin, cell.Kind));
             if (cell.Count() > 0) {
                 painter.drawImage(corner, skin.EventImage);
+                DrawCalendarDots(painter, corner, cell, skin, palette);
             }
             const QString day = QString::number(DecodeDate(cell.Date).day);
             for (const TextStyle& text : DayTextsOf(skin, cell.Kind)) {
@@ -213,7 +244,9 @@ void CalendarWindow::ApplySkin() {
     const GridStyle& gridSkin = skin.Grid;
     gridImage_ = QImage(MonthGrid::kColumns * gridSkin.CellWidth, MonthGrid::kRows * gridSkin.CellHeight,
                         QImage::Format_ARGB32_Premultiplied);
-    DrawMonthGrid(gridImage_, grid_, gridSkin);
+    const QPoint gridMiddle(gridSkin.Left + gridImage_.width() / 2, gridSkin.Top + gridImage_.height() / 2);
+    dotBackground_ = skin.Background.valid(gridMiddle) ? skin.Background.pixelColor(gridMiddle) : QColor(Qt::black);
+    DrawMonthGrid(gridImage_, grid_, gridSkin, Palette());
 
     // Exactly the cells: a click beside them (on the selected day's caption, say) must not select today.
     gridArea_->setGeometry(gridSkin.Left, gridSkin.Top, gridImage_.width(), gridImage_.height());
@@ -280,7 +313,7 @@ void CalendarWindow::FormPaint() {
         }
         DrawTexts(painter);
         if (!gridImage_.isNull()) {
-            DrawMonthGrid(gridImage_, grid_, skin.Grid);
+            DrawMonthGrid(gridImage_, grid_, skin.Grid, Palette());
             painter.drawImage(skin.Grid.Left, skin.Grid.Top, gridImage_);
         }
         eventListView_->Render();
@@ -373,11 +406,16 @@ void CalendarWindow::FillList(TDateTime date) {
     if (cell == nullptr) {
         return;
     }
+    const CalendarPalette palette = Palette();
     for (const Occurrence& event : cell->Events) {
-        eventListView_->AddItem(ListRow{"", event.description, skinManager_.Calendar.EventList.DotColor,
+        eventListView_->AddItem(ListRow{"", event.description, palette.ColorOf(event.calendarid).rgba(),
                                         event.calendarid, event.eventid, event.starttime, event.endtime,
                                         event.originalstart, SpanOn(event, cell->Date)});
     }
+}
+
+CalendarPalette CalendarWindow::Palette() const {
+    return {grid_.CalendarColors, skinManager_.Calendar.EventList.DotColor, dotBackground_};
 }
 
 void CalendarWindow::ShowHint(int row) {
@@ -419,7 +457,7 @@ bool CalendarWindow::TrayClickHides() const {
 void CalendarWindow::FormShow() {
     hiddenOnDeactivateAt_ = 0;
     gridArea_->setFocus();
-    grid_.SetDate(EncodeDate(grid_.TodayYear(), grid_.TodayMonth(), grid_.TodayDay()));
+    grid_.SetDate(DateOf(grid_.SelectedDate()));
     std::optional<QPoint> place;
     if (Anchor) {
         place = PlaceNextToIcon(*Anchor, DesktopScreens(), Buffer.size());

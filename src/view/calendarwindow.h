@@ -4,6 +4,7 @@
 // another window becomes active and refuses to be closed; the program hides it instead.
 
 #include "core/monthgrid.h"
+#include "view/calendarpalette.h"
 #include "view/clickarea.h"
 #include "view/eventlistview.h"
 #include "view/hintwindow.h"
@@ -35,9 +36,11 @@ DaySpan SpanOn(const Occurrence& event, TDateTime day);
 const QImage& TileOf(const GridStyle& grid, DayKind kind);
 const TextList& DayTextsOf(const GridStyle& grid, DayKind kind);
 
-// Draws the 42 days of the grid into picture (sized 7 x 6 cells): tiles, event markers, day numbers, and the
-// selected tile over the selected day.
-void DrawMonthGrid(QImage& picture, const MonthGrid& grid, const GridStyle& skin);
+// Draws the 42 days of the grid into picture (sized 7 x 6 cells): tiles, event markers (with the dots of up to
+// kMarkerDots calendars where the skin sizes them), day numbers, and the selected tile over the selected day.
+void DrawMonthGrid(QImage& picture, const MonthGrid& grid, const GridStyle& skin, const CalendarPalette& palette);
+
+constexpr int kMarkerDots = 3;
 
 class CalendarWindow : public SkinnedWindow {
 public:
@@ -118,6 +121,7 @@ private:
     void CloseHint();
     void DrawTexts(QPainter& painter) const;
     void ReportNewEvent();
+    CalendarPalette Palette() const;
 
     const Skin& skinManager_;
     const GeneralOptions& options_;
@@ -134,6 +138,7 @@ private:
     std::unique_ptr<QMenu> dayMenu_;
     QAction* newEventItem_ = nullptr; // "New event", owned by the menu
     QImage gridImage_;
+    QColor dotBackground_; // what the calendars' dots stand on: the skin's background under the grid
     std::unique_ptr<HintWindow> hintWindow_;
 };
 

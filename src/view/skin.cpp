@@ -163,7 +163,11 @@ void Skin::LoadGrid(const SkinNode& grid) {
     // The selected day keeps the texts of its kind: only the tile is read.
     skin.SelectedTile = Picture(grid.Object("selectedtile"), "tile");
 
-    skin.EventImage = RequiredPicture(grid.Object("event"), "image");
+    const SkinNode event = grid.Object("event");
+    skin.EventImage = RequiredPicture(event, "image");
+    skin.DotSize = event.Integer("dotsize", 0);
+    skin.DotSpacing = event.Integer("dotspacing", 0);
+    skin.DotTop = event.Integer("dottop", 0);
 }
 
 void Skin::LoadHint(const SkinNode& hint) {

@@ -59,6 +59,11 @@ struct GridStyle {
     QImage SelectedTile; // drawn over the selected day, texts and all: the day keeps the texts of its kind
 
     QImage EventImage; // drawn over a day that has events
+    // Over it, a dot per calendar of the day (at most three): their diameter (0: no dots), the gap between two, and
+    // the height of their middle in the cell, in pixels.
+    std::int32_t DotSize = 0;
+    std::int32_t DotSpacing = 0;
+    std::int32_t DotTop = 0;
 };
 
 struct EventListStyle {

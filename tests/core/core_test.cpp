@@ -298,6 +298,63 @@ INSTANTIATE_TEST_SUITE_P(
                           1}),
     [](const ::testing::TestParamInfo<ShowingCase>& info) { return std::string(info.param.name); });
 
+// What a tray click shows after the user picked a day: today again on a later day, the pick on the same one.
+struct TodayCase {
+    const char* name;
+    TDateTime lastShown; // the clock at the first click
+    TDateTime picked;    // the day the user then selected
+    TDateTime clicked;   // the clock at the next click
+    TDateTime selected;  // the selected day after it
+    int shownMonth;
+};
+
+void PrintTo(const TodayCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CoreTodayTest : public CoreTest, public ::testing::WithParamInterface<TodayCase> {};
+
+TEST_P(CoreTodayTest, TheNextDaysFirstClickShowsToday) {
+    const TodayCase& row = GetParam();
+    clock_->Set(row.lastShown);
+    AppController& core = Start(kTwoCalendars);
+    core.ShowCalendar();
+    windows_->Grid().SetSelectedDate(row.picked);
+    windows_->Grid().SetDate(row.picked);
+
+    clock_->Set(row.clicked);
+    core.ShowCalendar();
+
+    const MonthGrid& grid = windows_->Grid();
+    EXPECT_EQ(grid.SelectedDate(), row.selected);
+    EXPECT_EQ(grid.ShownMonth(), row.shownMonth);
+    if (const DayCell* today = grid.CellAt(DateOf(row.clicked))) {
+        EXPECT_EQ(today->Kind, DayKind::Today) << "the cells were built for the new day";
+    }
+    const TDateTime first = grid.FirstShownDate();
+    EXPECT_EQ(providers_.calls.back(),
+              "work@example.com Request " + MessageDateText(first) + " " + MessageDateText(first + 41))
+        << "the shown days were asked for";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CoreTodayTest,
+    ::testing::Values(TodayCase{"SameDayKeepsThePick", EncodeDateTime(2015, 2, 10, 8, 0, 0), EncodeDate(2015, 2, 20),
+                                EncodeDateTime(2015, 2, 10, 23, 59, 0), EncodeDate(2015, 2, 20), 2},
+                      TodayCase{"SameDayKeepsAPickInAnotherMonth", EncodeDateTime(2015, 2, 10, 8, 0, 0),
+                                EncodeDate(2015, 3, 5), EncodeDateTime(2015, 2, 10, 18, 0, 0), EncodeDate(2015, 3, 5),
+                                3},
+                      TodayCase{"PastMidnight", EncodeDateTime(2015, 2, 10, 23, 59, 0), EncodeDate(2015, 2, 20),
+                                EncodeDateTime(2015, 2, 11, 0, 1, 0), EncodeDate(2015, 2, 11), 2},
+                      TodayCase{"PastTheMonthsEnd", EncodeDateTime(2015, 2, 28, 22, 0, 0), EncodeDate(2015, 2, 3),
+                                EncodeDateTime(2015, 3, 1, 7, 0, 0), EncodeDate(2015, 3, 1), 3},
+                      TodayCase{"PastTheYearsEndFromAPickedMonth", EncodeDateTime(2015, 12, 31, 22, 0, 0),
+                                EncodeDate(2015, 11, 5), EncodeDateTime(2016, 1, 1, 9, 0, 0), EncodeDate(2016, 1, 1),
+                                1},
+                      TodayCase{"AClockSetBack", EncodeDateTime(2015, 2, 10, 8, 0, 0), EncodeDate(2015, 2, 20),
+                                EncodeDateTime(2015, 2, 9, 8, 0, 0), EncodeDate(2015, 2, 9), 2}),
+    [](const ::testing::TestParamInfo<TodayCase>& info) { return std::string(info.param.name); });
+
 TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {
     const test::ScopedLogCapture capture;
     AppController& core = Start(kTwoCalendars);

@@ -4,10 +4,13 @@
 #include "settings/settings_fixture.h"
 #include "settings/translations.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace pellmara {
@@ -153,9 +156,9 @@ TEST_F(MonthGridTest, EventsAreFiledOncePerEventAndCalendar) {
         filed.emplace_back(event.eventid, event.calendarid);
     }
     EXPECT_EQ(filed, (std::vector<std::tuple<std::string, std::string>>{
-                         {"a", "work"}, {"b", "work"}, {"a", "home"}, {"A", "work"}}))
-        << "in order of arrival";
-    EXPECT_EQ(day.Events[0].description, "Meeting a");
+                         {"A", "work"}, {"a", "home"}, {"a", "work"}, {"b", "work"}}))
+        << "same times: by title, then by calendar";
+    EXPECT_EQ(day.Events[0].description, "Meeting A");
     EXPECT_EQ(day.Events[0].endtime, EncodeTime(10, 30, 0));
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 11))->Count(), 1);
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 3, 14))->Count(), 1);
@@ -230,11 +233,104 @@ TEST_F(MonthGridTest, AnAnswerFilesEachOccurrenceOncePerDay) {
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
     const DayCell& middle = *Grid().CellAt(EncodeDate(2015, 2, 11));
     ASSERT_EQ(middle.Count(), 3);
-    EXPECT_EQ(middle.Events[0].calendarid, "home");
-    EXPECT_EQ(middle.Events[1].eventid, "trip");
+    EXPECT_EQ(middle.Events[0].eventid, "trip");
+    EXPECT_EQ(middle.Events[1].calendarid, "home");
     EXPECT_EQ(middle.Events[2].calendarid, "work") << "the same identifier in this calendar is another occurrence";
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 12))->Count(), 1);
 }
+
+struct OrderCase {
+    const char* name;
+    std::vector<Occurrence> arrival; // title, calendar, day, start, end, last day, all day
+    std::vector<std::string> listed; // the titles of 10 February, top to bottom
+};
+
+Occurrence Timed(const char* title, const char* calendar, int startHour, int endHour, int firstDay = 10,
+                 int lastDay = 10) {
+    Occurrence event{std::string("id-") + title, calendar, EncodeDate(2015, 2, firstDay), EncodeTime(startHour, 0, 0),
+                     EncodeTime(endHour, 0, 0),  title};
+    event.enddate = EncodeDate(2015, 2, lastDay);
+    return event;
+}
+
+Occurrence AllDay(const char* title, const char* calendar, int firstDay = 10, int lastDay = 10) {
+    Occurrence event = Timed(title, calendar, 0, 0, firstDay, lastDay);
+    event.allday = true;
+    return event;
+}
+
+const OrderCase kOrderCases[] = {
+    {"by start", {Timed("late", "work", 14, 15), Timed("early", "work", 9, 10)}, {"early", "late"}},
+    {"all day first",
+     {Timed("early", "work", 0, 1), AllDay("holiday", "work"), Timed("noon", "work", 12, 13)},
+     {"holiday", "early", "noon"}},
+    {"same start: the shorter first, then by title",
+     {Timed("long", "work", 9, 12), Timed("b", "work", 9, 10), Timed("a", "work", 9, 10)},
+     {"a", "b", "long"}},
+    {"several days first, the earlier begun before",
+     {Timed("call", "work", 8, 9), Timed("conference", "work", 10, 18, 9, 11), Timed("trip", "work", 7, 20, 10, 12),
+      AllDay("vacation", "home", 5, 14)},
+     {"vacation", "conference", "trip", "call"}},
+    {"two calendars interleave",
+     {Timed("standup", "work", 9, 10), Timed("review", "work", 14, 15), Timed("dentist", "home", 11, 12),
+      Timed("dinner", "home", 19, 21), AllDay("birthday", "home")},
+     {"birthday", "standup", "dentist", "review", "dinner"}},
+    {"same event in two calendars: by calendar",
+     {Timed("sync", "work", 9, 10), Timed("sync", "home", 9, 10)},
+     {"sync", "sync"}},
+};
+
+class OrderTest : public MonthGridTest, public ::testing::WithParamInterface<OrderCase> {
+protected:
+    // The titles and calendars of 10 February's rows, top to bottom.
+    std::vector<std::pair<std::string, std::string>> Listed() {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const Occurrence& event : Grid().CellAt(EncodeDate(2015, 2, 10))->Events) {
+            rows.emplace_back(event.description, event.calendarid);
+        }
+        return rows;
+    }
+    static std::vector<std::string> Titles(const std::vector<std::pair<std::string, std::string>>& rows) {
+        std::vector<std::string> titles;
+        for (const auto& row : rows) {
+            titles.push_back(row.first);
+        }
+        return titles;
+    }
+    // Each calendar's answer, in the order of its events' arrival.
+    void Answer(const std::vector<Occurrence>& arrival, bool homeFirst) {
+        for (const char* calendar : homeFirst ? std::vector{"home", "work"} : std::vector{"work", "home"}) {
+            OccurrenceList answer;
+            std::copy_if(arrival.begin(), arrival.end(), std::back_inserter(answer),
+                         [&](const Occurrence& event) { return event.calendarid == calendar; });
+            Grid().ReplaceEvents(calendar, answer);
+        }
+    }
+};
+
+// Whichever calendar answers first, in whatever order its answer lists them, and however often it answers again,
+// a day lists the same rows in the same order.
+TEST_P(OrderTest, ADayListsItsRowsInTimeOrder) {
+    const OrderCase& row = GetParam();
+    Show(2015, 2, 1, kMondayFirst);
+    for (const Occurrence& event : row.arrival) {
+        Grid().AddEvent(event);
+    }
+    const auto filedOneByOne = Listed();
+    EXPECT_EQ(Titles(filedOneByOne), row.listed) << row.name;
+
+    std::vector<Occurrence> reversed(row.arrival.rbegin(), row.arrival.rend());
+    for (const auto& [arrival, homeFirst] : {std::pair{row.arrival, true}, std::pair{reversed, false},
+                                             std::pair{row.arrival, false}, std::pair{reversed, true}}) {
+        Grid().RebuildGrid();
+        Answer(arrival, homeFirst);
+        Answer(arrival, !homeFirst); // a refresh
+        EXPECT_EQ(Listed(), filedOneByOne) << row.name << (homeFirst ? ", home first" : ", work first");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OrderTest, ::testing::ValuesIn(kOrderCases),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(MonthGridTest, NavigatingAwayAndBackEmptiesTheGrid) {
     Show(2015, 2, 1, kSundayFirst);

@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace pellmara {
 namespace {
@@ -21,6 +22,17 @@ TEST(AsciiText, EqualityIgnoresTheCaseOfAsciiLettersOnly) {
     EXPECT_FALSE(AsciiEqualIgnoringCase("@", "`"));               // neighbours of the letters are no letters
     EXPECT_FALSE(AsciiEqualIgnoringCase("\xC3\xA4", "\xC3\x84")); // UTF-8 "ä" and "Ä" differ
     EXPECT_EQ(AsciiLowerCase("Mixed ÄSCII"), "mixed Äscii");
+}
+
+TEST(RgbColorText, SixHexDigitsWithAlphaLastDroppedAndNothingElse) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"#1badf8", "#1BADF8"}, {"#1BADF8FF", "#1BADF8"}, {"#000000", "#000000"}, {"", ""},         {"1badf8", ""},
+        {"#fff", ""},           {"#1badf", ""},           {"#1badf8f", ""},       {" #1badf8", ""}, {"#1badg8", ""},
+        {"teal", ""},           {"#1BADF8FF00", ""},
+    };
+    for (const auto& [text, expected] : rows) {
+        EXPECT_EQ(RgbColor(text), expected) << '"' << text << '"';
+    }
 }
 
 } // namespace

@@ -325,6 +325,41 @@ const ReminderChoiceCase kReminderChoiceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ReminderChoiceReadTest, ::testing::ValuesIn(kReminderChoiceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct CalendarColorCase {
+    const char* name;
+    const char* calendar;
+    const char* color; // as read, and as saved when not empty
+};
+
+class CalendarColorTest : public SettingsTest, public ::testing::WithParamInterface<CalendarColorCase> {};
+
+TEST_P(CalendarColorTest, ReadsTheCalendarsColourAndWritesItBack) {
+    WriteSettings(std::string(R"({"controlsettings":{},"calendars":[)") + GetParam().calendar + "]}");
+    {
+        SettingsStore settings(Locations());
+        ASSERT_EQ(settings.Calendars().size(), 1u);
+        EXPECT_EQ(settings.Calendars()[0]->color, GetParam().color);
+        settings.SaveSettings();
+    }
+    const Json saved = Json::parse(ReadSettings())["calendars"][0];
+    if (std::string(GetParam().color).empty()) {
+        EXPECT_FALSE(saved.contains("color")) << "no colour, no member: the entry stays as older versions wrote it";
+    } else {
+        EXPECT_EQ(saved.value("color", ""), GetParam().color);
+    }
+}
+
+const CalendarColorCase kCalendarColorCases[] = {
+    {"None", R"({"type":"ical"})", ""},
+    {"LowerCase", R"({"type":"google","color":"#1badf8"})", "#1BADF8"},
+    {"AlphaLastIsDropped", R"({"color":"#1BADF8FF"})", "#1BADF8"},
+    {"NamesAreRefused", R"({"color":"teal"})", ""},
+    {"ShortFormIsRefused", R"({"color":"#fff"})", ""},
+    {"WrongType", R"({"color":1814008})", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, CalendarColorTest, ::testing::ValuesIn(kCalendarColorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsTest, SeedingCopiesTheWholeTreeAndLoadsTheCopy) {
     Home().Write("seed/settings.json", R"({"controlsettings":{"Language":"ru-ru"},"calendars":[]})");
     Home().Write("seed/locale/locale_en-us.json", R"({"id":"en-us"})");

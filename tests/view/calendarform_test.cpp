@@ -74,13 +74,53 @@ TEST_F(CalendarFormTest, GridShowsMarkersOnDaysWithEventsAndTheSelectedTile) {
     EXPECT_LT(qAlpha(GridPixel(0, 3, 3, 15)), 60);
 }
 
-TEST_F(CalendarFormTest, ClickingADayFillsTheListInArrivalOrderAndAnEmptyDayEmptiesIt) {
+// A day's marker shows a dot per calendar, in the order of the day's list, at most three; list rows show theirs.
+TEST_F(CalendarFormTest, DaysAndRowsShowTheirCalendarsColours) {
+    form_.Grid().CalendarColors = {{"red", "#D50000"}, {"green", "#0B8043"}, {"blue", "#039BE5"}};
+    const TDateTime day = EncodeDate(2024, 5, 14); // column 1, row 2
+    const auto event = [&](const std::string& calendar, int hour) {
+        return Occurrence{calendar + std::to_string(hour), calendar, day, EncodeTime(hour, 0, 0),
+                          EncodeTime(hour + 1, 0, 0),      calendar};
+    };
+    for (const Occurrence& added :
+         {event("blue", 11), event("red", 9), event("green", 10), event("plain", 12), event("red", 13)}) {
+        form_.Grid().AddEvent(added);
+    }
+    form_.Grid().AddEvent(event("plain", 9));
+    form_.FormPaint();
+
+    const int step = GridSkin().DotSize + GridSkin().DotSpacing;
+    ASSERT_GT(GridSkin().DotSize, 0) << "the default skin draws the dots";
+    const auto dotAt = [&](int column, int offset) {
+        return QColor(GridPixel(column, 2, GridSkin().CellWidth / 2 + offset, GridSkin().DotTop));
+    };
+    form_.GridAreaClick(CellCentre(1, 2));
+    ASSERT_EQ(form_.ListView().RowCount(), 6);
+    std::vector<QColor> rows; // 9:00 plain, 9:00 red, 10:00 green, 11:00 blue, 12:00 plain, 13:00 red
+    for (int row = 0; row < form_.ListView().RowCount(); ++row) {
+        rows.push_back(QColor::fromRgba(form_.ListView().Item(row).Color));
+    }
+    const QColor amber = QColor::fromRgba(skin_.Calendar.EventList.DotColor);
+    EXPECT_EQ(rows[0], amber) << "a calendar without a colour takes the skin's";
+    EXPECT_EQ(rows[4], amber);
+    EXPECT_EQ(rows[5], rows[1]);
+    for (const auto& [row, hue] : {std::pair{1, 0}, std::pair{2, 145}, std::pair{3, 199}}) {
+        EXPECT_NEAR(rows[row].hue(), hue, 8) << "row " << row << " keeps its calendar's hue";
+    }
+    // The marker: the first three calendars of the list, plain, red and green, in the colours of their rows.
+    EXPECT_EQ(dotAt(1, -step), amber);
+    EXPECT_EQ(dotAt(1, 0), rows[1]);
+    EXPECT_EQ(dotAt(1, step), rows[2]);
+    EXPECT_NE(dotAt(1, 2 * step), rows[3]) << "no fourth dot";
+}
+
+TEST_F(CalendarFormTest, ClickingADayFillsTheListInTimeOrderAndAnEmptyDayEmptiesIt) {
     form_.Grid().AddEvent(Event("second", EncodeDate(2024, 5, 14), 0.5, 0.55));
     form_.Grid().AddEvent(Event("first", EncodeDate(2024, 5, 14), 0.375, 0.4375));
     form_.GridAreaClick(CellCentre(1, 2));
     ASSERT_EQ(form_.ListView().RowCount(), 2);
-    EXPECT_EQ(form_.ListView().Item(0).EventId, "second");
-    EXPECT_EQ(form_.ListView().Item(1).Summary, "About first");
+    EXPECT_EQ(form_.ListView().Item(0).EventId, "first");
+    EXPECT_EQ(form_.ListView().Item(1).Summary, "About second");
     EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 14));
     EXPECT_EQ(form_.Grid().Texts().back().Text, "14 MAY 2024");
 
@@ -176,8 +216,8 @@ TEST_F(CalendarFormTest, EventsArrivingWhileShownRepaintTheGridAndRefillTheList)
     form_.EventsChanged();
 
     ASSERT_EQ(form_.ListView().RowCount(), 2);
-    EXPECT_EQ(form_.ListView().Item(0).EventId, "home");
-    EXPECT_EQ(form_.ListView().Item(1).EventId, "new");
+    EXPECT_EQ(form_.ListView().Item(0).EventId, "new") << "at 9:00, above home's at 12:00";
+    EXPECT_EQ(form_.ListView().Item(1).EventId, "home");
     EXPECT_EQ(form_.Grid().CellAt(EncodeDate(2024, 5, 14))->Count(), 2) << "two occurrences of one day";
     const QRgb marker = GridPixel(1, 2, GridSkin().CellWidth / 2, GridSkin().CellHeight - 6);
     EXPECT_GT(qRed(marker), 200) << "the grid was not repainted";

@@ -168,6 +168,19 @@ TEST_F(SkinManagerTest, ListSelectionAndDotColoursAreSkinValuesWithTheirFormerDe
     EXPECT_EQ(own.Calendar.EventList.DotColor, qRgba(0, 255, 0, 255));
 }
 
+TEST_F(SkinManagerTest, CalendarDotsAreSkinValuesAndAnOlderSkinDrawsNone) {
+    const Skin plain = Load();
+    EXPECT_EQ(plain.Calendar.Grid.DotSize, 0) << "an older skin keeps its marker picture alone";
+    const Skin own = Load([](nlohmann::json& s) {
+        s["calendar"]["grid"]["event"]["dotsize"] = 6;
+        s["calendar"]["grid"]["event"]["dotspacing"] = 2;
+        s["calendar"]["grid"]["event"]["dottop"] = 30;
+    });
+    EXPECT_EQ(own.Calendar.Grid.DotSize, 6);
+    EXPECT_EQ(own.Calendar.Grid.DotSpacing, 2);
+    EXPECT_EQ(own.Calendar.Grid.DotTop, 30);
+}
+
 struct StripCase {
     const char* name;
     int width;

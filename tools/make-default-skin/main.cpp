@@ -2,7 +2,7 @@
 // argument. The pictures hold no text, so the result does not depend on the fonts of the machine that draws them.
 //
 // The look: a dark, translucent glass card with rounded corners, light text, one blue accent for today and pressed
-// buttons, and an amber dot for days with events.
+// buttons, and a dot per calendar for days with events (amber for one without a colour of its own).
 
 #include "calendarglyph.h"
 
@@ -292,11 +292,12 @@ Json CalendarSection(const Skin& skin) {
                                                   tick.lineTo(11.5, 5.5);
                                                   p.drawPath(tick);
                                               })}};
-    grid["event"] = {{"image", skin.Picture("event.png", QSize(kCellWidth, kCellHeight), [](QPainter& p) {
-                          p.setPen(Qt::NoPen);
-                          p.setBrush(kMarker);
-                          p.drawEllipse(QPointF(kCellWidth / 2.0, kCellHeight - 5.5), 2.3, 2.3);
-                      })}};
+    // The marker is the calendars' dots low in the middle of the cell, drawn by the program in each calendar's
+    // colour (the "dotcolor" below for a calendar without one); the picture under them stays empty.
+    grid["event"] = {{"image", skin.Picture("event.png", QSize(kCellWidth, kCellHeight), [](QPainter&) {})},
+                     {"dotsize", 5},
+                     {"dotspacing", 2},
+                     {"dottop", kCellHeight - 6}};
     calendar["grid"] = grid;
 
     calendar["hint"] = HintSection(skin);

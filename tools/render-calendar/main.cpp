@@ -4,7 +4,8 @@
 //                 [--events EVENTS.json] [--row N] [--first-day 0|1] [--language CODE]
 //
 // EVENTS.json is an array of {"date": "YYYY-MM-DD", "start": "hh:mm", "end": "hh:mm", "summary": "...",
-// "calendar": "...", "id": "...", "enddate": "YYYY-MM-DD", "allday": true}. The selected day is clicked as a user
+// "calendar": "...", "id": "...", "enddate": "YYYY-MM-DD", "allday": true, "color": "#RRGGBB"}; a colour is its
+// calendar's. The selected day is clicked as a user
 // would, which fills the list; --row selects a row of it. Runs without a display (QT_QPA_PLATFORM=offscreen is set
 // unless given).
 
@@ -91,6 +92,9 @@ void AddEvents(MonthGrid& grid, const std::string& fileName) {
                               event.value("summary", "")};
         occurrence.enddate = ReadDay(event.value("enddate", event.at("date").get<std::string>()));
         occurrence.allday = event.value("allday", false);
+        if (event.contains("color")) {
+            grid.CalendarColors[occurrence.calendarid] = event.at("color").get<std::string>();
+        }
         grid.AddEvent(occurrence);
     }
 }

@@ -1,5 +1,6 @@
 #include "providers/caldav/caldavdiscovery.h"
 
+#include "platform/text.h"
 #include "providers/caldav/davaddress.h"
 #include "providers/caldav/davbodies.h"
 #include "providers/caldav/davmultistatus.h"
@@ -58,19 +59,6 @@ std::string FoundHref(const StepAnswer& step, std::string DavResource::*property
         }
     }
     return {};
-}
-
-// "#1BADF8FF" and "#1badf8" alike as "#1BADF8"; anything else as nothing.
-std::string RgbColor(const std::string& color) {
-    if ((color.size() != 7 && color.size() != 9) || color[0] != '#' ||
-        color.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
-        return {};
-    }
-    std::string rgb = color.substr(0, 7);
-    for (char& c : rgb) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return rgb;
 }
 
 std::string LastPart(const std::string& url) {

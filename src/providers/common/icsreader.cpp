@@ -3,6 +3,7 @@
 #include "model/eventparts.h"
 #include "model/jsonevent.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "providers/common/icstimes.h"
 
 #include <algorithm>
@@ -45,6 +46,8 @@ std::string ValueText(icalproperty* property) {
     std::free(value);
     return text;
 }
+
+constexpr std::size_t kLongestColorText = 32;
 
 std::string XProperty(icalcomponent* component, std::string_view name) {
     for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property != nullptr;
@@ -244,6 +247,16 @@ private:
 void ReadCalendar(icalcomponent* calendar, IcsDocument& document, int& position) {
     if (document.CalendarName.empty()) {
         document.CalendarName = XProperty(calendar, "X-WR-CALNAME");
+    }
+    if (document.Color.empty()) {
+        if (icalproperty* color = icalcomponent_get_first_property(calendar, ICAL_COLOR_PROPERTY)) {
+            const std::string text = Text(icalproperty_get_color(color));
+            // A name longer than any CSS colour name is no colour.
+            document.Color = text.size() <= kLongestColorText ? text : std::string();
+        }
+    }
+    if (document.Color.empty()) {
+        document.Color = RgbColor(XProperty(calendar, "X-APPLE-CALENDAR-COLOR"));
     }
     IcsEventReader reader(calendar);
     for (icalcomponent* component = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);

@@ -14,6 +14,8 @@ namespace pellmara {
 
 struct IcsDocument {
     std::string CalendarName; // X-WR-CALNAME, empty when the calendar has none
+    // COLOR as written (a CSS colour name or "#RRGGBB"), else X-APPLE-CALENDAR-COLOR as "#RRGGBB"; empty for none.
+    std::string Color;
     std::unique_ptr<CalendarEventList> Events;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/httpclient.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "providers/google/googlecalendar.h"
 #include "providers/google/googlecalendarapi.h"
 #include "providers/google/loopbackreceiver.h"
@@ -221,7 +222,8 @@ SignInResult GoogleSignIn::Session::FetchCalendars(TokenGrant access) {
     try {
         const GoogleCalendarList calendars(inquirer.GetCalendarList());
         for (const auto& calendar : calendars) {
-            result.Calendars.push_back({calendar->Id, calendar->Summary, calendar->Primary});
+            result.Calendars.push_back(
+                {calendar->Id, calendar->Summary, calendar->Primary, RgbColor(calendar->BackgroundColor)});
             if (calendar->Primary && result.Account.empty()) {
                 result.Account = calendar->Id;
             }

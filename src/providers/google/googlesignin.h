@@ -18,6 +18,7 @@ struct GoogleCalendarChoice {
     std::string Id;
     std::string Summary;
     bool Primary = false;
+    std::string Color; // the list entry's backgroundColor as "#RRGGBB"; empty when it names none
 };
 
 enum class SignInFailure {

@@ -28,6 +28,7 @@ IcsCheck CheckICalendarSource(const std::string& source, const std::function<boo
             check.EventCount += event->RecurringEventId.empty() && !event->IsCancelled() ? 1 : 0;
         }
         check.CalendarName = document.CalendarName;
+        check.Color = document.Color;
         check.Ok = true;
     } catch (const std::exception& error) {
         check.Error = error.what();

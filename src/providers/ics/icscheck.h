@@ -15,6 +15,7 @@ struct IcsCheck {
     int EventCount = 0;       // events and series; a changed occurrence is not counted again
     std::string CalendarName; // X-WR-CALNAME
     std::string Error;        // what failed, when not Ok; never the whole address
+    std::string Color;        // the calendar's colour as IcsDocument gives it
 };
 
 // Reads a file, or fetches an address once, on the calling thread; shouldAbort is polled while a request runs.

@@ -2,6 +2,7 @@
 
 #include "settings/settingsstore.h"
 #include "settings/ui/addcalendarwizard.h"
+#include "settings/ui/calendarcolorbutton.h"
 #include "settings/ui/calendarrowdelegate.h"
 #include "settings/ui/uitext.h"
 
@@ -247,12 +248,19 @@ QWidget* SettingsDialog::BuildCalendarsPage() {
     chbMuteReminders_->setObjectName("chbMuteReminders");
     reminders->addRow(lblDefaultReminder_, cbDefaultReminder_);
     reminders->addRow(chbMuteReminders_);
+    lblCalendarColor_ = new QLabel(gpCalendars_);
+    lblCalendarColor_->setObjectName("lblCalendarColor");
+    btnCalendarColor_ = new CalendarColorButton(gpCalendars_);
+    btnCalendarColor_->setObjectName("btnCalendarColor");
+    lblCalendarColor_->setBuddy(btnCalendarColor_);
+    reminders->addRow(lblCalendarColor_, btnCalendarColor_);
     calendars->addLayout(reminders);
     layout->addWidget(gpCalendars_);
 
     connect(vtCalendarList_, &QListWidget::currentRowChanged, this, [this] {
         UpdateCalendarButtons();
         ShowReminderChoice();
+        btnCalendarColor_->ShowCalendar(ChosenCalendar());
     });
     connect(cbDefaultReminder_, &QComboBox::currentIndexChanged, this, [this](int index) {
         CalendarEntry* calendar = ChosenCalendar();
@@ -275,12 +283,12 @@ QWidget* SettingsDialog::BuildCalendarsPage() {
 
 void SettingsDialog::TranslateForm() {
     setWindowTitle(UiText(localization_, "mnuOptions"));
-    for (auto* control : std::initializer_list<QWidget*>{btnCancel_, btnOk_, btnDefault_, btnAdd_, btnDelete_,
-                                                         btnSignInAgain_, chbStartWithOS_, chbMuteReminders_,
-                                                         chbReminderSound_, chbDesktopNotifications_}) {
+    for (auto* control : std::initializer_list<QWidget*>{
+             btnCancel_, btnOk_, btnDefault_, btnAdd_, btnDelete_, btnSignInAgain_, chbStartWithOS_, chbMuteReminders_,
+             chbReminderSound_, chbDesktopNotifications_, btnCalendarColor_}) {
         control->setProperty("text", UiText(localization_, control->objectName().toUtf8().constData()));
     }
-    for (QLabel* label : {lblWeeksStart_, lblLanguage_, lblDefaultReminder_}) {
+    for (QLabel* label : {lblWeeksStart_, lblLanguage_, lblDefaultReminder_, lblCalendarColor_}) {
         label->setText(UiText(localization_, label->objectName().toUtf8().constData()));
     }
     for (QGroupBox* group : {gpGeneral_, gpReminders_, gpTransparency_, gpCalendars_}) {
@@ -368,6 +376,7 @@ void SettingsDialog::FillCalendars(int currentRow) {
     vtCalendarList_->setCurrentRow(std::min(currentRow, vtCalendarList_->count() - 1));
     UpdateCalendarButtons();
     ShowReminderChoice();
+    btnCalendarColor_->ShowCalendar(ChosenCalendar());
 }
 
 QString SettingsDialog::CalendarDetails(const CalendarEntry& calendar) const {

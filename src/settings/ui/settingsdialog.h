@@ -26,6 +26,7 @@ class QStackedWidget;
 namespace pellmara {
 
 class AddCalendarWizard;
+class CalendarColorButton;
 class Translations;
 class SettingsStore;
 
@@ -112,6 +113,8 @@ private:
     QListWidget* vtCalendarList_;
     QPushButton* btnAdd_;
     QPushButton* btnDelete_;
+    QLabel* lblCalendarColor_;
+    CalendarColorButton* btnCalendarColor_;
     QPushButton* btnSignInAgain_;
     QLabel* lblDefaultReminder_;
     QComboBox* cbDefaultReminder_;

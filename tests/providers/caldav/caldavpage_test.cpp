@@ -93,7 +93,9 @@ TEST_F(CalDavPageTest, TickedCalendarsBecomeEntriesUnderTheServersNamesUnlessRen
     EXPECT_EQ(entries[0].source, "https://cal.example.org/dav/anna/personal/");
     EXPECT_EQ(entries[0].account, "anna");
     EXPECT_EQ(entries[0].refreshcode, "app pass");
+    EXPECT_EQ(entries[0].color, "#0082C9") << "the server's calendar-color";
     EXPECT_EQ(entries[1].calendarname, "Office");
+    EXPECT_EQ(entries[1].color, "") << "none from the server: the skin's";
     EXPECT_NE(entries[0].calendarid, entries[1].calendarid);
     EXPECT_TRUE(entries[0].calendarid.starts_with("caldav-"));
 

@@ -115,6 +115,7 @@ TEST_F(SignInTest, ASignInBringsTheTokensAndTheCalendarsOfTheAccount) {
     ASSERT_GE(result.Calendars.size(), 2u);
     EXPECT_EQ(result.Calendars[0].Id, "user@example.com");
     EXPECT_TRUE(result.Calendars[0].Primary);
+    EXPECT_EQ(result.Calendars[0].Color, "#9FE1E7") << "the list entry's backgroundColor";
     EXPECT_EQ(result.Calendars[1].Id, "en.german#holiday@group.v.calendar.google.com");
     EXPECT_EQ(result.Calendars[1].Summary, "Holidays in Germany");
     EXPECT_FALSE(result.Calendars[1].Primary);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 namespace pellmara::test {
 namespace {
@@ -154,6 +155,25 @@ TEST(IcalReaderTest, KeepsTheTextsAndTheCalendarName) {
     EXPECT_EQ(event.Location, "Room 4");
     EXPECT_EQ(event.Description, "Daily notes, short");
     EXPECT_EQ(event.HtmlLink, "https://example.org/standup");
+}
+
+// COLOR (RFC 7986) names a CSS colour or gives its hex form; Apple's older property writes the alpha last.
+TEST(IcalReaderTest, TheCalendarsColour) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"COLOR:turquoise\n", "turquoise"},
+        {"COLOR:#1badf8\n", "#1badf8"},
+        {"X-APPLE-CALENDAR-COLOR:#1BADF8FF\n", "#1BADF8"},
+        {"X-APPLE-CALENDAR-COLOR:#1badf8\nCOLOR:navy\n", "navy"},
+        {"X-APPLE-CALENDAR-COLOR:blue\n", ""},
+        {"COLOR:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", ""},
+        {"", ""},
+    };
+    for (const auto& [lines, color] : rows) {
+        const std::string text = std::string("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n") + lines +
+                                 "BEGIN:VEVENT\nUID:a@example.org\nDTSTART:20240301T100000Z\nSUMMARY:A\n"
+                                 "END:VEVENT\nEND:VCALENDAR\n";
+        EXPECT_EQ(ReadICalendar(Crlf(text)).Color, color) << lines;
+    }
 }
 
 TEST(IcalReaderTest, EventTextIsTheOneTheDetailsWindowReads) {

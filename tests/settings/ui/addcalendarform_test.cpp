@@ -105,7 +105,7 @@ TEST_F(AddICalendarTest, ACheckedSourceOffersItsNameAndBecomesAnEntry) {
     EXPECT_FALSE(Page<QPushButton>("btnCheck").isEnabled()) << "one check at a time";
     EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "Checking...");
     ASSERT_EQ(checks_.sources, std::vector<std::string>{"webcal://example.org/team.ics"});
-    checks_.answers[0]({true, 42, "Team", ""});
+    checks_.answers[0]({true, 42, "Team", "", "turquoise"});
     EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "Events: 42");
     EXPECT_EQ(Page<QLineEdit>("edCalendarDisplayName").text().toStdString(), "Team");
     EXPECT_TRUE(ReadyEnabled());
@@ -123,6 +123,7 @@ TEST_F(AddICalendarTest, ACheckedSourceOffersItsNameAndBecomesAnEntry) {
     EXPECT_EQ(entry.calendarname, "My team");
     EXPECT_EQ(entry.calendarid.rfind("ical-", 0), 0u) << entry.calendarid;
     EXPECT_EQ(entry.updateinterval, 15);
+    EXPECT_EQ(entry.color, "#40E0D0") << "the file's COLOR, a CSS name";
 }
 
 struct IcsSourceRow {

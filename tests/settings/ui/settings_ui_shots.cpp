@@ -35,13 +35,14 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
         const std::string name = std::string("locale_") + language + ".json";
         home.Write("data/locale/" + name, ReadFile(fs::path(PELLMARA_SEED_DATA_DIR) / "locale" / name));
     }
-    home.Write("data/settings.json", R"({"controlsettings":{"FirstDay":0,"StartWithOS":true,"Language":")" + code +
-                                         R"(","Transparency":80},"calendars":[)"
-                                         R"({"type":"google","calendarid":"me@example.com","calendarname":"Work",)"
-                                         R"("account":"me@example.com"},)"
-                                         R"({"type":"google","calendarid":"family@group","calendarname":"Family"},)"
-                                         R"({"type":"ical","calendarid":"ical-1","calendarname":"Holidays",)"
-                                         R"("source":"/tmp/holidays.ics","defaultreminder":15}]})");
+    home.Write("data/settings.json",
+               R"({"controlsettings":{"FirstDay":0,"StartWithOS":true,"Language":")" + code +
+                   R"(","Transparency":80},"calendars":[)"
+                   R"({"type":"google","calendarid":"me@example.com","calendarname":"Work",)"
+                   R"("account":"me@example.com"},)"
+                   R"({"type":"google","calendarid":"family@group","calendarname":"Family","color":"#3F51B5"},)"
+                   R"({"type":"ical","calendarid":"ical-1","calendarname":"Holidays",)"
+                   R"("source":"/tmp/holidays.ics","defaultreminder":15}]})");
     SettingsStore settings({home.Path() / "data", home.Path() / "seed", "/usr/bin/pellmara", home.Path() / "autostart",
                             home.Path() / "key"});
     Translations localization(settings);

@@ -1,5 +1,6 @@
 #include "fakes/tablerows.h"
 #include "settings/ui/addcalendarwizard.h"
+#include "settings/ui/calendarcolorbutton.h"
 #include "settings/ui/calendarrowdelegate.h"
 #include "settings/ui/settings_ui_fixture.h"
 #include "settings/ui/settingsdialog.h"
@@ -217,6 +218,34 @@ TEST_F(SettingsFormTest, ReminderChoicesGoToTheirCalendarsOnOkOnly) {
     EXPECT_EQ(stored[2]["defaultreminder"], 10);
     EXPECT_FALSE(stored[2].contains("mutereminders"));
     EXPECT_EQ(applied_, std::vector<int>{SettingsDialog::kResultOk}) << "the providers are made anew with them";
+}
+
+TEST_F(SettingsFormTest, AChosenColourGoesToItsCalendarOnOkAndACancelledChoiceChangesNothing) {
+    Open(QString::asprintf(kMixedCalendars, "en-us").toUtf8().constData());
+    auto& button = Control<CalendarColorButton>("btnCalendarColor");
+    std::vector<QColor> offered;
+    QColor answer("#33b679");
+    button.ChooseColor = [&](QWidget*, const QColor& current) {
+        offered.push_back(current);
+        return answer;
+    };
+    SelectCalendar(1);
+    button.click();
+    SelectCalendar(2);
+    answer = QColor(); // cancelled
+    button.click();
+    SelectCalendar(1);
+    answer = QColor("#d50000");
+    button.click();
+    EXPECT_EQ(offered, (std::vector<QColor>{QColor(), QColor(), QColor("#33b679")}))
+        << "the chooser starts from the calendar's colour";
+    EXPECT_TRUE(Settings().Calendars()[1]->color.empty()) << "pending until OK";
+
+    Click("btnOk");
+    const Json stored = Json::parse(ReadSettings())["calendars"];
+    EXPECT_FALSE(stored[0].contains("color"));
+    EXPECT_EQ(stored[1]["color"], "#D50000");
+    EXPECT_FALSE(stored[2].contains("color"));
 }
 
 TEST_F(SettingsFormTest, DeleteAsksByNameAndNoKeepsTheCalendar) {

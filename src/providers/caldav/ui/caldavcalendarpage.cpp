@@ -156,6 +156,7 @@ std::vector<CalendarEntry> CalDavCalendarPage::NewEntries() const {
         entry.tokentype = "basic";
         entry.updateinterval = 15;
         entry.calendarname = chosen.DisplayName;
+        entry.color = calendars_.at(chosen.Index).Color;
         RenewEntry(entry);
         entries.push_back(std::move(entry));
     }

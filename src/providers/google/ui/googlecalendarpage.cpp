@@ -366,6 +366,7 @@ std::vector<CalendarEntry> GoogleCalendarPage::NewEntries() const {
         entry.calendarname = chosen.DisplayName;
         entry.calendarid = result_->Calendars.at(chosen.Index).Id;
         entry.type = CalendarType::Google;
+        entry.color = calendar.Color;
         RenewEntry(entry);
         entries.push_back(std::move(entry));
     }

@@ -1,9 +1,11 @@
 #include "providers/ics/ui/icscalendarpage.h"
 
+#include "platform/text.h"
 #include "providers/ics/icsprovider.h"
 #include "settings/translations.h"
 #include "settings/ui/uitext.h"
 
+#include <QColor>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,6 +100,7 @@ std::vector<CalendarEntry> IcsCalendarPage::NewEntries() const {
                              : IsSubscriptionSource(entry.source) ? std::string()
                                                                   : std::filesystem::path(entry.source).stem().string();
     }
+    entry.color = calendarColor_;
     return {entry};
 }
 
@@ -144,6 +147,9 @@ void IcsCalendarPage::CheckDone(const std::string& source, const IcsCheck& check
     }
     checkedSource_ = source;
     calendarName_ = check.CalendarName;
+    // COLOR may be a CSS colour name, which Qt knows.
+    const QColor color(QString::fromStdString(check.Color));
+    calendarColor_ = color.isValid() ? RgbColor(color.name().toStdString()) : std::string();
     lblCheckResult_->setText(UiText(localization_, "icalCheckResult", std::to_string(check.EventCount)));
     // The calendar's own name is offered, but a name the user typed stays.
     if (edCalendarDisplayName_->text().trimmed().isEmpty()) {

@@ -58,6 +58,7 @@ private:
     std::optional<std::string> checking_;      // the source a check under way reads
     std::optional<std::string> checkedSource_; // the source the last good check read
     std::string calendarName_;
+    std::string calendarColor_; // "#RRGGBB" or empty
 
     QLabel* lblICalSource_;
     QLineEdit* edSource_;
