@@ -324,12 +324,13 @@ struct ReminderBatchRow {
 
 class ReminderBatchTest : public CoreTest, public testing::WithParamInterface<ReminderBatchRow> {};
 
+// title holds the count as "%s".
 std::string Digest(const std::string& title, int count) {
     std::string titles;
     for (int index = 0; index < count; ++index) {
         titles += (index == 0 ? "" : ", ") + std::string("Dentist");
     }
-    return nlohmann::json{{"summary", title + std::to_string(count)}, {"description", titles}}.dump();
+    return nlohmann::json{{"summary", FormatText(title, std::to_string(count))}, {"description", titles}}.dump();
 }
 
 // One check brings at most a few popups; the rest, or more than a few missed ones, come as one that lists them.
@@ -357,10 +358,10 @@ INSTANTIATE_TEST_SUITE_P(
     Batches, ReminderBatchTest,
     testing::Values(ReminderBatchRow{"ThreeOnTime", 3, 0, {kDentist, kDentist, kDentist}},
                     ReminderBatchRow{
-                        "SevenOnTime", 7, 0, {kDentist, kDentist, kDentist, Digest("More reminders: ", 4)}},
+                        "SevenOnTime", 7, 0, {kDentist, kDentist, kDentist, Digest("%s more reminders", 4)}},
                     ReminderBatchRow{"ThreeMissed", 0, 3, {kDentist, kDentist, kDentist}},
-                    ReminderBatchRow{"FourMissed", 0, 4, {Digest("Missed reminders: ", 4)}},
-                    ReminderBatchRow{"OneOnTimeFiveMissed", 1, 5, {kDentist, Digest("Missed reminders: ", 5)}}),
+                    ReminderBatchRow{"FourMissed", 0, 4, {Digest("%s missed reminders", 4)}},
+                    ReminderBatchRow{"OneOnTimeFiveMissed", 1, 5, {kDentist, Digest("%s missed reminders", 5)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A popup names the occurrence it reminds of, and a digest each of those it lists, in the order of their starts, so

@@ -1,5 +1,6 @@
 #include "settings/ui/settingsdialog.h"
 
+#include "platform/log.h"
 #include "settings/settingsstore.h"
 #include "settings/ui/addcalendarwizard.h"
 #include "settings/ui/uitext.h"
@@ -176,7 +177,7 @@ QWidget* SettingsDialog::BuildGeneralPage() {
     auto* transparency = new QHBoxLayout(gpTransparency_);
     opacitySlider_ = new QSlider(Qt::Horizontal, gpTransparency_);
     opacitySlider_->setObjectName("opacitySlider");
-    opacitySlider_->setRange(kMinimumOpacity, 100);
+    opacitySlider_->setRange(GeneralOptions::kMinimumOpacity, GeneralOptions::kMaximumOpacity);
     opacitySlider_->setPageStep(10);
     opacitySlider_->setTickPosition(QSlider::TicksBelow);
     opacitySlider_->setTickInterval(10);
@@ -427,7 +428,8 @@ void SettingsDialog::Ok() {
         settings_.CommitEdit();
     } catch (const std::exception& error) {
         std::swap(settings_.Calendars(), calendars_);
-        lblSaveError_->setText(UiText(localization_, "saveSettingsFailed", error.what()));
+        GetLog().Error(std::string("cannot save the settings: ") + error.what());
+        lblSaveError_->setText(UiText(localization_, "saveSettingsFailed", settings_.Folder().string()));
         lblSaveError_->show();
         return;
     }

@@ -1,5 +1,6 @@
 #include "providers/ics/ui/icscalendarpage.h"
 
+#include "platform/log.h"
 #include "providers/ics/icsprovider.h"
 #include "settings/translations.h"
 #include "settings/ui/uitext.h"
@@ -130,15 +131,15 @@ void IcsCalendarPage::StartCheck() {
 
 void IcsCalendarPage::CheckDone(const std::string& source, const IcsCheck& check) {
     checking_.reset();
-    if (!check.Ok) {
+    lblCheckResult_->setText(QString::fromStdString(IcsCheckText(localization_, check)));
+    if (!check.Ok()) {
+        GetLog().Warning("the calendar " + check.Object + " cannot be added: " + check.Error);
         checkedSource_.reset();
-        lblCheckResult_->setText(UiText(localization_, "icalCheckFailed", check.Error));
         UpdateControls();
         return;
     }
     checkedSource_ = source;
     calendarName_ = check.CalendarName;
-    lblCheckResult_->setText(UiText(localization_, "icalCheckResult", std::to_string(check.EventCount)));
     // The calendar's own name is offered, but a name the user typed stays.
     if (edCalendarDisplayName_->text().trimmed().isEmpty()) {
         edCalendarDisplayName_->setText(
