@@ -571,11 +571,12 @@ TEST_F(CoreTest, UpdateResultsAreToldAndToggleTheUpdateItem) {
     windowCalls_.clear();
     core.NewVersionFound("https://example.com/u.zip", "1.0.0.10", "New Version");
     core.NoNewVersion();
-    core.UpdateCheckFailed("HTTP 404 Not Found");
+    core.UpdateCheckFailed("The update site example.com answered with an error. Try again later.");
     EXPECT_EQ(windowCalls_,
-              (std::vector<std::string>{"Notice New Version: Version: 1.0.0.10\r\n", "UpdateItem shown",
-                                        "UpdateItem hidden", "Notice Check Update: You are using the latest version.",
-                                        "Warning Check Update: The update check failed: HTTP 404 Not Found"}));
+              (std::vector<std::string>{
+                  "Notice New Version: Version: 1.0.0.10\r\n", "UpdateItem shown", "UpdateItem hidden",
+                  "Notice Check Update: You are using the latest version.",
+                  "Warning Check Update: The update site example.com answered with an error. Try again later."}));
 }
 
 // A runtime folder as the system makes it: the user's own, closed to others.
