@@ -3,6 +3,7 @@
 #include "platform/version.h"
 #include "settings/translations.h"
 
+#include <QRegularExpression>
 #include <cstdlib>
 
 namespace pellmara {
@@ -38,6 +39,10 @@ CommandLineRequest CommandLineOptions::Parse(const QStringList& arguments) {
         return {CommandLineRequest::Kind::ShowVersion, {}};
     }
     if (!parsed) {
+        if (!parser_.unknownOptionNames().isEmpty()) {
+            return {CommandLineRequest::Kind::Refuse,
+                    FormatText(LocaleTexts().unknownArgument, UnknownOption(parser_.unknownOptionNames().front()))};
+        }
         return {CommandLineRequest::Kind::Refuse, parser_.errorText().toStdString()};
     }
     if (!parser_.positionalArguments().isEmpty()) {
@@ -47,6 +52,17 @@ CommandLineRequest CommandLineOptions::Parse(const QStringList& arguments) {
     CommandLineRequest request;
     request.demo = parser_.isSet(demo_);
     return request;
+}
+
+std::string CommandLineOptions::UnknownOption(const QString& name) const {
+    // The parser names the option without its dashes and value; the user is shown what they typed.
+    for (qsizetype index = 1; index < arguments_.size(); ++index) {
+        const QString& argument = arguments_[index];
+        if (argument.startsWith('-') && argument.section('=', 0, 0).remove(QRegularExpression("^-+")) == name) {
+            return argument.toStdString();
+        }
+    }
+    return "-" + name.toStdString();
 }
 
 std::string CommandLineOptions::HelpText() const {

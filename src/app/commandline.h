@@ -37,6 +37,9 @@ public:
     [[noreturn]] void ShowHelpWithQtOptions();
 
 private:
+    // The argument that named the unknown option name, as it was typed.
+    std::string UnknownOption(const QString& name) const;
+
     QCommandLineParser parser_;
     QCommandLineOption help_;
     QCommandLineOption version_;

@@ -25,8 +25,25 @@ DisplayPlatformChoice ChooseDisplayPlatform(const SessionDisplays& session) {
     return session.x11Display ? DisplayPlatformChoice::XWayland : DisplayPlatformChoice::WaylandWithoutX;
 }
 
+SessionDisplays ReadSessionDisplays() {
+    return {Variable("WAYLAND_DISPLAY"), Variable("DISPLAY"), Variable("QT_QPA_PLATFORM")};
+}
+
+bool HasDisplay(const SessionDisplays& session) {
+    if (session.waylandDisplay || session.x11Display) {
+        return true;
+    }
+    if (!session.qtPlatform) {
+        return false;
+    }
+    // "name:options", or a list of names tried in turn ("wayland;xcb"): the first decides.
+    const std::string& platform = *session.qtPlatform;
+    const std::string first = platform.substr(0, platform.find_first_of(":;"));
+    return first != "xcb" && !first.starts_with("wayland");
+}
+
 void AskForDisplayPlatform() {
-    const SessionDisplays session{Variable("WAYLAND_DISPLAY"), Variable("DISPLAY"), Variable("QT_QPA_PLATFORM")};
+    const SessionDisplays session = ReadSessionDisplays();
     switch (ChooseDisplayPlatform(session)) {
     case DisplayPlatformChoice::QtDefault:
         break;

@@ -22,6 +22,14 @@ enum class DisplayPlatformChoice {
 
 DisplayPlatformChoice ChooseDisplayPlatform(const SessionDisplays& session);
 
+// The session's variables from the environment.
+SessionDisplays ReadSessionDisplays();
+
+// Whether Qt can be expected to find a display: a Wayland or X display, or a chosen platform that needs neither
+// ("offscreen", "vnc", …; "xcb" still needs DISPLAY, "wayland" WAYLAND_DISPLAY). Without one, making the application
+// object would end the process with a core dump.
+bool HasDisplay(const SessionDisplays& session);
+
 // Reads the session from the environment and, when XWayland is the choice, sets QT_QPA_PLATFORM=xcb for the
 // application object about to be made; logs what it chose. Call before the application object exists.
 void AskForDisplayPlatform();

@@ -2,6 +2,7 @@
 
 #include "app/instancechannel.h"
 #include "app/qtfrontend.h"
+#include "app/qttranslations.h"
 #include "app/quitonsignals.h"
 #include "app/sleepwatcher.h"
 #include "core/appcontroller.h"
@@ -24,8 +25,8 @@ namespace pellmara {
 
 namespace {
 
-int StartCore(QApplication& application, LinkedProviders providers, UpdateSettings update, SettingsLocations locations,
-              SingleInstanceLock& lock) {
+int StartCore(TrayApplication& application, LinkedProviders providers, UpdateSettings update,
+              SettingsLocations locations, SingleInstanceLock& lock) {
     CoreParts parts;
     parts.locations = std::move(locations);
     parts.plugins = std::move(providers.kinds);
@@ -42,10 +43,28 @@ int StartCore(QApplication& application, LinkedProviders providers, UpdateSettin
     } else if (lock.InPrivateFolder()) {
         server.emplace(InstanceSocketPath(lock.LockFile()), showCalendar);
     }
+    application.FailureText = [&core] { return core->Localization().Texts().actionFailed; };
     const int exitCode = application.exec();
+    application.FailureText = [] { return LocaleTexts().actionFailed; };
     core->Shutdown();
     core.reset();
     return exitCode;
+}
+
+// The start failed, perhaps before the settings were read or because they could not be: the user is told in the
+// desktop's language from the shipped texts, and the reason goes to the log and to the terminal, if any.
+void TellStartFailed(const std::exception& error) {
+    GetLog().Error(std::string("the start failed: ") + error.what());
+    std::cerr << "pellmara: " << error.what() << "\n";
+    const std::string language = DemoLanguage(MessagesLocaleName());
+    LocaleTexts texts;
+    try {
+        texts = ReadLocaleTexts(SeedFolder() / "locale" / ("locale_" + language + ".json"));
+    } catch (const std::exception& unreadable) {
+        GetLog().Warning(std::string(unreadable.what()) + "; the start error is told in English");
+    }
+    const QtTranslations qtTexts(language); // the box's own button
+    QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(texts.startFailed));
 }
 
 QtMainLoop& ProgramQtMainLoop() {
@@ -107,8 +126,7 @@ int RunProgram(TrayApplication& application, LinkedProviders providers, UpdateSe
     try {
         exitCode = StartCore(application, std::move(providers), std::move(update), std::move(places.settings), lock);
     } catch (const std::exception& error) {
-        GetLog().Error(error.what());
-        QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));
+        TellStartFailed(error);
     }
     JoinWorkersOrLeave(exitCode);
     return exitCode;
@@ -121,8 +139,7 @@ std::optional<RunPlaces> MakeDemoPlaces() {
         home.emplace(TempFolder(), SeedFolder(), ProgramPath(), DemoLanguage(MessagesLocaleName()), NowUtc());
         home->PointEnvironmentHere();
     } catch (const std::exception& error) {
-        GetLog().Error(error.what());
-        QMessageBox::critical(nullptr, "Pellmara", QString::fromStdString(error.what()));
+        TellStartFailed(error);
         return std::nullopt;
     }
     return RunPlaces{home->Locations(), home->Folder()};

@@ -31,7 +31,8 @@ DesktopServices DesktopServices::Default() {
 QtFrontend::QtFrontend(AppController& core, DesktopServices desktop, CalendarPages pages, UpdateSettings update)
     : pages_(std::move(pages))
     , core_(core)
-    , desktop_(std::move(desktop)) {
+    , desktop_(std::move(desktop))
+    , qtTranslations_(core.Localization().Id()) {
     TellAboutDamagedFiles();
     SkinManager = LoadSkin();
 
@@ -50,6 +51,7 @@ QtFrontend::QtFrontend(AppController& core, DesktopServices desktop, CalendarPag
     Tray = std::make_unique<TrayIcon>(*SkinManager, core.Localization());
     Tray->OnShowCalendar = [this](QRect iconGeometry) { TrayIconClick(iconGeometry); };
     Tray->OnMenuClick = [this](const QAction& item) { MenuClick(item); };
+    TellAboutUnmergedFiles();
 
     MakeReminderOutlets();
     MakeUpdateWindows(std::move(update));
@@ -114,6 +116,7 @@ void QtFrontend::MakeUpdateWindows(UpdateSettings update) {
         picture = SkinManager->TrayImage;
     }
     const std::string site = update.Source.Site;
+    const bool updatesOn = update.Source.UpdatesOn();
     UpdateForm = std::make_unique<UpdateDialog>(
         core_.Localization(), core_.Settings().FileVersion(),
         std::make_unique<Updater>(ProgramMainLoop(), ProgramWorkerThreads(), std::move(update.Source)), picture);
@@ -121,10 +124,10 @@ void QtFrontend::MakeUpdateWindows(UpdateSettings update) {
         core_.NewVersionFound(path, version, text);
     };
     UpdateForm->OnNoUpdate = [this] { core_.NoNewVersion(); };
-    UpdateForm->OnCheckFailed = [this](const std::string& detail) { core_.UpdateCheckFailed(detail); };
+    UpdateForm->OnCheckFailed = [this](const std::string& text) { core_.UpdateCheckFailed(text); };
     UpdateForm->OnSetupStarted = [this] { core_.CloseApplication(); };
-    AboutForm = std::make_unique<AboutDialog>(core_.Localization(), core_.Settings().FileVersion(), site, picture,
-                                              OpenUrlInBrowser);
+    AboutForm = std::make_unique<AboutDialog>(core_.Localization(), core_.Settings().FileVersion(), site, updatesOn,
+                                              picture, OpenUrlInBrowser);
     if (update.CheckAtStart) {
         UpdateForm->CheckUpdate(true);
     }
@@ -157,6 +160,17 @@ void QtFrontend::TellAboutDamagedFiles() {
     }
     if (const auto locale = core_.Localization().TakeUnreadableLocaleNotice()) {
         desktop_.ShowMessage(FormatText(core_.Localization().Texts().localeUnreadable, locale->string()));
+    }
+}
+
+void QtFrontend::TellAboutUnmergedFiles() {
+    std::string files;
+    for (const auto& file : core_.Settings().TakeUnmergedFilesNotice()) {
+        files += (files.empty() ? "" : ", ") + file.string();
+    }
+    if (!files.empty()) {
+        const LocaleTexts& texts = core_.Localization().Texts();
+        Announce(texts.keptFileNotUpdatedTitle, FormatText(texts.keptFileNotUpdated, files), QSystemTrayIcon::Warning);
     }
 }
 
@@ -243,13 +257,16 @@ void QtFrontend::AddSample() {
     try {
         AddSampleCalendar(core_.Settings(), core_.Localization().Texts(), LocalToUtc(core_.Clock().Now()));
     } catch (const std::runtime_error& error) {
-        desktop_.ShowMessage(FormatText(core_.Localization().Texts().saveSettingsFailed, error.what()));
+        GetLog().Error(std::string("cannot add the sample calendar: ") + error.what());
+        desktop_.ShowMessage(
+            FormatText(core_.Localization().Texts().saveSettingsFailed, core_.Settings().Folder().string()));
         return;
     }
     core_.SettingsApplied();
 }
 
 void QtFrontend::TranslateMenus() {
+    qtTranslations_.Load(core_.Localization().Id());
     Tray->TranslateMenu();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The GUI side of the core: the skin, the calendar window and the tray, wired to the core's handlers.
 
+#include "app/qttranslations.h"
 #include "app/trayicon.h"
 #include "core/appcontroller.h"
 #include "notify/desktopnotifications.h"
@@ -87,6 +88,8 @@ public:
 
 private:
     void TellAboutDamagedFiles();
+    // The files the user changed that could not take this version's new members, in one tray message.
+    void TellAboutUnmergedFiles();
     // The data folder's skin, or the shipped one (told) when it cannot be read.
     std::unique_ptr<Skin> LoadSkin();
     void MakeReminderOutlets();
@@ -103,6 +106,7 @@ private:
     const CalendarPages pages_;
     AppController& core_;
     DesktopServices desktop_;
+    QtTranslations qtTranslations_;
 };
 
 } // namespace pellmara

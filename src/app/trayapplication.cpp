@@ -1,6 +1,7 @@
 #include "app/trayapplication.h"
 
 #include "platform/log.h"
+#include "settings/translations.h"
 
 #include <QMessageBox>
 #include <exception>
@@ -24,7 +25,8 @@ void ShowMessage(const std::string& text, bool error) {
 
 TrayApplication::TrayApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-    , ShowError([](const std::string& text) { ShowMessage(text, true); }) {
+    , ShowError([](const std::string& text) { ShowMessage(text, true); })
+    , FailureText([] { return LocaleTexts().actionFailed; }) {
     // The program lives in the notification area; closing its last window does not end it.
     setQuitOnLastWindowClosed(false);
 }
@@ -38,8 +40,8 @@ bool TrayApplication::notify(QObject* receiver, QEvent* event) {
     } catch (...) {
         text = "unknown error";
     }
-    GetLog().Error(text);
-    ShowError(text);
+    GetLog().Error("an event handler failed: " + text);
+    ShowError(FailureText());
     return false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The application object. An exception that escapes an event handler is logged and shown to the user, and the
-// program carries on instead of ending.
+// The application object. An exception that escapes an event handler is logged, the user is told in their language
+// that the action failed, and the program carries on instead of ending.
 
 #include <QApplication>
 #include <functional>
@@ -12,8 +12,10 @@ class TrayApplication : public QApplication {
 public:
     TrayApplication(int& argc, char** argv);
 
-    // Shows the text of an escaped exception; a message box unless replaced.
+    // Shows what the user is told of an escaped exception; a message box unless replaced.
     std::function<void(const std::string& text)> ShowError;
+    // That text in the current language; the built-in English one until the program's texts are read.
+    std::function<std::string()> FailureText;
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -358,8 +358,8 @@ void AppController::ReceiveAlarms(const std::string& calendarId, const std::vect
         });
     }
     const LocaleTexts& texts = localization_->Texts();
-    ShowReminders(std::move(onTime), kPopupsPerCheck, texts.remindersMore);
-    ShowReminders(std::move(missed), 0, texts.remindersMissed);
+    ShowReminders(std::move(onTime), kPopupsPerCheck, texts.Plurals.remindersMore);
+    ShowReminders(std::move(missed), 0, texts.Plurals.remindersMissed);
     SaveReminderState();
 }
 
@@ -430,7 +430,7 @@ void AppController::SaveReminderState() {
     }
 }
 
-void AppController::ShowReminders(std::vector<ReminderNotice> notices, std::size_t first, const std::string& title) {
+void AppController::ShowReminders(std::vector<ReminderNotice> notices, std::size_t first, const PluralText& title) {
     if (notices.size() <= kPopupsPerCheck) {
         first = notices.size();
     }
@@ -439,7 +439,8 @@ void AppController::ShowReminders(std::vector<ReminderNotice> notices, std::size
     }
     if (first < notices.size()) {
         notices.erase(notices.begin(), notices.begin() + static_cast<std::ptrdiff_t>(first));
-        windows_->ShowNotification(DigestOf(notices, FormatText(title, std::to_string(notices.size()))));
+        windows_->ShowNotification(
+            DigestOf(notices, localization_->CountText(title, static_cast<std::int64_t>(notices.size()))));
     }
 }
 
@@ -524,9 +525,8 @@ void AppController::NoNewVersion() {
     windows_->ShowUpdateNotice(localization_->Texts().mnuCheckUpdate, localization_->Texts().noNewVersion, false);
 }
 
-void AppController::UpdateCheckFailed(const std::string& detail) {
-    const LocaleTexts& texts = localization_->Texts();
-    windows_->ShowUpdateNotice(texts.mnuCheckUpdate, FormatText(texts.updateCheckFailed, detail), true);
+void AppController::UpdateCheckFailed(const std::string& text) {
+    windows_->ShowUpdateNotice(localization_->Texts().mnuCheckUpdate, text, true);
 }
 
 void AppController::CloseApplication() {
@@ -536,7 +536,7 @@ void AppController::CloseApplication() {
 }
 
 std::uint8_t AppController::OpacityToAlpha(std::uint8_t opacity) {
-    // A file may hold more than 100 %; the opacity stops at fully opaque instead of wrapping round.
+    // Beyond 100 % the opacity stops at fully opaque instead of wrapping round.
     const double alpha = std::trunc(opacity * 255.0 / 100.0);
     return static_cast<std::uint8_t>(alpha > 255.0 ? 255.0 : alpha);
 }

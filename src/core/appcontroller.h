@@ -74,7 +74,7 @@ public:
     virtual void ShowEventDetails(const std::string& calendarName, const std::string& eventText) = 0;
     // Fades the calendar window to the opacity (0..255) and re-applies the skin.
     virtual void ApplyAppearance(std::uint8_t alpha) = 0;
-    // Re-reads the menu captions after a language switch.
+    // Re-reads the menu captions, and the toolkit's own texts, after a language switch.
     virtual void TranslateMenus() = 0;
     // Ends the GUI event loop.
     virtual void TerminateApplication() = 0;
@@ -164,8 +164,8 @@ public:
     void NewVersionFound(const std::string& path, const std::string& version, const std::string& text);
     // A check the user asked for found nothing newer.
     void NoNewVersion();
-    // A check the user asked for failed; detail says why.
-    void UpdateCheckFailed(const std::string& detail);
+    // A check the user asked for failed; text tells why, in the user's language.
+    void UpdateCheckFailed(const std::string& text);
     // The update's setup program has started.
     void CloseApplication();
     // The user closed a reminder popup (ReminderNotice::Id): it does not come again, also after a restart.
@@ -208,7 +208,7 @@ private:
     std::string ProblemText(const std::string& status) const;
     // Shows the notices each in a popup, or, when there are more than kPopupsPerCheck, those before first alone and
     // the rest in one popup titled with title (a text with the number for %s).
-    void ShowReminders(std::vector<ReminderNotice> notices, std::size_t first, const std::string& title);
+    void ShowReminders(std::vector<ReminderNotice> notices, std::size_t first, const PluralText& title);
     void SaveReminderState();
     // The tick of the core's timer: a resume when the wall clock jumped, else a look at the snoozes.
     void ReminderTick();

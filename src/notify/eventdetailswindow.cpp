@@ -89,11 +89,12 @@ TDateTime LastDay(const CalendarEvent& event) {
 
 } // namespace
 
-std::string AlarmText(const EventDetailsTexts& texts, int minutes, bool calendarDefault) {
+std::string AlarmText(const Translations& localization, int minutes, bool calendarDefault) {
     // A reminder may follow the start (an iCalendar trigger after it): it is told as such, not as negative minutes.
-    const std::string text = minutes < 0 ? FormatText(texts.lblAlarmAfter, std::to_string(-minutes))
-                                         : FormatText(texts.lblAlarm, std::to_string(minutes));
-    return calendarDefault ? text + " " + texts.lblAlarmDefault : text;
+    const PluralTexts& plurals = localization.Texts().Plurals;
+    const std::string text = minutes < 0 ? localization.CountText(plurals.alarmMinutesAfter, -minutes)
+                                         : localization.CountText(plurals.alarmMinutesBefore, minutes);
+    return calendarDefault ? text + " " + localization.Texts().EventForm.lblAlarmDefault : text;
 }
 
 std::string EventCaption(const Translations& localization, const CalendarEvent& event) {
@@ -303,7 +304,7 @@ void EventDetailsWindow::Translate() {
     pgcEvent_->setTabText(pgcEvent_->indexOf(tbsEvent_), ToQString(texts.tbsEvent));
     pgcEvent_->setTabText(pgcEvent_->indexOf(tbsEventAlarm_), ToQString(texts.tbsEventAlarm));
     for (std::size_t k = 0; k < alarmMinutes_.size(); ++k) {
-        lblAlarm_[k]->setText(ToQString(AlarmText(texts, alarmMinutes_[k], alarmsOfCalendar_)));
+        lblAlarm_[k]->setText(ToQString(AlarmText(localization_, alarmMinutes_[k], alarmsOfCalendar_)));
     }
     lblNoAlarm_->setText(ToQString(texts.lblNoAlarm));
     const QString caption = ToQString(texts.edEventUrl).toHtmlEscaped();

@@ -26,7 +26,7 @@ namespace pellmara {
 inline constexpr int kAlarmPanelCount = 5;
 
 // The text of one reminder panel for its lead time, in the current language; a reminder of the calendar's is marked so.
-std::string AlarmText(const EventDetailsTexts& texts, int minutes, bool calendarDefault);
+std::string AlarmText(const Translations& localization, int minutes, bool calendarDefault);
 
 // The window's caption: the "event" text, the start date in the short date format in square brackets and the
 // title; without a start, the text and the title alone.

@@ -4,9 +4,11 @@
 
 #include "platform/encoding.h"
 
+#include <array>
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <stdexcept>
 #include <string_view>
 
@@ -133,6 +135,18 @@ std::string BlowfishEcbEncrypt(const std::string& key, const std::string& data) 
 
 std::string BlowfishEcbDecrypt(const std::string& key, const std::string& data) {
     return BlowfishEcb(key, data, BF_DECRYPT);
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    SHA256(Bytes(bytes), bytes.size(), digest.data());
+    static constexpr std::string_view kHex = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : digest) {
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 0x0f];
+    }
+    return hex;
 }
 
 } // namespace pellmara

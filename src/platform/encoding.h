@@ -1,5 +1,6 @@
 #pragma once
-// Base64 and Blowfish through OpenSSL, for the enciphered build credentials and protected values.
+// Base64, Blowfish and SHA-256 through OpenSSL, for the enciphered build credentials, protected values and file names
+// or records made from content.
 
 #include <optional>
 #include <string>
@@ -18,4 +19,7 @@ std::string Base64DecodeLenient(const std::string& text);
 std::string BlowfishEcbEncrypt(const std::string& key, const std::string& data);
 std::string BlowfishEcbDecrypt(const std::string& key, const std::string& data);
 
-}  // namespace pellmara
+// The SHA-256 digest of bytes as 64 lower-case hexadecimal digits.
+std::string Sha256Hex(const std::string& bytes);
+
+} // namespace pellmara

@@ -62,4 +62,15 @@ std::string DecodeQueryValue(const std::string& value) {
     return decoded;
 }
 
+std::string UrlHost(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = scheme + 3;
+    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    const std::size_t credentials = authority.rfind('@');
+    return credentials == std::string::npos ? authority : authority.substr(credentials + 1);
+}
+
 } // namespace pellmara

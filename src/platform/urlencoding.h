@@ -18,4 +18,8 @@ std::string EncodePathSegment(const std::string& value);
 // std::invalid_argument for a "%" that is not followed by two hexadecimal digits.
 std::string DecodeQueryValue(const std::string& value);
 
+// The host (with its port) of an absolute address, what may be named to the user: no user name or password, path or
+// query. Empty when the text has no "scheme://".
+std::string UrlHost(const std::string& url);
+
 } // namespace pellmara

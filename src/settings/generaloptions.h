@@ -12,13 +12,17 @@ namespace pellmara {
 
 class GeneralOptions {
 public:
+    static constexpr std::uint8_t kMinimumOpacity = 20; // below this the calendar can hardly be found again
+    static constexpr std::uint8_t kMaximumOpacity = 100;
+
     explicit GeneralOptions(Autostart autostart);
 
     bool InTransaction() const { return inTransaction_; }
     std::uint8_t FirstDay() const { return committed_.firstDay; } // 0 Monday, anything else Sunday
     const std::string& Language() const { return committed_.language; }
     bool StartWithOS() const { return committed_.startWithOS; }
-    std::uint8_t Opacity() const { return committed_.opacity; } // in percent
+    // The calendar's opacity in percent, kMinimumOpacity..kMaximumOpacity once read from the file.
+    std::uint8_t Opacity() const { return committed_.opacity; }
     // A reminder pops up with a short sound.
     bool ReminderSound() const { return committed_.reminderSound; }
     // Reminders go to the desktop's notification server instead of the program's own popups.

@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/version.h"
+#include "settings/shippedfiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr std::uint64_t kDefaultFirstDay = 0;
 constexpr bool kDefaultStartWithOS = true;
-constexpr std::uint64_t kDefaultOpacity = 100;
+constexpr std::int64_t kDefaultOpacity = GeneralOptions::kMaximumOpacity;
 constexpr std::int64_t kDefaultUpdateInterval = 15;
 constexpr bool kDefaultReminderSound = true;
 constexpr bool kDefaultDesktopNotifications = false;
@@ -114,7 +115,7 @@ std::optional<std::filesystem::path> SettingsStore::TakeDamagedSettingsNotice() 
     return damagedBackup_;
 }
 
-void SettingsStore::SeedDataFolder(const std::filesystem::path& seedFolder) const {
+void SettingsStore::SeedDataFolder(const std::filesystem::path& seedFolder) {
     // Every start completes what an interrupted first start (killed, or a full disk) left out; settings.json comes
     // last, and nothing the data folder has is replaced. What a crash left of a write goes first; the seed's
     // folders lie at most this deep.
@@ -122,6 +123,11 @@ void SettingsStore::SeedDataFolder(const std::filesystem::path& seedFolder) cons
     CreatePrivateFolder(folder_);
     RemoveStrandedTemporaries(folder_, kSeedDepth);
     CopyMissingFiles(seedFolder, folder_, SettingsFile().filename());
+    unmergedFiles_ = ShippedFiles(seedFolder, folder_).Update();
+}
+
+std::vector<std::filesystem::path> SettingsStore::TakeUnmergedFilesNotice() {
+    return std::exchange(unmergedFiles_, {});
 }
 
 void SettingsStore::LoadSettings() {
@@ -153,7 +159,10 @@ void SettingsStore::LoadSettings() {
     common_.SetFirstDay(static_cast<std::uint8_t>(ReadInteger(controls, "FirstDay", kDefaultFirstDay)));
     common_.SetStartWithOS(ReadBoolean(controls, "StartWithOS", kDefaultStartWithOS));
     common_.SetLanguage(ReadText(controls, "Language"));
-    common_.SetOpacity(static_cast<std::uint8_t>(ReadInteger(controls, "Transparency", kDefaultOpacity)));
+    // The key keeps its old name; it holds the opacity, brought into the range the dialog offers so that what it
+    // shows is what applies.
+    common_.SetOpacity(static_cast<std::uint8_t>(ReadClampedInteger(
+        controls, "Transparency", kDefaultOpacity, GeneralOptions::kMinimumOpacity, GeneralOptions::kMaximumOpacity)));
     common_.SetReminderSound(ReadBoolean(controls, "ReminderSound", kDefaultReminderSound));
     common_.SetDesktopNotifications(ReadBoolean(controls, "DesktopNotifications", kDefaultDesktopNotifications));
     LoadCalendars(document_->at("calendars"));

@@ -29,7 +29,8 @@ struct SettingsLocations {
 
 class SettingsStore {
 public:
-    // Removes what a crash left of earlier writes, copies the seed files the data folder lacks, then loads
+    // Removes what a crash left of earlier writes, copies the seed files the data folder lacks, brings the program's
+    // own files there to the version of the seed (see ShippedFiles), then loads
     // settings.json. A settings.json that is not valid JSON or lacks "controlsettings" or "calendars", or is no
     // regular file, too large, nested too deeply or cannot be opened, is moved aside (see DamagedSettingsBackup) and
     // the built-in values apply. Secrets it holds in the clear are protected and saved at once. Throws
@@ -62,6 +63,9 @@ public:
     // secrets it protects are marked signinneeded, and the user is to be told.
     std::optional<std::filesystem::path> TakeKeyFileNotice();
 
+    // The files the user changed that could not take the new version's members at this start, once.
+    std::vector<std::filesystem::path> TakeUnmergedFilesNotice();
+
     // Writes the options and the calendars into the document (starting from an empty one when none was loaded) and
     // replaces settings.json atomically, private to the user. A secret that could not be deciphered at load is
     // written back as it was read. Throws std::runtime_error when the file cannot be written or a secret cannot be
@@ -78,7 +82,7 @@ public:
     void CancelEdit();
 
 private:
-    void SeedDataFolder(const std::filesystem::path& seedFolder) const;
+    void SeedDataFolder(const std::filesystem::path& seedFolder);
     void LoadSettings();
     void LoadCalendars(const Json& calendars);
     // The plain secret of a stored text, or, when it does not decipher, the text kept as it was for the next save.
@@ -103,6 +107,7 @@ private:
     std::optional<std::filesystem::path> damagedBackup_;
     bool damagedNoticeTaken_ = false;
     std::optional<std::filesystem::path> keyFileFault_;
+    std::vector<std::filesystem::path> unmergedFiles_;
 };
 
 // Reads a locale file for parsing: a regular file of bounded size and nesting. Throws std::runtime_error naming it.

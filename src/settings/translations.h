@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,8 +29,6 @@ class SettingsStore;
     X(btnClose, "Close")                                                                                               \
     X(tbsEvent, "Event")                                                                                               \
     X(tbsEventAlarm, "Alarm")                                                                                          \
-    X(lblAlarm, "%s minutes before the start")                                                                         \
-    X(lblAlarmAfter, "%s minutes after the start")                                                                     \
     X(lblAlarmDefault, "(calendar default)")                                                                           \
     X(lblNoAlarm, "No reminders")
 
@@ -64,8 +62,6 @@ class SettingsStore;
     X(btnSnooze, "Snooze")                                                                                             \
     X(btnOpenEvent, "Open")                                                                                            \
     X(snoozeHour, "1 hour")                                                                                            \
-    X(remindersMore, "More reminders: %s")                                                                             \
-    X(remindersMissed, "Missed reminders: %s")                                                                         \
     X(snoozeAtStart, "At start")                                                                                       \
     X(btnDismiss, "Dismiss")                                                                                           \
     X(snoozeFor, "Snooze for %s")                                                                                      \
@@ -97,7 +93,7 @@ class SettingsStore;
     X(chbStartWithOS, "Start at login")                                                                                \
     X(lblWeeksStart, "Week starts on")                                                                                 \
     X(lblLanguage, "Language")                                                                                         \
-    X(gpTransparency, "Transparency")                                                                                  \
+    X(gpTransparency, "Opacity")                                                                                       \
     X(gpReminders, "Reminders")                                                                                        \
     X(chbReminderSound, "Play a sound when a reminder pops up")                                                        \
     X(chbDesktopNotifications, "Show reminders as desktop notifications")                                              \
@@ -129,6 +125,9 @@ class SettingsStore;
       "paused. Give the file mode 0600, or remove it and sign in to the calendars again.")                             \
     X(localeUnreadable, "The language file %s could not be read, so Pellmara shows its texts in English.")             \
     X(skinUnreadable, "The skin %s could not be read, so Pellmara shows the skin it came with.")                       \
+    X(keptFileNotUpdatedTitle, "File not updated")                                                                     \
+    X(keptFileNotUpdated, "Your changed file %s was kept as it is, but the new texts and settings of this version "    \
+                          "could not be added to it.")                                                                 \
     X(signInNeeded, "Sign-in needed")                                                                                  \
     X(signInAgain, "Sign in again to %s")                                                                              \
     X(newVersion, "New Version")                                                                                       \
@@ -176,9 +175,10 @@ class SettingsStore;
     X(btnChooseFile, "Choose File...")                                                                                 \
     X(btnCheck, "Check")                                                                                               \
     X(icalChecking, "Checking...")                                                                                     \
-    X(icalCheckResult, "Events: %s")                                                                                   \
-    X(icalCheckFailed, "Cannot read the calendar: %s")                                                                 \
     X(icalAddressUnsupported, "Cannot use this address: only https:// and webcal:// addresses are supported")          \
+    X(fileUnreadable, "The file %s cannot be read.")                                                                   \
+    X(icalDownloadFailed, "The calendar could not be downloaded from %s.")                                             \
+    X(icalNotICalendar, "%s holds no calendar.")                                                                       \
     X(icalFileDialogCaption, "Choose a Calendar File")                                                                 \
     X(icalFileFilter, "iCalendar files (*.ics);;All files (*)")                                                        \
     X(calDavStepPrincipal, "Finding your account")                                                                     \
@@ -207,7 +207,7 @@ class SettingsStore;
     X(deleteCalendarQuestion, "Do you really want to delete the calendar\n\"%s\"?")                                    \
     X(btnYes, "Yes")                                                                                                   \
     X(btnNo, "No")                                                                                                     \
-    X(saveSettingsFailed, "The settings could not be saved: %s")                                                       \
+    X(saveSettingsFailed, "The settings could not be saved in %s.")                                                    \
     X(btnOpenURL, "Sign in with Google…")                                                                              \
     X(btnCancelSignIn, "Cancel Sign-in")                                                                               \
     X(signInWaiting, "Waiting for you to sign in with Google in the browser…")                                         \
@@ -219,7 +219,7 @@ class SettingsStore;
     X(signInListFailed, "The list of calendars could not be fetched (%s).")                                            \
     X(signInTimedOut, "The sign-in took too long. Please try again.")                                                  \
     X(signInNoAnswer, "no answer from the server")                                                                     \
-    X(signInStartFailed, "The sign-in could not start: %s")                                                            \
+    X(signInStartFailed, "The sign-in could not start: no local port could be opened for Google's answer.")            \
     X(signedInAs, "Signed in as %s.")                                                                                  \
     X(signInOtherAccount, "This account has no calendar \"%s\". Sign in with the account that holds it.")              \
     X(calendarAlreadyAdded, "The calendar \"%s\" of this account is already in your list.")                            \
@@ -228,24 +228,31 @@ class SettingsStore;
     X(lblClientSecret, "Client secret")                                                                                \
     X(btnImportClient, "Import client_secret.json…")                                                                   \
     X(clientFileFilter, "Google client files (*.json)")                                                                \
-    X(clientFileInvalid, "This is not the client file of a Google desktop application (it needs \"installed\" with "   \
-                         "\"client_id\" and \"client_secret\"): %s")                                                   \
+    X(clientFileInvalid, "%s is not the client file of a Google desktop application.")                                 \
+    X(clientFileCaption, "Choose the Google Client File")                                                              \
     X(clientNeeded, "This copy of Pellmara has no Google client of its own. Enter the client ID and secret of your "   \
                     "own Google client, or import its client_secret.json.")                                            \
     X(clientOptional, "Leave empty to use Pellmara's own client.")                                                     \
     X(version, "Version: ")                                                                                            \
     X(smallDescription, "Calendar Viewer")                                                                             \
     X(unknownArgument, "Unknown argument: %s")                                                                         \
+    X(noDisplay, "Pellmara needs a graphical desktop; no display was found")                                           \
+    X(startFailed, "Pellmara could not start. Start it from a terminal to see the reason.")                            \
+    X(actionFailed, "Something went wrong and the action was stopped; Pellmara goes on running.")                      \
     X(demoOption, "Start with a sample calendar in a throw-away folder; your own settings stay untouched.")            \
     X(updateNow, "Update Now?")                                                                                        \
     X(btnUpdate, "Update")                                                                                             \
     X(btnClose, "Close")                                                                                               \
     X(lblUpdateInfo, "New version %s is available. You are using version %s.")                                         \
     X(noNewVersion, "You are using the latest version.")                                                               \
-    X(updateCheckFailed, "The update check failed: %s")                                                                \
+    X(updatesOff, "Updates are off in this build.")                                                                    \
+    X(updateUnreachable, "The update site %s cannot be reached. Check the network connection.")                        \
+    X(updateCheckFailed, "The update site %s answered with an error. Try again later.")                                \
+    X(updateNoManifest, "%s sent no update information; the network may want you to sign in first.")                   \
+    X(updateNoVersion, "The update information from %s names no version number.")                                      \
     X(updateError, "Update error.")                                                                                    \
-    X(updateDownloadFailed, "The update could not be downloaded: %s")                                                  \
-    X(updateUnpackFailed, "The update could not be unpacked: %s")                                                      \
+    X(updateDownloadFailed, "The update could not be downloaded from %s.")                                             \
+    X(updateUnpackFailed, "The update could not be unpacked.")                                                         \
     X(updateNoSetup, "The update holds no setup program.")                                                             \
     X(updatePublisherKeyMissing,                                                                                       \
       "This copy of Pellmara cannot check that an update is genuine, so nothing was started.")                         \
@@ -258,7 +265,12 @@ class SettingsStore;
 // plain text of that name too, which is what a locale file without forms gives.
 #define PELLMARA_PLURAL_TEXTS(X)                                                                                       \
     X(snoozeMinutes, "%s minute", "%s minutes")                                                                        \
-    X(reminderMinutesBefore, "%s minute before", "%s minutes before")                                                 \
+    X(reminderMinutesBefore, "%s minute before", "%s minutes before")                                                  \
+    X(icalCheckResult, "%s event found", "%s events found")                                                            \
+    X(remindersMore, "%s more reminder", "%s more reminders")                                                          \
+    X(remindersMissed, "%s missed reminder", "%s missed reminders")                                                    \
+    X(alarmMinutesBefore, "%s minute before the start", "%s minutes before the start")                                 \
+    X(alarmMinutesAfter, "%s minute after the start", "%s minutes after the start")                                 \
     X(calendarEveryMinutes, "every %s minute", "every %s minutes")
 
 // A text with a number ("%s"), one form per CLDR plural category ("one", "few", "many", "other").

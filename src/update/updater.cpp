@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/privatefolder.h"
+#include "platform/urlencoding.h"
 #include "update/archivedownload.h"
 #include "update/setupsignature.h"
 #include "update/updatemanifest.h"
@@ -38,14 +39,14 @@ protected:
     bool HandOver(const std::function<void(Updater& owner)>& handler) {
         return !Stopped() && loop_.RunAndWait(receiver_, [this, &handler] { handler(owner_); });
     }
-    void ReportError(UpdateFailure failure, const std::string& detail) {
+    void ReportError(UpdateFailure failure, const std::string& detail, const std::string& address) {
         if (Stopped()) {
             return; // a stopped transfer fails by design
         }
         GetLog().Error("update: " + detail);
         HandOver([&](Updater& owner) {
             if (owner.OnError) {
-                owner.OnError({failure, detail});
+                owner.OnError({failure, detail, UrlHost(address)});
             }
         });
     }
@@ -58,6 +59,19 @@ private:
 };
 
 } // namespace
+
+bool IsCheckFailure(UpdateFailure failure) {
+    switch (failure) {
+    case UpdateFailure::UpdatesOff:
+    case UpdateFailure::Unreachable:
+    case UpdateFailure::CheckFailed:
+    case UpdateFailure::NoManifest:
+    case UpdateFailure::NoVersion:
+        return true;
+    default:
+        return false;
+    }
+}
 
 UpdateSource UpdateSource::FromBuild() {
     UpdateSource source;
@@ -87,14 +101,16 @@ public:
         try {
             Check();
         } catch (const std::exception& error) {
-            ReportError(UpdateFailure::CheckFailed, error.what());
+            ReportError(UpdateFailure::CheckFailed, error.what(), Url());
         }
         ReleaseThreadNetworkState();
     }
 
 private:
+    std::string Url() const { return site_ + "/update.json"; }
+
     void Check() {
-        const std::string url = site_ + "/update.json";
+        const std::string url = Url();
         RequireHttpsAddress(url);
         HttpRequest request;
         request.url = url;
@@ -103,22 +119,28 @@ private:
         request.maxBodyBytes = kMaxManifestBytes;
         request.shouldAbort = StopPoll();
         const HttpResponse response = HttpClient().Send(request);
-        if (!response.transportOk || response.status != 200) {
+        if (!response.transportOk) {
             // A transport failure names the address itself.
+            ReportError(UpdateFailure::Unreachable, response.resultText, url);
+            return;
+        }
+        if (response.status != 200) {
             ReportError(UpdateFailure::CheckFailed,
-                        response.transportOk
-                            ? url + ": HTTP " + std::to_string(response.status) + " " + response.resultText
-                            : response.resultText);
+                        url + ": HTTP " + std::to_string(response.status) + " " + response.resultText, url);
             return;
         }
         UpdateManifest manifest;
         bool newer = false;
         try {
             manifest = ReadUpdateManifest(response.body, platformKey_);
+        } catch (const ManifestError& error) {
+            ReportError(UpdateFailure::NoManifest, std::string("cannot parse JSON update.json: ") + error.what(), url);
+            return;
+        }
+        try {
             newer = IsNewerVersion(running_, manifest.Version);
-        } catch (const std::exception& error) {
-            // The site publishes something this version cannot read; telling the user would not help them.
-            GetLog().Error(std::string("Cannot parse JSON update.json: ") + error.what());
+        } catch (const VersionError& error) {
+            ReportError(UpdateFailure::NoVersion, std::string("update.json: ") + error.what(), url);
             return;
         }
         if (newer) {
@@ -154,9 +176,9 @@ public:
         try {
             Fetch();
         } catch (const UnpackError& error) {
-            ReportError(UpdateFailure::UnpackFailed, error.what());
+            ReportError(UpdateFailure::UnpackFailed, error.what(), url_);
         } catch (const std::exception& error) {
-            ReportError(UpdateFailure::DownloadFailed, error.what());
+            ReportError(UpdateFailure::DownloadFailed, error.what(), url_);
         }
         ReleaseThreadNetworkState();
     }
@@ -190,7 +212,7 @@ private:
 
     bool PassesChecks(const std::filesystem::path& setup) {
         if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(setup))) {
-            ReportError(UpdateFailure::NoSetup, "the archive " + url_ + " holds no " + source_.SetupName);
+            ReportError(UpdateFailure::NoSetup, "the archive " + url_ + " holds no " + source_.SetupName, url_);
             return false;
         }
         switch (
@@ -198,15 +220,17 @@ private:
         case SignatureCheck::Valid:
             return true;
         case SignatureCheck::NoPublisherKey:
-            ReportError(UpdateFailure::NoPublisherKey, "this build holds no publisher key; " + url_ + " not started");
+            ReportError(UpdateFailure::NoPublisherKey, "this build holds no publisher key; " + url_ + " not started",
+                        url_);
             return false;
         case SignatureCheck::NoSignature:
-            ReportError(UpdateFailure::NoSignature, "the setup program of " + url_ + " is not signed");
+            ReportError(UpdateFailure::NoSignature, "the setup program of " + url_ + " is not signed", url_);
             return false;
         case SignatureCheck::Invalid:
             break;
         }
-        ReportError(UpdateFailure::BadSignature, "the signature of the setup program of " + url_ + " does not fit");
+        ReportError(UpdateFailure::BadSignature, "the signature of the setup program of " + url_ + " does not fit",
+                    url_);
         return false;
     }
 
@@ -232,6 +256,13 @@ Updater::~Updater() {
 
 void Updater::CheckVersion(const std::string& runningVersion) {
     check_.Cancel();
+    if (!source_.UpdatesOn()) {
+        GetLog().Info("update: this build has no publisher key; no update is looked for");
+        if (OnError) {
+            OnError({UpdateFailure::UpdatesOff, "no publisher key", {}});
+        }
+        return;
+    }
     auto worker = std::make_shared<VersionCheck>(loop_, check_, *this, runningVersion);
     threads_.Start([worker] { worker->Run(); });
 }

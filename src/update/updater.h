@@ -23,16 +23,22 @@ struct UpdateSource {
     std::string Site;         // scheme, host and port of the maker's site; "/update.json" is added
     std::string PlatformKey;  // the manifest's block for this build ("linux64")
     std::string SetupName;    // the setup program in the archive ("pellmara-setup")
-    std::string PublisherKey; // PEM of the publisher's Ed25519 public key; empty: no update is ever started
+    std::string PublisherKey; // PEM of the publisher's Ed25519 public key; empty: updates are off
     std::filesystem::path TempFolder;
     UnpackLimits Limits;
 
     // The build's settings, the site as PELLMARA_UPDATE_SITE overrides it, the user's temporary folder.
     static UpdateSource FromBuild();
+    // Without a publisher key no update could be started, so none is looked for.
+    bool UpdatesOn() const { return !PublisherKey.empty(); }
 };
 
 enum class UpdateFailure {
-    CheckFailed,    // the manifest could not be fetched
+    UpdatesOff,     // this build has no publisher key, so it looks for no update
+    Unreachable,    // the site did not answer (network, name, TLS, time-out)
+    CheckFailed,    // the site answered the manifest's request with an error
+    NoManifest,     // the answer is no manifest (not JSON: a captive portal's page)
+    NoVersion,      // the manifest's version is no version number
     DownloadFailed, // the archive could not be fetched
     UnpackFailed,   // the archive could not be unpacked
     NoSetup,        // the archive holds no setup program
@@ -43,8 +49,12 @@ enum class UpdateFailure {
 
 struct UpdateError {
     UpdateFailure Failure;
-    std::string Detail; // what failed, in English, for the log and the user
+    std::string Detail; // what failed, in English, for the log
+    std::string Host;   // the host asked, what the user may be told
 };
+
+// Whether the failure ends a version check (rather than a download).
+bool IsCheckFailure(UpdateFailure failure);
 
 class Updater {
 public:
@@ -55,8 +65,8 @@ public:
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
 
-    // Fetches the manifest and reports a newer version, no newer version or a failed fetch. A manifest that is not
-    // JSON or names no usable version is logged and reported as nothing at all.
+    // Fetches the manifest and reports a newer version, no newer version or why the check failed; without a
+    // publisher key it asks nothing and reports UpdatesOff.
     void CheckVersion(const std::string& runningVersion);
     // Downloads the archive into a new private folder, unpacks it there, and checks the setup program's signature;
     // reports start, progress, done and then the setup program ready to run, or an error. The setup's folder then

@@ -113,7 +113,7 @@ Skin::Skin(const std::string& fileName)
     const nlohmann::json document = ParseSkinFile(fileName);
     const SkinNode root(document, "");
     if (root.Text("skinformat", "") != "1.0") {
-        throw SkinError(kWrongSkinFormatMessage);
+        throw SkinError("skin file \"" + fileName + "\" is not of skinformat \"1.0\"", fileName);
     }
     LoadCalendar(root.Object("calendar"));
     TrayImage = Picture(root.Object("tray").Object("calendar"), "image");

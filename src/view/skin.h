@@ -8,9 +8,6 @@
 
 namespace pellmara {
 
-// The message of a skin whose "skinformat" is not "1.0"; kept in the program's own language.
-inline constexpr const char* kWrongSkinFormatMessage = "Не верный формат файла обложки";
-
 class Skin {
 public:
     // Loads skin.json at fileName and every picture it names, or throws SkinError naming the member, object or

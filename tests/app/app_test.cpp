@@ -7,6 +7,7 @@
 #include "core/singleinstancelock.h"
 #include "demo/samplecalendar.h"
 #include "fakes/manual_main_loop.h"
+#include "fakes/recording_log.h"
 #include "platform/encoding.h"
 #include "platform/formatsettings.h"
 #include "platform/paths.h"
@@ -44,7 +45,8 @@ protected:
     bool event(QEvent* /*event*/) override { throw std::runtime_error("cannot open \"x.json\""); }
 };
 
-TEST(ErrorHandler, EscapedExceptionIsShownAndTheProgramGoesOn) {
+TEST(ErrorHandler, EscapedExceptionIsLoggedTheUserToldAndTheProgramGoesOn) {
+    const test::ScopedLogCapture capture;
     auto& application = static_cast<TrayApplication&>(*QCoreApplication::instance());
     std::vector<std::string> shown;
     const auto previous = application.ShowError;
@@ -56,7 +58,8 @@ TEST(ErrorHandler, EscapedExceptionIsShownAndTheProgramGoesOn) {
     QTimer::singleShot(0, [&] { later = true; });
     ProcessEventsUntil([&] { return later; });
     application.ShowError = previous;
-    EXPECT_EQ(shown, std::vector<std::string>{"cannot open \"x.json\""});
+    EXPECT_EQ(shown, std::vector<std::string>{LocaleTexts().actionFailed});
+    EXPECT_THAT(capture.Log().TextsAt("error"), testing::Contains(testing::HasSubstr("cannot open \"x.json\"")));
     EXPECT_TRUE(later);
 }
 
@@ -348,7 +351,7 @@ TEST_F(CoreWindowsTest, SampleThatCannotBeSavedIsToldAndNotAdded) {
     QTest::mouseClick(&list, Qt::LeftButton, {}, OnParagraph(list, 1));
     EXPECT_TRUE(core_->Settings().Calendars().empty());
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_THAT(messages_.front(), testing::StartsWith("The settings could not be saved: "));
+    EXPECT_THAT(messages_.front(), testing::StartsWith("The settings could not be saved in "));
     windows_->CalendarForm->FormPaint();
     EXPECT_EQ(list.EmptyTexts.size(), 2u) << "still offered";
 }
@@ -433,8 +436,9 @@ TEST_F(CoreWindowsTest, AboutAndUpdateItemsOpenTheirWindowsAndANewVersionShowsTh
 TEST_F(CoreWindowsTest, UpdateNoticesWithoutANotificationAreaAreMessages) {
     Start(kSettings, false);
     messages_.clear();
-    core_->UpdateCheckFailed("HTTP 500");
-    EXPECT_EQ(messages_, std::vector<std::string>{"The update check failed: HTTP 500"});
+    const std::string why = core_->Localization().Texts().updatesOff;
+    core_->UpdateCheckFailed(why);
+    EXPECT_EQ(messages_, std::vector<std::string>{why});
     windows_->CalendarForm->hide();
 }
 

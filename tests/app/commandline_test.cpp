@@ -45,7 +45,8 @@ const CommandLineCase kCommandLines[] = {
     // Before the application object has taken its options, they must not keep help from being answered.
     {"HelpAmongQtOptions", {"-platform", "offscreen", "--help"}, Kind::ShowHelp},
     {"VersionAfterUnknownOption", {"--bogus", "--version"}, Kind::ShowVersion},
-    {"UnknownOption", {"--bogus"}, Kind::Refuse, "bogus"},
+    {"UnknownOption", {"--bogus"}, Kind::Refuse, "Unknown argument: --bogus"},
+    {"UnknownOptionWithAValue", {"--demo", "--colour=red"}, Kind::Refuse, "Unknown argument: --colour=red"},
     {"Argument", {"calendar.ics"}, Kind::Refuse, "Unknown argument: calendar.ics"},
     {"HelpWithQtOptions", {"--help-all"}, Kind::ShowQtHelp},
     {"Demo", {"--demo"}, Kind::Run, "", true},

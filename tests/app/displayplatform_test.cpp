@@ -36,5 +36,35 @@ const SessionCase kSessions[] = {
 INSTANTIATE_TEST_SUITE_P(Wayland, DisplayPlatform, testing::ValuesIn(kSessions),
                          [](const auto& info) { return info.param.name; });
 
+struct DisplayCase {
+    const char* name;
+    SessionDisplays session;
+    bool found;
+};
+
+void PrintTo(const DisplayCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DisplayFound : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayFound, OnlyWhereQtCanOpenOne) {
+    EXPECT_EQ(HasDisplay(GetParam().session), GetParam().found);
+}
+
+const DisplayCase kDisplays[] = {
+    {"X11", {std::nullopt, ":0", std::nullopt}, true},
+    {"Wayland", {"wayland-0", std::nullopt, std::nullopt}, true},
+    {"Nothing", {std::nullopt, std::nullopt, std::nullopt}, false},
+    {"Offscreen", {std::nullopt, std::nullopt, "offscreen"}, true},
+    {"VncWithOptions", {std::nullopt, std::nullopt, "vnc:size=800x600"}, true},
+    {"XcbWithoutDisplay", {std::nullopt, std::nullopt, "xcb"}, false},
+    {"WaylandListWithoutDisplay", {std::nullopt, std::nullopt, "wayland;xcb"}, false},
+    {"WaylandEglWithoutDisplay", {std::nullopt, std::nullopt, "wayland-egl"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sessions, DisplayFound, testing::ValuesIn(kDisplays),
+                         [](const auto& info) { return info.param.name; });
+
 } // namespace
 } // namespace pellmara

@@ -382,12 +382,13 @@ struct ReminderBatchRow {
 
 class ReminderBatchTest : public CoreTest, public testing::WithParamInterface<ReminderBatchRow> {};
 
+// title holds the count as "%s".
 std::string Digest(const std::string& title, int count) {
     std::string titles;
     for (int index = 0; index < count; ++index) {
         titles += (index == 0 ? "" : ", ") + std::string("Dentist");
     }
-    return nlohmann::json{{"summary", title + std::to_string(count)}, {"description", titles}}.dump();
+    return nlohmann::json{{"summary", FormatText(title, std::to_string(count))}, {"description", titles}}.dump();
 }
 
 // One check brings at most a few popups; the rest, or more than a few missed ones, come as one that lists them.
@@ -415,10 +416,10 @@ INSTANTIATE_TEST_SUITE_P(
     Batches, ReminderBatchTest,
     testing::Values(ReminderBatchRow{"ThreeOnTime", 3, 0, {kDentist, kDentist, kDentist}},
                     ReminderBatchRow{
-                        "SevenOnTime", 7, 0, {kDentist, kDentist, kDentist, Digest("More reminders: ", 4)}},
+                        "SevenOnTime", 7, 0, {kDentist, kDentist, kDentist, Digest("%s more reminders", 4)}},
                     ReminderBatchRow{"ThreeMissed", 0, 3, {kDentist, kDentist, kDentist}},
-                    ReminderBatchRow{"FourMissed", 0, 4, {Digest("Missed reminders: ", 4)}},
-                    ReminderBatchRow{"OneOnTimeFiveMissed", 1, 5, {kDentist, Digest("Missed reminders: ", 5)}}),
+                    ReminderBatchRow{"FourMissed", 0, 4, {Digest("%s missed reminders", 4)}},
+                    ReminderBatchRow{"OneOnTimeFiveMissed", 1, 5, {kDentist, Digest("%s missed reminders", 5)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A popup names the occurrence it reminds of, and a digest each of those it lists, in the order of their starts, so
@@ -628,11 +629,12 @@ TEST_F(CoreTest, UpdateResultsAreToldAndToggleTheUpdateItem) {
     windowCalls_.clear();
     core.NewVersionFound("https://example.com/u.zip", "1.0.0.10", "New Version");
     core.NoNewVersion();
-    core.UpdateCheckFailed("HTTP 404 Not Found");
+    core.UpdateCheckFailed("The update site example.com answered with an error. Try again later.");
     EXPECT_EQ(windowCalls_,
-              (std::vector<std::string>{"Notice New Version: Version: 1.0.0.10\r\n", "UpdateItem shown",
-                                        "UpdateItem hidden", "Notice Check Update: You are using the latest version.",
-                                        "Warning Check Update: The update check failed: HTTP 404 Not Found"}));
+              (std::vector<std::string>{
+                  "Notice New Version: Version: 1.0.0.10\r\n", "UpdateItem shown", "UpdateItem hidden",
+                  "Notice Check Update: You are using the latest version.",
+                  "Warning Check Update: The update site example.com answered with an error. Try again later."}));
 }
 
 // A runtime folder as the system makes it: the user's own, closed to others.

@@ -331,7 +331,7 @@ TEST_F(NotificationTest, ADigestOpensEachEventItLists) {
         listed.push_back({title, [&opened, title] { opened.emplace_back(title); }});
     }
     ASSERT_TRUE(manager.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0),
-                             R"({"summary": "Missed reminders: 4", "description": "Stand-up, Review, Lunch, Retro"})",
+                             R"({"summary": "4 missed reminders", "description": "Stand-up, Review, Lunch, Retro"})",
                              std::nullopt, {}, std::move(listed)));
     PopupWindowKind& popup = *manager.Popups()[0];
     QTest::mouseClick(&popup.OpenButton(), Qt::LeftButton);

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
             description += (description.empty() ? "" : ", ") + title;
         }
         const std::string digest = nlohmann::json{
-            {"summary", pellmara::FormatText(localization.Texts().remindersMissed, "4")},
+            {"summary", localization.CountText(localization.Texts().Plurals.remindersMissed, 4)},
             {"description",
              description}}.dump();
         popups.Show(start, digest, std::nullopt, {}, std::move(listed));

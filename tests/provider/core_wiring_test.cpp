@@ -237,9 +237,9 @@ const std::vector<std::string> kThreeMeetings = {"Meeting 0", "Meeting 1", "Meet
 
 INSTANTIATE_TEST_SUITE_P(Rows, ResumeTest,
                          testing::Values(ResumeRow{"ThreeOnTheSystemsWord", kSystemWord, 3, kThreeMeetings},
-                                         ResumeRow{"FiveOnTheSystemsWord", kSystemWord, 5, {"Missed reminders: 5"}},
+                                         ResumeRow{"FiveOnTheSystemsWord", kSystemWord, 5, {"5 missed reminders"}},
                                          ResumeRow{"ThreeOnAClockJump", kClockJump, 3, kThreeMeetings},
-                                         ResumeRow{"FiveOnAClockJump", kClockJump, 5, {"Missed reminders: 5"}}),
+                                         ResumeRow{"FiveOnAClockJump", kClockJump, 5, {"5 missed reminders"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

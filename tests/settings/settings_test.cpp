@@ -243,7 +243,7 @@ const ReadCase kReadCases[] = {
     {"NegativeUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":-1})", 0, true, "", 100, 1, CalendarType::Local},
     {"ZeroUpdateIntervalIsOneMinute", "{}", R"({"updateinterval":0})", 0, true, "", 100, 1, CalendarType::Local},
     {"UpdateIntervalOfADayStays", "{}", R"({"updateinterval":1440})", 0, true, "", 100, 1440, CalendarType::Local},
-    {"ByteOptionsWrapAt256", R"({"FirstDay":257,"Transparency":356})", "{}", 1, true, "", 100, 15, CalendarType::Local},
+    {"FirstDayWrapsAt256", R"({"FirstDay":257})", "{}", 1, true, "", 100, 15, CalendarType::Local},
     {"TypeInOtherCaseIsLocal", "{}", R"({"type":"Google"})", 0, true, "", 100, 15, CalendarType::Local},
     {"UnknownTypeIsLocal", "{}", R"({"type":"exchange"})", 0, true, "", 100, 15, CalendarType::Local},
     {"ICalendarType", "{}", R"({"type":"ical"})", 0, true, "", 100, 15, CalendarType::ICalendar},
@@ -251,6 +251,30 @@ const ReadCase kReadCases[] = {
     {"CalendarThatIsNoObjectReadsAsDefaults", "{}", "42", 0, true, "", 100, 15, CalendarType::Local},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "Transparency" holds the opacity; the calendar must stay findable and a value never wraps round.
+struct OpacityCase {
+    const char* name;
+    const char* stored;
+    int read;
+};
+
+class OpacityReadTest : public SettingsTest, public ::testing::WithParamInterface<OpacityCase> {};
+
+TEST_P(OpacityReadTest, IsBroughtIntoTheRangeTheDialogShowsAndSavedSo) {
+    WriteSettings(std::string(R"({"controlsettings":{"Transparency":)") + GetParam().stored + R"(},"calendars":[]})");
+    SettingsStore settings(Locations());
+    EXPECT_EQ(settings.Common().Opacity(), GetParam().read);
+    settings.SaveSettings();
+    EXPECT_EQ(Json::parse(ReadSettings())["controlsettings"]["Transparency"], GetParam().read);
+}
+
+const OpacityCase kOpacityCases[] = {
+    {"Zero", "0", 20},           {"JustBelowTheLeast", "19", 20}, {"TheLeast", "20", 20}, {"Opaque", "100", 100},
+    {"AboveOpaque", "300", 100}, {"NoNumber", R"("abc")", 100},   {"Negative", "-5", 20},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, OpacityReadTest, ::testing::ValuesIn(kOpacityCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ReminderOptionsCase {

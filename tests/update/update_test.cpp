@@ -157,10 +157,20 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Same", R"({"version":"1.0.0.9","path":"https://x/all.zip"})", {"no update"}, nullptr},
         CheckCase{"Older", R"({"version":"1.0.0.8"})", {"no update"}, nullptr},
         CheckCase{"NoVersion", R"({"path":"https://x/all.zip"})", {"no update"}, nullptr},
-        CheckCase{"NotJson", "<html>maintenance</html>", {}, "Cannot parse JSON update.json"},
-        CheckCase{"VersionNotNumbers", R"({"version":"2.0-beta"})", {}, "not a version"},
-        CheckCase{"NoManifest", nullptr, {"error 0"}, "HTTP 404"}),
+        CheckCase{"NotJson", "<html>maintenance</html>", {"error 3"}, "cannot parse JSON update.json"},
+        CheckCase{"VersionNotNumbers", R"({"version":"2.0-beta"})", {"error 4"}, "not a version"},
+        CheckCase{"NoManifest", nullptr, {"error 2"}, "HTTP 404"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTest, ABuildWithoutAPublisherKeyAsksNothingAndSaysUpdatesAreOff) {
+    PublishManifest(R"({"version":"1.0.0.10","path":"https://x/all.zip"})");
+    StartSite();
+    Update("").CheckVersion("1.0.0.9");
+    RunWorkersToTheEnd();
+    EXPECT_EQ(events_, std::vector<std::string>{"error 0"});
+    EXPECT_EQ(error_->Failure, UpdateFailure::UpdatesOff);
+    EXPECT_EQ(SiteRequests(), nlohmann::json::array());
+}
 
 TEST_F(UpdateTest, ACheckOfAnUnsecuredSiteFailsWithoutARequest) {
     Updater& update = Update();

@@ -234,7 +234,7 @@ void PrintTo(const FormatCase& row, std::ostream* out) {
 class SkinFormatTest : public SkinManagerTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(SkinFormatTest, OnlyExactlyOnePointZeroLoads) {
-    EXPECT_EQ(LoadError(GetParam().edit), kWrongSkinFormatMessage);
+    EXPECT_THAT(LoadError(GetParam().edit), ::testing::HasSubstr("is not of skinformat \"1.0\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,10 +1,9 @@
 #include "providers/common/calendarfilecache.h"
 
+#include "platform/encoding.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
-#include <array>
-#include <openssl/sha.h>
 #include <set>
 #include <system_error>
 
@@ -14,18 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFileSuffix = ".events.json";
-
-std::string HexDigest(const std::string& text) {
-    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char byte : digest) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 0x0f];
-    }
-    return hex;
-}
 
 } // namespace
 
@@ -37,7 +24,7 @@ fs::path CalendarFileCache::DefaultFolder() {
 }
 
 fs::path CalendarFileCache::FileOf(const std::string& calendarId) const {
-    return folder_ / (HexDigest(calendarId) + kFileSuffix);
+    return folder_ / (Sha256Hex(calendarId) + kFileSuffix);
 }
 
 void CalendarFileCache::Save(const std::string& calendarId, const nlohmann::json& document) const {

@@ -1,6 +1,7 @@
 #include "providers/ics/icscheck.h"
 
 #include "platform/paths.h"
+#include "platform/urlencoding.h"
 #include "providers/common/icsreader.h"
 #include "providers/ics/icssource.h"
 #include "settings/calendarentry.h"
@@ -11,29 +12,53 @@ namespace pellmara {
 
 IcsCheck CheckICalendarSource(const std::string& source, const std::function<bool()>& shouldAbort) {
     IcsCheck check;
+    const bool subscription = IsSubscriptionSource(source);
+    check.Object = subscription ? UrlHost(source) : std::filesystem::path(source).filename().string();
+    const auto failed = [&check](IcsCheck::Fault fault, std::string error) {
+        check.Problem = fault;
+        check.Error = std::move(error);
+        return check;
+    };
+    std::string text;
     try {
-        std::string text;
-        if (IsSubscriptionSource(source)) {
-            const IcsFetch fetch = IcsSubscriptionSource(source, shouldAbort).Fetch();
+        if (subscription) {
+            IcsFetch fetch = IcsSubscriptionSource(source, shouldAbort).Fetch();
             if (fetch.Result != IcsFetch::Outcome::Changed) {
-                check.Error = fetch.Error;
-                return check;
+                return failed(IcsCheck::Fault::DownloadFailed, std::move(fetch.Error));
             }
-            text = fetch.Text;
+            text = std::move(fetch.Text);
         } else {
             text = ReadRegularFile(source, kMaxICalendarBytes);
         }
+    } catch (const std::exception& error) {
+        return failed(subscription ? IcsCheck::Fault::DownloadFailed : IcsCheck::Fault::FileUnreadable, error.what());
+    }
+    try {
         const IcsDocument document = ReadICalendar(text);
         for (const auto& event : *document.Events) {
             check.EventCount += event->RecurringEventId.empty() && !event->IsCancelled() ? 1 : 0;
         }
         check.CalendarName = document.CalendarName;
         check.Color = document.Color;
-        check.Ok = true;
     } catch (const std::exception& error) {
-        check.Error = error.what();
+        return failed(IcsCheck::Fault::NotICalendar, error.what());
     }
     return check;
+}
+
+std::string IcsCheckText(const Translations& localization, const IcsCheck& check) {
+    const LocaleTexts& texts = localization.Texts();
+    switch (check.Problem) {
+    case IcsCheck::Fault::None:
+        return localization.CountText(texts.Plurals.icalCheckResult, check.EventCount);
+    case IcsCheck::Fault::FileUnreadable:
+        return FormatText(texts.fileUnreadable, check.Object);
+    case IcsCheck::Fault::DownloadFailed:
+        return FormatText(texts.icalDownloadFailed, check.Object);
+    case IcsCheck::Fault::NotICalendar:
+        return FormatText(texts.icalNotICalendar, check.Object);
+    }
+    return {};
 }
 
 IcsCheckStarter IcsCheckOn(MainLoop& loop, WorkerThreads& threads) {

@@ -4,6 +4,7 @@
 
 #include "platform/mainloop.h"
 #include "platform/workerthreads.h"
+#include "settings/translations.h"
 
 #include <functional>
 #include <string>
@@ -11,12 +12,23 @@
 namespace pellmara {
 
 struct IcsCheck {
-    bool Ok = false;
+    enum class Fault {
+        None,
+        FileUnreadable, // missing, no regular file, too large, or not to be opened
+        DownloadFailed, // no answer, or an error answer
+        NotICalendar,   // read, but no iCalendar text
+    };
+    Fault Problem = Fault::None;
     int EventCount = 0;       // events and series; a changed occurrence is not counted again
     std::string CalendarName; // X-WR-CALNAME
-    std::string Error;        // what failed, when not Ok; never the whole address
+    std::string Object;       // when failed: the file's name or the address's host, what the user is told
+    std::string Error;        // when failed: what failed in detail, for the log; never the whole address
+    bool Ok() const { return Problem == Fault::None; }
     std::string Color;        // the calendar's colour as IcsDocument gives it
 };
+
+// What the user is told of a check: how many events were found, or what failed with which file or host.
+std::string IcsCheckText(const Translations& localization, const IcsCheck& check);
 
 // Reads a file, or fetches an address once, on the calling thread; shouldAbort is polled while a request runs.
 IcsCheck CheckICalendarSource(const std::string& source, const std::function<bool()>& shouldAbort);

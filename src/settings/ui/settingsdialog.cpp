@@ -1,5 +1,6 @@
 #include "settings/ui/settingsdialog.h"
 
+#include "platform/log.h"
 #include "settings/settingsstore.h"
 #include "settings/ui/addcalendarwizard.h"
 #include "settings/ui/calendarcolorbutton.h"
@@ -171,7 +172,7 @@ QWidget* SettingsDialog::BuildGeneralPage() {
     auto* transparency = new QHBoxLayout(gpTransparency_);
     opacitySlider_ = new QSlider(Qt::Horizontal, gpTransparency_);
     opacitySlider_->setObjectName("opacitySlider");
-    opacitySlider_->setRange(kMinimumOpacity, 100);
+    opacitySlider_->setRange(GeneralOptions::kMinimumOpacity, GeneralOptions::kMaximumOpacity);
     opacitySlider_->setPageStep(10);
     opacitySlider_->setTickPosition(QSlider::TicksBelow);
     opacitySlider_->setTickInterval(10);
@@ -471,7 +472,8 @@ void SettingsDialog::Ok() {
         settings_.CommitEdit();
     } catch (const std::exception& error) {
         calendars_->Revert(settings_.Calendars());
-        lblSaveError_->setText(UiText(localization_, "saveSettingsFailed", error.what()));
+        GetLog().Error(std::string("cannot save the settings: ") + error.what());
+        lblSaveError_->setText(UiText(localization_, "saveSettingsFailed", settings_.Folder().string()));
         lblSaveError_->show();
         return;
     }

@@ -34,7 +34,6 @@ class SettingsDialog : public QDialog {
 public:
     static constexpr int kResultOk = 1;
     static constexpr int kResultCancel = 2;
-    static constexpr int kMinimumOpacity = 20; // below this the calendar can hardly be found again
 
     SettingsDialog(SettingsStore& settings, const Translations& localization, const CalendarPages& pages,
                    QWidget* parent = nullptr);

@@ -19,7 +19,8 @@ constexpr int kFrameSize = 144;
 } // namespace
 
 AboutDialog::AboutDialog(const Translations& localization, std::string runningVersion, std::string siteUrl,
-                         const QImage& picture, std::function<bool(const std::string& url)> openUrl, QWidget* parent)
+                         bool updatesOn, const QImage& picture, std::function<bool(const std::string& url)> openUrl,
+                         QWidget* parent)
     : QDialog(parent, Qt::Tool)
     , localization_(localization)
     , runningVersion_(std::move(runningVersion))
@@ -53,6 +54,11 @@ AboutDialog::AboutDialog(const Translations& localization, std::string runningVe
     lblVersion_ = new QLabel(this);
     lblVersion_->setObjectName("lblVersion");
     lblVersion_->setAlignment(Qt::AlignCenter);
+    lblUpdatesOff_ = new QLabel(this);
+    lblUpdatesOff_->setObjectName("lblUpdatesOff");
+    lblUpdatesOff_->setAlignment(Qt::AlignCenter);
+    lblUpdatesOff_->setWordWrap(true);
+    lblUpdatesOff_->setVisible(!updatesOn);
     btnOk_ = new QPushButton(this);
     btnOk_->setObjectName("btnOk");
     btnOk_->setDefault(true);
@@ -63,6 +69,7 @@ AboutDialog::AboutDialog(const Translations& localization, std::string runningVe
     layout->addWidget(lblProgramName_);
     layout->addWidget(pictureFrame, 0, Qt::AlignHCenter);
     layout->addWidget(lblVersion_);
+    layout->addWidget(lblUpdatesOff_);
     layout->addWidget(btnOk_, 0, Qt::AlignHCenter);
     setFixedWidth(kWidth);
 }
@@ -75,6 +82,7 @@ void AboutDialog::ShowAbout() {
     const LocaleTexts& texts = localization_.Texts();
     setWindowTitle(QString::fromStdString("Pellmara - " + texts.mnuAbout));
     lblVersion_->setText(QString::fromStdString(texts.version + runningVersion_));
+    lblUpdatesOff_->setText(QString::fromStdString(texts.updatesOff));
     lblSmallDescription_->setText(QString::fromStdString(texts.smallDescription));
     const QString host = HostName(siteUrl_).toHtmlEscaped();
     lblProgramName_->setText(

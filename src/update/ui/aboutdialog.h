@@ -1,5 +1,6 @@
 #pragma once
-// The About box: the program's name as a link to the maker's site, a short description, its picture and version.
+// The About box: the program's name as a link to the maker's site, a short description, its picture and version, and
+// whether this build looks for updates.
 // It is shown without blocking; OK, Escape and the close box hide it.
 
 #include <QDialog>
@@ -18,8 +19,9 @@ class AboutDialog : public QDialog {
 public:
     static constexpr int kPictureSize = 128;
 
-    // siteUrl: the maker's site (scheme, host and port); openUrl opens an address in the browser.
-    AboutDialog(const Translations& localization, std::string runningVersion, std::string siteUrl,
+    // siteUrl: the maker's site (scheme, host and port); updatesOn: whether this build looks for updates; openUrl
+    // opens an address in the browser.
+    AboutDialog(const Translations& localization, std::string runningVersion, std::string siteUrl, bool updatesOn,
                 const QImage& picture, std::function<bool(const std::string& url)> openUrl, QWidget* parent = nullptr);
 
     // Fills the texts in the current language and shows the box, or brings it to the front.
@@ -36,6 +38,7 @@ private:
     QLabel* lblSmallDescription_ = nullptr;
     QLabel* lblProgramName_ = nullptr;
     QLabel* lblVersion_ = nullptr;
+    QLabel* lblUpdatesOff_ = nullptr;
     QPushButton* btnOk_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "settings/translations.h"
+#include "update/ui/updateerrortext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,34 +163,14 @@ void UpdateDialog::ShowProgress(std::int64_t position, std::int64_t size) {
 
 void UpdateDialog::ShowError(const UpdateError& error) {
     btnUpdate_->setEnabled(!update_->NewVersion().empty());
-    const LocaleTexts& texts = localization_.Texts();
-    std::string why;
-    switch (error.Failure) {
-    case UpdateFailure::CheckFailed:
+    const std::string why = UpdateErrorText(localization_, error);
+    if (IsCheckFailure(error.Failure)) {
         if (!silent_ && OnCheckFailed) {
-            OnCheckFailed(error.Detail);
+            OnCheckFailed(why);
         }
         return;
-    case UpdateFailure::DownloadFailed:
-        why = FormatText(texts.updateDownloadFailed, error.Detail);
-        break;
-    case UpdateFailure::UnpackFailed:
-        why = FormatText(texts.updateUnpackFailed, error.Detail);
-        break;
-    case UpdateFailure::NoSetup:
-        why = texts.updateNoSetup;
-        break;
-    case UpdateFailure::NoPublisherKey:
-        why = texts.updatePublisherKeyMissing;
-        break;
-    case UpdateFailure::NoSignature:
-        why = texts.updateNotSigned;
-        break;
-    case UpdateFailure::BadSignature:
-        why = texts.updateBadSignature;
-        break;
     }
-    lblError_->setText(QString::fromStdString(texts.updateError + " " + why));
+    lblError_->setText(QString::fromStdString(localization_.Texts().updateError + " " + why));
     lblError_->show();
 }
 

@@ -35,9 +35,9 @@ public:
 
     // A newer version was found (archive address, version, message text).
     std::function<void(const std::string& path, const std::string& version, const std::string& text)> OnNewVersion;
-    // A check the user asked for found nothing newer, or failed (with what failed).
+    // A check the user asked for found nothing newer, or failed (with the text that tells why).
     std::function<void()> OnNoUpdate;
-    std::function<void(const std::string& detail)> OnCheckFailed;
+    std::function<void(const std::string& text)> OnCheckFailed;
     // The setup program runs; the program should end.
     std::function<void()> OnSetupStarted;
     // Starts the setup program detached, by its full path, without arguments and without a shell; true when it runs.

@@ -237,12 +237,12 @@ TEST(IcalReaderTest, AnEventWithoutStartIsLeftOutAndTheOthersKept) {
 
 TEST(IcalCheckTest, CountsEventsOnceAndTellsTheCalendarsName) {
     const IcsCheck series = CheckICalendarSource(std::string(PELLMARA_ICAL_TEST_DATA) + "/recurrence_id.ics", {});
-    ASSERT_TRUE(series.Ok) << series.Error;
+    ASSERT_TRUE(series.Ok()) << series.Error;
     EXPECT_EQ(series.EventCount, 1) << "a series with a moved and a cancelled occurrence, and a cancelled event";
     const IcsCheck named = CheckICalendarSource(std::string(PELLMARA_ICAL_TEST_DATA) + "/timed_utc.ics", {});
     EXPECT_EQ(named.CalendarName, "Team");
     const IcsCheck broken = CheckICalendarSource(std::string(PELLMARA_ICAL_TEST_DATA) + "/broken.ics", {});
-    EXPECT_FALSE(broken.Ok);
+    EXPECT_EQ(broken.Problem, IcsCheck::Fault::NotICalendar);
     EXPECT_NE(broken.Error.find("ends inside"), std::string::npos) << broken.Error;
 }
 

@@ -105,8 +105,8 @@ TEST_F(AddICalendarTest, ACheckedSourceOffersItsNameAndBecomesAnEntry) {
     EXPECT_FALSE(Page<QPushButton>("btnCheck").isEnabled()) << "one check at a time";
     EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "Checking...");
     ASSERT_EQ(checks_.sources, std::vector<std::string>{"webcal://example.org/team.ics"});
-    checks_.answers[0]({true, 42, "Team", "", "turquoise"});
-    EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "Events: 42");
+    checks_.answers[0]({IcsCheck::Fault::None, 42, "Team", "example.org", "", "turquoise"});
+    EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "42 events found");
     EXPECT_EQ(Page<QLineEdit>("edCalendarDisplayName").text().toStdString(), "Team");
     EXPECT_TRUE(ReadyEnabled());
 
@@ -150,7 +150,7 @@ TEST_P(IcsSourceTest, AddressesOfAnyCaseAreCheckedAndOtherSchemesRefused) {
         return;
     }
     ASSERT_EQ(checks_.sources, std::vector<std::string>{row.source});
-    checks_.answers[0]({true, 2, "", ""});
+    checks_.answers[0]({IcsCheck::Fault::None, 2, "", "", ""});
     EXPECT_EQ(Page<QLineEdit>("edCalendarDisplayName").text().toStdString(), row.offeredName);
     EXPECT_TRUE(ReadyEnabled());
 }
@@ -176,11 +176,11 @@ TEST_F(AddICalendarTest, AFailedCheckTellsWhyAndAChosenFileIsCheckedAtOnce) {
     OpenICalendarPage();
     Page<QPushButton>("btnChooseFile").click();
     ASSERT_EQ(checks_.sources, std::vector<std::string>{"/home/me/Holidays.ics"});
-    checks_.answers[0]({false, 0, "", "no BEGIN:VCALENDAR"});
-    EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "Cannot read the calendar: no BEGIN:VCALENDAR");
+    checks_.answers[0]({IcsCheck::Fault::NotICalendar, 0, "", "Holidays.ics", "no BEGIN:VCALENDAR"});
+    EXPECT_EQ(Page<QLabel>("lblCheckResult").text().toStdString(), "Holidays.ics holds no calendar.");
     EXPECT_FALSE(ReadyEnabled());
     Page<QPushButton>("btnCheck").click();
-    checks_.answers[1]({true, 3, "", ""});
+    checks_.answers[1]({IcsCheck::Fault::None, 3, "", "Holidays.ics", ""});
     // A file without a name of its own is named after the file.
     EXPECT_EQ(Page<QLineEdit>("edCalendarDisplayName").text().toStdString(), "Holidays");
     EXPECT_TRUE(ReadyEnabled());
@@ -372,7 +372,7 @@ TEST_F(AddCalendarTest, OwnClientIsUsedAndStoredWithTheEntries) {
     chosenClientFile_ = (Home().Path() / "web.json").string();
     Home().Write("web.json", R"({"web":{"client_id":"w","client_secret":"s"}})");
     Click("btnImportClient");
-    EXPECT_NE(Message().find("This is not the client file of a Google desktop application"), std::string::npos);
+    EXPECT_EQ(Message(), "web.json is not the client file of a Google desktop application.");
     EXPECT_FALSE(Enabled("btnOpenURL"));
 
     chosenClientFile_ = (Home().Path() / "client_secret.json").string();

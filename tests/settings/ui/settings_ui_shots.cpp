@@ -64,7 +64,7 @@ void RenderLanguage(const std::string& code, const std::string& suffix, const fs
 
     IcsPageServices icsServices;
     icsServices.StartCheck = [](const std::string&, ReceiverToken, std::function<void(const IcsCheck&)> done) {
-        done({true, 128, "Holidays in Germany", ""});
+        done({IcsCheck::Fault::None, 128, "Holidays in Germany", "example.org", ""});
     };
     CalendarPages pages;
     RegisterGooglePage(pages, services);

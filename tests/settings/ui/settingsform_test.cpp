@@ -349,7 +349,7 @@ TEST_F(SettingsFormTest, FailingSaveKeepsTheWindowOpenWithEverything) {
     EXPECT_TRUE(applied_.empty()) << "nothing to re-apply";
     const auto& error = Control<QLabel>("lblSaveError");
     EXPECT_TRUE(error.isVisibleTo(&Form()));
-    EXPECT_TRUE(error.text().startsWith("The settings could not be saved: ")) << error.text().toStdString();
+    EXPECT_TRUE(error.text().startsWith("The settings could not be saved in ")) << error.text().toStdString();
     EXPECT_GT(error.text().size(), 40) << "the file system's reason follows";
     EXPECT_EQ(CalendarRows(), std::vector<std::string>{"Home"}) << "the edit is still there";
     EXPECT_EQ(Settings().Calendars().size(), 2u) << "the store is as it was";

@@ -1,4 +1,5 @@
 #include "fakes/https_server.h"
+#include "fakes/shipped_language.h"
 #include "fakes/temp_dir.h"
 #include "platform/paths.h"
 #include "platform/qt/qtmainloop.h"
@@ -20,25 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::ZipEntry;
 
-// The settings and texts of one language, from the shipped locale files.
-class Language {
+// The shipped texts of one language.
+class Language : public test::ShippedLanguage {
 public:
-    explicit Language(const std::string& code) {
-        for (const char* language : {"en-us", "ru-ru"}) {
-            const std::string name = std::string("locale_") + language + ".json";
-            home_.Write("data/locale/" + name, ReadFile(fs::path(PELLMARA_SEED_DATA_DIR) / "locale" / name));
-        }
-        home_.Write("data/settings.json", R"({"controlsettings":{"Language":")" + code + R"("},"calendars":[]})");
-        settings_.emplace(SettingsLocations{home_.Path() / "data", home_.Path() / "seed", "/usr/bin/pellmara",
-                                            home_.Path() / "autostart", home_.Path() / "key"});
-        localization_.emplace(*settings_);
-    }
-    const Translations& Texts() const { return *localization_; }
-
-private:
-    test::TempDir home_{"pellmara-language"};
-    std::optional<SettingsStore> settings_;
-    std::optional<Translations> localization_;
+    explicit Language(const std::string& code)
+        : ShippedLanguage(code, PELLMARA_SEED_DATA_DIR) {}
 };
 
 // The fake site publishing version 1.0.0.10 and an archive whose setup program writes a marker file.
@@ -174,11 +161,12 @@ TEST_F(UpdateFormTest, OnlyAnExplicitCheckTellsOfNothingNewerOrOfAFailure) {
 }
 
 TEST(AboutFormTest, ShowsTheVersionAndOpensTheSite) {
-    for (const auto& [code, caption, version] : {std::tuple{"en-us", "Pellmara - About", "Version: 1.2.0.0"},
-                                                 std::tuple{"ru-ru", "Pellmara - О программе", "Версия: 1.2.0.0"}}) {
+    for (const auto& [code, caption, version, updatesOn] :
+         {std::tuple{"en-us", "Pellmara - About", "Version: 1.2.0.0", true},
+          std::tuple{"ru-ru", "Pellmara - О программе", "Версия: 1.2.0.0", false}}) {
         const Language language(code);
         std::vector<std::string> opened;
-        AboutDialog about(language.Texts(), "1.2.0.0", "https://pellmara.example:8443", QImage(),
+        AboutDialog about(language.Texts(), "1.2.0.0", "https://pellmara.example:8443", updatesOn, QImage(),
                           [&](const std::string& url) {
                               opened.push_back(url);
                               return true;
@@ -186,6 +174,9 @@ TEST(AboutFormTest, ShowsTheVersionAndOpensTheSite) {
         about.ShowAbout();
         EXPECT_EQ(about.windowTitle().toStdString(), caption);
         EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text().toStdString(), version);
+        const auto* updatesOff = about.findChild<QLabel*>("lblUpdatesOff");
+        EXPECT_EQ(updatesOff->isVisible(), !updatesOn);
+        EXPECT_EQ(updatesOff->text().toStdString(), language.Texts().Texts().updatesOff);
         auto* link = about.findChild<QLabel*>("lblProgramName");
         EXPECT_TRUE(link->text().contains(">pellmara.example</a>")) << link->text().toStdString();
         emit link->linkActivated("site");

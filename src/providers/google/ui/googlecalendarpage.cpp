@@ -1,5 +1,6 @@
 #include "providers/google/ui/googlecalendarpage.h"
 
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/qt/openurl.h"
 #include "providers/google/googleclientfile.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 namespace pellmara {
@@ -234,7 +236,8 @@ void GoogleCalendarPage::StartSignIn() {
         session_ =
             services_.StartSignIn(client->Client, open, [this](const SignInResult& result) { SignInDone(result); });
     } catch (const std::exception& error) {
-        ShowMessage(UiText(localization_, "signInStartFailed", error.what()).toStdString(), true);
+        GetLog().Error(std::string("cannot start the Google sign-in: ") + error.what());
+        ShowMessage(localization_.Translate("signInStartFailed"), true);
         return;
     }
     UpdateControls();
@@ -331,13 +334,23 @@ void GoogleCalendarPage::ImportClient() {
     if (path.empty()) {
         return;
     }
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::string text;
     try {
-        const GoogleClientFile client = ReadGoogleClientFile(ReadFile(path));
+        text = ReadFile(path);
+    } catch (const std::exception& error) {
+        GetLog().Error(error.what());
+        ShowMessage(UiText(localization_, "fileUnreadable", name).toStdString(), true);
+        return;
+    }
+    try {
+        const GoogleClientFile client = ReadGoogleClientFile(text);
         edClientId_->setText(QString::fromStdString(client.ClientId));
         edClientSecret_->setText(QString::fromStdString(client.ClientSecret));
         ShowMessage({}, false);
     } catch (const std::exception& error) {
-        ShowMessage(UiText(localization_, "clientFileInvalid", path + ": " + error.what()).toStdString(), true);
+        GetLog().Error("the client file " + path + " is refused: " + error.what());
+        ShowMessage(UiText(localization_, "clientFileInvalid", name).toStdString(), true);
     }
 }
 
@@ -420,7 +433,8 @@ GooglePageServices ProgramGooglePageServices(MainLoop& loop, OAuthClientSource b
     services.OpenUrl = OpenUrlInBrowser;
     services.BuildClient = std::move(buildClient);
     services.ChooseClientFile = [](QWidget& parent, const Translations& localization) {
-        return QFileDialog::getOpenFileName(&parent, {}, {},
+        return QFileDialog::getOpenFileName(&parent,
+                                            QString::fromStdString(localization.Translate("clientFileCaption")), {},
                                             QString::fromStdString(localization.Translate("clientFileFilter")))
             .toStdString();
     };

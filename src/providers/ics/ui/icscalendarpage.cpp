@@ -1,5 +1,6 @@
 #include "providers/ics/ui/icscalendarpage.h"
 
+#include "platform/log.h"
 #include "platform/text.h"
 #include "providers/ics/icsprovider.h"
 #include "settings/translations.h"
@@ -139,9 +140,10 @@ void IcsCalendarPage::StartCheck() {
 
 void IcsCalendarPage::CheckDone(const std::string& source, const IcsCheck& check) {
     checking_.reset();
-    if (!check.Ok) {
+    lblCheckResult_->setText(QString::fromStdString(IcsCheckText(localization_, check)));
+    if (!check.Ok()) {
+        GetLog().Warning("the calendar " + check.Object + " cannot be added: " + check.Error);
         checkedSource_.reset();
-        lblCheckResult_->setText(UiText(localization_, "icalCheckFailed", check.Error));
         UpdateControls();
         return;
     }
@@ -150,7 +152,6 @@ void IcsCalendarPage::CheckDone(const std::string& source, const IcsCheck& check
     // COLOR may be a CSS colour name, which Qt knows.
     const QColor color(QString::fromStdString(check.Color));
     calendarColor_ = color.isValid() ? RgbColor(color.name().toStdString()) : std::string();
-    lblCheckResult_->setText(UiText(localization_, "icalCheckResult", std::to_string(check.EventCount)));
     // The calendar's own name is offered, but a name the user typed stays.
     if (edCalendarDisplayName_->text().trimmed().isEmpty()) {
         edCalendarDisplayName_->setText(
