@@ -164,9 +164,8 @@ class SettingsStore;
     X(calendarKindLocal, "Local calendar")                                                                             \
     X(calendarSyncedAt, "synced %s")                                                                                   \
     X(calendarSyncsAfterOk, "Syncs after OK")                                                                          \
-    X(signInTroubleHint,                                                                                               \
-      "If no browser opened, open this address yourself. If Google shows a "                                           \
-      "code instead of coming back here, paste it below.")                                                             \
+    X(signInTroubleHint, "If no browser opened, open this address yourself. If Google shows a "                        \
+                         "code instead of coming back here, paste it below.")                                          \
     X(syncLastSuccess, "Last sync: %s")                                                                                \
     X(syncOffline, "offline or network error")                                                                         \
     X(syncGoogleError, "Google error %s")                                                                              \
@@ -270,7 +269,7 @@ class SettingsStore;
     X(remindersMore, "%s more reminder", "%s more reminders")                                                          \
     X(remindersMissed, "%s missed reminder", "%s missed reminders")                                                    \
     X(alarmMinutesBefore, "%s minute before the start", "%s minutes before the start")                                 \
-    X(alarmMinutesAfter, "%s minute after the start", "%s minutes after the start")                                 \
+    X(alarmMinutesAfter, "%s minute after the start", "%s minutes after the start")                                    \
     X(calendarEveryMinutes, "every %s minute", "every %s minutes")
 
 // A text with a number ("%s"), one form per CLDR plural category ("one", "few", "many", "other").

@@ -24,7 +24,7 @@ struct IcsCheck {
     std::string Object;       // when failed: the file's name or the address's host, what the user is told
     std::string Error;        // when failed: what failed in detail, for the log; never the whole address
     bool Ok() const { return Problem == Fault::None; }
-    std::string Color;        // the calendar's colour as IcsDocument gives it
+    std::string Color; // the calendar's colour as IcsDocument gives it
 };
 
 // What the user is told of a check: how many events were found, or what failed with which file or host.
