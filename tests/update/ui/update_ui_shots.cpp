@@ -56,7 +56,7 @@ void Render(const std::string& code, const std::string& suffix, const fs::path& 
         }
         test::SaveWindowShot(form, output / ("update-refused-" + suffix + ".png"));
 
-        AboutDialog about(localization, "1.0.0.9", "https://pellmara.org", picture,
+        AboutDialog about(localization, "1.0.0.9", "https://pellmara.org", true, picture,
                           [](const std::string&) { return true; });
         about.ShowAbout();
         test::SaveWindowShot(about, output / ("about-" + suffix + ".png"));

@@ -357,7 +357,7 @@ void GoogleCalendarPage::ImportClient() {
 void GoogleCalendarPage::FillCalendars() {
     std::vector<CalendarChoice> choices;
     for (const GoogleCalendarChoice& calendar : result_->Calendars) {
-        choices.push_back({calendar.Summary, {}, calendar.Id});
+        choices.push_back({calendar.Summary, calendar.Color, calendar.Id});
     }
     calendarList_->SetCalendars(choices);
 }
@@ -379,7 +379,7 @@ std::vector<CalendarEntry> GoogleCalendarPage::NewEntries() const {
         entry.calendarname = chosen.DisplayName;
         entry.calendarid = result_->Calendars.at(chosen.Index).Id;
         entry.type = CalendarType::Google;
-        entry.color = calendar.Color;
+        entry.color = result_->Calendars.at(chosen.Index).Color;
         RenewEntry(entry);
         entries.push_back(std::move(entry));
     }
