@@ -150,6 +150,11 @@ simdjson::padded_string_view PaddedText::Of(std::string_view text) {
 
 std::optional<ondemand::object> JsonTextWalk::TopObject(std::string_view text) {
     const simdjson::padded_string_view json = padded_.Of(text);
+    // Reading on demand checks only what it reads, and a broken part it skipped breaks a later search for a field
+    // from the object's start (undefined behaviour in simdjson): the whole text is checked first.
+    if (const simdjson::error_code error = checker_.parse(json.data(), json.length(), false).error()) {
+        throw simdjson::simdjson_error(error);
+    }
     if (const simdjson::error_code error = parser_.iterate(json).get(document_)) {
         throw simdjson::simdjson_error(error);
     }

@@ -57,11 +57,12 @@ private:
 class JsonTextWalk {
 public:
     // The top-level object of text, valid until the next call; nothing for a text whose top level is of another JSON
-    // type. Throws simdjson_error as TopLevelObject does, and for a text the parser cannot start on.
+    // type. Throws simdjson_error as TopLevelObject does, and for a text that is not JSON as a whole.
     std::optional<ondemand::object> TopObject(std::string_view text);
 
 private:
     ondemand::parser parser_;
+    simdjson::dom::parser checker_;
     PaddedText padded_;
     ondemand::document document_;
 };

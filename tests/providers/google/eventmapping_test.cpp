@@ -345,6 +345,11 @@ TEST(EventListMappingFailureTest, DocumentsWithoutEventsAndBrokenOnes) {
     EXPECT_EQ(JsonEventList(R"({"kind": "calendar#events", "items": []})").Count(), 0);
     EXPECT_EQ(JsonEventList(R"({"kind": "calendar#events"})").Count(), 0);
     EXPECT_THROW(JsonEventList("<html>"), json::parse_error);
+    // A stray colon inside a member the reader only skips over, followed by members it looks for again from the
+    // event's start: the page is refused as a whole instead of being searched past its broken part.
+    EXPECT_THROW(JsonEventList(R"({"items": [{"id": "a", "status": "confirmed", "attendees": [{"email": "x"},
+        :{"email": "y"}], "summary": "s", "start": {"date": "2024-01-01"}, "end": {"date": "2024-01-02"}}]})"),
+                 json::parse_error);
 }
 
 struct UnreadableEventRow {
