@@ -7,8 +7,8 @@ set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 
 # Where the controls lie in their windows (window-relative pixels of the default size and font).
-readonly settings_calendars_row="100 53" settings_add="639 50" settings_ok="568 502"
-readonly wizard_caldav="30 101" wizard_next="502 497" wizard_ready="502 497"
+readonly settings_calendars_row="80 53" settings_add="219 303" settings_ok="542 427"
+readonly wizard_caldav="30 153" wizard_next="502 497" wizard_ready="502 497"
 readonly wizard_server="400 30" wizard_user="400 58" wizard_password="400 86" wizard_find="68 114"
 readonly dav_user=e2e dav_password="e2e app password"
 

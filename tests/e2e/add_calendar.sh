@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 
 # Where the controls lie in their windows (window-relative pixels of the default size and font).
-readonly settings_calendars_row="80 53" settings_add="219 333" settings_ok="542 427"
+readonly settings_calendars_row="80 53" settings_add="219 303" settings_ok="542 427"
 readonly wizard_next="502 497" wizard_sign_in="79 41" wizard_ready="502 497"
 
 start_desktop
@@ -61,5 +61,6 @@ wait_for_fetch
 open_calendar
 screenshot e2e-add-calendar.png
 program_runs
-check_marker_on_today
+# A calendar-list entry without "backgroundColor" takes Google's default colour, #0088AA.
+check_marker_on_today 0 136 170
 echo "calendar added through the wizard; its event marks today"

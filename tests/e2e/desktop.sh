@@ -329,14 +329,21 @@ has_marker() {
 # Whether the sample's call, 12 minutes after its making, falls on today.
 call_today() { [ "$(date -d '+12 minutes' +%F)" = "$(date +%F)" ]; }
 
-# Checks the event marker (10 px below a cell's centre) on today's cell and none on the next day's.
+# Checks the event marker (10 px below a cell's centre) on today's cell and none on the next day's: the skin's
+# marker colour, or the calendar's colour when given as "R G B".
 check_marker_on_today() {
     local r g b marker_y
     find_today_cell
     marker_y=$((today_y + 10))
     read -r r g b <<<"$(pixel "$today_x" "$marker_y")"
-    [ "$r" -gt 200 ] && [ "$g" -gt 130 ] && [ "$b" -lt 120 ] ||
-        fail "no marker on today's cell at $today_x,$marker_y: $r $g $b"
+    if [ $# = 3 ]; then
+        [ $((r - $1)) -le 20 ] && [ $(($1 - r)) -le 20 ] && [ $((g - $2)) -le 20 ] && [ $(($2 - g)) -le 20 ] &&
+            [ $((b - $3)) -le 20 ] && [ $(($3 - b)) -le 20 ] ||
+            fail "no marker of the calendar's colour $* on today's cell at $today_x,$marker_y: $r $g $b"
+    else
+        [ "$r" -gt 200 ] && [ "$g" -gt 130 ] && [ "$b" -lt 120 ] ||
+            fail "no marker on today's cell at $today_x,$marker_y: $r $g $b"
+    fi
     read -r r g b <<<"$(pixel "$tomorrow_x" "$marker_y")"
     [ "$r" -lt 150 ] || fail "a marker on a day without events: $r $g $b"
 }
