@@ -7,7 +7,6 @@ set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 
 # Where the controls lie in their windows (window-relative pixels of the default size and font).
-readonly settings_calendars_row="80 53" settings_add="219 303" settings_ok="542 427"
 readonly wizard_caldav="30 153" wizard_next="502 497" wizard_ready="502 497"
 readonly wizard_server="400 30" wizard_user="400 58" wizard_password="400 86" wizard_find="68 114"
 readonly dav_user=e2e dav_password="e2e app password"
@@ -48,19 +47,7 @@ PELLMARA_E2E_CLIENT_ID=unused.apps.googleusercontent.com PELLMARA_E2E_CLIENT_SEC
 pids+=($!)
 program_pid=$!
 
-# The tray menu: Calendar, Options, ...
-wait_for icon_centre || fail "no tray icon appeared"
-settings_open() { xdotool search --onlyvisible --name '^Options$' >/dev/null 2>&1; }
-for _ in $(seq 10); do
-    choose_menu_item 2
-    if wait_seconds 3 settings_open; then
-        break
-    fi
-done
-settings=$(window_named Options)
-click_in "$settings" $settings_calendars_row
-click_in "$settings" $settings_add
-wizard=$(window_named "Add New Calendar")
+open_add_calendar_wizard
 click_in "$wizard" $wizard_caldav
 click_in "$wizard" $wizard_next
 type_in() {

@@ -6,7 +6,6 @@ set -euo pipefail
 source "$(dirname "$0")/desktop.sh"
 
 # Where the controls lie in their windows (window-relative pixels of the default size and font).
-readonly settings_calendars_row="80 53" settings_add="219 303" settings_ok="542 427"
 readonly wizard_next="502 497" wizard_sign_in="79 41" wizard_ready="502 497"
 
 start_desktop
@@ -33,19 +32,7 @@ PELLMARA_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" ASAN_OPTIONS=detect_leaks
 pids+=($!)
 program_pid=$!
 
-# The tray menu: Calendar, Options, ...
-wait_for icon_centre || fail "no tray icon appeared"
-settings_open() { xdotool search --onlyvisible --name '^Options$' >/dev/null 2>&1; }
-for _ in $(seq 10); do
-    choose_menu_item 2
-    if wait_seconds 3 settings_open; then
-        break
-    fi
-done
-settings=$(window_named Options)
-click_in "$settings" $settings_calendars_row
-click_in "$settings" $settings_add
-wizard=$(window_named "Add New Calendar")
+open_add_calendar_wizard
 click_in "$wizard" $wizard_next
 click_in "$wizard" $wizard_sign_in
 signed_in() { curl -sf --cacert "$PELLMARA_CA_FILE" "$PELLMARA_GOOGLE_API_URL/fake/requests" | grep -q calendarList; }

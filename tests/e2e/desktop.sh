@@ -347,3 +347,23 @@ check_marker_on_today() {
     read -r r g b <<<"$(pixel "$tomorrow_x" "$marker_y")"
     [ "$r" -lt 150 ] || fail "a marker on a day without events: $r $g $b"
 }
+
+# Where the Options window's controls lie (window-relative pixels of the default size and font).
+readonly settings_calendars_row="80 53" settings_add="219 303" settings_ok="542 427"
+
+# Opens the add-calendar wizard as a user does: tray menu Options (Calendar, Options, ...), Calendars, Add. Sets
+# settings and wizard to the two windows.
+open_add_calendar_wizard() {
+    wait_for icon_centre || fail "no tray icon appeared"
+    settings_open() { xdotool search --onlyvisible --name '^Options$' >/dev/null 2>&1; }
+    for _ in $(seq 10); do
+        choose_menu_item 2
+        if wait_seconds 3 settings_open; then
+            break
+        fi
+    done
+    settings=$(window_named Options)
+    click_in "$settings" $settings_calendars_row
+    click_in "$settings" $settings_add
+    wizard=$(window_named "Add New Calendar")
+}
