@@ -2,10 +2,9 @@
 // 50 years ago, libical's iterator on the same rules and windows, and building the messages of a whole calendar.
 
 #include "model/calendareventlist.h"
-#include "model/occurrencemessagewriter.h"
+#include "model/rangeoccurrences.h"
 #include "model/recurrenceexpander.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
 #include <memory>
@@ -174,21 +173,20 @@ std::unique_ptr<CalendarEvent> CalendarEvent(int number) {
     return event;
 }
 
-// The array text of one 42-day calendar window.
-void BM_BuildMessages(benchmark::State& state) {
+// The occurrences of one 42-day calendar window.
+void BM_RangeOccurrences(benchmark::State& state) {
     CalendarEventList events;
     for (int number = 0; number < kCalendarEvents; ++number) {
         events.Add(CalendarEvent(number));
     }
-    std::string text;
+    std::size_t occurrences = 0;
     for (auto _ : state) {
-        text = OccurrenceMessageWriter(kWindowStart, kWindowEnd - 1, events).BuildMessages();
-        benchmark::DoNotOptimize(text.data());
+        occurrences = RangeOccurrences(kWindowStart, kWindowEnd - 1, events).Occurrences().size();
+        benchmark::DoNotOptimize(occurrences);
     }
-    state.counters["messages"] = static_cast<double>(std::count(text.begin(), text.end(), '{'));
-    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["occurrences"] = static_cast<double>(occurrences);
 }
-BENCHMARK(BM_BuildMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeOccurrences)->Unit(benchmark::kMillisecond);
 
 // One request for a series with a time of day for every second (3.6 million occurrences in 42 days, a 443-character
 // rule), which the occurrence bound cuts short; in the local zone and in a named one.
@@ -210,13 +208,13 @@ void BM_EverySecondRule(benchmark::State& state) {
         event->Start->TimeZone = event->End->TimeZone = "";
     }
     events.Add(std::move(event));
-    std::string text;
+    std::size_t occurrences = 0;
     for (auto _ : state) {
-        text = OccurrenceMessageWriter(kWindowStart, kWindowEnd - 1, events).BuildMessages();
-        benchmark::DoNotOptimize(text.data());
+        occurrences = RangeOccurrences(kWindowStart, kWindowEnd - 1, events).Occurrences().size();
+        benchmark::DoNotOptimize(occurrences);
     }
     state.counters["rule_characters"] = static_cast<double>(rule.size());
-    state.counters["messages"] = static_cast<double>(std::count(text.begin(), text.end(), '{'));
+    state.counters["occurrences"] = static_cast<double>(occurrences);
 }
 BENCHMARK(BM_EverySecondRule)->ArgName("named_zone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

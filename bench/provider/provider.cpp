@@ -42,7 +42,7 @@ private:
 
 class SilentHost final : public ProviderHost {
 public:
-    void ReceiveEvents(const std::string& /*calendarId*/, const std::string& /*events*/) override {}
+    void ReceiveEvents(const std::string& /*calendarId*/, OccurrenceList /*events*/) override {}
     void ReceiveAlarms(const std::string& /*calendarId*/, const std::vector<DueAlarm>& /*alarms*/) override {}
     void ReceiveStatus(const std::string& /*calendarId*/, const std::string& /*status*/) override {}
     void ReceiveError(const std::string& /*calendarId*/, const std::string& /*message*/) override {}

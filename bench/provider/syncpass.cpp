@@ -128,7 +128,7 @@ private:
 // Counts the errors a pass reports, so that a failed pass ends the bench instead of being waited for.
 class ErrorCountingHost final : public ProviderHost {
 public:
-    void ReceiveEvents(const std::string& /*calendarId*/, const std::string& /*events*/) override {}
+    void ReceiveEvents(const std::string& /*calendarId*/, OccurrenceList /*events*/) override {}
     void ReceiveAlarms(const std::string& /*calendarId*/, const std::vector<DueAlarm>& /*alarms*/) override {}
     void ReceiveStatus(const std::string& /*calendarId*/, const std::string& /*status*/) override {}
     void ReceiveError(const std::string& calendarId, const std::string& message) override {

@@ -1,6 +1,6 @@
 // Any text as an iCalendar file: read into events or refused with IcsError, never a crash or a hang; what reads
-// gives its event messages for a month and the event text of each event.
-#include "model/occurrencemessagewriter.h"
+// gives its occurrences in a month and the event text of each event.
+#include "core/shownoccurrences.h"
 #include "platform/datetime.h"
 #include "providers/common/icsreader.h"
 
@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const IcsError&) {
         return 0;
     }
-    const OccurrenceMessageWriter parser(EncodeDate(2025, 12, 29), EncodeDate(2026, 2, 8), *document.Events);
-    parser.BuildMessages();
+    ShownOccurrences(EncodeDate(2025, 12, 29), EncodeDate(2026, 2, 8), *document.Events, "fuzz");
     for (const auto& event : *document.Events) {
         document.Events->GetEventText(event->MessageId());
     }

@@ -59,8 +59,8 @@ public:
         : core_(std::move(core))
         , entry_(entry) {}
 
-    void ReceiveEvents(const std::string& calendarId, const std::string& events) override {
-        core_->ReceiveEvents(calendarId, events);
+    void ReceiveEvents(const std::string& calendarId, OccurrenceList events) override {
+        core_->ReceiveEvents(calendarId, std::move(events));
     }
     void ReceiveAlarms(const std::string& calendarId, const std::vector<DueAlarm>& alarms) override {
         core_->ReceiveAlarms(calendarId, alarms);
@@ -319,10 +319,10 @@ std::shared_ptr<CalendarProvider> AppController::FindPlugin(const std::string& c
     return nullptr;
 }
 
-void AppController::ReceiveEvents(const std::string& calendarId, const std::string& events) {
+void AppController::ReceiveEvents(const std::string& calendarId, OccurrenceList events) {
     GetLog().Debug("Start Load Event: " + calendarId);
     // Every answer holds all of the calendar's shown occurrences: what it no longer holds has gone.
-    windows_->Grid().ReplaceEvents(calendarId, ReadEventMessages(calendarId, events));
+    windows_->Grid().ReplaceEvents(calendarId, events);
     windows_->EventsChanged();
 }
 

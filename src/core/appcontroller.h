@@ -133,10 +133,10 @@ public:
     // The first provider whose GetId equals the identifier exactly; nullptr when there is none.
     std::shared_ptr<CalendarProvider> FindPlugin(const std::string& calendarId) const;
 
-    // ProviderHost. ReceiveEvents throws std::invalid_argument when the text is not a JSON array. Each provider is
-    // given a host of its own that names its settings entry; called on the core itself, ReceiveStatus and
-    // ReceiveRefreshToken act on the one entry with that calendar id and on none when several share it.
-    void ReceiveEvents(const std::string& calendarId, const std::string& events) override;
+    // ProviderHost. Each provider is given a host of its own that names its settings entry; called on the core itself,
+    // ReceiveStatus and ReceiveRefreshToken act on the one entry with that calendar id and on none when several share
+    // it.
+    void ReceiveEvents(const std::string& calendarId, OccurrenceList events) override;
     // ReceiveAlarms shows at most kPopupsPerCheck popups of reminders on time, the rest in one more; reminders that
     // fell due while the program was off or the machine asleep each get a popup when they are at most
     // kPopupsPerCheck, else one lists them all. A reminder shown before (this run or an earlier one, see

@@ -3,6 +3,7 @@
 // provider, and each provider holds the core from its creation to its destruction. All calls happen on the GUI
 // thread; texts are UTF-8, passed and returned by value.
 
+#include "core/occurrence.h"
 #include "model/duealarm.h"
 #include "platform/datetime.h"
 
@@ -33,10 +34,11 @@ class ProviderHost {
 public:
     virtual ~ProviderHost() = default;
 
-    // The answer to a Request: a JSON array of event messages (see ReadEventMessages).
-    virtual void ReceiveEvents(const std::string& calendarId, const std::string& events) = 0;
+    // The answer to a Request: every occurrence of the calendar in the requested days, each naming the calendar (see
+    // ShownOccurrences).
+    virtual void ReceiveEvents(const std::string& calendarId, OccurrenceList events) = 0;
     // Reminders that fell due by one check of the calendar, never none: each names its occurrence by the event id and
-    // original start of the event messages.
+    // original start of its Occurrence.
     virtual void ReceiveAlarms(const std::string& calendarId, const std::vector<DueAlarm>& alarms) = 0;
     // A status of the calendar (kSignInNeededStatus, kSyncedStatus, kOfflineStatus, kServerErrorStatus... or
     // kSourceErrorStatus...).
@@ -57,8 +59,8 @@ public:
     virtual void Request(const std::string& firstDate, const std::string& lastDate) = 0;
     // The calendar settings message (see BuildCalendarSettingsMessage); called once, right after creation.
     virtual void ApplySettings(const std::string& settings) = 0;
-    // The full JSON text of one occurrence, named by the "eventid" and "originalstart" of its event message (an
-    // older message's identifier alone gives the event it names); empty when the provider holds none.
+    // The full JSON text of one occurrence, named by the eventid and originalstart of its Occurrence (an identifier
+    // alone gives the event it names); empty when the provider holds none.
     virtual std::string GetEvent(const std::string& eventId, const std::string& originalStart) = 0;
     // The calendar identifier of its settings message.
     virtual std::string GetId() = 0;

@@ -1,9 +1,8 @@
 #pragma once
-// The JSON texts exchanged through the provider interfaces: the calendar settings message the core gives a provider,
-// the date texts of a request, and the event message array a provider answers with. Dates and times are written in
-// the process's regional formats, which writer and reader share.
+// The texts exchanged through the provider interfaces: the calendar settings message the core gives a provider and
+// the date texts of a request. Dates are written in the process's regional formats, which writer and reader share.
 
-#include "core/occurrence.h"
+#include "platform/datetime.h"
 #include "platform/formatsettings.h"
 
 #include <cstdint>
@@ -41,13 +40,5 @@ CalendarSettingsMessage ReadCalendarSettingsMessage(const std::string& text);
 std::string MessageDateText(TDateTime date, const FormatSettings& formats = DefaultFormatSettings());
 // Reads such a text back, with or without a time part. Throws std::invalid_argument when it does not convert.
 TDateTime ReadMessageDate(const std::string& text, const FormatSettings& formats = DefaultFormatSettings());
-
-// Turns an event message array into events of the calendar, in array order. Members are read by name ("calendarid" is
-// not read: the calendar is the caller's; members of other names are skipped); an older message without
-// "originalstart", "enddate" and "allday" reads as a single timed event of one day. An element whose dates or times
-// do not convert is left out and logged. Throws std::invalid_argument naming the calendar when the text is not a JSON
-// array.
-OccurrenceList ReadEventMessages(const std::string& calendarId, const std::string& text,
-                                 const FormatSettings& formats = DefaultFormatSettings());
 
 } // namespace pellmara

@@ -8,7 +8,7 @@
 namespace pellmara {
 
 struct DueAlarm {
-    std::string EventId;       // the event's Id (its ICalUID when it has none), as in the event messages
+    std::string EventId;       // the event's Id (its ICalUID when it has none), as in its Occurrence
     std::string OriginalStart; // the occurrence of a repeating event (see OccurrenceKey); empty for a single event
     TDateTime AlarmTime = 0;   // local time the alarm falls due
     TDateTime EventStart = 0;  // local start of the occurrence the alarm is for

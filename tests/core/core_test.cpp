@@ -25,7 +25,7 @@ namespace {
 struct ProviderJournal {
     std::vector<std::string> calls;
     int alive = 0;
-    std::string answer = "[]"; // the event message array every Request answers with
+    OccurrenceList answer; // what every Request answers with, each occurrence given the provider's calendar
     std::string eventText = R"({"summary":"Dentist"})";
 };
 
@@ -39,7 +39,11 @@ public:
     ~FakeProvider() override { --journal_.alive; }
     void Request(const std::string& firstDate, const std::string& lastDate) override {
         journal_.calls.push_back(id_ + " Request " + firstDate + " " + lastDate);
-        host_->ReceiveEvents(id_, journal_.answer);
+        OccurrenceList answer = journal_.answer;
+        for (Occurrence& occurrence : answer) {
+            occurrence.calendarid = id_;
+        }
+        host_->ReceiveEvents(id_, std::move(answer));
     }
     void ApplySettings(const std::string& settings) override {
         id_ = ReadCalendarSettingsMessage(settings).calendarid;
@@ -144,16 +148,19 @@ protected:
         core_ = AppController::Create(std::move(parts));
         return *core_;
     }
-    static std::string EventArray(const std::vector<std::pair<std::string, TDateTime>>& events) {
-        Json array = Json::array();
+    // Occurrences of the calendar work@example.com from 9:00 to 10:00.
+    static OccurrenceList EventArray(const std::vector<std::pair<std::string, TDateTime>>& events) {
+        OccurrenceList occurrences;
         for (const auto& [id, date] : events) {
-            array.push_back({{"eventid", id},
-                             {"eventdate", MessageDateText(date)},
-                             {"starttime", TimeToStr(EncodeTime(9, 0, 0))},
-                             {"endtime", TimeToStr(EncodeTime(10, 0, 0))},
-                             {"description", "About " + id}});
+            Occurrence& occurrence = occurrences.emplace_back();
+            occurrence.eventid = id;
+            occurrence.calendarid = "work@example.com";
+            occurrence.eventdate = occurrence.enddate = date;
+            occurrence.starttime = EncodeTime(9, 0, 0);
+            occurrence.endtime = EncodeTime(10, 0, 0);
+            occurrence.description = "About " + id;
         }
-        return array.dump();
+        return occurrences;
     }
 
     const FormatSettings previousFormats_ = DefaultFormatSettings();
@@ -215,8 +222,6 @@ TEST_F(CoreTest, ReceivedEventsAreFiledThenPaintedOnce) {
     EXPECT_EQ(day.Events[1].starttime, EncodeTime(9, 0, 0));
     EXPECT_EQ(windowCalls_, std::vector<std::string>{"EventsChanged"});
     EXPECT_EQ(capture.Log().TextsAt("debug").back(), "Start Load Event: work@example.com");
-
-    EXPECT_THROW(core.ReceiveEvents("work@example.com", "<html>"), std::invalid_argument);
 }
 
 TEST_F(CoreTest, ShowingTheCalendarTwiceDoesNotDoubleTheEvents) {

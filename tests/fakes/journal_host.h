@@ -3,7 +3,6 @@
 
 #include "core/calendarprovider.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@ namespace pellmara::test {
 // The host side as a journal; called on the main thread only.
 class JournalHost final : public ProviderHost {
 public:
-    void ReceiveEvents(const std::string&, const std::string& events) override { events_.push_back(events); }
+    void ReceiveEvents(const std::string&, OccurrenceList events) override { events_.push_back(std::move(events)); }
     void ReceiveAlarms(const std::string&, const std::vector<DueAlarm>& alarms) override {
         for (const DueAlarm& alarm : alarms) {
             alarms_.push_back(alarm.EventId + " " + std::to_string(alarm.EventStart));
@@ -26,14 +25,14 @@ public:
     std::vector<std::string> LastTitles() const {
         std::vector<std::string> titles;
         if (!events_.empty()) {
-            for (const auto& message : nlohmann::json::parse(events_.back())) {
-                titles.push_back(message["description"]);
+            for (const Occurrence& occurrence : events_.back()) {
+                titles.push_back(occurrence.description);
             }
         }
         return titles;
     }
 
-    std::vector<std::string> events_;
+    std::vector<OccurrenceList> events_;
     std::vector<std::string> alarms_;
     std::vector<std::string> statuses_;
     std::vector<std::string> errors_;

@@ -80,8 +80,8 @@ struct ReceivedAlarm {
 // The host side as a journal; called on the main thread only.
 class RecordingHost final : public ProviderHost {
 public:
-    void ReceiveEvents(const std::string& calendarId, const std::string& events) override {
-        events_.push_back(calendarId + " " + events);
+    void ReceiveEvents(const std::string& calendarId, OccurrenceList events) override {
+        events_.emplace_back(calendarId, std::move(events));
     }
     void ReceiveAlarms(const std::string& calendarId, const std::vector<DueAlarm>& alarms) override {
         for (const DueAlarm& alarm : alarms) {
@@ -98,7 +98,7 @@ public:
         refreshTokens_.push_back(calendarId + " " + refreshToken);
     }
 
-    std::vector<std::string> events_;
+    std::vector<std::pair<std::string, OccurrenceList>> events_; // calendar id, occurrences
     std::vector<ReceivedAlarm> alarms_;
     std::vector<std::string> statuses_;
     std::vector<std::pair<std::string, std::string>> errors_;

@@ -46,6 +46,16 @@ std::string SettingsMessage(const std::string& calendarId, const std::string& re
     return message.dump();
 }
 
+// "eventid start description" of each occurrence of an answer, in its order.
+std::vector<std::string> Rows(const OccurrenceList& answer) {
+    std::vector<std::string> rows;
+    for (const Occurrence& occurrence : answer) {
+        rows.push_back(occurrence.eventid + " " + DateTimeToStr(occurrence.eventdate + occurrence.starttime) + " " +
+                       occurrence.description);
+    }
+    return rows;
+}
+
 // What the fake received since the last call, one "METHOD what" text per request.
 std::vector<std::string> TakeRequests(const FakeGoogle& google) {
     std::vector<std::string> requests;
@@ -163,15 +173,14 @@ TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromThe
 
     provider.Request(march1, april7);
     ASSERT_EQ(host_->events_.size(), 2u);
-    EXPECT_EQ(host_->events_[1], host_->events_[0]);
-    const std::string prefix = "generated-3@fake ";
-    ASSERT_THAT(host_->events_[0], ::testing::StartsWith(prefix));
-    const json messages = json::parse(host_->events_[0].substr(prefix.size()));
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[1]["eventid"], "generated1");
-    EXPECT_EQ(messages[1]["calendarid"], "generated-3@fake");
-    EXPECT_EQ(messages[1]["eventdate"], MessageDateText(EncodeDate(2024, 3, 2)));
-    EXPECT_EQ(messages[1]["description"], "Generated event 1");
+    EXPECT_EQ(Rows(host_->events_[1].second), Rows(host_->events_[0].second));
+    const auto& [calendarId, events] = host_->events_[0];
+    EXPECT_EQ(calendarId, "generated-3@fake");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].eventid, "generated1");
+    EXPECT_EQ(events[1].calendarid, "generated-3@fake");
+    EXPECT_EQ(events[1].eventdate, EncodeDate(2024, 3, 2));
+    EXPECT_EQ(events[1].description, "Generated event 1");
     EXPECT_THAT(provider.GetEvent("generated1", ""), HasSubstr("\"summary\":\"Generated event 1\""));
     // Older messages name events by their UID.
     EXPECT_THAT(provider.GetEvent("generated1@google.com", ""), HasSubstr("\"summary\":\"Generated event 1\""));
@@ -181,7 +190,8 @@ TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromThe
 
     provider.Request(MessageDateText(EncodeDate(2023, 1, 1)), MessageDateText(EncodeDate(2023, 1, 31)));
     ASSERT_EQ(host_->events_.size(), 3u);
-    EXPECT_EQ(host_->events_[2], prefix + "[]");
+    EXPECT_EQ(host_->events_[2].first, "generated-3@fake");
+    EXPECT_TRUE(host_->events_[2].second.empty());
 }
 
 struct IntervalRow {
@@ -386,7 +396,8 @@ TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
 
     provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
     ASSERT_EQ(host_->events_.size(), 1u);
-    EXPECT_EQ(json::parse(host_->events_[0].substr(std::string("once@fake ").size())).size(), 2u);
+    EXPECT_EQ(host_->events_[0].first, "once@fake");
+    EXPECT_EQ(host_->events_[0].second.size(), 2u);
     EXPECT_THAT(provider.GetEvent("generated0", ""), HasSubstr("generated0"));
 
     // The worker lives on and tries again at the next pass.
@@ -626,10 +637,9 @@ std::vector<std::string> MarchEvents(GoogleProvider& provider, test::RecordingHo
     host.events_.clear();
     provider.Request(MessageDateText(EncodeDate(2024, 3, 1)), MessageDateText(EncodeDate(2024, 3, 31)));
     std::vector<std::string> events;
-    for (const std::string& answer : host.events_) {
-        const json messages = json::parse(answer.substr(answer.find(' ') + 1));
-        for (const json& message : messages) {
-            events.push_back(message["eventid"].get<std::string>() + " " + message["description"].get<std::string>());
+    for (const auto& [calendarId, answer] : host.events_) {
+        for (const Occurrence& occurrence : answer) {
+            events.push_back(occurrence.eventid + " " + occurrence.description);
         }
     }
     std::sort(events.begin(), events.end());

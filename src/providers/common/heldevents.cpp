@@ -1,6 +1,6 @@
 #include "providers/common/heldevents.h"
 
-#include "model/occurrencemessagewriter.h"
+#include "core/shownoccurrences.h"
 
 #include <utility>
 
@@ -22,11 +22,8 @@ std::vector<DueAlarm> HeldEvents::TakeDueAlarms(TDateTime now) {
     return cache_.Alarms ? cache_.Alarms->TakeDueAlarms(now) : std::vector<DueAlarm>();
 }
 
-std::string HeldEvents::Messages(TDateTime first, TDateTime last, const std::string& calendarId) const {
-    if (!Held()) {
-        return "[]";
-    }
-    return OccurrenceMessageWriter(first, last, *cache_.Events, calendarId).BuildMessages();
+OccurrenceList HeldEvents::Occurrences(TDateTime first, TDateTime last, const std::string& calendarId) const {
+    return Held() ? ShownOccurrences(first, last, *cache_.Events, calendarId) : OccurrenceList();
 }
 
 std::string HeldEvents::EventText(const std::string& eventId, const std::string& originalStart) const {

@@ -2,6 +2,7 @@
 // What a provider answers the core from: the calendar, its events and their alarm scheduler that its worker built,
 // replaced whole at each hand-over on the main thread.
 
+#include "core/occurrence.h"
 #include "model/alarmscheduler.h"
 #include "model/calendareventlist.h"
 #include "model/calendarinfo.h"
@@ -37,9 +38,9 @@ public:
     // Removes and returns the alarms due at now (alarm time not after it), the last record first; none while nothing
     // is held.
     std::vector<DueAlarm> TakeDueAlarms(TDateTime now);
-    // The event message array of the days first through last, both included (see OccurrenceMessageWriter); "[]"
-    // while nothing is held.
-    std::string Messages(TDateTime first, TDateTime last, const std::string& calendarId) const;
+    // The occurrences of the days first through last, both included (see ShownOccurrences); none while nothing is
+    // held.
+    OccurrenceList Occurrences(TDateTime first, TDateTime last, const std::string& calendarId) const;
     // See CalendarEventList::GetEventText; empty while nothing is held.
     std::string EventText(const std::string& eventId, const std::string& originalStart) const;
 

@@ -67,7 +67,7 @@ void HeldEventsProvider::HandOver(ProviderCache& fresh) {
 }
 
 void HeldEventsProvider::Answer(const RequestedDays& days) {
-    host_->ReceiveEvents(calendarId_, held_.Messages(days.First, days.Last, calendarId_));
+    host_->ReceiveEvents(calendarId_, held_.Occurrences(days.First, days.Last, calendarId_));
 }
 
 void HeldEventsProvider::Report(const std::vector<DueAlarm>& alarms) {

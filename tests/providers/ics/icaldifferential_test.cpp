@@ -1,7 +1,6 @@
 // Differential test: the reader and the message builder against python3-icalendar with recurring-ical-events, over
 // the fixtures and a seeded generated set (timed, all-day, floating, UTC and zoned events, daily and weekly series
 // with exceptions, moved and cancelled occurrences).
-#include "model/occurrencemessagewriter.h"
 #include "occurrencelines.h"
 #include "providers/common/icsreader.h"
 

@@ -1,5 +1,4 @@
 #include "model/calendarinfo.h"
-#include "model/occurrencemessagewriter.h"
 #include "occurrencelines.h"
 #include "providers/common/icsreader.h"
 #include "providers/ics/icscheck.h"

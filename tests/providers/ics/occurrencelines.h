@@ -2,7 +2,7 @@
 // The occurrences of a calendar's events in the January 2026 grid as comparable lines, shared by the fixture table
 // and the differential test.
 
-#include "model/occurrencemessagewriter.h"
+#include "model/rangeoccurrences.h"
 #include "platform/datetime.h"
 
 #include <cstdio>
@@ -20,12 +20,12 @@ inline std::string Stamp(TDateTime moment) {
     return text;
 }
 
-// "start → end title" of every occurrence the message builder writes for the grid of 29 December 2025 to
+// "start → end title" of every occurrence a provider answers for the grid of 29 December 2025 to
 // 8 February 2026, all-day ones marked with a star.
 inline std::vector<std::string> OccurrenceLines(const CalendarEventList& events) {
-    const OccurrenceMessageWriter parser(EncodeDate(2025, 12, 29), EncodeDate(2026, 2, 8), events);
+    const RangeOccurrences range(EncodeDate(2025, 12, 29), EncodeDate(2026, 2, 8), events);
     std::vector<std::string> lines;
-    for (const auto& occurrence : parser.Occurrences()) {
+    for (const auto& occurrence : range.Occurrences()) {
         lines.push_back(Stamp(occurrence.Start) + " → " + Stamp(occurrence.End) + " " + occurrence.Event->Summary +
                         (occurrence.Event->Start->AllDay ? " *" : ""));
     }

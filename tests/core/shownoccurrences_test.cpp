@@ -1,32 +1,28 @@
-#include "eventfactory.h"
-#include "model/occurrencemessagewriter.h"
+#include "core/shownoccurrences.h"
+#include "model/eventfactory.h"
+#include "model/rangeoccurrences.h"
 #include "model/recurrenceexpander.h"
 #include "platform/formatsettings.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace pellmara::test {
 namespace {
 
 // The calendar window shows 42 days: here 30 December 2019 through 9 February 2020.
-class EventParserTest : public testing::Test {
+class ShownOccurrencesTest : public testing::Test {
 protected:
-    EventParserTest() { SetDefaultFormatSettings(FormatSettings::EnglishUnitedStates()); }
-    ~EventParserTest() override { SetDefaultFormatSettings(saved_); }
+    ShownOccurrencesTest() { SetDefaultFormatSettings(FormatSettings::EnglishUnitedStates()); }
+    ~ShownOccurrencesTest() override { SetDefaultFormatSettings(saved_); }
 
-    std::string Text() const { return OccurrenceMessageWriter(kFirstDay, kLastDay, events_).BuildMessages(); }
+    OccurrenceList Build() const { return ShownOccurrences(kFirstDay, kLastDay, events_, "work"); }
 
-    // The array as the host reads it; a text that is not valid JSON fails the test here.
-    nlohmann::ordered_json Build() const { return nlohmann::ordered_json::parse(Text()); }
-
-    // "eventdate starttime-endtime" of every message, for compact comparisons.
+    // "eventdate starttime-endtime" of every occurrence, for compact comparisons.
     std::vector<std::string> Occurrences() const {
         std::vector<std::string> occurrences;
-        for (const auto& message : Build()) {
-            occurrences.push_back(message["eventdate"].get<std::string>() + " " +
-                                  message["starttime"].get<std::string>() + "-" +
-                                  message["endtime"].get<std::string>());
+        for (const Occurrence& occurrence : Build()) {
+            occurrences.push_back(DateToStr(occurrence.eventdate) + " " + TimeToStr(occurrence.starttime) + "-" +
+                                  TimeToStr(occurrence.endtime));
         }
         return occurrences;
     }
@@ -39,53 +35,61 @@ private:
     FormatSettings saved_ = DefaultFormatSettings();
 };
 
-TEST_F(EventParserTest, RangeDaysAreTheOnesTheGridShows) {
+TEST_F(ShownOccurrencesTest, RangeDaysAreTheOnesTheGridShows) {
     ASSERT_EQ(EncodeDate(2019, 12, 30), kFirstDay);
     ASSERT_EQ(EncodeDate(2020, 2, 9), kLastDay);
-    OccurrenceMessageWriter parser(kFirstDay, kLastDay, events_);
-    EXPECT_EQ(parser.RangeStart, kFirstDay);
-    EXPECT_EQ(parser.RangeEnd, kLastDay + 1);
+    RangeOccurrences range(kFirstDay, kLastDay, events_);
+    EXPECT_EQ(range.RangeStart, kFirstDay);
+    EXPECT_EQ(range.RangeEnd, kLastDay + 1);
 }
 
-TEST_F(EventParserTest, NothingInRangeGivesAnEmptyArray) {
-    EXPECT_EQ(Text(), "[]");
+TEST_F(ShownOccurrencesTest, NothingInRangeGivesNone) {
+    EXPECT_TRUE(Build().empty());
     events_.Add(TimedEvent("old", EncodeDateTime(2019, 12, 29, 10, 0, 0), EncodeDateTime(2019, 12, 29, 11, 0, 0)));
     events_.Add(TimedEvent("later", EncodeDateTime(2020, 2, 10, 0, 0, 0), EncodeDateTime(2020, 2, 10, 1, 0, 0)));
-    EXPECT_EQ(Text(), "[]");
+    EXPECT_TRUE(Build().empty());
 }
 
-TEST_F(EventParserTest, WritesTheMembersInOrderWithRegionalFormats) {
+TEST_F(ShownOccurrencesTest, FillsEveryMember) {
     auto event = TimedEvent("a", EncodeDateTime(2020, 1, 15, 14, 30, 0), EncodeDateTime(2020, 1, 15, 15, 45, 10));
     event->Summary = " \t Planning\r\n";
     events_.Add(std::move(event));
     events_.Add(TimedEvent("b", EncodeDateTime(2020, 1, 16, 9, 0, 0), EncodeDateTime(2020, 1, 16, 10, 0, 0)));
-    EXPECT_EQ(OccurrenceMessageWriter(kFirstDay, kLastDay, events_, "work").BuildMessages(),
-              R"([{"eventid":"a","eventdate":"01/15/2020","starttime":"02:30:00 PM","endtime":"03:45:10 PM",)"
-              R"("enddate":"01/15/2020","description":"Planning","allday":false,"calendarid":"work",)"
-              R"("originalstart":""},)"
-              R"({"eventid":"b","eventdate":"01/16/2020","starttime":"09:00:00 AM","endtime":"10:00:00 AM",)"
-              R"("enddate":"01/16/2020","description":"Event b","allday":false,"calendarid":"work",)"
-              R"("originalstart":""}])");
+    const OccurrenceList occurrences = Build();
+    ASSERT_EQ(occurrences.size(), 2U);
+    const Occurrence& first = occurrences[0];
+    EXPECT_EQ(first.eventid, "a");
+    EXPECT_EQ(first.calendarid, "work");
+    EXPECT_EQ(first.eventdate, EncodeDate(2020, 1, 15));
+    EXPECT_EQ(first.starttime, EncodeTime(14, 30, 0));
+    EXPECT_EQ(first.endtime, EncodeTime(15, 45, 10));
+    EXPECT_EQ(first.enddate, EncodeDate(2020, 1, 15));
+    EXPECT_EQ(first.description, "Planning");
+    EXPECT_FALSE(first.allday);
+    EXPECT_EQ(first.originalstart, "");
+    EXPECT_EQ(occurrences[1].eventid, "b");
+    EXPECT_EQ(occurrences[1].calendarid, "work");
+    EXPECT_EQ(occurrences[1].description, "Event b");
+    EXPECT_EQ(occurrences[1].starttime, EncodeTime(9, 0, 0));
 }
 
-TEST_F(EventParserTest, TextsNeedingEscapesReadBackUnchanged) {
-    auto event = TimedEvent("a", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0));
-    event->Id = R"(id"with\quote)";
-    event->Summary = "Review \"Q1\"\tC:\\notes\x01 € ok\n";
-    events_.Add(std::move(event));
-    const auto message = Build().at(0);
-    EXPECT_EQ(message["eventid"], R"(id"with\quote)");
-    EXPECT_EQ(message["description"], "Review \"Q1\"\tC:\\notes\x01 € ok");
+// Only the ends of a title lose their spaces and line breaks; quotes, controls within and UTF-8 stay as they are.
+TEST_F(ShownOccurrencesTest, TrimsOnlyControlsAndSpacesAtTheEnds) {
+    auto quoted = TimedEvent("a", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0));
+    quoted->Id = R"(id"with\quote)";
+    quoted->Summary = "Review \"Q1\"\tC:\\notes\x01 € ok\n";
+    events_.Add(std::move(quoted));
+    auto german = TimedEvent("b", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0));
+    german->Summary = "\n Überstunden für Jörg \xC2\xA0\n";
+    events_.Add(std::move(german));
+    const OccurrenceList occurrences = Build();
+    ASSERT_EQ(occurrences.size(), 2U);
+    EXPECT_EQ(occurrences[0].eventid, R"(id"with\quote)");
+    EXPECT_EQ(occurrences[0].description, "Review \"Q1\"\tC:\\notes\x01 € ok");
+    EXPECT_EQ(occurrences[1].description, "Überstunden für Jörg \xC2\xA0");
 }
 
-TEST_F(EventParserTest, TrimsOnlyControlsAndSpacesKeepingUtf8) {
-    auto event = TimedEvent("a", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0));
-    event->Summary = "\n Überstunden für Jörg \xC2\xA0\n";
-    events_.Add(std::move(event));
-    EXPECT_EQ(Build()[0]["description"], "Überstunden für Jörg \xC2\xA0");
-}
-
-TEST_F(EventParserTest, SingleEventsAreIncludedWhenTheyOverlapTheShownDays) {
+TEST_F(ShownOccurrencesTest, SingleEventsAreIncludedWhenTheyOverlapTheShownDays) {
     events_.Add(TimedEvent("last-day", EncodeDateTime(2020, 2, 9, 10, 0, 0), EncodeDateTime(2020, 2, 9, 11, 0, 0)));
     events_.Add(
         TimedEvent("late-evening", EncodeDateTime(2020, 2, 9, 23, 0, 0), EncodeDateTime(2020, 2, 10, 0, 30, 0)));
@@ -99,7 +103,7 @@ TEST_F(EventParserTest, SingleEventsAreIncludedWhenTheyOverlapTheShownDays) {
                                         "02/09/2020 12:00:00 AM-12:00:00 AM"}));
 }
 
-TEST_F(EventParserTest, EventsWithoutStartEndOrThatAreCancelledGiveNothing) {
+TEST_F(ShownOccurrencesTest, EventsWithoutStartEndOrThatAreCancelledGiveNothing) {
     auto noEnd = TimedEvent("no-end", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0));
     noEnd->End.reset();
     events_.Add(std::move(noEnd));
@@ -110,20 +114,20 @@ TEST_F(EventParserTest, EventsWithoutStartEndOrThatAreCancelledGiveNothing) {
     EXPECT_EQ(Build().size(), 0U);
 }
 
-TEST_F(EventParserTest, ADailySeriesGivesOneMessagePerShownDay) {
+TEST_F(ShownOccurrencesTest, ADailySeriesGivesOneOccurrencePerShownDay) {
     events_.Add(TimedEvent("daily", EncodeDateTime(2019, 6, 1, 8, 15, 0), EncodeDateTime(2019, 6, 1, 9, 0, 0),
                            {"RRULE:FREQ=DAILY"}));
-    const auto messages = Build();
-    ASSERT_EQ(messages.size(), 42U);
-    for (std::size_t day = 0; day < messages.size(); ++day) {
-        EXPECT_EQ(messages[day]["eventid"], "daily");
-        EXPECT_EQ(messages[day]["eventdate"], DateToStr(kFirstDay + static_cast<double>(day)));
-        EXPECT_EQ(messages[day]["starttime"], "08:15:00 AM");
-        EXPECT_EQ(messages[day]["endtime"], "09:00:00 AM");
+    const OccurrenceList occurrences = Build();
+    ASSERT_EQ(occurrences.size(), 42U);
+    for (std::size_t day = 0; day < occurrences.size(); ++day) {
+        EXPECT_EQ(occurrences[day].eventid, "daily");
+        EXPECT_EQ(occurrences[day].eventdate, kFirstDay + static_cast<double>(day));
+        EXPECT_EQ(occurrences[day].starttime, EncodeTime(8, 15, 0));
+        EXPECT_EQ(occurrences[day].endtime, EncodeTime(9, 0, 0));
     }
 }
 
-TEST_F(EventParserTest, ASeriesInAnotherZoneShowsItsLocalTimes) {
+TEST_F(ShownOccurrencesTest, ASeriesInAnotherZoneShowsItsLocalTimes) {
     // Tuesdays 09:00 in New York from October: 15:00 in Berlin in winter; the twentieth is after the range.
     events_.Add(TimedEvent("ny", EncodeDateTime(2019, 10, 1, 15, 0, 0), EncodeDateTime(2019, 10, 1, 16, 0, 0),
                            {"RRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=20"}, "America/New_York"));
@@ -133,7 +137,7 @@ TEST_F(EventParserTest, ASeriesInAnotherZoneShowsItsLocalTimes) {
     EXPECT_EQ(occurrences.size(), 6U);
 }
 
-TEST_F(EventParserTest, ChangedCancelledAndExcludedOccurrencesAreReplaced) {
+TEST_F(ShownOccurrencesTest, ChangedCancelledAndExcludedOccurrencesAreReplaced) {
     const TDateTime start = EncodeDateTime(2020, 1, 6, 9, 0, 0);
     auto series =
         TimedEvent("weekly", start, start + kOneHour,
@@ -148,7 +152,7 @@ TEST_F(EventParserTest, ChangedCancelledAndExcludedOccurrencesAreReplaced) {
                                         "01/14/2020 11:00:00 AM-12:00:00 PM"}));
 }
 
-TEST_F(EventParserTest, AChangedAllDayInstanceReplacesItsDate) {
+TEST_F(ShownOccurrencesTest, AChangedAllDayInstanceReplacesItsDate) {
     auto series = AllDayEvent("birthday", EncodeDate(2020, 1, 1), {"RRULE:FREQ=DAILY;COUNT=3"});
     auto moved = ChangedInstance(*series, EncodeDate(2020, 1, 2), EncodeDate(2020, 1, 5), EncodeDate(2020, 1, 6));
     moved->OriginalStartTime = Day(EncodeDate(2020, 1, 2));
@@ -159,25 +163,25 @@ TEST_F(EventParserTest, AChangedAllDayInstanceReplacesItsDate) {
                                         "01/05/2020 12:00:00 AM-12:00:00 AM"}));
 }
 
-TEST_F(EventParserTest, AMalformedRuleIsLoggedAndTheOtherEventsStillCount) {
+TEST_F(ShownOccurrencesTest, AMalformedRuleIsLoggedAndTheOtherEventsStillCount) {
     CapturedLog log;
     const TDateTime start = EncodeDateTime(2020, 1, 6, 9, 0, 0);
     events_.Add(TimedEvent("good-before", start, start + kOneHour, {"RRULE:FREQ=WEEKLY;COUNT=2"}));
     events_.Add(TimedEvent("bad-until", start, start + kOneHour, {"RRULE:FREQ=WEEKLY;UNTIL=2020XX01"}));
     events_.Add(TimedEvent("bad-exdate", start, start + kOneHour, {"RRULE:FREQ=DAILY", "EXDATE:20200230T090000Z"}));
     events_.Add(TimedEvent("single", start, start + kOneHour));
-    const auto messages = Build();
-    ASSERT_EQ(messages.size(), 3U);
-    EXPECT_EQ(messages[0]["eventid"], "good-before");
-    EXPECT_EQ(messages[1]["eventid"], "good-before");
-    EXPECT_EQ(messages[2]["eventid"], "single");
+    const OccurrenceList occurrences = Build();
+    ASSERT_EQ(occurrences.size(), 3U);
+    EXPECT_EQ(occurrences[0].eventid, "good-before");
+    EXPECT_EQ(occurrences[1].eventid, "good-before");
+    EXPECT_EQ(occurrences[2].eventid, "single");
     ASSERT_EQ(log.Warnings().size(), 2U);
     EXPECT_NE(log.Warnings()[0].find("bad-until@google.com"), std::string::npos) << log.Warnings()[0];
     EXPECT_NE(log.Warnings()[1].find("20200230T090000Z"), std::string::npos) << log.Warnings()[1];
 }
 
 // Each occurrence keeps its own identity: "eventid originalstart eventdate..enddate allday description".
-TEST_F(EventParserTest, EveryOccurrenceCarriesItsIdentityAndTheDaysItCovers) {
+TEST_F(ShownOccurrencesTest, EveryOccurrenceCarriesItsIdentityAndTheDaysItCovers) {
     const TDateTime monday = EncodeDateTime(2020, 1, 6, 9, 0, 0);
     auto twice = TimedEvent("twice", monday, monday + kOneHour, {"RRULE:FREQ=DAILY;COUNT=2;BYHOUR=9,17"});
     auto weekly = TimedEvent("weekly", monday, monday + kOneHour, {"RRULE:FREQ=WEEKLY;COUNT=4"});
@@ -199,10 +203,10 @@ TEST_F(EventParserTest, EveryOccurrenceCarriesItsIdentityAndTheDaysItCovers) {
     events_.Add(AllDayEvent("holiday", EncodeDate(2020, 2, 9), {"RRULE:FREQ=YEARLY"}));
 
     std::vector<std::string> rows;
-    for (const auto& message : Build()) {
-        rows.push_back(message["eventid"].get<std::string>() + " " + message["originalstart"].get<std::string>() + " " +
-                       message["eventdate"].get<std::string>() + ".." + message["enddate"].get<std::string>() +
-                       (message["allday"].get<bool>() ? " all-day " : " ") + message["description"].get<std::string>());
+    for (const Occurrence& occurrence : Build()) {
+        rows.push_back(occurrence.eventid + " " + occurrence.originalstart + " " + DateToStr(occurrence.eventdate) +
+                       ".." + DateToStr(occurrence.enddate) + (occurrence.allday ? " all-day " : " ") +
+                       occurrence.description);
     }
     EXPECT_EQ(rows, (std::vector<std::string>{
                         "twice 20200106T090000 01/06/2020..01/06/2020 Event twice",
@@ -217,7 +221,7 @@ TEST_F(EventParserTest, EveryOccurrenceCarriesItsIdentityAndTheDaysItCovers) {
                     }));
 }
 
-TEST_F(EventParserTest, ASeriesGivesAtMostTheBoundAndSaysSo) {
+TEST_F(ShownOccurrencesTest, ASeriesGivesAtMostTheBoundAndSaysSo) {
     CapturedLog log;
     std::string hours = "BYHOUR=0";
     std::string minutes = "BYMINUTE=0";
@@ -234,12 +238,12 @@ TEST_F(EventParserTest, ASeriesGivesAtMostTheBoundAndSaysSo) {
     events_.Add(
         TimedEvent("every-second", EncodeDateTime(2019, 12, 1, 0, 0, 0), EncodeDateTime(2019, 12, 1, 0, 0, 1), {rule}));
     events_.Add(TimedEvent("after", EncodeDateTime(2020, 1, 15, 9, 0, 0), EncodeDateTime(2020, 1, 15, 10, 0, 0)));
-    const auto messages = Build();
-    ASSERT_EQ(messages.size(), kOccurrenceBound + 1);
-    EXPECT_EQ(messages[0]["starttime"], "12:00:00 AM");
-    EXPECT_EQ(messages[0]["eventdate"], "12/30/2019");
-    EXPECT_EQ(messages[kOccurrenceBound - 1]["starttime"], "12:16:39 AM");
-    EXPECT_EQ(messages[kOccurrenceBound]["eventid"], "after");
+    const OccurrenceList occurrences = Build();
+    ASSERT_EQ(occurrences.size(), kOccurrenceBound + 1);
+    EXPECT_EQ(occurrences[0].starttime, 0);
+    EXPECT_EQ(occurrences[0].eventdate, EncodeDate(2019, 12, 30));
+    EXPECT_EQ(occurrences[kOccurrenceBound - 1].starttime, EncodeTime(0, 16, 39));
+    EXPECT_EQ(occurrences[kOccurrenceBound].eventid, "after");
     ASSERT_EQ(log.Warnings().size(), 1U);
     EXPECT_NE(log.Warnings()[0].find("every-second"), std::string::npos) << log.Warnings()[0];
 }
