@@ -25,16 +25,22 @@ void ReplaceAll(std::string& text, const std::string& macro, const std::string& 
     }
 }
 
+// The day of a date that is mostly a whole day already: sorting a calendar's occurrences asks for it hundreds of
+// thousands of times, and DateOf decodes and encodes the date each time. A whole day is its own day.
+TDateTime DayOf(TDateTime date) {
+    return date == std::floor(date) ? date : DateOf(date);
+}
+
 bool SpansDays(const Occurrence& event) {
-    return event.allday || DateOf(event.enddate) > DateOf(event.eventdate);
+    return event.allday || DayOf(event.enddate) > DayOf(event.eventdate);
 }
 
 } // namespace
 
 bool ListsBefore(const Occurrence& first, const Occurrence& second) {
     const auto key = [](const Occurrence& event) {
-        const TDateTime start = DateOf(event.eventdate) + (event.allday ? 0 : event.starttime);
-        const TDateTime end = DateOf(std::max(event.enddate, event.eventdate)) + (event.allday ? 1 : event.endtime);
+        const TDateTime start = DayOf(event.eventdate) + (event.allday ? 0 : event.starttime);
+        const TDateTime end = DayOf(std::max(event.enddate, event.eventdate)) + (event.allday ? 1 : event.endtime);
         return std::tuple<bool, TDateTime, TDateTime, const std::string&, const std::string&, const std::string&,
                           const std::string&>(!SpansDays(event), start, end, event.description, event.calendarid,
                                               event.eventid, event.originalstart);
