@@ -3,7 +3,8 @@
 // clicks the tray at once and times, on the offscreen platform:
 // - the time from the window's first paint to its first paint holding the stored events (the iteration time; the
 //   goal is under 100 ms), zero when the events were there for the first paint;
-// - startToFirstPaintMs and startToEventsMs, both from the core's creation.
+// - startToFirstPaintMs and startToEventsMs, both from the core's creation;
+// - as CPU time, that of the whole process (the worker's share too) from the core's creation through its shutdown.
 
 #include "app/program.h"
 #include "app/qtfrontend.h"
@@ -208,6 +209,7 @@ BENCHMARK(BM_WarmStartToEventsPainted)
     ->Arg(2000)
     ->Arg(10000)
     ->UseManualTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(15)
