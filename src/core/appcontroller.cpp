@@ -127,11 +127,14 @@ void AppController::LoadPlugins() {
     }
     registry_.KeepOnly(configured);
     std::map<std::string, std::string>& colors = windows_->Grid().CalendarColors;
+    std::map<std::string, std::string>& names = windows_->Grid().CalendarNames;
     colors.clear();
+    names.clear();
     for (const auto& calendar : settings_->Calendars()) {
         if (!calendar->color.empty()) {
             colors.emplace(calendar->calendarid, calendar->color);
         }
+        names.emplace(calendar->calendarid, calendar->DisplayName());
     }
     const auto removed = [this](const auto& state) {
         return LiveEntry(state.first, state.second.calendarId) == nullptr;

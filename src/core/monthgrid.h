@@ -105,6 +105,8 @@ public:
 
     // Each calendar's colour ("#RRGGBB") by calendar id; a calendar without one takes the skin's.
     std::map<std::string, std::string> CalendarColors;
+    // Each calendar's name as the user knows it, by calendar id.
+    std::map<std::string, std::string> CalendarNames;
 
     std::function<void()> OnRepaint;
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnChangeSelectedDate;

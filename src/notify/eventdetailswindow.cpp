@@ -156,9 +156,9 @@ QWidget* EventDetailsWindow::BuildEventPage() {
     chbEventBusy_->setAttribute(Qt::WA_TransparentForMouseEvents);
     chbEventBusy_->setFocusPolicy(Qt::NoFocus);
 
-    auto* lblEventURL = NamedLabel("lblEventURL");
-    lblEventURL->setText("URL:");
     edEventUrl_ = NamedLabel("edEventUrl");
+    auto* lblEventURL = NamedLabel("lblEventURL", edEventUrl_);
+    lblEventURL->setText("URL:");
     edEventUrl_->setTextFormat(Qt::RichText);
     edEventUrl_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     // The address itself never enters the label's markup; the click is answered from url_.
@@ -298,6 +298,11 @@ void EventDetailsWindow::Translate() {
     lblEventLocation_->setText(ToQString(texts.lblEventLocation));
     lblEventStart_->setText(ToQString(texts.lblEventStart));
     lblEventEnd_->setText(ToQString(texts.lblEventEnd));
+    // The time boxes share their date's label (a combo box reads its value as its name); the description has none
+    // on screen.
+    cbStartTime_->setAccessibleDescription(ToQString(texts.lblEventStart));
+    cbEndTime_->setAccessibleDescription(ToQString(texts.lblEventEnd));
+    memEventDescription_->setAccessibleName(ToQString(texts.memEventDescription));
     chbEventAllDay_->setText(ToQString(texts.chbEventAllDay));
     chbEventBusy_->setText(ToQString(texts.chbEventBusy));
     btnCancel_->setText(ToQString(texts.btnClose));
@@ -322,6 +327,13 @@ void EventDetailsWindow::showEvent(QShowEvent* event) {
 void EventDetailsWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
+        return;
+    }
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the focus is, as the page tabs do with the focus on them.
+    const bool next = event->matches(QKeySequence::NextChild);
+    if (next || event->matches(QKeySequence::PreviousChild)) {
+        const int count = pgcEvent_->count();
+        pgcEvent_->setCurrentIndex((pgcEvent_->currentIndex() + (next ? 1 : count - 1)) % count);
         return;
     }
     QWidget::keyPressEvent(event);

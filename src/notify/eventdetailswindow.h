@@ -55,7 +55,7 @@ protected:
     // Each showing re-reads the captions, so a language switch reaches a window that is shown again.
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Escape closes the window, as its button does.
+    // Escape closes the window, as its button does; Ctrl+Tab turns the pages.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,10 +1,13 @@
 #include "notify/reminderpopups.h"
 
 #include "notify/eventtext.h"
+#include "notify/popupaccessibility.h"
 #include "platform/log.h"
 #include "view/drawfont.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -35,7 +38,11 @@ constexpr const char* kButtonStyle =
     " border-radius: 5px; padding: 2px 10px; }"
     "QPushButton:hover { background: rgba(255,255,255,48); }"
     "QPushButton:pressed { background: rgba(76,141,255,160); }"
+    "QPushButton:focus { border: 2px solid #8AB4FF; }"
     "QPushButton::menu-indicator { width: 0px; }";
+// The close box stays flat, with the same mark as the others while it has the focus.
+constexpr const char* kCloseButtonStyle = "QPushButton { border: 2px solid transparent; border-radius: 4px; }"
+                                          "QPushButton:focus { border-color: #8AB4FF; }";
 
 // Writes text with its top at the font's Y and its anchor at the font's X, aligned about that point; a text wider
 // than the font's width ends in an ellipsis.
@@ -113,15 +120,26 @@ QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const 
 }
 
 PopupWindow::PopupWindow() {
-    // A reminder must not take the keyboard from what the user is doing.
+    // A reminder must not take the keyboard from what the user is doing; it gets it when the user switches to it.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    InstallPopupAccessibility();
     Timer.setSingleShot(true);
 }
 
 void PopupWindow::FormMouseDown() {
-    if (OnClick) {
-        OnClick();
+    if (OnDismiss) {
+        OnDismiss();
+    }
+}
+
+void PopupWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) {
+        SkinnedWindow::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (OnDismiss) {
+        OnDismiss();
     }
 }
 
@@ -133,7 +151,7 @@ PopupWindowKind::PopupWindowKind(const Skin& skin, const Translations& localizat
     window_->UpdateLayered();
     window_->SetInputShape(window_->Buffer);
     window_->SetAlpha(255);
-    window_->OnClick = [this] { Done(); };
+    window_->OnDismiss = [this] { Done(); };
     QObject::connect(&window_->Timer, &QTimer::timeout, window_.get(), [this] { Done(); });
     BuildButtons(localization);
 }
@@ -145,7 +163,9 @@ void PopupWindowKind::BuildButtons(const Translations& localization) {
     btnClose_->setObjectName("btnClose");
     btnClose_->setIcon(window_->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     btnClose_->setToolTip(ToQString(texts.btnClose));
+    btnClose_->setAccessibleName(ToQString(texts.btnClose));
     btnClose_->setFlat(true);
+    btnClose_->setStyleSheet(kCloseButtonStyle);
     btnClose_->setGeometry(size.width() - kButtonMargin / 2 - kCloseButtonSize, kButtonMargin / 2, kCloseButtonSize,
                            kCloseButtonSize);
     QObject::connect(btnClose_, &QPushButton::clicked, window_.get(), [this] { Done(); });
@@ -181,11 +201,18 @@ void PopupWindowKind::BuildButtons(const Translations& localization) {
     int right = size.width() - kButtonMargin;
     for (QPushButton* button : {btnOpen_, btnSnooze_}) {
         button->setStyleSheet(kButtonStyle);
-        button->setFocusPolicy(Qt::NoFocus);
         const int width = button->sizeHint().width();
         button->setGeometry(right - width, size.height() - kButtonMargin - kButtonHeight, width, kButtonHeight);
         right -= width + kButtonMargin / 2;
     }
+    // Taken from the keyboard in the order the eye reads them, Enter pressing each: Snooze first.
+    QWidget::setTabOrder(btnSnooze_, btnOpen_);
+    QWidget::setTabOrder(btnOpen_, btnClose_);
+    for (QPushButton* button : {btnSnooze_, btnOpen_, btnClose_}) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAutoDefault(true);
+    }
+    btnSnooze_->setFocus();
 }
 
 void PopupWindowKind::FillSnoozeMenu() {
@@ -237,11 +264,15 @@ void PopupWindowKind::Show() {
     for (const ListedEvent& event : Listed) {
         listedEvents_->addAction(ToQString(event.Caption), window_.get(), event.Open);
     }
-    window_->Buffer =
-        BuildPopupPicture(skin_.Notification, {Summary, Description},
-                          PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.Id())));
+    const std::string dateText = PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.Id()));
+    window_->Buffer = BuildPopupPicture(skin_.Notification, {Summary, Description}, dateText);
     window_->UpdateLayered();
+    // What the picture shows, for screen readers, which announce the alert as it comes up.
+    window_->setAccessibleName(ToQString(Summary));
+    window_->setAccessibleDescription(ToQString(Description.empty() ? dateText : dateText + "\n" + Description));
     window_->show();
+    QAccessibleEvent alert(window_.get(), QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void PopupWindowKind::Close() {

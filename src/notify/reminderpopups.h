@@ -54,19 +54,20 @@ struct ListedEvent {
     std::function<void()> Open;
 };
 
-// The skinned window of a popup; a click anywhere on it is reported instead of starting a drag.
+// The skinned window of a popup; a click anywhere on it, or Escape, is reported instead of starting a drag.
 class PopupWindow final : public SkinnedWindow {
     Q_OBJECT
 
 public:
     PopupWindow();
 
-    std::function<void()> OnClick;
+    std::function<void()> OnDismiss;
     // Ends the popup's display time; owned by the window.
     QTimer Timer;
 
 protected:
     void FormMouseDown() override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The lead times a popup can be snoozed by; until its occurrence begins it can also be snoozed until the start.

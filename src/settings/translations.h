@@ -30,7 +30,8 @@ class SettingsStore;
     X(tbsEvent, "Event")                                                                                               \
     X(tbsEventAlarm, "Alarm")                                                                                          \
     X(lblAlarmDefault, "(calendar default)")                                                                           \
-    X(lblNoAlarm, "No reminders")
+    X(lblNoAlarm, "No reminders")                                                                                      \
+    X(memEventDescription, "Description")
 
 // The texts found by Translate: name (mostly the component name of the control it labels), built-in English value.
 #define PELLMARA_TRANSLATE_TEXTS(X)                                                                                    \
@@ -83,6 +84,15 @@ class SettingsStore;
     X(monday, "Monday")                                                                                                \
     X(tuesday, "Tuesday")                                                                                              \
     X(sunday, "Sunday")                                                                                                \
+    X(today, "today")                                                                                                  \
+    X(dayNoEvents, "no events")                                                                                        \
+    X(previousmonthButton, "Previous month")                                                                           \
+    X(nextmonthButton, "Next month")                                                                                   \
+    X(previousyearButton, "Previous year")                                                                             \
+    X(nextyearButton, "Next year")                                                                                     \
+    X(calendarWindowName, "Calendar")                                                                                  \
+    X(eventListName, "Events of the day")                                                                              \
+    X(listRowCalendar, "%s calendar")                                                                                  \
     X(event, "Event")                                                                                                  \
     X(listAllDay, "All day")                                                                                           \
     X(listContinues, "…")                                                                                              \
@@ -270,7 +280,8 @@ class SettingsStore;
     X(remindersMissed, "%s missed reminder", "%s missed reminders")                                                    \
     X(alarmMinutesBefore, "%s minute before the start", "%s minutes before the start")                                 \
     X(alarmMinutesAfter, "%s minute after the start", "%s minutes after the start")                                    \
-    X(calendarEveryMinutes, "every %s minute", "every %s minutes")
+    X(calendarEveryMinutes, "every %s minute", "every %s minutes")                                                     \
+    X(dayEvents, "%s event", "%s events")
 
 // A text with a number ("%s"), one form per CLDR plural category ("one", "few", "many", "other").
 struct PluralText {

@@ -5,7 +5,10 @@
 #include "platform/text.h"
 #include "settings/generaloptions.h"
 #include "settings/translations.h"
+#include "view/calendaraccessibility.h"
 #include "view/drawfont.h"
+#include "view/focusmark.h"
+#include "view/painteditemsaccessible.h"
 #include "view/taskbar.h"
 
 #include <QCloseEvent>
@@ -196,14 +199,18 @@ CalendarWindow::CalendarWindow(const Skin& skinManager, const GeneralOptions& op
     , gridArea_(std::make_unique<ClickArea>(this))
     , dayMenu_(std::make_unique<QMenu>()) {
     setObjectName("frmCalendar");
+    InstallCalendarAccessibility();
     FadeTimer.setInterval(kFadeInterval);
     grid_.OnRepaint = [this] { FormPaint(); };
 
-    eventListView_->setObjectName("EventListView");
-    gridArea_->setObjectName("GridArea");
-    // Tab goes between the days and the list; the skin's buttons are for the mouse (Page Up and Down do their job).
+    eventListView_->setObjectName(kListName);
+    gridArea_->setObjectName(kGridAreaName);
+    // Tab goes between the days and the list; the skin's buttons are for the mouse (Page Up and Down, with Ctrl for
+    // the year, do their job). Each shows the focus mark while it has the keyboard.
     gridArea_->setFocusPolicy(Qt::StrongFocus);
     eventListView_->setFocusPolicy(Qt::StrongFocus);
+    gridArea_->installEventFilter(this);
+    eventListView_->installEventFilter(this);
     gridArea_->OnClick = [this](QPoint position) { GridAreaClick(position); };
     gridArea_->OnDoubleClick = [this](QPoint position) { GridAreaDoubleClick(position); };
     gridArea_->OnMouseLeave = [this] { CloseHint(); };
@@ -215,6 +222,7 @@ CalendarWindow::CalendarWindow(const Skin& skinManager, const GeneralOptions& op
             dayMenu_->popup(globalPosition);
         }
     };
+    gridArea_->OnKeyboardMenu = [this] { ShowDayMenuAtSelection(); };
 
     dayMenu_->setObjectName("DayMenu");
     newEventItem_ = dayMenu_->addAction(QString());
@@ -315,6 +323,9 @@ void CalendarWindow::FormPaint() {
         if (!gridImage_.isNull()) {
             DrawMonthGrid(gridImage_, grid_, skin.Grid, Palette());
             painter.drawImage(skin.Grid.Left, skin.Grid.Top, gridImage_);
+            if (gridArea_->hasFocus()) {
+                DrawFocusMark(painter, SelectedCellBox());
+            }
         }
         eventListView_->Render();
         painter.drawImage(eventListView_->pos(), eventListView_->Buffer);
@@ -361,6 +372,7 @@ void CalendarWindow::ShowSelectedDay() {
     }
     grid_.RefreshTexts();
     FormPaint();
+    PaintedItemsAccessible::AnnounceCurrentItem(*gridArea_);
 }
 
 void CalendarWindow::GridAreaDoubleClick(QPoint position) {
@@ -377,6 +389,24 @@ void CalendarWindow::ShowDayMenu() {
     newEventItem_->setText(QString::fromStdString(localization_.Translate("MenuItem1")));
     // Only something that can make the event offers it.
     newEventItem_->setVisible(static_cast<bool>(OnNewEvent));
+}
+
+QRect CalendarWindow::SelectedCellBox() const {
+    const GridStyle& skin = skinManager_.Calendar.Grid;
+    const auto cell = grid_.CellOf(grid_.SelectedDate());
+    if (!cell) {
+        return {};
+    }
+    return {skin.Left + cell->column * skin.CellWidth, skin.Top + cell->row * skin.CellHeight, skin.CellWidth,
+            skin.CellHeight};
+}
+
+void CalendarWindow::ShowDayMenuAtSelection() {
+    ShowDayMenu();
+    if (newEventItem_->isVisible()) {
+        const QRect cell = SelectedCellBox();
+        dayMenu_->popup(mapToGlobal(cell.topLeft() + QPoint(cell.width() / 2, cell.height() / 2)));
+    }
 }
 
 void CalendarWindow::NewEventClick() {
@@ -411,6 +441,16 @@ void CalendarWindow::FillList(TDateTime date) {
         eventListView_->AddItem(ListRow{"", event.description, palette.ColorOf(event.calendarid).rgba(),
                                         event.calendarid, event.eventid, event.starttime, event.endtime,
                                         event.originalstart, SpanOn(event, cell->Date)});
+    }
+}
+
+void CalendarWindow::NameForScreenReaders() {
+    setAccessibleName(QString::fromStdString(localization_.Texts().calendarWindowName));
+    for (const auto& button : skinButtons_) {
+        // A skin's own action, without a text of its own, is read by its name.
+        const std::string action = button->objectName().toStdString();
+        const std::string name = localization_.Translate(action + "Button");
+        button->setAccessibleName(QString::fromStdString(name == action + "Button" ? action : name));
     }
 }
 
@@ -456,6 +496,7 @@ bool CalendarWindow::TrayClickHides() const {
 
 void CalendarWindow::FormShow() {
     hiddenOnDeactivateAt_ = 0;
+    NameForScreenReaders();
     gridArea_->setFocus();
     grid_.SetDate(DateOf(grid_.SelectedDate()));
     std::optional<QPoint> place;
@@ -541,10 +582,17 @@ void CalendarWindow::keyPressEvent(QKeyEvent* event) {
         SelectDay(selected + 7);
         break;
     case Qt::Key_PageUp:
-        SelectDay(IncMonth(selected, -1));
+        SelectDay(IncMonth(selected, event->modifiers().testFlag(Qt::ControlModifier) ? -12 : -1));
         break;
     case Qt::Key_PageDown:
-        SelectDay(IncMonth(selected, 1));
+        SelectDay(IncMonth(selected, event->modifiers().testFlag(Qt::ControlModifier) ? 12 : 1));
+        break;
+    case Qt::Key_F10:
+        if (!event->modifiers().testFlag(Qt::ShiftModifier)) {
+            SkinnedWindow::keyPressEvent(event);
+            return;
+        }
+        ShowDayMenuAtSelection();
         break;
     case Qt::Key_Home:
         SelectDay(EncodeDate(grid_.TodayYear(), grid_.TodayMonth(), grid_.TodayDay()));
@@ -566,18 +614,31 @@ void CalendarWindow::hideEvent(QHideEvent* event) {
     FadeTimer.stop();
 }
 
-// A button only tracks its picture; the window shows the change once the button has handled the mouse.
+// A button only tracks its picture, the days and the list only their focus (told to screen readers here); the window
+// shows the change once the control has handled the event.
 bool CalendarWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool focusable = watched == gridArea_.get() || watched == eventListView_.get();
+    bool repaint = false;
     switch (event->type()) {
+    case QEvent::FocusIn:
+        PaintedItemsAccessible::AnnounceCurrentItem(*static_cast<QWidget*>(watched));
+        repaint = true;
+        break;
+    case QEvent::FocusOut:
+        repaint = true;
+        break;
     case QEvent::Enter:
     case QEvent::Leave:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-        QMetaObject::invokeMethod(
-            this, [this] { FormPaint(); }, Qt::QueuedConnection);
+        repaint = !focusable;
         break;
     default:
         break;
+    }
+    if (repaint) {
+        QMetaObject::invokeMethod(
+            this, [this] { FormPaint(); }, Qt::QueuedConnection);
     }
     return SkinnedWindow::eventFilter(watched, event);
 }

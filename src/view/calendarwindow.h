@@ -44,6 +44,10 @@ constexpr int kMarkerDots = 3;
 
 class CalendarWindow : public SkinnedWindow {
 public:
+    // The object names of the days and of the list.
+    static constexpr const char* kGridAreaName = "GridArea";
+    static constexpr const char* kListName = "EventListView";
+
     // The skin, the options ("FirstDay", "Transparency"), the localization and the clock are borrowed and outlive
     // the window.
     CalendarWindow(const Skin& skinManager, const GeneralOptions& options, const Translations& localization,
@@ -63,7 +67,9 @@ public:
 
     const QImage& GridImage() const { return gridImage_; }
     EventListView& ListView() { return *eventListView_; }
+    const EventListView& ListView() const { return *eventListView_; }
     ClickArea& GridArea() { return *gridArea_; }
+    const Translations& Localization() const { return localization_; }
     QMenu& DayMenu() { return *dayMenu_; }
     // The open hint, or nullptr.
     HintWindow* Hint() const { return hintWindow_.get(); }
@@ -96,6 +102,8 @@ public:
     void GridAreaClick(QPoint position);
     void GridAreaDoubleClick(QPoint position);
     void ShowDayMenu();
+    // The day menu from the keyboard (the menu key, Shift+F10), over the selected day.
+    void ShowDayMenuAtSelection();
     void NewEventClick();
 
 protected:
@@ -120,7 +128,11 @@ private:
     void EndMove();
     void CloseHint();
     void DrawTexts(QPainter& painter) const;
+    // The selected day's cell in the window; empty when the day is not in the grid.
+    QRect SelectedCellBox() const;
     void ReportNewEvent();
+    // The window's and the skin buttons' names for screen readers, in the current language.
+    void NameForScreenReaders();
     CalendarPalette Palette() const;
 
     const Skin& skinManager_;

@@ -32,6 +32,12 @@ void ClickArea::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ClickArea::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (OnKeyboardMenu) {
+            OnKeyboardMenu();
+        }
+        return;
+    }
     if (OnContextMenu) {
         OnContextMenu(event->pos(), event->globalPos());
     }

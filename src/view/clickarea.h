@@ -1,6 +1,6 @@
 #pragma once
-// An invisible area of a self-drawn window that reports clicks, double clicks, the context menu and the mouse
-// leaving it, with positions relative to its own top-left corner.
+// An invisible area of a self-drawn window that reports clicks, double clicks, the context menu (from the mouse or
+// the keyboard) and the mouse leaving it, with positions relative to its own top-left corner.
 
 #include <QPoint>
 #include <QWidget>
@@ -15,6 +15,8 @@ public:
     std::function<void(QPoint position)> OnClick;
     std::function<void(QPoint position)> OnDoubleClick;
     std::function<void(QPoint position, QPoint globalPosition)> OnContextMenu;
+    // The menu key asked for the menu of what the area shows as focused; it has no position of its own.
+    std::function<void()> OnKeyboardMenu;
     std::function<void()> OnMouseLeave;
 
 protected:

@@ -2,6 +2,8 @@
 
 #include "platform/formatsettings.h"
 #include "view/drawfont.h"
+#include "view/focusmark.h"
+#include "view/painteditemsaccessible.h"
 #include "view/translucentwindow.h"
 
 #include <QFontMetrics>
@@ -76,6 +78,7 @@ void EventListView::SetFocusedRow(int row) {
     if (OnSelectionChange) {
         OnSelectionChange(row);
     }
+    PaintedItemsAccessible::AnnounceCurrentItem(*this);
 }
 
 void EventListView::ScrollBy(int pixels) {
@@ -88,6 +91,10 @@ void EventListView::ScrollBy(int pixels) {
     if (OnScroll) {
         OnScroll();
     }
+}
+
+QRect EventListView::RowRect(int row) const {
+    return {0, row * RowHeight() + offsetY_, width(), RowHeight()};
 }
 
 int EventListView::RowAt(int y) const {
@@ -205,6 +212,13 @@ void EventListView::Render() {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(item.Color));
         painter.drawEllipse(QPoint(kDotCentreX, top + h / 2), kDotRadius, kDotRadius);
+        if (i == focusedRow_ && hasFocus()) {
+            DrawFocusMark(painter, QRect(0, top, width(), h));
+        }
+    }
+    // With the keyboard on the list but no row yet (or none at all), the list as a whole is marked.
+    if (hasFocus() && (focusedRow_ < 0 || focusedRow_ >= RowCount())) {
+        DrawFocusMark(painter, Buffer.rect());
     }
 }
 

@@ -77,6 +77,8 @@ public:
     void ScrollBy(int pixels);
     // The row at a point of the control; -1 below the last row.
     int RowAt(int y) const;
+    // The row's box in the control, where it is scrolled to (outside the control when scrolled away).
+    QRect RowRect(int row) const;
     // The paragraph of EmptyTexts at a point of the control; -1 for none.
     int EmptyTextAt(QPoint point) const;
 

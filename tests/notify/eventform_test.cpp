@@ -5,6 +5,8 @@
 #include "notify/url_recorder.h"
 #include "settings/settings_fixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace pellmara {
@@ -273,6 +276,43 @@ TEST_F(EventFormTest, EscapeClosesTheWindowAndNothingLooksEditable) {
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window->isVisible());
+}
+
+// Every field of the details window reads with its label; a time box, whose name is its time, is described so.
+TEST_F(EventFormTest, EveryFieldIsLabelled) {
+    const auto window = Open(kTeamMeeting);
+    window->show();
+    const std::vector<std::tuple<const char*, QAccessible::Text, std::string>> fields = {
+        {"edEventSummary", QAccessible::Name, "Summary:"},
+        {"edEventLocation", QAccessible::Name, "Location:"},
+        {"edEventStart", QAccessible::Name, "Start time"},
+        {"cbStartTime", QAccessible::Description, "Start time"},
+        {"edEventEnd", QAccessible::Name, "End time"},
+        {"cbEndTime", QAccessible::Description, "End time"},
+        {"memEventDescription", QAccessible::Name, "Description"}};
+    for (const auto& [field, text, label] : fields) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(Find<QWidget>(*window, field));
+        ASSERT_NE(control, nullptr) << field;
+        EXPECT_EQ(control->text(text).trimmed().toStdString(), label) << field;
+    }
+}
+
+// Ctrl+Tab turns the pages forward and Ctrl+Shift+Tab back, round at either end, with the focus on Close.
+TEST_F(EventFormTest, CtrlTabTurnsThePagesFromWhereverTheFocusIs) {
+    const auto window = Open(kTeamMeeting);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, Find<QPushButton>(*window, "btnCancel"));
+    QTabWidget* pages = Find<QTabWidget>(*window, "pgcEvent");
+    const std::vector<std::pair<Qt::KeyboardModifiers, int>> steps = {
+        {Qt::ControlModifier, 1}, {Qt::ControlModifier, 0}, {Qt::ControlModifier | Qt::ShiftModifier, 1}};
+    for (const auto& [modifiers, page] : steps) {
+        QTest::keyClick(focus, modifiers.testFlag(Qt::ShiftModifier) ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+        EXPECT_EQ(pages->currentIndex(), page);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AlarmPageTest,

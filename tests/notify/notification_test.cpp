@@ -4,6 +4,8 @@
 #include "notify/reminderpopups.h"
 #include "settings/settings_fixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
@@ -286,6 +288,50 @@ TEST_F(NotificationTest, TheSnoozeButtonOpensItsMenuUnderIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup.SnoozeMenu().isVisible(); }, 5000));
     EXPECT_EQ(popup.SnoozeMenu().pos(), place + popup.SnoozeButton().geometry().bottomLeft());
     popup.SnoozeMenu().hide();
+}
+
+// Switched to, a popup takes Tab round Snooze, Open and Close, Enter presses the focused one and Escape closes it.
+TEST_F(NotificationTest, TheKeyboardReachesEveryButtonAndEscapeCloses) {
+    std::vector<std::string> dismissed;
+    manager_.OnDismissReminder = [&](const std::string& id) { dismissed.push_back(id); };
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})",
+                              ReminderPopups::kProgramDisplayTime, "r1"));
+    PopupWindowKind& popup = *manager_.Popups()[0];
+    popup.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&popup.Window()));
+    std::vector<QWidget*> order;
+    for (int step = 0; step < 4; ++step) {
+        order.push_back(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{&popup.SnoozeButton(), &popup.OpenButton(), &popup.CloseButton(),
+                                            &popup.SnoozeButton()}));
+    QTest::keyClick(&popup.SnoozeButton(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.SnoozeMenu().isVisible(); }, 5000)) << "Enter pressed Snooze";
+    popup.SnoozeMenu().hide();
+    EXPECT_TRUE(popup.Window().isVisible());
+    QTest::keyClick(&popup.SnoozeButton(), Qt::Key_Escape);
+    EXPECT_FALSE(popup.Window().isVisible());
+    EXPECT_EQ(dismissed, std::vector<std::string>{"r1"});
+}
+
+// To a screen reader a popup is an alert named by the event's title, described by its time and description, holding
+// its three buttons by name.
+TEST_F(NotificationTest, APopupIsAnAlertWithItsTitleTimeAndButtons) {
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0),
+                              R"({"summary": "Team meeting", "description": "Room 4.12"})"));
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(&manager_.Popups()[0]->Window());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name).toStdString(), "Team meeting");
+    EXPECT_EQ(alert->text(QAccessible::Description).toStdString(), "14 January 2020 10:00 AM\nRoom 4.12");
+    std::vector<std::string> buttons;
+    for (int i = 0; i < alert->childCount(); ++i) {
+        if (alert->child(i)->role() == QAccessible::Button) {
+            buttons.push_back(alert->child(i)->text(QAccessible::Name).toStdString());
+        }
+    }
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Close", "Open", "Snooze"}));
 }
 
 TEST_F(NotificationTest, SnoozingUntilTheStartBringsThePopupBackAtTheStart) {

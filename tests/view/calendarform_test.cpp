@@ -4,7 +4,9 @@
 #include "view/calendarwindow.h"
 #include "view/taskbar.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -255,6 +257,185 @@ TEST(OpaqueRegion, HoldsEveryPixelWithAnyAlpha) {
     EXPECT_TRUE(OpaqueRegion(picture).isEmpty());
 }
 
+// The control with the keyboard carries the focus mark: the selected day's cell, then the list; none while the
+// window is not active.
+TEST_F(CalendarFormTest, TheFocusMarkFollowsTheKeyboard) {
+    form_.Grid().SetSelectedDate(EncodeDate(2024, 5, 20)); // column 0, row 3
+    form_.show();
+    form_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    const QPoint cellCorner(GridSkin().Left, GridSkin().Top + 3 * GridSkin().CellHeight);
+    const QPoint listCorner = form_.ListView().pos();
+    const auto marked = [&](QPoint corner) {
+        QApplication::processEvents(); // the window repaints after the control has the focus
+        return qGray(form_.Buffer.pixel(corner)) < 40 && qAlpha(form_.Buffer.pixel(corner)) > 200 &&
+               qGray(form_.Buffer.pixel(corner + QPoint(1, 1))) > 200;
+    };
+    ASSERT_EQ(QApplication::focusWidget(), &form_.GridArea());
+    EXPECT_TRUE(marked(cellCorner));
+    EXPECT_FALSE(marked(listCorner));
+    QTest::keyClick(&form_.GridArea(), Qt::Key_Tab);
+    EXPECT_FALSE(marked(cellCorner));
+    EXPECT_TRUE(marked(listCorner)) << "an empty list is marked as a whole";
+    form_.HideOnDeactivate = false;
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(marked(listCorner));
+    form_.hide();
+}
+
+// The menu key and Shift+F10 open the day menu over the selected day.
+TEST_F(CalendarFormTest, TheKeyboardOpensTheDayMenuOverTheSelectedDay) {
+    std::vector<TDateTime> asked;
+    form_.OnNewEvent = [&](std::uint16_t year, std::uint16_t month, std::uint8_t day) {
+        asked.push_back(EncodeDate(year, month, day));
+    };
+    form_.show();
+    form_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    QTest::keyClick(&form_.GridArea(), Qt::Key_Down);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QApplication::sendEvent(&form_.GridArea(), &menuKey);
+    ASSERT_TRUE(form_.DayMenu().isVisible());
+    const QPoint cellCentre = form_.mapToGlobal(QPoint(GridSkin().Left, GridSkin().Top) + CellCentre(2, 3));
+    EXPECT_EQ(form_.DayMenu().pos(), cellCentre) << "not where the pointer happens to be";
+    form_.DayMenu().hide();
+    QTest::keyClick(&form_.GridArea(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(form_.DayMenu().isVisible());
+    form_.DayMenu().actions().front()->trigger();
+    form_.DayMenu().hide();
+    EXPECT_EQ(asked, std::vector<TDateTime>{EncodeDate(2024, 5, 22)});
+    form_.hide();
+}
+
+// What a screen reader reads, through Qt's accessibility interfaces as the platform bridge asks them.
+class CalendarAccessibilityTest : public CalendarFormTest {
+protected:
+    static QAccessibleInterface* Of(QWidget& widget) { return QAccessible::queryAccessibleInterface(&widget); }
+    static std::string Name(const QAccessibleInterface* item) {
+        return item != nullptr ? item->text(QAccessible::Name).toStdString() : "(none)";
+    }
+    void UseLanguage(const std::string& code) {
+        const std::string file = "locale_" + code + ".json";
+        Home().Write("data/locale/" + file, ReadFile(fs::path(PELLMARA_SEED_LOCALE_DIR) / file));
+        localization_.SetLanguage(code);
+    }
+    void AddEvents(TDateTime day, int count) {
+        for (int i = 0; i < count; ++i) {
+            form_.Grid().AddEvent(Event(std::to_string(day) + "-" + std::to_string(i), day, 0.375, 0.4375));
+        }
+    }
+};
+
+struct DayNameRow {
+    const char* name;
+    std::string language;
+    int events; // on Thursday 16 May 2024, the day after today
+    std::string today;
+    std::string nextDay;
+};
+
+class DayNameTest : public CalendarAccessibilityTest, public ::testing::WithParamInterface<DayNameRow> {};
+
+TEST_P(DayNameTest, TheGridIsATableOfDaysNamedByDateTodayAndEvents) {
+    const DayNameRow& row = GetParam();
+    UseLanguage(row.language);
+    AddEvents(EncodeDate(2024, 5, 16), row.events);
+    form_.FormPaint();
+    QAccessibleInterface* grid = Of(form_.GridArea());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->role(), QAccessible::Table);
+    QAccessibleTableInterface* table = grid->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 6);
+    EXPECT_EQ(table->columnCount(), 7);
+    ASSERT_EQ(grid->childCount(), 42);
+    // Monday first: 15 May is the third day of the third row, index 16.
+    QAccessibleInterface* today = table->cellAt(2, 2);
+    ASSERT_EQ(today, grid->child(16));
+    EXPECT_EQ(today->role(), QAccessible::Cell);
+    EXPECT_EQ(Name(today), row.today);
+    EXPECT_EQ(Name(grid->child(17)), row.nextDay);
+    EXPECT_TRUE(today->state().selected);
+    EXPECT_FALSE(grid->child(17)->state().selected);
+    EXPECT_EQ(today->tableCellInterface()->rowIndex(), 2);
+    EXPECT_EQ(today->tableCellInterface()->columnIndex(), 2);
+    EXPECT_EQ(grid->indexOfChild(grid->child(17)), 17);
+    EXPECT_EQ(today->rect().size(), QSize(GridSkin().CellWidth, GridSkin().CellHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DayNameTest,
+    ::testing::Values(DayNameRow{"English", "en-us", 3, "Wednesday, 15 May 2024, today, no events",
+                                 "Thursday, 16 May 2024, 3 events"},
+                      DayNameRow{"EnglishOne", "en-us", 1, "Wednesday, 15 May 2024, today, no events",
+                                 "Thursday, 16 May 2024, 1 event"},
+                      DayNameRow{"RussianFew", "ru-ru", 2, "среда, 15 мая 2024, сегодня, нет событий",
+                                 "четверг, 16 мая 2024, 2 события"},
+                      DayNameRow{"RussianMany", "ru-ru", 5, "среда, 15 мая 2024, сегодня, нет событий",
+                                 "четверг, 16 мая 2024, 5 событий"},
+                      DayNameRow{"RussianOne", "ru-ru", 21, "среда, 15 мая 2024, сегодня, нет событий",
+                                 "четверг, 16 мая 2024, 21 событие"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The table is named by the month it shows; the keyboard moving the selection moves the focused cell; the selected
+// day stays selected but not focused while the days lack the keyboard.
+TEST_F(CalendarAccessibilityTest, TheSelectionMovesTheFocusedCell) {
+    form_.show();
+    form_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    QAccessibleInterface* grid = Of(form_.GridArea());
+    EXPECT_EQ(Name(grid), "May 2024");
+    EXPECT_EQ(Name(grid->focusChild()), "Wednesday, 15 May 2024, today, no events");
+    QTest::keyClick(&form_.GridArea(), Qt::Key_Right);
+    EXPECT_EQ(Name(grid->focusChild()), "Thursday, 16 May 2024, no events");
+    EXPECT_TRUE(grid->child(17)->state().focused);
+    EXPECT_FALSE(grid->child(16)->state().focused);
+    QTest::keyClick(&form_.GridArea(), Qt::Key_PageDown);
+    EXPECT_EQ(Name(grid), "June 2024");
+    QTest::keyClick(&form_.GridArea(), Qt::Key_Tab);
+    const QAccessibleInterface* selected = grid->tableInterface()->selectedCells().value(0);
+    EXPECT_EQ(Name(selected), "Sunday, 16 June 2024, no events");
+    EXPECT_TRUE(selected->state().selected);
+    EXPECT_FALSE(selected->state().focused) << "the list has the keyboard";
+    form_.hide();
+}
+
+// The list's rows read their times, title and calendar; the row the keyboard is on is selected and focused.
+TEST_F(CalendarAccessibilityTest, TheListRowsReadTimesTitleAndCalendar) {
+    form_.Grid().CalendarNames = {{"work", "Work"}};
+    const TDateTime day = EncodeDate(2024, 5, 14);
+    form_.Grid().AddEvent(Event("a", day, EncodeTime(9, 30, 0), EncodeTime(10, 0, 0)));
+    Occurrence holiday = Event("b", day, 0, 0);
+    holiday.calendarid = "home";
+    holiday.description = "Holiday";
+    holiday.allday = true;
+    form_.Grid().AddEvent(holiday);
+    Occurrence lunch = Event("c", day, EncodeTime(13, 0, 0), EncodeTime(14, 0, 0));
+    lunch.calendarid = "gone";
+    lunch.description = "Lunch";
+    form_.Grid().AddEvent(lunch);
+    form_.GridAreaClick(CellCentre(1, 2));
+    QAccessibleInterface* list = Of(form_.ListView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(Name(list), "Events of the day");
+    ASSERT_EQ(list->childCount(), 3);
+    EXPECT_EQ(list->child(0)->role(), QAccessible::ListItem);
+    EXPECT_EQ(Name(list->child(0)), "All day Holiday") << "a calendar without a name in the settings goes unnamed";
+    EXPECT_EQ(Name(list->child(1)), "09:30–10:00 About a, Work calendar");
+    EXPECT_EQ(Name(list->child(2)), "13:00–14:00 Lunch");
+    form_.ListView().SetFocusedRow(1);
+    EXPECT_TRUE(list->child(1)->state().selected);
+    EXPECT_FALSE(list->child(0)->state().selected);
+
+    form_.GridAreaClick(CellCentre(2, 2));
+    EXPECT_EQ(list->childCount(), 0);
+    EXPECT_EQ(list->text(QAccessible::Description).toStdString(), "No events");
+}
+
 TEST_F(CalendarFormTest, NewEventIsAskedForAnEmptyDayAndForTheDayRightClicked) {
     form_.GridArea().OnContextMenu(CellCentre(4, 1), QPoint(0, 0));
     QAction* newEvent = form_.DayMenu().findChild<QAction*>("newEventItem");
@@ -354,23 +535,36 @@ TEST_F(CalendarFormTest, ASecondTrayClickHidesWhetherOrNotItTookTheActivationFir
 TEST_F(CalendarFormTest, KeyboardMovesTheSelectionAndTheMonth) {
     form_.Grid().AddEvent(Event("a", EncodeDate(2024, 5, 16), 0.375, 0.4375));
     form_.show();
-    const std::vector<std::pair<Qt::Key, TDateTime>> steps = {
-        {Qt::Key_Right, EncodeDate(2024, 5, 16)},    {Qt::Key_Down, EncodeDate(2024, 5, 23)},
-        {Qt::Key_Down, EncodeDate(2024, 5, 30)},     {Qt::Key_Down, EncodeDate(2024, 6, 6)},
-        {Qt::Key_Up, EncodeDate(2024, 5, 30)},       {Qt::Key_Left, EncodeDate(2024, 5, 29)},
-        {Qt::Key_PageDown, EncodeDate(2024, 6, 29)}, {Qt::Key_PageUp, EncodeDate(2024, 5, 29)},
-        {Qt::Key_PageUp, EncodeDate(2024, 4, 29)},   {Qt::Key_Home, EncodeDate(2024, 5, 15)},
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        TDateTime expected;
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_Right, {}, EncodeDate(2024, 5, 16)},
+        {Qt::Key_Down, {}, EncodeDate(2024, 5, 23)},
+        {Qt::Key_Down, {}, EncodeDate(2024, 5, 30)},
+        {Qt::Key_Down, {}, EncodeDate(2024, 6, 6)},
+        {Qt::Key_Up, {}, EncodeDate(2024, 5, 30)},
+        {Qt::Key_Left, {}, EncodeDate(2024, 5, 29)},
+        {Qt::Key_PageDown, {}, EncodeDate(2024, 6, 29)},
+        {Qt::Key_PageUp, {}, EncodeDate(2024, 5, 29)},
+        {Qt::Key_PageUp, {}, EncodeDate(2024, 4, 29)},
+        {Qt::Key_Home, {}, EncodeDate(2024, 5, 15)},
+        {Qt::Key_PageDown, Qt::ControlModifier, EncodeDate(2025, 5, 15)},
+        {Qt::Key_PageUp, Qt::ControlModifier, EncodeDate(2024, 5, 15)},
     };
     std::vector<int> reportedMonths;
     form_.Grid().OnChangeSelectedDate = [&](std::uint16_t, std::uint16_t month, std::uint8_t) {
         reportedMonths.push_back(month);
     };
-    for (const auto& [key, expected] : steps) {
-        QTest::keyClick(&form_, key);
+    for (const auto& [key, modifiers, expected] : steps) {
+        QTest::keyClick(&form_, key, modifiers);
         EXPECT_EQ(form_.Grid().SelectedDate(), expected) << QTest::toString(key);
         EXPECT_EQ(form_.Grid().ShownMonth(), DecodeDate(expected).month) << QTest::toString(key);
+        EXPECT_EQ(form_.Grid().ShownYear(), DecodeDate(expected).year) << QTest::toString(key);
     }
-    EXPECT_EQ(reportedMonths, (std::vector<int>{6, 5, 6, 5, 4, 5})) << "each new month asks for its events";
+    EXPECT_EQ(reportedMonths, (std::vector<int>{6, 5, 6, 5, 4, 5, 5, 5})) << "each new month asks for its events";
     form_.hide();
 }
 

@@ -2,9 +2,11 @@
 
 #include "settings/ui/uitext.h"
 
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -128,7 +130,6 @@ void AddCalendarWizard::StartAdding() {
     page_ = -1;
     TranslateForm();
     SetPage(kKindPage);
-    btnCancel_->setFocus();
 }
 
 void AddCalendarWizard::StartRenewing(CalendarEntry& entry) {
@@ -157,7 +158,8 @@ void AddCalendarWizard::SetPage(int page) {
         return;
     }
     page_ = page;
-    kindPage_.reset(); // leaving or re-entering a kind's page starts it afresh
+    focusedStep_ = nullptr; // every page puts the focus on its first step
+    kindPage_.reset();      // leaving or re-entering a kind's page starts it afresh
     if (page_ == kCalendarPage && renewing_ != nullptr) {
         kindPage_ = pages_.Find(renewing_->type)->makeRenewPage(localization_, *renewing_, kindPageSheet_);
     } else if (page_ == kCalendarPage) {
@@ -171,6 +173,21 @@ void AddCalendarWizard::SetPage(int page) {
     }
     sheets_->setCurrentIndex(page_);
     UpdateButtons();
+    // A page whose first step is no button yet (an address to type) starts with the keyboard on its first control.
+    if (kindPage_ != nullptr && focusedStep_ == nullptr) {
+        FocusFirstControl();
+    }
+}
+
+void AddCalendarWizard::FocusFirstControl() {
+    for (QWidget* widget = kindPage_->nextInFocusChain(); widget != kindPage_.get();
+         widget = widget->nextInFocusChain()) {
+        if (kindPage_->isAncestorOf(widget) && widget->isEnabled() && widget->isVisibleTo(this) &&
+            (widget->focusPolicy() & Qt::TabFocus) != 0) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void AddCalendarWizard::UpdateButtons() {
@@ -180,7 +197,44 @@ void AddCalendarWizard::UpdateButtons() {
     btnNext_->setVisible(!calendarPage);
     btnReady_->setVisible(calendarPage);
     btnReady_->setEnabled(kindPage_ != nullptr && kindPage_->CanFinish());
-    btnReady_->setDefault(btnReady_->isEnabled());
+
+    QPushButton* next = NextStep();
+    if (next != defaultButton_) {
+        if (defaultButton_ != nullptr) {
+            defaultButton_->setDefault(false);
+        }
+        if (next != nullptr) {
+            next->setDefault(true);
+        }
+        defaultButton_ = next;
+    }
+    // Only a step that has just become the next one takes the focus: ticking again after unticking all stays put.
+    if (next != nullptr && next->isEnabled() && next != focusedStep_) {
+        focusedStep_ = next;
+        if (!UserIsEditing()) {
+            next->setFocus();
+        }
+    }
+}
+
+QPushButton* AddCalendarWizard::NextStep() const {
+    if (page_ == kKindPage) {
+        return btnNext_;
+    }
+    if (kindPage_ == nullptr) {
+        return nullptr;
+    }
+    if (QPushButton* step = kindPage_->StepButton()) {
+        return step;
+    }
+    return btnReady_->isEnabled() ? btnReady_ : nullptr;
+}
+
+bool AddCalendarWizard::UserIsEditing() const {
+    const QWidget* focus = focusWidget();
+    return focus != nullptr && kindPageSheet_->isAncestorOf(focus) &&
+           (qobject_cast<const QLineEdit*>(focus) != nullptr ||
+            qobject_cast<const QAbstractItemView*>(focus) != nullptr);
 }
 
 const CalendarEntry* AddCalendarWizard::FindConfigured(const std::vector<CalendarEntry>& entries) const {

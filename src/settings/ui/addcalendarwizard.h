@@ -6,6 +6,7 @@
 #include "settings/ui/calendarpages.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,12 @@ private:
     // The first ticked calendar already in the list (see IsSameCalendar), if any.
     const CalendarEntry* FindConfigured(const std::vector<CalendarEntry>& entries) const;
     void UpdateButtons();
+    // The button of the user's next step: Next on the kind page, then the page's own step, then Ready once the page
+    // can finish; nullptr while none is (a step runs, nothing is ticked).
+    QPushButton* NextStep() const;
+    // The user is typing in a box or ticking a list of the kind's page, which a new step must not take the focus from.
+    bool UserIsEditing() const;
+    void FocusFirstControl();
 
     // The kind the user chose; nullptr when none can be chosen.
     const CalendarPages::Kind* ChosenKind() const;
@@ -58,6 +65,9 @@ private:
     CalendarEntry* renewing_ = nullptr;
     int page_ = -1;
     std::unique_ptr<CalendarPage> kindPage_;
+    // The next step's button: the dialog's default, and where the focus went when it became the next step.
+    QPointer<QPushButton> defaultButton_;
+    QPointer<QPushButton> focusedStep_;
 
     QStackedWidget* sheets_;
     QWidget* kindPageSheet_;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class QPushButton;
+
 namespace pellmara {
 
 class Translations;
@@ -28,6 +30,9 @@ public:
     virtual void RenewEntry(CalendarEntry& entry) const;
     // A message under the page's controls; errors are marked as such.
     virtual void ShowMessage(const std::string& text, bool error) = 0;
+    // The button of the step the user takes next on the page (signing in, checking an address) while that step is
+    // to be taken; nullptr once the wizard's Ready is next, or while a step runs.
+    virtual QPushButton* StepButton() const { return nullptr; }
 
     // What CanFinish answers may have changed.
     std::function<void()> OnChanged;

@@ -12,6 +12,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -300,6 +301,20 @@ void SettingsDialog::TranslateForm() {
     for (int row = 0; row < vtSettings_->count(); ++row) {
         vtSettings_->item(row)->setText(UiText(localization_, kPages[row].name));
     }
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    const bool next = event->matches(QKeySequence::NextChild);
+    if (!next && !event->matches(QKeySequence::PreviousChild)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    const int count = vtSettings_->count();
+    int row = vtSettings_->currentRow();
+    do { // the pages not reachable in this build are passed over
+        row = (row + (next ? 1 : count - 1)) % count;
+    } while (vtSettings_->item(row)->isHidden());
+    vtSettings_->setCurrentRow(row);
 }
 
 void SettingsDialog::ShowCalendars() {

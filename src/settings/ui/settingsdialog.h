@@ -61,6 +61,10 @@ public:
     // Escape and the close box cancel.
     void reject() override;
 
+protected:
+    // Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous page wherever the focus is.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void BuildControls();
     QWidget* BuildGeneralPage();

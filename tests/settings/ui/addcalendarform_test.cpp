@@ -5,12 +5,14 @@
 #include "settings/ui/addcalendarwizard.h"
 #include "settings/ui/settings_ui_fixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -32,6 +34,16 @@ protected:
         wizard_ = std::make_unique<AddCalendarWizard>(Localization(), Pages(withBuildClient), calendars_);
         wizard_->StartAdding();
         wizard_->show();
+    }
+    // The key goes where the keyboard is, as the user's does.
+    static void Press(Qt::Key key) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    // The next step has the focus and is the button Enter presses.
+    static void ExpectStep(QPushButton& button) {
+        EXPECT_EQ(QApplication::focusWidget(), &button) << button.objectName().toStdString() << " has no focus";
+        EXPECT_TRUE(button.isDefault()) << button.objectName().toStdString() << " is not the default";
     }
     AddCalendarWizard& Wizard() { return *wizard_; }
     GoogleCalendarPage* GooglePage() { return dynamic_cast<GoogleCalendarPage*>(wizard_->KindPage()); }
@@ -172,6 +184,25 @@ const IcsSourceRow kIcsSources[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, IcsSourceTest, ::testing::ValuesIn(kIcsSources),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Typing the address and Enter checks it; once checked, Enter adds it, the keyboard staying in the box all along.
+TEST_F(AddICalendarTest, EnterChecksTheTypedAddressThenAddsIt) {
+    OpenICalendarPage();
+    wizard_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard_.get()));
+    auto& source = Page<QLineEdit>("edSource");
+    source.setFocus();
+    QTest::keyClicks(&source, "webcal://example.org/team.ics");
+    EXPECT_TRUE(Page<QPushButton>("btnCheck").isDefault());
+    QTest::keyClick(&source, Qt::Key_Return);
+    ASSERT_EQ(checks_.sources, std::vector<std::string>{"webcal://example.org/team.ics"});
+    checks_.answers[0]({IcsCheck::Fault::None, 42, "Team", "example.org", "", ""});
+    EXPECT_TRUE(Page<QPushButton>("btnReady").isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), &source) << "a step coming in does not take the box from the user";
+    QTest::keyClick(&source, Qt::Key_Return);
+    EXPECT_EQ(calendars_.size(), 1u);
+    EXPECT_FALSE(wizard_->isVisible());
+}
+
 TEST_F(AddICalendarTest, AFailedCheckTellsWhyAndAChosenFileIsCheckedAtOnce) {
     OpenICalendarPage();
     Page<QPushButton>("btnChooseFile").click();
@@ -221,6 +252,39 @@ TEST_F(AddCalendarTest, ReadyOnlyWithASignInAndATickedCalendar) {
     Click("btnNext");
     EXPECT_FALSE(Enabled("btnReady")) << "the Google page starts afresh";
     EXPECT_EQ(CalendarList().count(), 0);
+}
+
+// From the keyboard alone: Next, "Sign in with Google…", then Ready, each in turn with the focus and the default, so
+// Enter and Space go on; nothing throws the work away.
+TEST_F(AddCalendarTest, TheKeyboardGoesFromStepToStep) {
+    Open();
+    Wizard().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Wizard()));
+    ExpectStep(Control<QPushButton>("btnNext"));
+    QTest::keyClick(&Control<QRadioButton>("googleCalendar"), Qt::Key_Return);
+    ASSERT_EQ(Wizard().Page(), 1) << "Enter on a kind goes on";
+    ExpectStep(Control<QPushButton>("btnOpenURL"));
+
+    Press(Qt::Key_Space);
+    ASSERT_EQ(SignIns().Count(), 1u);
+    EXPECT_FALSE(Control<QPushButton>("btnOpenURL").isDefault()) << "nothing to press while the browser is asked";
+    Press(Qt::Key_Space);
+    EXPECT_TRUE(GooglePage()->IsBusy()) << "Space did not cancel the sign-in";
+    EXPECT_TRUE(Wizard().isVisible());
+
+    SignIns().Last().Done(SignedIn("me@x", kAccountCalendars));
+    ExpectStep(Control<QPushButton>("btnReady"));
+    // Ticking in the list keeps the keyboard there.
+    CalendarList().setFocus();
+    Tick(0, false);
+    EXPECT_FALSE(Control<QPushButton>("btnReady").isDefault());
+    Tick(1, true);
+    EXPECT_EQ(QApplication::focusWidget(), &CalendarList());
+    EXPECT_TRUE(Control<QPushButton>("btnReady").isDefault());
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(Wizard().isVisible());
+    ASSERT_EQ(calendars_.size(), 1u);
+    EXPECT_EQ(calendars_[0]->calendarid, "family@group");
 }
 
 TEST_F(AddCalendarTest, EveryTickedCalendarBecomesAnEntry) {

@@ -5,6 +5,7 @@
 #include "settings/ui/settings_ui_fixture.h"
 #include "settings/ui/settingsdialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
@@ -384,6 +386,28 @@ TEST_F(SettingsFormTest, OnlyHiddenSkinsRowAndPagesFollowTheList) {
     EXPECT_EQ(pages.item(1)->text().toStdString(), "Calendars");
     pages.setCurrentRow(1);
     EXPECT_EQ(Control<QStackedWidget>("optionPages").currentWidget()->objectName().toStdString(), "tbsCalendars");
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages from inside one, passing the hidden Skins page; Enter is OK.
+TEST_F(SettingsFormTest, CtrlTabTurnsTheReachablePagesAndEnterIsOk) {
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+    Control<QCheckBox>("chbStartWithOS").setFocus();
+    const auto page = [&] {
+        return Control<QStackedWidget>("optionPages").currentWidget()->objectName().toStdString();
+    };
+    const std::vector<std::pair<Qt::Key, const char*>> steps = {
+        {Qt::Key_Tab, "tbsCalendars"}, {Qt::Key_Tab, "tbsCommon"}, {Qt::Key_Backtab, "tbsCalendars"}};
+    for (const auto& [key, expected] : steps) {
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Backtab ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_EQ(page(), expected);
+    }
+    Control<QSlider>("opacitySlider").setValue(80);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_EQ(Settings().Common().Opacity(), 80);
 }
 
 TEST_F(SettingsFormTest, CalendarNeedingSignInIsMarkedAndSignsInAgainInPlace) {

@@ -111,9 +111,9 @@ void CalDavCalendarPage::BuildControls() {
     calendarList_ = new CalendarChoiceList("lblCalDavCalendars", this);
     layout->addWidget(calendarList_, 1);
 
+    // Enter in a box presses the wizard's default button: Find calendars until they are found, then Ready.
     for (QLineEdit* edit : {edServer_, edUser_, edPassword_}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
-        connect(edit, &QLineEdit::returnPressed, this, [this] { StartFinding(); });
     }
     connect(btnFindCalendars_, &QPushButton::clicked, this, [this] { StartFinding(); });
     calendarList_->OnTicksChanged = [this] { UpdateControls(); };
@@ -141,6 +141,10 @@ bool CalDavCalendarPage::CanFinish() const {
         return false;
     }
     return !renewingUrl_.empty() || calendarList_->AnyTicked();
+}
+
+QPushButton* CalDavCalendarPage::StepButton() const {
+    return finding_ || (found_ && Typed() == found_) ? nullptr : btnFindCalendars_;
 }
 
 std::vector<CalendarEntry> CalDavCalendarPage::NewEntries() const {

@@ -37,6 +37,8 @@ public:
     void TranslateForm();
     // The calendars were found with the address, user and password as they stand, and (when adding) one is ticked.
     bool CanFinish() const override;
+    // Find calendars, until the server and account in the boxes have been asked.
+    QPushButton* StepButton() const override;
     // One entry per ticked calendar, in list order: a fresh id, the collection's address, the user name and password,
     // the display name (the server's name when left empty), 15 minutes.
     std::vector<CalendarEntry> NewEntries() const override;

@@ -398,6 +398,10 @@ void GoogleCalendarPage::RenewEntry(CalendarEntry& entry) const {
     entry.signinneeded = false;
 }
 
+QPushButton* GoogleCalendarPage::StepButton() const {
+    return IsBusy() || result_ ? nullptr : btnOpenURL_;
+}
+
 void GoogleCalendarPage::ShowMessage(const std::string& text, bool error) {
     lblSignInMessage_->setText(QString::fromStdString(text));
     lblSignInMessage_->setStyleSheet(error ? "color: #b3261e;" : QString());

@@ -59,6 +59,8 @@ public:
     void RenewEntry(CalendarEntry& entry) const override;
     // A message under the sign-in button.
     void ShowMessage(const std::string& text, bool error) override;
+    // "Sign in with Google…" until signed in, and not while a sign-in runs.
+    QPushButton* StepButton() const override;
 
 private:
     struct ChosenClient {

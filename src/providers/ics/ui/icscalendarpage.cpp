@@ -66,7 +66,7 @@ void IcsCalendarPage::BuildControls() {
 
     connect(btnChooseFile_, &QPushButton::clicked, this, [this] { ChooseFile(); });
     connect(btnCheck_, &QPushButton::clicked, this, [this] { StartCheck(); });
-    connect(edSource_, &QLineEdit::returnPressed, this, [this] { StartCheck(); });
+    // Enter in the box presses the wizard's default button: Check until the address is checked, then Ready.
     connect(edSource_, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
 }
 
@@ -87,6 +87,10 @@ std::string IcsCalendarPage::Source() const {
 
 bool IcsCalendarPage::CanFinish() const {
     return !checking_ && checkedSource_ && *checkedSource_ == Source();
+}
+
+QPushButton* IcsCalendarPage::StepButton() const {
+    return checking_ || CanFinish() ? nullptr : btnCheck_;
 }
 
 std::vector<CalendarEntry> IcsCalendarPage::NewEntries() const {

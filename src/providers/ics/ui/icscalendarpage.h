@@ -39,6 +39,8 @@ public:
     void TranslateForm();
     // The source as it stands has been checked and read.
     bool CanFinish() const override;
+    // Check, until the address in the box has been checked.
+    QPushButton* StepButton() const override;
     // The one new entry: a fresh id, the source, the display name (the calendar's own name when left empty, else the
     // file's name), 15 minutes.
     std::vector<CalendarEntry> NewEntries() const override;
