@@ -44,19 +44,14 @@ wait_seconds() {
 wait_for() { wait_seconds 10 "$@"; }
 
 start_desktop() {
-    local display=
-    for number in $(seq 90 150); do
-        if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
-            display=$number
-            break
-        fi
-    done
-    [ -n "$display" ] || fail "no free display number"
-
-    Xvfb ":$display" -screen 0 ${screen_width}x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    # Xvfb takes the first free display number itself and writes it once it takes connections, so desktops of other
+    # runs at the same time never collide.
+    Xvfb -displayfd 6 -screen 0 ${screen_width}x1080x24 -nolisten tcp -noreset 6>"$work/display" >"$work/xvfb.log" 2>&1 &
     pids+=($!)
-    export DISPLAY=":$display"
-    wait_for xwininfo -root || fail "Xvfb did not start"
+    display_written() { grep -qE '^[0-9]+$' "$work/display"; }
+    wait_for display_written || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(cat "$work/display")"
+    wait_for xwininfo -root || fail "Xvfb takes no connections on $DISPLAY"
     openbox >"$work/openbox.log" 2>&1 &
     pids+=($!)
     # A panel mapped before the window manager runs may never have its room reserved.

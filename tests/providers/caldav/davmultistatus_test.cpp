@@ -2,6 +2,7 @@
 #include "providers/caldav/davmultistatus.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -111,9 +112,11 @@ TEST(DavMultistatusTest, KeepsTheCalendarTextExactlyAsSent) {
     EXPECT_NE(answer.Responses[2].CalendarData.find("SUMMARY:<!DOCTYPE html> in a description"), std::string::npos);
 }
 
+// The text is made when its case runs: one of the bound's size, made with the table, would be built and copied over
+// and over in every process of the program, whichever case it runs.
 struct RefusedRow {
     const char* name;
-    std::string text;
+    std::function<std::string()> text;
     const char* reason; // a part of the error's text
 };
 
@@ -121,7 +124,7 @@ class RefusedAnswerTest : public testing::TestWithParam<RefusedRow> {};
 
 TEST_P(RefusedAnswerTest, ThrowsNamingWhatFailed) {
     try {
-        ReadDavMultistatus(GetParam().text);
+        ReadDavMultistatus(GetParam().text());
         FAIL() << "read without an error";
     } catch (const DavError& error) {
         EXPECT_NE(std::string(error.what()).find(GetParam().reason), std::string::npos) << error.what();
@@ -150,26 +153,34 @@ std::string ManyResponses(std::size_t count) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, RefusedAnswerTest,
     testing::Values(
-        RefusedRow{"Html", "<!doctype html><html><body>Login</body></html>", "document type"},
-        RefusedRow{"HtmlWithoutDeclaration", "<html><body>It works!</body></html>", "no DAV:multistatus"},
-        RefusedRow{"MultistatusOfAnotherNamespace", "<multistatus xmlns=\"urn:other\"/>", "no DAV:multistatus"},
-        RefusedRow{"CutOff", "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/a", "not well-formed"},
-        RefusedRow{"Empty", "", "not well-formed"},
+        RefusedRow{"Html", [] { return "<!doctype html><html><body>Login</body></html>"; }, "document type"},
+        RefusedRow{"HtmlWithoutDeclaration", [] { return "<html><body>It works!</body></html>"; },
+                   "no DAV:multistatus"},
+        RefusedRow{"MultistatusOfAnotherNamespace", [] { return "<multistatus xmlns=\"urn:other\"/>"; },
+                   "no DAV:multistatus"},
+        RefusedRow{"CutOff", [] { return "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/a"; },
+                   "not well-formed"},
+        RefusedRow{"Empty", [] { return ""; }, "not well-formed"},
         // Entities are never defined, so neither expanded (billion laughs) nor fetched (a file or an address).
         RefusedRow{"EntityExpansion",
-                   "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-                   "<multistatus xmlns=\"DAV:\"><response><href>&b;</href></response></multistatus>",
+                   [] {
+                       return "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                              "<multistatus xmlns=\"DAV:\"><response><href>&b;</href></response></multistatus>";
+                   },
                    "document type"},
         RefusedRow{"ExternalEntity",
-                   "<!-- a comment first --><!DOCTYPE m [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                   "<multistatus xmlns=\"DAV:\"><response><href>&x;</href></response></multistatus>",
+                   [] {
+                       return "<!-- a comment first --><!DOCTYPE m [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                              "<multistatus xmlns=\"DAV:\"><response><href>&x;</href></response></multistatus>";
+                   },
                    "document type"},
         RefusedRow{"UndeclaredEntity",
-                   "<multistatus xmlns=\"DAV:\"><response><href>&x;</href></response></multistatus>",
+                   [] { return "<multistatus xmlns=\"DAV:\"><response><href>&x;</href></response></multistatus>"; },
                    "not well-formed"},
-        RefusedRow{"TooDeep", Nested(kMaxDavXmlDepth), "deeper than"},
-        RefusedRow{"TooManyResponses", ManyResponses(kMaxDavResponses + 1), "more than 100000 responses"},
-        RefusedRow{"TooLarge", std::string(kMaxDavAnswerBytes + 1, ' '), "bytes, more than"}));
+        RefusedRow{"TooDeep", [] { return Nested(kMaxDavXmlDepth); }, "deeper than"},
+        RefusedRow{"TooManyResponses", [] { return ManyResponses(kMaxDavResponses + 1); },
+                   "more than 100000 responses"},
+        RefusedRow{"TooLarge", [] { return std::string(kMaxDavAnswerBytes + 1, ' '); }, "bytes, more than"}));
 
 TEST(DavMultistatusTest, ReadsUpToTheBounds) {
     EXPECT_EQ(ReadDavMultistatus(ManyResponses(kMaxDavResponses)).Responses.size(), kMaxDavResponses);

@@ -4,6 +4,7 @@
 #include "providers/ics/icscheck.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -185,9 +186,11 @@ TEST(IcalReaderTest, EventTextIsTheOneTheDetailsWindowReads) {
     EXPECT_EQ(json["iCalUID"], "series-1@example.org");
 }
 
+// The text is made when its case runs: one of the bound's size, made with the table, would be built and copied over
+// and over in every process of the program, whichever case it runs.
 struct BrokenCase {
     const char* Name;
-    std::string Text;
+    std::function<std::string()> Text;
     const char* Message;
 };
 
@@ -199,7 +202,7 @@ class BrokenTextTest : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenTextTest, IsRefusedWithWhatFailed) {
     try {
-        ReadICalendar(GetParam().Text);
+        ReadICalendar(GetParam().Text());
         FAIL() << "read without error";
     } catch (const IcsError& error) {
         EXPECT_NE(std::string(error.what()).find(GetParam().Message), std::string::npos) << error.what();
@@ -216,12 +219,13 @@ std::string Nested(int depth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ical, BrokenTextTest,
-    testing::Values(BrokenCase{"CutOff", ReadFixture("broken.ics"), "ends inside BEGIN:VEVENT of line 4"},
-                    BrokenCase{"NotCalendar", "<html><body>Not found</body></html>", "not an iCalendar file"},
-                    BrokenCase{"Empty", "", "not an iCalendar file"},
-                    BrokenCase{"EndWithoutBegin", "BEGIN:VCALENDAR\nEND:VCALENDAR\nEND:VEVENT\n", "line 3"},
-                    BrokenCase{"TooDeep", Nested(20), "nested deeper than 8"},
-                    BrokenCase{"TooLarge", std::string(kMaxICalendarBytes + 1, 'x'), "more than"}),
+    testing::Values(
+        BrokenCase{"CutOff", [] { return ReadFixture("broken.ics"); }, "ends inside BEGIN:VEVENT of line 4"},
+        BrokenCase{"NotCalendar", [] { return "<html><body>Not found</body></html>"; }, "not an iCalendar file"},
+        BrokenCase{"Empty", [] { return ""; }, "not an iCalendar file"},
+        BrokenCase{"EndWithoutBegin", [] { return "BEGIN:VCALENDAR\nEND:VCALENDAR\nEND:VEVENT\n"; }, "line 3"},
+        BrokenCase{"TooDeep", [] { return Nested(20); }, "nested deeper than 8"},
+        BrokenCase{"TooLarge", [] { return std::string(kMaxICalendarBytes + 1, 'x'); }, "more than"}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.Name); });
 
 TEST(IcalReaderTest, AnEventWithoutStartIsLeftOutAndTheOthersKept) {
