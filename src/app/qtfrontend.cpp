@@ -136,7 +136,7 @@ void QtFrontend::MakeUpdateWindows(UpdateSettings update) {
 std::unique_ptr<Skin> QtFrontend::LoadSkin() {
     const SettingsStore& settings = core_.Settings();
     try {
-        return std::make_unique<Skin>(settings.SkinPath().string());
+        return std::make_unique<Skin>(settings.SkinPath().string(), qGuiApp->devicePixelRatio());
     } catch (const SkinError& error) {
         if (settings.ShippedSkinPath() == settings.SkinPath()) {
             throw;
@@ -144,7 +144,7 @@ std::unique_ptr<Skin> QtFrontend::LoadSkin() {
         GetLog().Error(std::string(error.what()) + "; the shipped skin " + settings.ShippedSkinPath().string() +
                        " is used");
         // The shipped skin failing too ends the start with its own error.
-        auto shipped = std::make_unique<Skin>(settings.ShippedSkinPath().string());
+        auto shipped = std::make_unique<Skin>(settings.ShippedSkinPath().string(), qGuiApp->devicePixelRatio());
         desktop_.ShowMessage(FormatText(core_.Localization().Texts().skinUnreadable,
                                         error.File.empty() ? settings.SkinPath().string() : error.File));
         return shipped;

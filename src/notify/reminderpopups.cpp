@@ -4,6 +4,7 @@
 #include "notify/popupaccessibility.h"
 #include "platform/log.h"
 #include "view/drawfont.h"
+#include "view/skinpicture.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
@@ -109,10 +110,10 @@ PopupTexts ReadPopupTexts(const std::string& eventText) {
     return {TextMember(event, "summary"), TextMember(event, "description")};
 }
 
-QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const std::string& dateText) {
-    QImage picture = skin.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const std::string& dateText, qreal ratio) {
+    QImage picture = PictureAtRatio(skin.Image, ratio);
     QPainter painter(&picture);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    BeginSkinPainting(painter);
     DrawAnchoredText(painter, skin.Title.Font, ToQString(texts.Summary));
     DrawDescription(painter, skin.Description.Font, ToQString(texts.Description));
     DrawAnchoredText(painter, skin.Time.Font, ToQString(dateText));
@@ -147,7 +148,7 @@ PopupWindowKind::PopupWindowKind(const Skin& skin, const Translations& localizat
     : skin_(skin)
     , localization_(localization)
     , window_(std::make_unique<PopupWindow>()) {
-    window_->Buffer = skin.Notification.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    window_->Buffer = PictureAtRatio(skin.Notification.Image, window_->devicePixelRatioF());
     window_->UpdateLayered();
     window_->SetInputShape(window_->Buffer);
     window_->SetAlpha(255);
@@ -254,7 +255,7 @@ void PopupWindowKind::MoveTo(QPoint topLeft) {
 }
 
 QSize PopupWindowKind::Size() const {
-    return window_->Buffer.size();
+    return LogicalSize(window_->Buffer);
 }
 
 void PopupWindowKind::Show() {
@@ -265,7 +266,8 @@ void PopupWindowKind::Show() {
         listedEvents_->addAction(ToQString(event.Caption), window_.get(), event.Open);
     }
     const std::string dateText = PopupDateText(Start, WithMonthNamesOf(DefaultFormatSettings(), localization_.Id()));
-    window_->Buffer = BuildPopupPicture(skin_.Notification, {Summary, Description}, dateText);
+    window_->Buffer =
+        BuildPopupPicture(skin_.Notification, {Summary, Description}, dateText, window_->devicePixelRatioF());
     window_->UpdateLayered();
     // What the picture shows, for screen readers, which announce the alert as it comes up.
     window_->setAccessibleName(ToQString(Summary));

@@ -45,8 +45,8 @@ struct PopupTexts {
 // std::invalid_argument when the text is empty or not a JSON object.
 PopupTexts ReadPopupTexts(const std::string& eventText);
 
-// The popup's picture: the skin's background with the three lines drawn over it.
-QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const std::string& dateText);
+// The popup's picture at the device pixel ratio: the skin's background with the three lines drawn over it.
+QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const std::string& dateText, qreal ratio = 1);
 
 // An event a digest popup lists: its caption and what opens its details.
 struct ListedEvent {

@@ -337,7 +337,8 @@ void CopyFileIfMissing(const fs::path& source, const fs::path& target) {
 
 } // namespace
 
-void CopyMissingFiles(const fs::path& source, const fs::path& destination, const fs::path& last) {
+void CopyMissingFiles(const fs::path& source, const fs::path& destination, const fs::path& last,
+                      const std::set<fs::path>& withheld) {
     std::error_code error;
     const fs::file_status status = fs::status(source, error);
     if (status.type() == fs::file_type::not_found) {
@@ -355,7 +356,7 @@ void CopyMissingFiles(const fs::path& source, const fs::path& destination, const
         const fs::path relative = entry->path().lexically_relative(source);
         if (entry->is_directory(error)) {
             CreatePrivateFolder(destination / relative);
-        } else {
+        } else if (withheld.count(relative) == 0) {
             files.push_back(relative);
         }
     }

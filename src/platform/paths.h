@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,10 +42,11 @@ std::filesystem::path ProgramPath();
 // Copies every file of source's tree (hidden files and sub-folders too) that destination lacks; files destination
 // has are never touched. Each file appears under its name only whole and flushed to the disk, and the file named
 // last (relative to source) is copied after all others, so its presence tells a finished copy, and an interrupted
-// copy is completed by the next call. New folders and files are private (0700, 0600). Nothing happens when source
-// does not exist. Throws std::runtime_error naming the file that failed.
+// copy is completed by the next call. The files named in withheld (relative to source) are not copied. New folders
+// and files are private (0700, 0600). Nothing happens when source does not exist. Throws std::runtime_error naming
+// the file that failed.
 void CopyMissingFiles(const std::filesystem::path& source, const std::filesystem::path& destination,
-                      const std::filesystem::path& last = {});
+                      const std::filesystem::path& last = {}, const std::set<std::filesystem::path>& withheld = {});
 
 // Makes folder and its missing parents; the folder itself, when made here, is private (0700).
 // Throws std::runtime_error naming the folder.

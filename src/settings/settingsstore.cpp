@@ -122,8 +122,9 @@ void SettingsStore::SeedDataFolder(const std::filesystem::path& seedFolder) {
     constexpr int kSeedDepth = 3;
     CreatePrivateFolder(folder_);
     RemoveStrandedTemporaries(folder_, kSeedDepth);
-    CopyMissingFiles(seedFolder, folder_, SettingsFile().filename());
-    unmergedFiles_ = ShippedFiles(seedFolder, folder_).Update();
+    ShippedFiles shipped(seedFolder, folder_);
+    CopyMissingFiles(seedFolder, folder_, SettingsFile().filename(), shipped.WithheldFiles());
+    unmergedFiles_ = shipped.Update();
 }
 
 std::vector<std::filesystem::path> SettingsStore::TakeUnmergedFilesNotice() {

@@ -46,6 +46,20 @@ std::vector<fs::path> SeedFiles(const fs::path& seedFolder) {
     return files;
 }
 
+// The single-size picture of a double-size one ("a/b@2x.png" gives "a/b.png"); empty for any other file.
+fs::path SingleSizePicture(const fs::path& relative) {
+    constexpr std::string_view kDoubleSuffix = "@2x";
+    const std::string stem = relative.stem().string();
+    if (relative.extension() != ".png" || stem.size() <= kDoubleSuffix.size() || !stem.ends_with(kDoubleSuffix)) {
+        return {};
+    }
+    return relative.parent_path() / (stem.substr(0, stem.size() - kDoubleSuffix.size()) + ".png");
+}
+
+std::string FileDigest(const fs::path& file) {
+    return Sha256Hex(ReadRegularFile(file, kMaxShippedFileSize));
+}
+
 } // namespace
 
 Json MergeShippedMembers(const Json& kept, const Json& shipped) {
@@ -93,6 +107,40 @@ void ShippedFiles::ReadRecord() {
     }
 }
 
+bool ShippedFiles::IsShippedVersion(const std::string& name, const std::string& digest,
+                                    const std::string& seedDigest) const {
+    const auto recorded = record_.find(name);
+    return digest == seedDigest || (recorded != record_.end() && recorded->second == digest) ||
+           IsEarlierShippedFile(name, digest);
+}
+
+std::set<fs::path> ShippedFiles::WithheldFiles() {
+    std::set<fs::path> withheld;
+    if (IsMissing(seedFolder_)) {
+        return withheld;
+    }
+    ReadRecord();
+    for (const fs::path& relative : SeedFiles(seedFolder_)) {
+        const fs::path picture = SingleSizePicture(relative);
+        std::error_code error;
+        if (picture.empty() || !IsMissing(dataFolder_ / relative) || !fs::exists(seedFolder_ / picture, error) ||
+            fs::symlink_status(dataFolder_ / picture, error).type() != fs::file_type::regular) {
+            continue;
+        }
+        try {
+            if (!IsShippedVersion(picture.generic_string(), FileDigest(dataFolder_ / picture),
+                                  FileDigest(seedFolder_ / picture))) {
+                withheld.insert(relative);
+            }
+        } catch (const std::runtime_error& failure) {
+            // An unreadable picture is the user's business; the double one is left out with it.
+            GetLog().Error(std::string(failure.what()) + "; " + relative.generic_string() + " is not added");
+            withheld.insert(relative);
+        }
+    }
+    return withheld;
+}
+
 std::vector<fs::path> ShippedFiles::Update() {
     std::vector<fs::path> unmerged;
     if (IsMissing(seedFolder_)) {
@@ -101,7 +149,7 @@ std::vector<fs::path> ShippedFiles::Update() {
     ReadRecord();
     const auto before = record_;
     for (const fs::path& relative : SeedFiles(seedFolder_)) {
-        const std::string seedDigest = Sha256Hex(ReadRegularFile(seedFolder_ / relative, kMaxShippedFileSize));
+        const std::string seedDigest = FileDigest(seedFolder_ / relative);
         const std::string name = relative.generic_string();
         if (record_[name] == seedDigest) {
             continue; // brought to this version before, or the user's change kept for it and told once
@@ -150,10 +198,11 @@ bool ShippedFiles::UpdateFile(const fs::path& relative) {
     }
     const std::string digest = Sha256Hex(present);
     const std::string name = relative.generic_string();
-    if (digest == Sha256Hex(shipped)) {
+    const std::string seedDigest = Sha256Hex(shipped);
+    if (digest == seedDigest) {
         return true;
     }
-    if (record_[name] == digest || IsEarlierShippedFile(name, digest)) {
+    if (IsShippedVersion(name, digest, seedDigest)) {
         WriteFileAtomically(target, shipped);
         GetLog().Info("updated " + target.string() + " to the version this build ships");
         return true;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ public:
     // and tried again at the next start. Throws std::runtime_error naming the seed folder when it cannot be listed.
     std::vector<std::filesystem::path> Update();
 
+    // The seed's double-size pictures ("name@2x.png") that the data folder lacks while it holds the user's own
+    // "name.png": put beside it, they would show the shipped look instead of the user's on a screen above 1 device
+    // pixel per window unit. Relative to the seed folder, for CopyMissingFiles to leave out.
+    std::set<std::filesystem::path> WithheldFiles();
+
     // The record's name in the data folder.
     static std::filesystem::path RecordName() { return ".shipped.json"; }
 
@@ -30,6 +36,9 @@ private:
     void ReadRecord();
     // Brings one file up to date; false when the user's changed file could not be merged.
     bool UpdateFile(const std::filesystem::path& relative);
+    // Whether content of digest at name is a version some build shipped there: the seed's, the recorded one or an
+    // earlier one.
+    bool IsShippedVersion(const std::string& name, const std::string& digest, const std::string& seedDigest) const;
 
     std::filesystem::path seedFolder_;
     std::filesystem::path dataFolder_;

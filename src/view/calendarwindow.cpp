@@ -9,6 +9,7 @@
 #include "view/drawfont.h"
 #include "view/focusmark.h"
 #include "view/painteditemsaccessible.h"
+#include "view/skinpicture.h"
 #include "view/taskbar.h"
 
 #include <QCloseEvent>
@@ -163,14 +164,14 @@ void DrawMonthGrid(QImage& picture, const MonthGrid& grid, const GridStyle& skin
     // Tiles may be translucent or empty, so the last drawing (its selection ring above all) is wiped first.
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    BeginSkinPainting(painter);
     for (int column = 0; column < MonthGrid::kColumns; ++column) {
         for (int row = 0; row < MonthGrid::kRows; ++row) {
             const DayCell& cell = grid.Cell(column, row);
             const QPoint corner(column * skin.CellWidth, row * skin.CellHeight);
-            painter.drawImage(corner, TileOf(skin, cell.Kind));
+            DrawPicture(painter, corner, TileOf(skin, cell.Kind));
             if (cell.Count() > 0) {
-                painter.drawImage(corner, skin.EventImage);
+                DrawPicture(painter, corner, skin.EventImage);
                 DrawCalendarDots(painter, corner, cell, skin, palette);
             }
             const QString day = QString::number(DecodeDate(cell.Date).day);
@@ -183,8 +184,8 @@ void DrawMonthGrid(QImage& picture, const MonthGrid& grid, const GridStyle& skin
         }
     }
     if (const auto selected = grid.CellOf(grid.SelectedDate())) {
-        painter.drawImage(QPoint(selected->column * skin.CellWidth, selected->row * skin.CellHeight),
-                          skin.SelectedTile);
+        DrawPicture(painter, QPoint(selected->column * skin.CellWidth, selected->row * skin.CellHeight),
+                    skin.SelectedTile);
     }
 }
 
@@ -235,8 +236,9 @@ CalendarWindow::~CalendarWindow() = default;
 void CalendarWindow::ApplySkin() {
     const CalendarStyle& skin = skinManager_.Calendar;
     CheckButtonActions(skin.Buttons);
-    Buffer = QImage(skin.Background.size(), QImage::Format_ARGB32_Premultiplied);
-    resize(skin.Background.size());
+    const qreal ratio = devicePixelRatioF();
+    Buffer = BlankPicture(LogicalSize(skin.Background), ratio);
+    resize(LogicalSize(skin.Background));
     CreateButtons();
     SetUpEventList();
     const std::uint8_t alpha = AppController::OpacityToAlpha(options_.Opacity());
@@ -250,14 +252,16 @@ void CalendarWindow::ApplySkin() {
     grid_.BuildTexts(std::move(texts));
     grid_.RebuildGrid();
     const GridStyle& gridSkin = skin.Grid;
-    gridImage_ = QImage(MonthGrid::kColumns * gridSkin.CellWidth, MonthGrid::kRows * gridSkin.CellHeight,
-                        QImage::Format_ARGB32_Premultiplied);
-    const QPoint gridMiddle(gridSkin.Left + gridImage_.width() / 2, gridSkin.Top + gridImage_.height() / 2);
+    gridImage_ =
+        BlankPicture({MonthGrid::kColumns * gridSkin.CellWidth, MonthGrid::kRows * gridSkin.CellHeight}, ratio);
+    const QPoint gridMiddle = QPoint(gridSkin.Left + MonthGrid::kColumns * gridSkin.CellWidth / 2,
+                                     gridSkin.Top + MonthGrid::kRows * gridSkin.CellHeight / 2) *
+                              skin.Background.devicePixelRatio();
     dotBackground_ = skin.Background.valid(gridMiddle) ? skin.Background.pixelColor(gridMiddle) : QColor(Qt::black);
     DrawMonthGrid(gridImage_, grid_, gridSkin, Palette());
 
     // Exactly the cells: a click beside them (on the selected day's caption, say) must not select today.
-    gridArea_->setGeometry(gridSkin.Left, gridSkin.Top, gridImage_.width(), gridImage_.height());
+    gridArea_->setGeometry(QRect(QPoint(gridSkin.Left, gridSkin.Top), LogicalSize(gridImage_)));
     SetInputShape(skin.Background);
     SetAlpha(alpha);
     FormPaint();
@@ -267,7 +271,7 @@ void CalendarWindow::CreateButtons() {
     skinButtons_.clear();
     for (const ButtonStyle& skinButton : skinManager_.Calendar.Buttons) {
         auto button = std::make_unique<SkinButton>(this);
-        button->setGeometry(skinButton.Left, skinButton.Top, skinButton.Normal.width(), skinButton.Normal.height());
+        button->setGeometry(QRect(QPoint(skinButton.Left, skinButton.Top), LogicalSize(skinButton.Normal)));
         button->SetHoverImage(&skinButton.Hover);
         button->SetNormalImage(&skinButton.Normal);
         button->SetPressedImage(&skinButton.Pressed);
@@ -311,30 +315,35 @@ void CalendarWindow::FormPaint() {
     if (OnAddCalendar && OnAddSampleCalendar) {
         emptyTexts.push_back(localization_.Translate("addSampleCalendar"));
     }
-    Buffer = skin.Background.copy();
+    const qreal ratio = devicePixelRatioF();
+    Buffer = PictureAtRatio(skin.Background, ratio);
+    // A window moved to a screen of another ratio draws its grid anew at that one.
+    if (!gridImage_.isNull() && gridImage_.devicePixelRatio() != ratio) {
+        gridImage_ = BlankPicture(LogicalSize(gridImage_), ratio);
+    }
     {
         QPainter painter(&Buffer);
+        BeginSkinPainting(painter);
         for (const auto& button : skinButtons_) {
             if (const QImage* picture = button->CurrentImage()) {
-                painter.drawImage(button->pos(), *picture);
+                DrawPicture(painter, button->pos(), *picture);
             }
         }
         DrawTexts(painter);
         if (!gridImage_.isNull()) {
             DrawMonthGrid(gridImage_, grid_, skin.Grid, Palette());
-            painter.drawImage(skin.Grid.Left, skin.Grid.Top, gridImage_);
+            DrawPicture(painter, QPoint(skin.Grid.Left, skin.Grid.Top), gridImage_);
             if (gridArea_->hasFocus()) {
                 DrawFocusMark(painter, SelectedCellBox());
             }
         }
         eventListView_->Render();
-        painter.drawImage(eventListView_->pos(), eventListView_->Buffer);
+        DrawPicture(painter, eventListView_->pos(), eventListView_->Buffer);
     }
     UpdateLayered();
 }
 
 void CalendarWindow::DrawTexts(QPainter& painter) const {
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const TextList& records = skinManager_.Calendar.TextOut;
     const SkinTexts& texts = grid_.Texts();
     for (std::size_t i = 0; i < records.size() && i < texts.size(); ++i) {
@@ -501,12 +510,12 @@ void CalendarWindow::FormShow() {
     grid_.SetDate(DateOf(grid_.SelectedDate()));
     std::optional<QPoint> place;
     if (Anchor) {
-        place = PlaceNextToIcon(*Anchor, DesktopScreens(), Buffer.size());
+        place = PlaceNextToIcon(*Anchor, DesktopScreens(), LogicalSize(Buffer));
         Anchor.reset();
     }
     if (!place) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            place = PlaceBesideTaskbar(GetTaskbarPosition(), screen->geometry(), Buffer.size());
+            place = PlaceBesideTaskbar(GetTaskbarPosition(), screen->geometry(), LogicalSize(Buffer));
         }
     }
     if (place) {

@@ -4,6 +4,7 @@
 #include "view/drawfont.h"
 #include "view/focusmark.h"
 #include "view/painteditemsaccessible.h"
+#include "view/skinpicture.h"
 #include "view/translucentwindow.h"
 
 #include <QFontMetrics>
@@ -107,7 +108,7 @@ int EventListView::RowAt(int y) const {
 }
 
 std::vector<QRect> EventListView::EmptyTextBoxes() const {
-    const QSize area = Background != nullptr ? Background->size() : size();
+    const QSize area = Background != nullptr ? LogicalSize(*Background) : size();
     const QFontMetrics metrics(ListFont(SummaryFont));
     const int width = std::max(area.width() - 2 * kEmptyTextMargin, 1);
     const int gap = metrics.height() / 2;
@@ -145,11 +146,12 @@ const QRegion& EventListView::BackgroundShape() {
 }
 
 void EventListView::Render() {
-    Buffer = QImage(Background != nullptr ? Background->size() : size(), QImage::Format_ARGB32_Premultiplied);
-    Buffer.fill(Qt::transparent);
+    const QSize area = Background != nullptr ? LogicalSize(*Background) : size();
+    Buffer = BlankPicture(area, devicePixelRatioF());
     QPainter painter(&Buffer);
+    BeginSkinPainting(painter);
     if (Background != nullptr) {
-        painter.drawImage(0, 0, *Background);
+        DrawPicture(painter, QPoint(0, 0), *Background);
     }
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -175,7 +177,7 @@ void EventListView::Render() {
     const int margin = h + std::max(std::abs(DateTimeFont.Y), std::abs(SummaryFont.Y)) +
                        2 * std::max(timeMetrics.height(), summaryMetrics.height());
     const int firstRow = std::max(0, (-offsetY_ - margin) / h);
-    const int lastRow = std::min(RowCount() - 1, (Buffer.height() - offsetY_ + margin) / h);
+    const int lastRow = std::min(RowCount() - 1, (area.height() - offsetY_ + margin) / h);
     for (int i = firstRow; i <= lastRow; ++i) {
         const ListRow& item = items_[static_cast<std::size_t>(i)];
         const int top = i * h + offsetY_;
@@ -200,7 +202,7 @@ void EventListView::Render() {
                          times);
 
         // A summary longer than its box ends in an ellipsis; the box ends at the picture's edge at the latest.
-        const int summaryWidth = std::min(SummaryFont.Width - timeWidth / 2, Buffer.width() - SummaryFont.X);
+        const int summaryWidth = std::min(SummaryFont.Width - timeWidth / 2, area.width() - SummaryFont.X);
         const QString summary =
             summaryMetrics.elidedText(QString::fromStdString(item.Summary), Qt::ElideRight, std::max(summaryWidth, 0));
         painter.setFont(summaryFont);

@@ -29,49 +29,56 @@ int TextWidth(const SkinFont& font, const std::string& text) {
 } // namespace
 
 QSize HintPictureSize(int textWidth, const HintStyle& hint, int lineCount) {
-    return {textWidth + hint.BodyImage.width(),
-            hint.HeaderImage.height() + lineCount * hint.BodyImage.height() + hint.FooterImage.height() + 1};
+    const QSize body = LogicalSize(hint.BodyImage);
+    return {textWidth + body.width(), LogicalSize(hint.HeaderImage).height() + lineCount * body.height() +
+                                          LogicalSize(hint.FooterImage).height() + 1};
 }
 
 void DrawHintBand(QPainter& painter, const QImage& band, int y, int textWidth, bool header) {
-    const int width = band.width();
+    const QSize size = LogicalSize(band);
+    const int width = size.width();
     if (width == 0) {
         return;
     }
     const int middle = width / 2;
+    const int height = size.height();
     // QPainter reads a source width of 0 as "to the picture's edge", so empty parts are skipped.
     if (middle > 0) {
-        painter.drawImage(1, y, band, 0, 0, middle, band.height());
+        DrawPicturePart(painter, QRect(1, y, middle, height), band, QRect(0, 0, middle, height));
     }
+    // The middle column stretches over the text in one piece: single columns side by side would each be scaled on
+    // their own at a fractional ratio and show seams.
     const int lastRepeat = middle + textWidth + (header ? 1 : 0);
-    for (int x = middle + 1; x <= lastRepeat; ++x) {
-        painter.drawImage(x, y, band, middle, 0, 1, band.height());
+    if (lastRepeat > middle) {
+        DrawPicturePart(painter, QRect(middle + 1, y, lastRepeat - middle, height), band, QRect(middle, 0, 1, height));
     }
-    if (width - middle - 1 > 0) {
-        painter.drawImage(middle + textWidth, y, band, middle + 1, 0, width - middle - 1, band.height());
+    const int right = width - middle - 1;
+    if (right > 0) {
+        DrawPicturePart(painter, QRect(middle + textWidth, y, right, height), band,
+                        QRect(middle + 1, 0, right, height));
     }
 }
 
-QImage BuildHintPicture(const HintStyle& hint, const std::string& caption, const std::vector<std::string>& lines) {
+QImage BuildHintPicture(const HintStyle& hint, const std::string& caption, const std::vector<std::string>& lines,
+                        qreal ratio) {
     int textWidth = TextWidth(hint.Header.Font, caption);
     for (const std::string& line : lines) {
         textWidth = std::max(textWidth, TextWidth(hint.Body.Font, line));
     }
     const int lineCount = static_cast<int>(lines.size());
-    QImage picture(HintPictureSize(textWidth, hint, lineCount), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    QImage picture = BlankPicture(HintPictureSize(textWidth, hint, lineCount), ratio);
 
     QPainter painter(&picture);
-    const int bodyTop = 1 + hint.HeaderImage.height();
-    const int bodyHeight = hint.BodyImage.height();
+    BeginSkinPainting(painter);
+    const int bodyTop = 1 + LogicalSize(hint.HeaderImage).height();
+    const int bodyHeight = LogicalSize(hint.BodyImage).height();
     DrawHintBand(painter, hint.HeaderImage, 1, textWidth, true);
     for (int k = 0; k < lineCount; ++k) {
         DrawHintBand(painter, hint.BodyImage, bodyTop + k * bodyHeight, textWidth, false);
     }
     DrawHintBand(painter, hint.FooterImage, bodyTop + lineCount * bodyHeight, textWidth, false);
 
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const int x = hint.FooterImage.height() / 2;
+    const int x = LogicalSize(hint.FooterImage).height() / 2;
     WriteText(painter, hint.Header.Font, {x, kTextTop}, caption);
     for (int k = 0; k < lineCount; ++k) {
         WriteText(painter, hint.Body.Font, {x, (k + 1) * bodyHeight + kTextTop}, lines[static_cast<std::size_t>(k)]);
@@ -94,11 +101,11 @@ HintWindow::HintWindow(const Skin& skinManager)
 }
 
 void HintWindow::Popup(QPoint position) {
-    Buffer = BuildHintPicture(skinManager_.Calendar.Hint, Caption, Lines);
+    Buffer = BuildHintPicture(skinManager_.Calendar.Hint, Caption, Lines, devicePixelRatioF());
     // The picture keeps a transparent first column and row, so the visible hint starts at position.
     QPoint topLeft = position - QPoint(1, 1);
     if (const QScreen* screen = NearestScreen(position)) {
-        topLeft = HoldOnScreen(QRect(topLeft, Buffer.size()), screen->geometry());
+        topLeft = HoldOnScreen(QRect(topLeft, LogicalSize(Buffer)), screen->geometry());
     }
     move(topLeft);
     UpdateLayered();

@@ -2,6 +2,7 @@
 
 #include "platform/jsondepth.h"
 #include "platform/paths.h"
+#include "view/skinpicture.h"
 
 #include <QImageReader>
 #include <filesystem>
@@ -85,6 +86,25 @@ TextList ReadTextList(const std::vector<SkinNode>& records) {
     return list;
 }
 
+QImage ReadPicture(const std::string& path, const std::string& member) {
+    std::error_code error;
+    // Only regular files: reading a FIFO or a device named by a skin would block or never end.
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw SkinError(member + ": picture \"" + path + "\" is not a file", path);
+    }
+    QImageReader reader(QString::fromStdString(path));
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        throw SkinError(member + ": cannot read picture \"" + path + "\": " + reader.errorString().toStdString(), path);
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::string SizeText(QSize size) {
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
 } // namespace
 
 TextStyle ReadTextRecord(const SkinNode& record) {
@@ -108,8 +128,9 @@ ButtonStates SliceButtonStrip(const QImage& strip) {
                         strip.copy(2 * width, 0, width, height)};
 }
 
-Skin::Skin(const std::string& fileName)
-    : Folder(FolderOf(fileName)) {
+Skin::Skin(const std::string& fileName, qreal deviceRatio)
+    : Folder(FolderOf(fileName))
+    , deviceRatio_(deviceRatio) {
     const nlohmann::json document = ParseSkinFile(fileName);
     const SkinNode root(document, "");
     if (root.Text("skinformat", "") != "1.0") {
@@ -188,8 +209,9 @@ void Skin::LoadEventList(const SkinNode& eventList) {
     skin.PosY = eventList.Integer("posy", 0);
     skin.NodeHeight = eventList.Integer("nodeheight", 0);
     skin.Background = Picture(eventList.Object("background"), "image");
-    skin.Width = skin.Background.width();
-    skin.Height = skin.Background.height();
+    const QSize size = LogicalSize(skin.Background);
+    skin.Width = size.width();
+    skin.Height = size.height();
     skin.DateTime = ReadListFont(eventList.Object("datetimefont"), 0);
     skin.Summary = ReadListFont(eventList.Object("summaryfont"), 12);
     skin.SelectionColor = ParseSkinColor(eventList.Text("selectioncolor", "BEBEBEAA"));
@@ -217,18 +239,23 @@ QImage Skin::LoadPicture(const std::string& name, const std::string& member) con
     }
     // The name is appended to the skin folder as it stands, so it may reach into subfolders.
     const std::string path = Folder + name;
+    QImage picture = ReadPicture(path, member);
+    if (deviceRatio_ <= 1) {
+        return picture;
+    }
+    const std::string doublePath = DoubleSizePath(path);
     std::error_code error;
-    // Only regular files: reading a FIFO or a device named by a skin would block or never end.
-    if (!std::filesystem::is_regular_file(path, error)) {
-        throw SkinError(member + ": picture \"" + path + "\" is not a file", path);
+    if (!std::filesystem::exists(doublePath, error)) {
+        return picture;
     }
-    QImageReader reader(QString::fromStdString(path));
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw SkinError(member + ": cannot read picture \"" + path + "\": " + reader.errorString().toStdString(), path);
+    QImage doubled = ReadPicture(doublePath, member);
+    if (doubled.size() != picture.size() * kDoubleRatio) {
+        throw SkinError(member + ": picture \"" + doublePath + "\" is " + SizeText(doubled.size()) +
+                            ", not twice the " + SizeText(picture.size()) + " of \"" + path + "\"",
+                        doublePath);
     }
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    doubled.setDevicePixelRatio(kDoubleRatio);
+    return doubled;
 }
 
 } // namespace pellmara

@@ -1,5 +1,7 @@
 #pragma once
-// The skin: skin.json and the pictures it names, read once at start-up and kept for the windows to read.
+// The skin: skin.json and the pictures it names, read once at start-up and kept for the windows to read. For a screen
+// above 1 device pixel per window unit, a picture "name.png" with a "name@2x.png" beside it is read from that (its
+// ratio 2); the rest stay at ratio 1 and are scaled as they are drawn (view/skinpicture.h).
 
 #include "view/skinjson.h"
 #include "view/skinstyles.h"
@@ -10,9 +12,10 @@ namespace pellmara {
 
 class Skin {
 public:
-    // Loads skin.json at fileName and every picture it names, or throws SkinError naming the member, object or
-    // file that failed; there is no partly loaded skin.
-    explicit Skin(const std::string& fileName);
+    // Loads skin.json at fileName and every picture it names for screens of deviceRatio, or throws SkinError naming
+    // the member, object or file that failed; there is no partly loaded skin. A double-size picture must be exactly
+    // twice its picture's size.
+    explicit Skin(const std::string& fileName, qreal deviceRatio = 1);
     virtual ~Skin() = default;
 
     Skin(const Skin&) = delete;
@@ -36,6 +39,8 @@ private:
     // A picture member that must be present.
     QImage RequiredPicture(const SkinNode& node, std::string_view key) const;
     QImage LoadPicture(const std::string& name, const std::string& member) const;
+
+    qreal deviceRatio_ = 1;
 };
 
 // The three states of a button strip, each floor(width / 3) wide and as high as the strip; the rightmost one or two

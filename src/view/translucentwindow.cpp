@@ -1,34 +1,8 @@
 #include "view/translucentwindow.h"
 
 #include <QPainter>
-#include <vector>
 
 namespace pellmara {
-
-QRegion OpaqueRegion(const QImage& picture) {
-    const QImage alpha = picture.convertToFormat(QImage::Format_Alpha8);
-    // One rectangle per run of visible pixels in a row, in the top-to-bottom, left-to-right order setRects needs.
-    std::vector<QRect> runs;
-    for (int y = 0; y < alpha.height(); ++y) {
-        const uchar* line = alpha.constScanLine(y);
-        int x = 0;
-        while (x < alpha.width()) {
-            while (x < alpha.width() && line[x] == 0) {
-                ++x;
-            }
-            const int start = x;
-            while (x < alpha.width() && line[x] != 0) {
-                ++x;
-            }
-            if (x > start) {
-                runs.emplace_back(start, y, x - start, 1);
-            }
-        }
-    }
-    QRegion region;
-    region.setRects(runs.data(), static_cast<int>(runs.size()));
-    return region;
-}
 
 TranslucentWindow::TranslucentWindow(Qt::WindowFlags kind)
     : QWidget(nullptr, kind | Qt::FramelessWindowHint) {
@@ -38,7 +12,7 @@ TranslucentWindow::TranslucentWindow(Qt::WindowFlags kind)
 }
 
 void TranslucentWindow::UpdateLayered() {
-    windowSize_ = Buffer.size();
+    windowSize_ = LogicalSize(Buffer);
     resize(windowSize_);
     update();
 }

@@ -1,6 +1,9 @@
 #pragma once
 // A frameless, per-pixel translucent top-level window whose whole look is one picture, Buffer. The owner draws into
-// Buffer and calls UpdateLayered; the window never draws anything else.
+// Buffer (made at the window's device pixel ratio, see view/skinpicture.h) and calls UpdateLayered; the window never
+// draws anything else.
+
+#include "view/skinpicture.h"
 
 #include <QImage>
 #include <QRegion>
@@ -9,15 +12,12 @@
 
 namespace pellmara {
 
-// The pixels of a picture that are not fully transparent.
-QRegion OpaqueRegion(const QImage& picture);
-
 class TranslucentWindow : public QWidget {
 public:
     // kind: the window kind and its hints (Qt::Tool, Qt::ToolTip, ...); frameless is always added.
     explicit TranslucentWindow(Qt::WindowFlags kind);
 
-    // The window's picture, premultiplied ARGB; its size becomes the window's size at the next UpdateLayered.
+    // The window's picture, premultiplied ARGB; its logical size becomes the window's size at the next UpdateLayered.
     QImage Buffer;
 
     // Sizes the window to Buffer and shows Buffer, each pixel's alpha scaled by ShownAlpha, in one paint.

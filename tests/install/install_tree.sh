@@ -24,6 +24,16 @@ for seed in settings.json locale/locale_en-us.json locale/locale_ru-ru.json skin
     [ -f "$share/pellmara/$seed" ] || fail "the data seed lacks $seed"
 done
 
+# The default skin's pictures come with their double-size pictures for screens above 1 device pixel per window unit.
+for picture in "$share/pellmara/skin/moSkin/"*.png; do
+    case $picture in *@2x.png) continue ;; esac
+    double=${picture%.png}@2x.png
+    [ -f "$double" ] || fail "the skin lacks $(basename "$double")"
+    read -r width height <<<"$(identify -format '%w %h' "$picture")"
+    [ "$(identify -format '%w %h' "$double")" = "$((2 * width)) $((2 * height))" ] ||
+        fail "$double is not twice the size of $(basename "$picture")"
+done
+
 entry=$share/applications/$id.desktop
 [ -f "$entry" ] || fail "no desktop entry $entry"
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"

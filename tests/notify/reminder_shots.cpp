@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         language == "ru-ru" ? R"({"summary": "Планёрка", "description": "Переговорная 4, повестка в письме"})"
                             : R"({"summary": "Team meeting", "description": "Room 4, the agenda is in the mail"})";
 
-    const pellmara::Skin skin(PELLMARA_DEFAULT_SKIN);
+    const pellmara::Skin skin(PELLMARA_DEFAULT_SKIN, qGuiApp->devicePixelRatio());
     pellmara::ReminderPopups popups(skin, localization, [](QSize size) {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         return QPoint(screen.width() - size.width() - 16, screen.height() - size.height() - 200);

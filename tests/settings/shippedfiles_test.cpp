@@ -126,5 +126,45 @@ TEST_F(SettingsTest, AChangedPictureStaysAndAnUntouchedOneIsReplaced) {
     EXPECT_EQ(ReadFile(Data() / "skin" / "s" / "plain.png"), "new plain");
 }
 
+// A build that ships double-size pictures meets a data folder of a build without them, at the start.
+struct DoublePictureCase {
+    const char* name;
+    const char* present; // the data folder's single-size picture; nullptr for none
+    bool added;          // whether the shipped double-size picture is put beside it
+};
+
+void PrintTo(const DoublePictureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DoublePictureTest : public SettingsTest, public testing::WithParamInterface<DoublePictureCase> {};
+
+TEST_P(DoublePictureTest, IsAddedOnlyBesideAShippedPicture) {
+    const DoublePictureCase& row = GetParam();
+    Home().Write("seed/skin/s/tile.png", "new tile");
+    Home().Write("seed/skin/s/tile@2x.png", "new double tile");
+    Home().Write("seed/skin/s/other@2x.png", "a double picture with no single one");
+    if (row.present != nullptr) {
+        Home().Write("data/skin/s/tile.png", row.present);
+    }
+    Home().Write("data/" + ShippedFiles::RecordName().string(),
+                 Json{{"files", {{"skin/s/tile.png", Sha256Hex("old tile")}}}}.dump());
+
+    for (int start = 0; start < 2; ++start) {
+        SettingsStore store(Locations());
+        EXPECT_EQ(fs::exists(Data() / "skin" / "s" / "tile@2x.png"), row.added) << "start " << start;
+        // Either the shipped pair, or the user's picture alone.
+        EXPECT_EQ(ReadFile(Data() / "skin" / "s" / "tile.png"), row.added ? "new tile" : row.present);
+        EXPECT_TRUE(fs::exists(Data() / "skin" / "s" / "other@2x.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DoublePictureTest,
+                         testing::Values(DoublePictureCase{"NoPictureYet", nullptr, true},
+                                         DoublePictureCase{"AsTheEarlierBuildShippedIt", "old tile", true},
+                                         DoublePictureCase{"AsThisBuildShipsIt", "new tile", true},
+                                         DoublePictureCase{"TheUsersOwn", "the user's tile", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace pellmara

@@ -2,12 +2,14 @@
 #include "settings/settings_fixture.h"
 #include "settings/translations.h"
 #include "view/calendarwindow.h"
+#include "view/skinpicture.h"
 #include "view/taskbar.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QTest>
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ protected:
     SettingsStore settings_{Locations()};
     Translations localization_{settings_};
     test::SettableClock clock_{kNow};
-    Skin skin_{PELLMARA_DEFAULT_SKIN};
+    Skin skin_{PELLMARA_DEFAULT_SKIN, qGuiApp->devicePixelRatio()};
     CalendarWindow form_{skin_, settings_.Common(), localization_, clock_};
 };
 
@@ -244,6 +246,96 @@ TEST_F(CalendarFormTest, TransparentPixelsTakeNoInput) {
     EXPECT_FALSE(form_.mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(form_.mask().contains(inside));
     EXPECT_EQ(form_.mask(), OpaqueRegion(background));
+}
+
+// The sum of the squared grey steps between neighbouring device pixels (premultiplied: over black), per window unit
+// of edge. A sharp edge makes its step within one pixel; scaled up, the same step spreads over several, whose
+// squares add up to less.
+double EdgeSharpness(const QImage& picture) {
+    double sum = 0;
+    for (int y = 0; y + 1 < picture.height(); ++y) {
+        for (int x = 0; x + 1 < picture.width(); ++x) {
+            const int grey = qGray(picture.pixel(x, y));
+            const int right = qGray(picture.pixel(x + 1, y)) - grey;
+            const int below = qGray(picture.pixel(x, y + 1)) - grey;
+            sum += right * right + below * below;
+        }
+    }
+    return sum / picture.devicePixelRatio();
+}
+
+struct SharpnessCase {
+    const char* name;
+    qreal ratio;
+    double gain; // the least sharpness over the single-size drawing scaled up
+};
+
+void PrintTo(const SharpnessCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SharpGridTest : public CalendarFormTest, public testing::WithParamInterface<SharpnessCase> {};
+
+// The grid of May 2024 drawn at the ratio against the same grid drawn at 1 and scaled up smoothly, as the screen
+// would show a picture of window size: the day numbers' edges are much sharper drawn at the ratio.
+TEST_P(SharpGridTest, DayNumbersAreDrawnAtTheRatio) {
+    const SharpnessCase& row = GetParam();
+    const QSize size(MonthGrid::kColumns * GridSkin().CellWidth, MonthGrid::kRows * GridSkin().CellHeight);
+    const CalendarPalette palette(form_.Grid().CalendarColors, skin_.Calendar.EventList.DotColor, Qt::black);
+    QImage single = BlankPicture(size, 1);
+    DrawMonthGrid(single, form_.Grid(), GridSkin(), palette);
+    QImage native = BlankPicture(size, row.ratio);
+    DrawMonthGrid(native, form_.Grid(), GridSkin(), palette);
+    ASSERT_EQ(native.size(), size * row.ratio);
+
+    if (row.ratio == 1) {
+        EXPECT_EQ(native, single);
+        return;
+    }
+    QImage scaled = single.scaled(native.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(row.ratio);
+    const double sharp = EdgeSharpness(native);
+    const double blurred = EdgeSharpness(scaled);
+    EXPECT_GT(sharp, row.gain * blurred) << "drawn at the ratio " << sharp << ", scaled up " << blurred;
+    // The same texts in the same places: the drawing at the ratio scaled down is close to the one at 1.
+    const QImage back = native.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double difference = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            difference += std::abs(qGray(back.pixel(x, y)) - qGray(single.pixel(x, y)));
+        }
+    }
+    EXPECT_LT(difference / (size.width() * size.height()), 6) << "mean grey difference";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, SharpGridTest,
+                         testing::Values(SharpnessCase{"One", 1, 1}, SharpnessCase{"OneAndAHalf", 1.5, 1.2},
+                                         SharpnessCase{"Two", 2, 1.4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Run once more at each screen ratio (QT_SCALE_FACTOR) by CTest: the window is of the skin's size in window units,
+// its picture of as many device pixels as the ratio asks, and its shape and clicks follow the skin's picture.
+TEST_F(CalendarFormTest, ScaledWindowKeepsItsLayoutShapeAndClicks) {
+    const qreal ratio = form_.devicePixelRatioF();
+    const QSize size = LogicalSize(skin_.Calendar.Background);
+    EXPECT_EQ(size, QSize(300, 420));
+    EXPECT_EQ(form_.size(), size);
+    EXPECT_EQ(form_.Buffer.devicePixelRatio(), ratio);
+    EXPECT_EQ(form_.Buffer.size(),
+              QSize(static_cast<int>(std::ceil(300 * ratio)), static_cast<int>(std::ceil(420 * ratio))));
+    EXPECT_EQ(form_.GridImage().devicePixelRatio(), ratio);
+
+    const QRegion shape = form_.mask();
+    EXPECT_EQ(shape.boundingRect(), QRect(QPoint(0, 0), size));
+    EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "the rounded corner lets clicks through";
+    EXPECT_FALSE(shape.contains(QPoint(299, 419)));
+    EXPECT_TRUE(shape.contains(QPoint(150, 1)));
+    EXPECT_TRUE(shape.contains(QPoint(150, 210)));
+
+    const QPoint cell(GridSkin().Left + CellCentre(3, 2).x(), GridSkin().Top + CellCentre(3, 2).y());
+    EXPECT_EQ(form_.childAt(cell), &form_.GridArea());
+    QTest::mouseClick(&form_.GridArea(), Qt::LeftButton, {}, CellCentre(3, 2));
+    EXPECT_EQ(form_.Grid().SelectedDate(), EncodeDate(2024, 5, 16)); // Thursday of the third row
 }
 
 TEST(OpaqueRegion, HoldsEveryPixelWithAnyAlpha) {
@@ -655,6 +747,52 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"Left", QRect(40, 0, 1880, 1080), TaskbarEdge::Left, QPoint(40, 680)},
                       PlacementCase{"Right", QRect(0, 0, 1880, 1080), TaskbarEdge::Right, QPoint(1580, 680)},
                       PlacementCase{"NoPanel", QRect(0, 0, 1920, 1080), TaskbarEdge::Right, QPoint(1620, 680)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the calendar opens on a screen of that many device pixels per window unit.
+struct ScaledPlacementCase {
+    const char* name;
+    double ratio;
+    QPoint besidePanel;
+    QPoint nextToIcon;
+};
+
+void PrintTo(const ScaledPlacementCase& row, std::ostream* out) {
+    *out << row.name << " at " << row.ratio;
+}
+
+class ScaledPlacementTest : public ::testing::TestWithParam<ScaledPlacementCase> {
+protected:
+    // A rectangle of device pixels as Qt reports it in window units at the case's ratio.
+    QRect Logical(const QRect& device) const {
+        const double ratio = GetParam().ratio;
+        return {qRound(device.x() / ratio), qRound(device.y() / ratio), qRound(device.width() / ratio),
+                qRound(device.height() / ratio)};
+    }
+};
+
+// A 2880 x 1800 laptop screen with a 60-pixel bottom panel and a tray icon on it, in device pixels; the default
+// skin's 300 x 420 calendar. At every ratio the calendar ends exactly where the panel starts, inside the screen.
+TEST_P(ScaledPlacementTest, CalendarMeetsThePanelAtEveryRatio) {
+    constexpr int kPanelTop = 1740;
+    const QSize window(300, 420);
+    const QRect screen = Logical(QRect(0, 0, 2880, 1800));
+    const QRect workArea = Logical(QRect(0, 0, 2880, kPanelTop));
+    const QRect icon = Logical(QRect(2400, 1752, 36, 36));
+
+    const QPoint beside = PlaceBesideTaskbar(TaskbarPositionOf(screen, workArea), screen, window);
+    EXPECT_EQ(beside, GetParam().besidePanel);
+    EXPECT_EQ(PlaceNextToIcon(icon, {{screen, workArea}}, window), GetParam().nextToIcon);
+    EXPECT_DOUBLE_EQ((beside.y() + window.height()) * GetParam().ratio, kPanelTop);
+    EXPECT_LE((beside.x() + window.width()) * GetParam().ratio, 2880);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, ScaledPlacementTest,
+    ::testing::Values(ScaledPlacementCase{"One", 1, QPoint(2580, 1320), QPoint(2267, 1320)},
+                      ScaledPlacementCase{"OneAndAQuarter", 1.25, QPoint(2004, 972), QPoint(1784, 972)},
+                      ScaledPlacementCase{"OneAndAHalf", 1.5, QPoint(1620, 740), QPoint(1461, 740)},
+                      ScaledPlacementCase{"Two", 2, QPoint(1140, 450), QPoint(1058, 450)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct IconPlacementCase {

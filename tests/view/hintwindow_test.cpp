@@ -1,4 +1,5 @@
 #include "view/hintwindow.h"
+#include "view/skinpicture.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -89,7 +90,7 @@ TEST_F(HintWindowTest, PopsUpAtThePositionAndHidesAfterTheInterval) {
     hint_.Popup(screen_.topLeft() + QPoint(100, 50));
     EXPECT_TRUE(hint_.isVisible());
     EXPECT_EQ(hint_.pos(), screen_.topLeft() + QPoint(99, 49));
-    EXPECT_EQ(hint_.size(), hint_.Buffer.size());
+    EXPECT_EQ(hint_.size(), LogicalSize(hint_.Buffer));
     EXPECT_EQ(hint_.ShownAlpha(), 255);
     EXPECT_TRUE(hint_.HideTimerActive());
     // Under the pointer, it must leave the list's double-click to the list.

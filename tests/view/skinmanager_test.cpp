@@ -1,5 +1,6 @@
 #include "fakes/temp_dir.h"
 #include "view/skin.h"
+#include "view/skinpicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -385,6 +386,57 @@ TEST_F(SkinManagerTest, PicturesMayLieInSubfoldersOfTheSkinFolder) {
     const Skin skin = Load([](nlohmann::json& s) { s["calendar"]["background"] = "pictures/tile.png"; });
     EXPECT_EQ(skin.Calendar.Background.size(), QSize(4, 3));
 }
+
+// A double-size picture beside the fixture's 30 x 40 background, and the screen's ratio.
+struct DoublePictureRow {
+    const char* name;
+    qreal deviceRatio;
+    QSize doubleSize; // empty: no double-size picture
+    qreal expectedRatio;
+    const char* error; // nullptr: the skin loads
+};
+
+void PrintTo(const DoublePictureRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DoublePictureTest : public SkinManagerTest, public testing::WithParamInterface<DoublePictureRow> {};
+
+TEST_P(DoublePictureTest, IsTakenAboveRatioOne) {
+    const DoublePictureRow& row = GetParam();
+    const std::filesystem::path doubled = folder_.Path() / "pictures" / "background@2x.png";
+    if (!row.doubleSize.isEmpty()) {
+        QImage picture(row.doubleSize, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(200, 10, 10));
+        ASSERT_TRUE(picture.save(QString::fromStdString(doubled.string()), "PNG"));
+    }
+    const std::string file = WriteSkin([](nlohmann::json&) {});
+    if (row.error != nullptr) {
+        try {
+            const Skin skin(file, row.deviceRatio);
+            ADD_FAILURE() << "the skin loaded";
+        } catch (const SkinError& error) {
+            EXPECT_THAT(error.what(), testing::AllOf(HasSubstr(doubled.string()), HasSubstr(row.error)));
+        }
+        return;
+    }
+    const Skin skin(file, row.deviceRatio);
+    const QImage& background = skin.Calendar.Background;
+    EXPECT_EQ(background.devicePixelRatio(), row.expectedRatio);
+    EXPECT_EQ(background.size(), QSize(30, 40) * row.expectedRatio);
+    EXPECT_EQ(LogicalSize(background), QSize(30, 40)) << "the window's layout stays";
+    EXPECT_EQ(qRed(background.pixel(0, 0)) == 200, row.expectedRatio == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DoublePictureTest,
+    testing::Values(DoublePictureRow{"RatioOneKeepsTheSinglePicture", 1, QSize(60, 80), 1, nullptr},
+                    DoublePictureRow{"RatioOneAndAHalfTakesTheDouble", 1.5, QSize(60, 80), 2, nullptr},
+                    DoublePictureRow{"RatioTwoTakesTheDouble", 2, QSize(60, 80), 2, nullptr},
+                    DoublePictureRow{"NoDoublePictureScalesTheSingle", 2, QSize(), 1, nullptr},
+                    DoublePictureRow{"ADoubleOfTheWrongSizeIsRefused", 2, QSize(61, 80), 0,
+                                     "is 61x80, not twice the 30x40"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkinManagerFiles, MissingFileAndBrokenJsonNameTheFile) {
     const test::TempDir folder;

@@ -1,5 +1,7 @@
 // Draws the pictures of the default skin "moSkin" and writes its skin.json into the folder given as the only
 // argument. The pictures hold no text, so the result does not depend on the fonts of the machine that draws them.
+// Each picture is drawn twice from the same shapes: "name.png" and, at twice the size for screens above 1 device pixel
+// per window unit, "name@2x.png".
 //
 // The look: a dark, translucent glass card with rounded corners, light text, one blue accent for today and pressed
 // buttons, and a dot per calendar for days with events (amber for one without a colour of its own).
@@ -58,18 +60,27 @@ public:
     explicit Skin(std::filesystem::path folder)
         : folder_(std::move(folder)) {}
 
-    // Draws a picture of the given size with draw and saves it under name; returns the name for skin.json.
+    // Draws a picture of the given size with draw and saves it under name, and at twice the size under its "@2x"
+    // name (draw works in the units of the small one); returns the name for skin.json.
     std::string Picture(const std::string& name, QSize size, const std::function<void(QPainter&)>& draw) const {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            draw(painter);
-        }
         const std::filesystem::path path = folder_ / name;
-        if (!image.save(QString::fromStdString(path.string()), "PNG")) {
-            throw std::runtime_error("cannot write picture \"" + path.string() + "\"");
+        for (const int scale : {1, 2}) {
+            QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                draw(painter);
+            }
+            std::filesystem::path file = path;
+            if (scale != 1) {
+                file.replace_filename(path.stem().string() + "@" + std::to_string(scale) + "x" +
+                                      path.extension().string());
+            }
+            if (!image.save(QString::fromStdString(file.string()), "PNG")) {
+                throw std::runtime_error("cannot write picture \"" + file.string() + "\"");
+            }
         }
         return name;
     }
@@ -178,10 +189,13 @@ Json Font(int size, const QColor& color, int x, int y, int width, const std::str
     return font;
 }
 
-// The hint is one card cut into bands: the header with the caption, a body band per line, the footer.
-Json HintSection(const Skin& skin) {
-    const int height = kHintLineHeight * 2 + kHintFooterHeight;
-    QImage card(kHintBandWidth, height, QImage::Format_ARGB32_Premultiplied);
+constexpr int kHintCardHeight = kHintLineHeight * 2 + kHintFooterHeight;
+
+// The hint's card at a scale: the bands are cut from it.
+QImage HintCard(qreal scale) {
+    const int height = kHintCardHeight;
+    QImage card(QSize(kHintBandWidth, height) * scale, QImage::Format_ARGB32_Premultiplied);
+    card.setDevicePixelRatio(scale);
     card.fill(Qt::transparent);
     {
         QPainter painter(&card);
@@ -197,9 +211,16 @@ Json HintSection(const Skin& skin) {
         painter.setPen(QPen(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 150), 1));
         painter.drawLine(QPointF(1, kHintLineHeight - 0.5), QPointF(kHintBandWidth - 1, kHintLineHeight - 0.5));
     }
+    return card;
+}
+
+// The hint is one card cut into bands: the header with the caption, a body band per line, the footer.
+Json HintSection(const Skin& skin) {
     const auto band = [&](const std::string& name, int top, int bandHeight) {
         return skin.Picture(name, QSize(kHintBandWidth, bandHeight), [&](QPainter& painter) {
-            painter.drawImage(0, 0, card, 0, top, kHintBandWidth, bandHeight);
+            const qreal scale = painter.device()->devicePixelRatioF();
+            painter.drawImage(QRectF(0, 0, kHintBandWidth, bandHeight), HintCard(scale),
+                              QRectF(0, top * scale, kHintBandWidth * scale, bandHeight * scale));
         });
     };
     const auto text = [](int size, const QColor& color, const std::string& style) {

@@ -117,7 +117,8 @@ int Render(const std::map<std::string, std::string>& options) {
     const TDateTime month = ReadDay(options.at("month"));
     const TDateTime today = options.count("today") != 0 ? ReadDay(options.at("today")) : month;
     const FixedClock clock(today + 0.5);
-    const Skin skin(options.at("skin"));
+    // At the screen's ratio (QT_SCALE_FACTOR), as the program draws it: the picture is then of device pixels.
+    const Skin skin(options.at("skin"), qGuiApp->devicePixelRatio());
     CalendarWindow form(skin, settings.Common(), localization, clock);
     form.Grid().SetDate(month);
     form.ApplySkin();
