@@ -67,6 +67,7 @@ private:
         text_ = name == "eventid"         ? &element.event.eventid
                 : name == "description"   ? &element.event.description
                 : name == "originalstart" ? &element.event.originalstart
+                : name == "meetinglink"   ? &element.event.meetinglink
                 : name == "eventdate"     ? &element.eventdate
                 : name == "starttime"     ? &element.starttime
                 : name == "endtime"       ? &element.endtime

@@ -1,6 +1,7 @@
 #include "model/occurrencemessagewriter.h"
 
 #include "model/jsontext.h"
+#include "model/meetinglink.h"
 #include "model/occurrencekey.h"
 #include "model/recurrencevalues.h"
 #include "model/seriesoccurrences.h"
@@ -79,7 +80,7 @@ public:
     }
 
     // Members: "eventid", "eventdate", "starttime", "endtime", "enddate", "description", "allday", "calendarid",
-    // "originalstart".
+    // "meetinglink" (only for an event with a meeting to join), "originalstart".
     void Write(const OccurrenceMessageWriter::OccurrenceSpan& occurrence) {
         if (occurrence.Event != event_) {
             ShareMembersOf(*occurrence.Event);
@@ -118,6 +119,10 @@ private:
         middle_ += event.Start->AllDay ? R"(,"allday":true)" : R"(,"allday":false)";
         middle_ += R"(,"calendarid":)";
         AppendJsonString(middle_, calendarId_);
+        if (const std::string link = MeetingLink(event); !link.empty()) {
+            middle_ += R"(,"meetinglink":)";
+            AppendJsonString(middle_, link);
+        }
         middle_ += R"(,"originalstart":)";
     }
 

@@ -61,6 +61,7 @@ class SettingsStore;
     X(MenuItem1, "New event")                                                                                          \
     X(btnSnooze, "Snooze")                                                                                             \
     X(btnOpenEvent, "Open")                                                                                            \
+    X(btnJoinMeeting, "Join")                                                                                          \
     X(snoozeHour, "1 hour")                                                                                            \
     X(snoozeAtStart, "At start")                                                                                       \
     X(btnDismiss, "Dismiss")                                                                                           \

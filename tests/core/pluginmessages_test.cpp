@@ -235,7 +235,7 @@ TEST(EventMessages, OccurrenceMembersAreRead) {
     const std::string text =
         R"([{"eventid":"trip","eventdate":"2/10/2015","starttime":"12:00:00 AM","endtime":"12:00:00 AM",)"
         R"("enddate":"2/13/2015","description":"Trip","allday":true,"calendarid":"other",)"
-        R"("originalstart":"20150210"},)"
+        R"("meetinglink":"https://meet.jit.si/Trip","originalstart":"20150210"},)"
         R"({"eventid":"odd","eventdate":"2/10/2015","starttime":"9:00:00 AM","endtime":"10:00:00 AM",)"
         R"("enddate":"2/1/2015","allday":"yes"}])";
     const OccurrenceList events = ReadEventMessages("work", text, formats);
@@ -244,6 +244,8 @@ TEST(EventMessages, OccurrenceMembersAreRead) {
     EXPECT_EQ(events[0].enddate, EncodeDate(2015, 2, 13));
     EXPECT_TRUE(events[0].allday);
     EXPECT_EQ(events[0].calendarid, "work") << "the calendar is the one that answered";
+    EXPECT_EQ(events[0].meetinglink, "https://meet.jit.si/Trip");
+    EXPECT_EQ(events[1].meetinglink, "");
     EXPECT_EQ(events[1].enddate, EncodeDate(2015, 2, 10)) << "an end day before the start day";
     EXPECT_FALSE(events[1].allday);
 }

@@ -57,12 +57,13 @@ TEST_F(EventParserTest, NothingInRangeGivesAnEmptyArray) {
 TEST_F(EventParserTest, WritesTheMembersInOrderWithRegionalFormats) {
     auto event = TimedEvent("a", EncodeDateTime(2020, 1, 15, 14, 30, 0), EncodeDateTime(2020, 1, 15, 15, 45, 10));
     event->Summary = " \t Planning\r\n";
+    event->Location = "Zoom https://zoom.us/j/123456789";
     events_.Add(std::move(event));
     events_.Add(TimedEvent("b", EncodeDateTime(2020, 1, 16, 9, 0, 0), EncodeDateTime(2020, 1, 16, 10, 0, 0)));
     EXPECT_EQ(OccurrenceMessageWriter(kFirstDay, kLastDay, events_, "work").BuildMessages(),
               R"([{"eventid":"a","eventdate":"01/15/2020","starttime":"02:30:00 PM","endtime":"03:45:10 PM",)"
               R"("enddate":"01/15/2020","description":"Planning","allday":false,"calendarid":"work",)"
-              R"("originalstart":""},)"
+              R"("meetinglink":"https://zoom.us/j/123456789","originalstart":""},)"
               R"({"eventid":"b","eventdate":"01/16/2020","starttime":"09:00:00 AM","endtime":"10:00:00 AM",)"
               R"("enddate":"01/16/2020","description":"Event b","allday":false,"calendarid":"work",)"
               R"("originalstart":""}])");
