@@ -87,6 +87,8 @@ class SettingsStore;
     X(event, "Event")                                                                                                  \
     X(listAllDay, "All day")                                                                                           \
     X(listContinues, "…")                                                                                              \
+    X(nextEventAt, "at %s")                                                                                            \
+    X(nextEventTomorrow, "tomorrow at %s")                                                                             \
     X(btnDefault, "Default")                                                                                           \
     X(btnOk, "OK")                                                                                                     \
     X(btnCancel, "Cancel")                                                                                             \
@@ -271,7 +273,8 @@ class SettingsStore;
     X(remindersMissed, "%s missed reminder", "%s missed reminders")                                                    \
     X(alarmMinutesBefore, "%s minute before the start", "%s minutes before the start")                                 \
     X(alarmMinutesAfter, "%s minute after the start", "%s minutes after the start")                                    \
-    X(calendarEveryMinutes, "every %s minute", "every %s minutes")
+    X(calendarEveryMinutes, "every %s minute", "every %s minutes")                                                     \
+    X(nextEventInMinutes, "in %s min", "in %s min")
 
 // A text with a number ("%s"), one form per CLDR plural category ("one", "few", "many", "other").
 struct PluralText {

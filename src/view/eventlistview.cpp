@@ -33,12 +33,8 @@ QFont ListFont(const SkinFont& font) {
 
 } // namespace
 
-std::string ListTimeFormat() {
-    return DefaultFormatSettings().UsesTwelveHourClock() ? "hh:nn ampm" : "hh:nn";
-}
-
 std::pair<std::string, std::string> ItemTimeLines(const ListRow& item, const ListTexts& texts) {
-    const std::string format = ListTimeFormat();
+    const std::string format = HourMinutePattern();
     switch (item.Span) {
     case DaySpan::AllDay:
         return {texts.AllDay, {}};

@@ -45,8 +45,6 @@ struct ListTexts {
     std::string Continues;
 };
 
-// "hh:nn", followed by the locale's designator on a 12-hour clock where the locale has AM/PM.
-std::string ListTimeFormat();
 // The two time lines of a row (the second empty for a row of the whole day).
 std::pair<std::string, std::string> ItemTimeLines(const ListRow& item, const ListTexts& texts);
 

@@ -298,8 +298,8 @@ protected:
 
 TEST_P(ListTimeFormatTest, TimesUseTheLocalesClock) {
     SetDefaultFormatSettings(GetParam().formats);
-    EXPECT_EQ(FormatDateTime(ListTimeFormat(), EncodeTime(9, 5, 0)), GetParam().start);
-    EXPECT_EQ(FormatDateTime(ListTimeFormat(), EncodeTime(17, 30, 0)), GetParam().end);
+    EXPECT_EQ(FormatDateTime(HourMinutePattern(), EncodeTime(9, 5, 0)), GetParam().start);
+    EXPECT_EQ(FormatDateTime(HourMinutePattern(), EncodeTime(17, 30, 0)), GetParam().end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ListTimeFormatTest,
