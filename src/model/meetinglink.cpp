@@ -90,7 +90,12 @@ std::string WithoutAmpersandEntities(std::string_view text) {
 } // namespace
 
 std::string FindMeetingLink(std::string_view text) {
-    for (std::size_t at = 0; at + kScheme.size() <= text.size(); ++at) {
+    // Thousands of descriptions are searched per request: only a "://" is looked at closely.
+    constexpr std::string_view kSeparator = "://";
+    constexpr std::size_t kSchemeName = kScheme.size() - kSeparator.size();
+    for (std::size_t found = text.find(kSeparator, kSchemeName); found != std::string_view::npos;
+         found = text.find(kSeparator, found + 1)) {
+        const std::size_t at = found - kSchemeName;
         if (!StartsWithLowerCase(text.substr(at), kScheme)) {
             continue;
         }
