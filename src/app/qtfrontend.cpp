@@ -44,6 +44,7 @@ QtFrontend::QtFrontend(AppController& core, DesktopServices desktop, CalendarPag
     CalendarForm->OnShowEvent = [this](const std::string& calendarId, const std::string& eventId,
                                        const std::string& originalStart, std::uint16_t, std::uint16_t,
                                        std::uint8_t) { core_.ShowEventDetails(calendarId, eventId, originalStart); };
+    CalendarForm->OnJoinMeeting = [this](const std::string& link) { desktop_.OpenUrl(link); };
     CalendarForm->Grid().SetDate(core.Clock().Now());
     CalendarForm->ApplySkin();
     UpdateCalendarOffers();
@@ -90,9 +91,11 @@ void QtFrontend::MakeReminderOutlets() {
     // A panel at the top opens the popups under it, so they stack downwards.
     Notification->StackUpward = GetTaskbarPosition().Edge != TaskbarEdge::Top;
     EventWindows = std::make_unique<EventDetailsWindows>(core.Localization());
+    EventWindows->OpenUrl = desktop_.OpenUrl;
     // The alarm's provider is not named with it, so the details go without the calendar's name.
     const auto openEvent = [this](const std::string& eventText) { EventWindows->Show({}, eventText); };
     Notification->OnOpenEvent = openEvent;
+    Notification->OnJoinMeeting = [this](const std::string& link) { desktop_.OpenUrl(link); };
     Notification->OnDismissReminder = [&core](const std::string& reminderId) { core.DismissReminder(reminderId); };
     Notification->OnSnoozeReminder = [&core](const std::string& reminderId, std::chrono::milliseconds time) {
         core.SnoozeReminder(reminderId, core.Clock().Now() + static_cast<double>(time.count()) / kMillisecondsPerDay);

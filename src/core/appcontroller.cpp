@@ -1,6 +1,7 @@
 #include "core/appcontroller.h"
 
 #include "core/providermessages.h"
+#include "core/upcomingevent.h"
 #include "model/alarmscheduler.h"
 #include "platform/formatsettings.h"
 #include "platform/log.h"
@@ -266,6 +267,10 @@ void AppController::ApplySyncStatus(const CalendarEntry& entry, const std::strin
 void AppController::ShowTrayStatus() {
     const LocaleTexts& texts = localization_->Texts();
     std::vector<std::string> lines;
+    upcomingLine_ = UpcomingLine();
+    if (!upcomingLine_.empty()) {
+        lines.push_back(upcomingLine_);
+    }
     if (lastSync_) {
         lines.push_back(FormatText(texts.syncLastSuccess, DateTimeToStr(*lastSync_)));
     }
@@ -277,6 +282,18 @@ void AppController::ShowTrayStatus() {
         }
     }
     windows_->SetTrayStatus(lines);
+}
+
+std::string AppController::UpcomingLine() const {
+    const TDateTime now = clock_->Now();
+    const std::optional<UpcomingEvent> upcoming = FindUpcomingEvent(windows_->Grid(), now);
+    return upcoming ? UpcomingEventText(*localization_, *upcoming, now) : std::string();
+}
+
+void AppController::RefreshUpcomingLine() {
+    if (windows_ && UpcomingLine() != upcomingLine_) {
+        ShowTrayStatus();
+    }
 }
 
 std::string AppController::SyncStateText(const CalendarEntry& entry) const {
@@ -327,6 +344,7 @@ void AppController::ReceiveEvents(const std::string& calendarId, OccurrenceList 
     // Every answer holds all of the calendar's shown occurrences: what it no longer holds has gone.
     windows_->Grid().ReplaceEvents(calendarId, events);
     windows_->EventsChanged();
+    RefreshUpcomingLine();
 }
 
 void AppController::ReceiveAlarms(const std::string& calendarId, const std::vector<DueAlarm>& alarms) {
@@ -422,6 +440,7 @@ void AppController::ReminderTick() {
     } else {
         CheckSnoozedReminders();
     }
+    RefreshUpcomingLine();
 }
 
 void AppController::SaveReminderState() {

@@ -201,8 +201,13 @@ private:
     void AnnounceSignInsNeeded();
     // A pass of the entry's provider succeeded or failed; a failure lasting over a day is told once.
     void ApplySyncStatus(const CalendarEntry& entry, const std::string& status);
-    // The last successful sync and a line per calendar in trouble, to the tray's tip.
+    // What comes next, the last successful sync and a line per calendar in trouble, to the tray's tip.
     void ShowTrayStatus();
+    // The tip's line of what comes next (see UpcomingEventText); empty when nothing is to come today or tomorrow.
+    std::string UpcomingLine() const;
+    // Shows the tip anew when its line of what comes next is no longer the one shown: on new events, and on every
+    // tick of the core's timer, so the minutes count down without a timer of their own.
+    void RefreshUpcomingLine();
     // The tray line of a failed sync status, in the user's language: offline, a source error or a server error with
     // what follows the status's prefix.
     std::string ProblemText(const std::string& status) const;
@@ -240,6 +245,7 @@ private:
     ReminderState reminderState_;
     std::unique_ptr<LoopTimer> reminderTimer_;
     std::int64_t lastTickUtc_ = 0; // milliseconds, the wall clock at the timer's last tick or its start
+    std::string upcomingLine_;     // as the tip shows it
 };
 
 } // namespace pellmara

@@ -18,6 +18,7 @@ struct Occurrence {
     std::string originalstart; // with eventid, names the occurrence (empty for a single event)
     TDateTime enddate = 0;     // the last day the occurrence covers; eventdate for one of a day
     bool allday = false;       // dates only: no times to show
+    std::string meetinglink;   // the https:// address that joins its video meeting (see MeetingLink); empty for none
 
     // Whether both name the same occurrence of the same calendar.
     bool SameOccurrence(const Occurrence& other) const {

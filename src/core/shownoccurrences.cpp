@@ -1,5 +1,6 @@
 #include "core/shownoccurrences.h"
 
+#include "model/meetinglink.h"
 #include "model/rangeoccurrences.h"
 
 #include <string_view>
@@ -36,6 +37,7 @@ OccurrenceList ShownOccurrences(TDateTime first, TDateTime last, const CalendarE
             model.eventid = span.Event->MessageId();
             model.description = TrimControls(span.Event->Summary);
             model.allday = span.Event->Start->AllDay;
+            model.meetinglink = MeetingLink(*span.Event);
         }
         Occurrence& occurrence = occurrences.emplace_back(model);
         occurrence.eventdate = DateOf(span.Start);

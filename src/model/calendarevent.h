@@ -105,6 +105,8 @@ public:
     AttendeeList Attendees; // always present (possibly empty), like Recurrence
     bool AttendeesOmitted = false;
     std::string HangoutLink;
+    // The conference's address: Google's video entry point of "conferenceData", iCalendar's CONFERENCE.
+    std::string ConferenceLink;
     bool AnyoneCanAddSelf = false;
     bool GuestsCanInviteOthers = false;
     bool GuestsCanModify = false;

@@ -70,6 +70,20 @@ void ReadObjectText(JsonTextWalk& walk, std::string_view text, const std::string
     }
 }
 
+// The address of the conference's first video entry point; empty without one.
+std::string VideoEntryPoint(JsonFields& conference) {
+    std::string link;
+    if (std::optional<ondemand::array> entryPoints = conference.Array("entryPoints")) {
+        for (ondemand::value entryPoint : *entryPoints) {
+            JsonFields fields = JsonFields::Of(entryPoint);
+            if (link.empty() && fields.Text("entryPointType") == "video") {
+                link = fields.Text("uri");
+            }
+        }
+    }
+    return link;
+}
+
 nlohmann::ordered_json StartJson(const EventTime& start) {
     if (start.AllDay) {
         return {{"date", FormatDateTime("yyyy-mm-dd", start.Date)}};
@@ -200,6 +214,9 @@ void JsonEvent::ReadMembers(JsonFields& event, EventParts& parts) {
     }
     AttendeesOmitted = event.Flag("attendeesOmitted");
     HangoutLink = event.Text("hangoutLink");
+    if (std::optional<JsonFields> conference = event.Object("conferenceData")) {
+        ConferenceLink = VideoEntryPoint(*conference);
+    }
     AnyoneCanAddSelf = event.Flag("anyoneCanAddSelf");
     GuestsCanInviteOthers = event.Flag("guestsCanInviteOthers", true);
     GuestsCanModify = event.Flag("guestsCanModify");
@@ -257,6 +274,12 @@ std::string JsonEvent::Write(const EventTime* start, const EventTime* end) const
     event["sequence"] = Sequence;
     event["description"] = Description;
     event["transparency"] = Transparency;
+    if (!HangoutLink.empty()) {
+        event["hangoutLink"] = HangoutLink;
+    }
+    if (!ConferenceLink.empty()) {
+        event["conferenceData"] = {{"entryPoints", {{{"entryPointType", "video"}, {"uri", ConferenceLink}}}}};
+    }
     if (Reminders) {
         nlohmann::ordered_json reminders = {{"useDefault", Reminders->UseDefault}};
         if (!Reminders->UseDefault) {

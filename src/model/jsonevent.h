@@ -75,7 +75,8 @@ public:
     explicit JsonEvent(const std::string& text);
 
     // kind, etag, id, status, htmlLink, created, updated, summary, start, end, iCalUID, location, sequence,
-    // description, transparency and reminders, as compact JSON. An all-day start and end are dates, a timed one a
+    // description, transparency, hangoutLink and conferenceData's video entry point (where the event has them) and
+    // reminders, as compact JSON. An all-day start and end are dates, a timed one a
     // moment with its zone.
     std::string ToJson() const override;
     // The same with start and end moved to the occurrence that starts at that local moment (that day when all-day).

@@ -1,5 +1,7 @@
 #include "notify/eventdetailswindow.h"
 
+#include "model/descriptiontext.h"
+#include "model/meetinglink.h"
 #include "platform/formatsettings.h"
 
 #include <QCheckBox>
@@ -13,9 +15,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace pellmara {
@@ -107,6 +109,7 @@ std::string EventCaption(const Translations& localization, const CalendarEvent& 
 
 EventDetailsWindow::EventDetailsWindow(const Translations& localization)
     : QWidget(nullptr, Qt::Window)
+    , OpenUrl([](const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); })
     , localization_(localization) {
     setObjectName("frmEvent");
     pgcEvent_ = new QTabWidget;
@@ -120,6 +123,10 @@ EventDetailsWindow::EventDetailsWindow(const Translations& localization)
     btnCancel_ = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
     btnCancel_->setObjectName("btnCancel");
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    btnJoin_ = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
+    btnJoin_->setObjectName("btnJoinMeeting");
+    btnJoin_->hide();
+    connect(btnJoin_, &QPushButton::clicked, this, [this] { OpenUrl(meetingLink_); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pgcEvent_, 1);
@@ -164,9 +171,12 @@ QWidget* EventDetailsWindow::BuildEventPage() {
     // The address itself never enters the label's markup; the click is answered from url_.
     connect(edEventUrl_, &QLabel::linkActivated, this, &EventDetailsWindow::OpenLink);
 
-    memEventDescription_ = new QPlainTextEdit;
+    // Shows the description's safe rich text (see DescriptionText); its links go to the browser, never into it.
+    memEventDescription_ = new QTextBrowser;
     memEventDescription_->setObjectName("memEventDescription");
-    memEventDescription_->setReadOnly(true);
+    memEventDescription_->setOpenLinks(false);
+    connect(memEventDescription_, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& url) { OpenUrl(url.toString(QUrl::FullyEncoded).toStdString()); });
     memEventDescription_->setFrameShape(QFrame::NoFrame);
     memEventDescription_->viewport()->setAutoFillBackground(false);
     memEventDescription_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -244,7 +254,10 @@ void EventDetailsWindow::SetEvent(const std::string& calendarName, const Calenda
     SetTime(cbEndTime_, event.End.get());
     chbEventAllDay_->setChecked(event.Start && event.Start->AllDay);
     SetLink(event.HtmlLink);
-    memEventDescription_->setPlainText(ToQString(event.Description));
+    meetingLink_ = MeetingLink(event);
+    btnJoin_->setVisible(!meetingLink_.empty());
+    btnJoin_->setToolTip(ToQString(meetingLink_));
+    memEventDescription_->setHtml(ToQString(DescriptionText(event.Description).Html()));
     lblCalendarID_->setText(ToQString(calendarName));
     chbEventBusy_->setChecked(event.Transparency == "opaque");
     ShowReminders(event.Reminders.get(), calendarReminders);
@@ -283,7 +296,7 @@ void EventDetailsWindow::SetLink(const std::string& htmlLink) {
 
 void EventDetailsWindow::OpenLink() {
     if (!url_.isEmpty()) {
-        QDesktopServices::openUrl(url_);
+        OpenUrl(url_.toString(QUrl::FullyEncoded).toStdString());
     }
 }
 
@@ -306,6 +319,7 @@ void EventDetailsWindow::Translate() {
     chbEventAllDay_->setText(ToQString(texts.chbEventAllDay));
     chbEventBusy_->setText(ToQString(texts.chbEventBusy));
     btnCancel_->setText(ToQString(texts.btnClose));
+    btnJoin_->setText(ToQString(localization_.Texts().btnJoinMeeting));
     pgcEvent_->setTabText(pgcEvent_->indexOf(tbsEvent_), ToQString(texts.tbsEvent));
     pgcEvent_->setTabText(pgcEvent_->indexOf(tbsEventAlarm_), ToQString(texts.tbsEventAlarm));
     for (std::size_t k = 0; k < alarmMinutes_.size(); ++k) {

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextBrowser;
 class QPushButton;
 class QTabWidget;
 class QFrame;
@@ -46,6 +47,11 @@ public:
     const std::string& CalendarName() const { return calendarName_; }
     // Where the link label leads; empty when the event has no link the browser may open.
     const QUrl& EventUrl() const { return url_; }
+    // What the Join button opens (see MeetingLink); empty, and the button hidden, for an event without a meeting.
+    const std::string& MeetingAddress() const { return meetingLink_; }
+
+    // Opens an address in the browser: the event's link and its meeting. QDesktopServices unless replaced.
+    std::function<bool(const std::string& url)> OpenUrl;
 
 signals:
     // The window was closed by its button or its close box.
@@ -71,6 +77,7 @@ private:
     const Translations& localization_;
     std::string calendarName_;
     QUrl url_;
+    std::string meetingLink_;
 
     QTabWidget* pgcEvent_ = nullptr;
     QWidget* tbsEvent_ = nullptr;
@@ -88,7 +95,7 @@ private:
     QCheckBox* chbEventAllDay_ = nullptr;
     QCheckBox* chbEventBusy_ = nullptr;
     QLabel* edEventUrl_ = nullptr;
-    QPlainTextEdit* memEventDescription_ = nullptr;
+    QTextBrowser* memEventDescription_ = nullptr;
     std::array<QFrame*, kAlarmPanelCount> pnlAlarm_{};
     std::array<QLabel*, kAlarmPanelCount> lblAlarm_{};
     QLabel* lblNoAlarm_ = nullptr;
@@ -97,6 +104,7 @@ private:
     bool alarmsOfCalendar_ = false;
     QLabel* lblCalendarID_ = nullptr;
     QPushButton* btnCancel_ = nullptr;
+    QPushButton* btnJoin_ = nullptr;
 };
 
 } // namespace pellmara

@@ -32,6 +32,9 @@ EventDetailsWindow* EventDetailsWindows::Show(const std::string& calendarName, c
         return nullptr;
     }
     auto window = std::make_unique<EventDetailsWindow>(localization_);
+    if (OpenUrl) {
+        window->OpenUrl = OpenUrl;
+    }
     window->SetEvent(calendarName, *event, ReadCalendarReminders(eventText).get());
     EventDetailsWindow* shown = window.get();
     QObject::connect(

@@ -6,6 +6,7 @@
 #include "notify/eventdetailswindow.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     EventDetailsWindow* Show(const std::string& calendarName, const std::string& eventText);
 
     const std::vector<std::unique_ptr<EventDetailsWindow>>& Windows() const { return windows_; }
+
+    // What the windows open addresses with (see EventDetailsWindow::OpenUrl); unset keeps theirs.
+    std::function<bool(const std::string& url)> OpenUrl;
 
 private:
     void Release(const EventDetailsWindow* window);

@@ -1,5 +1,8 @@
 #include "notify/reminderpopups.h"
 
+#include "model/descriptiontext.h"
+#include "model/jsonevent.h"
+#include "model/meetinglink.h"
 #include "notify/eventtext.h"
 #include "notify/popupaccessibility.h"
 #include "platform/log.h"
@@ -107,7 +110,15 @@ FormatSettings WithMonthNamesOf(FormatSettings settings, const std::string& lang
 
 PopupTexts ReadPopupTexts(const std::string& eventText) {
     const nlohmann::json event = ParseEventText(eventText);
-    return {TextMember(event, "summary"), TextMember(event, "description")};
+    std::string meetingLink;
+    try {
+        meetingLink = MeetingLink(JsonEvent(event));
+    } catch (const std::exception& error) {
+        // The meeting is an extra: a text the model refuses (a bad date, too deep) still pops up with its texts.
+        GetLog().Warning(std::string("Alarm popup without its meeting: ") + error.what());
+    }
+    return {TextMember(event, "summary"), DescriptionText(TextMember(event, "description")).PlainText(),
+            std::move(meetingLink)};
 }
 
 QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const std::string& dateText, qreal ratio) {
@@ -199,8 +210,17 @@ void PopupWindowKind::BuildButtons(const Translations& localization) {
         snoozeTimes_->popup(window_->geometry().topLeft() + btnSnooze_->geometry().bottomLeft());
     });
 
+    btnJoin_ = new QPushButton(ToQString(texts.btnJoinMeeting), window_.get());
+    btnJoin_->setObjectName("btnJoinMeeting");
+    QObject::connect(btnJoin_, &QPushButton::clicked, window_.get(), [this] {
+        if (OnJoin) {
+            OnJoin(*this);
+        }
+        Done();
+    });
+
     int right = size.width() - kButtonMargin;
-    for (QPushButton* button : {btnOpen_, btnSnooze_}) {
+    for (QPushButton* button : {btnOpen_, btnSnooze_, btnJoin_}) {
         button->setStyleSheet(kButtonStyle);
         const int width = button->sizeHint().width();
         button->setGeometry(right - width, size.height() - kButtonMargin - kButtonHeight, width, kButtonHeight);
@@ -261,6 +281,8 @@ QSize PopupWindowKind::Size() const {
 void PopupWindowKind::Show() {
     window_->Timer.start(DisplayTime);
     FillSnoozeMenu();
+    btnJoin_->setVisible(!MeetingLink.empty());
+    btnJoin_->setToolTip(ToQString(MeetingLink));
     listedEvents_->clear();
     for (const ListedEvent& event : Listed) {
         listedEvents_->addAction(ToQString(event.Caption), window_.get(), event.Open);
@@ -333,11 +355,17 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
             OnOpenEvent(sender.EventText);
         }
     };
+    popup->OnJoin = [this](PopupWindowKind& sender) {
+        if (OnJoinMeeting) {
+            OnJoinMeeting(sender.MeetingLink);
+        }
+    };
     popup->EventText = eventText;
     popup->ReminderId = std::move(reminderId);
     popup->Listed = std::move(listed);
     popup->Summary = std::move(texts.Summary);
     popup->Description = std::move(texts.Description);
+    popup->MeetingLink = std::move(texts.MeetingLink);
     popup->Start = occurrenceStart;
     PopupWindowKind& shown = *popup;
     popups_.push_back(std::move(popup));

@@ -39,10 +39,12 @@ FormatSettings WithMonthNamesOf(FormatSettings settings, const std::string& lang
 struct PopupTexts {
     std::string Summary;
     std::string Description;
+    std::string MeetingLink; // see MeetingLink; empty for none
 };
 
-// The title and description of an event text; a member that is absent or not text gives an empty line. Throws
-// std::invalid_argument when the text is empty or not a JSON object.
+// The title, description (as plain text: see DescriptionText) and meeting of an event text; a member that is absent
+// or not text gives an empty line, and a text whose dates do not read gives no meeting. Throws std::invalid_argument
+// when the text is empty or not a JSON object.
 PopupTexts ReadPopupTexts(const std::string& eventText);
 
 // The popup's picture at the device pixel ratio: the skin's background with the three lines drawn over it.
@@ -88,8 +90,9 @@ public:
 
     std::string Summary;
     std::string Description;
-    std::string EventText;  // the whole text, for the details
-    std::string ReminderId; // what the program knows the reminder by; empty when it keeps nothing of it
+    std::string MeetingLink; // shows the Join button when set
+    std::string EventText;   // the whole text, for the details
+    std::string ReminderId;  // what the program knows the reminder by; empty when it keeps nothing of it
     TDateTime Start = 0;
     std::int32_t DisplayTime = 0; // milliseconds
     // A digest's events: "Open" offers them in a menu, and the popup stays.
@@ -101,6 +104,8 @@ public:
     std::function<void(PopupWindowKind& sender, std::chrono::milliseconds time)> OnSnooze;
     // The user asked for the event's details.
     std::function<void(PopupWindowKind& sender)> OnOpen;
+    // The user asked to join the meeting; the popup is done.
+    std::function<void(PopupWindowKind& sender)> OnJoin;
     // The local time now, which decides whether the occurrence has begun.
     std::function<TDateTime()> Now;
 
@@ -119,6 +124,7 @@ public:
     QPushButton& SnoozeButton() { return *btnSnooze_; }
     QMenu& SnoozeMenu() { return *snoozeTimes_; }
     QPushButton& OpenButton() { return *btnOpen_; }
+    QPushButton& JoinButton() { return *btnJoin_; }
     QMenu& ListedMenu() { return *listedEvents_; }
     void Snooze(std::chrono::milliseconds time);
 
@@ -136,6 +142,7 @@ private:
     QPushButton* btnSnooze_ = nullptr;
     QMenu* snoozeTimes_ = nullptr;
     QPushButton* btnOpen_ = nullptr;
+    QPushButton* btnJoin_ = nullptr;
     QMenu* listedEvents_ = nullptr;
     bool done_ = false;
 };
@@ -178,6 +185,8 @@ public:
     std::function<TDateTime()> Now;
     // "Open" on a popup, with the event text the popup was made from.
     std::function<void(const std::string& eventText)> OnOpenEvent;
+    // "Join" on a popup, with its meeting's address.
+    std::function<void(const std::string& link)> OnJoinMeeting;
     // A popup with a reminder id was closed (clicked away or timed out); or snoozed, which then is left to the
     // handler to bring back: the popup is released.
     std::function<void(const std::string& reminderId)> OnDismissReminder;

@@ -543,6 +543,10 @@ std::string TimeToStr(TDateTime value, const FormatSettings& settings) {
     return FormatDateTime(settings.LongTimeFormat, value, settings);
 }
 
+std::string HourMinutePattern(const FormatSettings& settings) {
+    return settings.UsesTwelveHourClock() ? "hh:nn ampm" : "hh:nn";
+}
+
 std::string DateTimeToStr(TDateTime value, const FormatSettings& settings) {
     return FormatDateTime(settings.ShortDateFormat + " " + settings.LongTimeFormat, value, settings);
 }

@@ -46,6 +46,9 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value,
 std::string DateToStr(TDateTime value, const FormatSettings& settings = DefaultFormatSettings());
 std::string TimeToStr(TDateTime value, const FormatSettings& settings = DefaultFormatSettings());
 std::string DateTimeToStr(TDateTime value, const FormatSettings& settings = DefaultFormatSettings());
+// "hh:nn", followed by the locale's designator on a 12-hour clock where the locale has AM/PM: a time of day as a
+// list or a tip shows it.
+std::string HourMinutePattern(const FormatSettings& settings = DefaultFormatSettings());
 
 // Read a text written with the pattern; throw std::invalid_argument naming the text and the pattern when it does
 // not match or names a date or time that does not exist. A pattern without date fields yields a pure time

@@ -62,6 +62,7 @@ class SettingsStore;
     X(MenuItem1, "New event")                                                                                          \
     X(btnSnooze, "Snooze")                                                                                             \
     X(btnOpenEvent, "Open")                                                                                            \
+    X(btnJoinMeeting, "Join")                                                                                          \
     X(snoozeHour, "1 hour")                                                                                            \
     X(snoozeAtStart, "At start")                                                                                       \
     X(btnDismiss, "Dismiss")                                                                                           \
@@ -96,6 +97,8 @@ class SettingsStore;
     X(event, "Event")                                                                                                  \
     X(listAllDay, "All day")                                                                                           \
     X(listContinues, "…")                                                                                              \
+    X(nextEventAt, "at %s")                                                                                            \
+    X(nextEventTomorrow, "tomorrow at %s")                                                                             \
     X(btnDefault, "Default")                                                                                           \
     X(btnOk, "OK")                                                                                                     \
     X(btnCancel, "Cancel")                                                                                             \
@@ -281,7 +284,8 @@ class SettingsStore;
     X(alarmMinutesBefore, "%s minute before the start", "%s minutes before the start")                                 \
     X(alarmMinutesAfter, "%s minute after the start", "%s minutes after the start")                                    \
     X(calendarEveryMinutes, "every %s minute", "every %s minutes")                                                     \
-    X(dayEvents, "%s event", "%s events")
+    X(dayEvents, "%s event", "%s events")                                                                              \
+    X(nextEventInMinutes, "in %s min", "in %s min")
 
 // A text with a number ("%s"), one form per CLDR plural category ("one", "few", "many", "other").
 struct PluralText {

@@ -298,6 +298,11 @@ void CalendarWindow::SetUpEventList() {
     list.OnSelectionChange = [this](int row) { ShowHint(row); };
     list.OnScroll = [this] { FormPaint(); };
     list.OnDoubleClick = [this] { OpenEvent(); };
+    list.OnJoin = [this](const std::string& link) {
+        if (OnJoinMeeting) {
+            OnJoinMeeting(link);
+        }
+    };
     list.OnEmptyClick = [this](int paragraph) {
         // The first paragraph tells how to add a calendar, and so does the rest of the empty list.
         if (paragraph == kSampleOffer && OnAddSampleCalendar) {
@@ -441,6 +446,7 @@ void CalendarWindow::FillList(TDateTime date) {
     eventListView_->Clear();
     const LocaleTexts& texts = localization_.Texts();
     eventListView_->Texts = {texts.listAllDay, texts.listContinues};
+    eventListView_->JoinText = texts.btnJoinMeeting;
     const DayCell* cell = grid_.CellAt(date);
     if (cell == nullptr) {
         return;
@@ -449,7 +455,7 @@ void CalendarWindow::FillList(TDateTime date) {
     for (const Occurrence& event : cell->Events) {
         eventListView_->AddItem(ListRow{"", event.description, palette.ColorOf(event.calendarid).rgba(),
                                         event.calendarid, event.eventid, event.starttime, event.endtime,
-                                        event.originalstart, SpanOn(event, cell->Date)});
+                                        event.originalstart, SpanOn(event, cell->Date), event.meetinglink});
     }
 }
 

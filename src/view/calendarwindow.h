@@ -91,6 +91,8 @@ public:
     std::function<void(const std::string& calendarId, const std::string& eventId, const std::string& originalStart,
                        std::uint16_t year, std::uint16_t month, std::uint8_t day)>
         OnShowEvent;
+    // The Join button of a listed occurrence was clicked: its meeting's https:// address.
+    std::function<void(const std::string& link)> OnJoinMeeting;
     // Asks for a new event on a day; unset when nothing can make one, which hides the menu's item.
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnNewEvent;
     // Set while no calendar is configured: the empty list then tells how to add one, and a click on it asks for that.

@@ -24,6 +24,9 @@ constexpr int kDotRadius = 4;
 constexpr int kDotCentreX = 7;
 constexpr int kWheelNotch = 120;
 constexpr int kEmptyTextMargin = 12;
+constexpr int kJoinMargin = 6;  // between the button and the row's right end
+constexpr int kJoinPadding = 8; // beside the caption
+constexpr int kJoinRadius = 5;
 
 QFont ListFont(const SkinFont& font) {
     QFont result = MakeQFont(font);
@@ -33,12 +36,8 @@ QFont ListFont(const SkinFont& font) {
 
 } // namespace
 
-std::string ListTimeFormat() {
-    return DefaultFormatSettings().UsesTwelveHourClock() ? "hh:nn ampm" : "hh:nn";
-}
-
 std::pair<std::string, std::string> ItemTimeLines(const ListRow& item, const ListTexts& texts) {
-    const std::string format = ListTimeFormat();
+    const std::string format = HourMinutePattern();
     switch (item.Span) {
     case DaySpan::AllDay:
         return {texts.AllDay, {}};
@@ -137,6 +136,34 @@ int EventListView::EmptyTextAt(QPoint point) const {
     return -1;
 }
 
+QRect EventListView::JoinButtonBox() const {
+    if (focusedRow_ < 0 || Item(focusedRow_).MeetingLink.empty() || JoinText.empty()) {
+        return {};
+    }
+    const QFontMetrics metrics(ListFont(SummaryFont));
+    const int right =
+        std::min(width(), Background != nullptr ? LogicalSize(*Background).width() : width()) - kJoinMargin;
+    const int buttonWidth = metrics.horizontalAdvance(QString::fromStdString(JoinText)) + 2 * kJoinPadding;
+    const int buttonHeight = std::min(metrics.height() + kJoinPadding / 2, RowHeight() - 2);
+    const int top = focusedRow_ * RowHeight() + offsetY_ + (RowHeight() - buttonHeight) / 2;
+    return {right - buttonWidth, top, buttonWidth, buttonHeight};
+}
+
+void EventListView::DrawJoinButton(QPainter& painter, const ListRow& item) const {
+    const QRect box = JoinButtonBox();
+    // The calendar's colour, with the caption in black or white, whichever reads on it.
+    const QColor fill = QColor::fromRgba(item.Color);
+    const bool light = qGray(fill.rgb()) > 150;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, kJoinRadius, kJoinRadius);
+    QFont font = ListFont(SummaryFont);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(light ? Qt::black : Qt::white);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(JoinText));
+}
+
 const QRegion& EventListView::BackgroundShape() {
     if (shapeOf_ != Background) {
         backgroundShape_ = OpaqueRegion(*Background);
@@ -201,8 +228,11 @@ void EventListView::Render() {
                          HorizontalFlag(DateTimeFont.Align) | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextDontClip,
                          times);
 
-        // A summary longer than its box ends in an ellipsis; the box ends at the picture's edge at the latest.
-        const int summaryWidth = std::min(SummaryFont.Width - timeWidth / 2, area.width() - SummaryFont.X);
+        // A summary longer than its box ends in an ellipsis; the box ends at the picture's edge at the latest, and
+        // before the Join button of the selected row.
+        const QRect join = i == focusedRow_ ? JoinButtonBox() : QRect();
+        const int summaryEnd = join.isEmpty() ? area.width() : join.left() - kJoinMargin;
+        const int summaryWidth = std::min(SummaryFont.Width - timeWidth / 2, summaryEnd - SummaryFont.X);
         const QString summary =
             summaryMetrics.elidedText(QString::fromStdString(item.Summary), Qt::ElideRight, std::max(summaryWidth, 0));
         painter.setFont(summaryFont);
@@ -214,13 +244,16 @@ void EventListView::Render() {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(item.Color));
         painter.drawEllipse(QPoint(kDotCentreX, top + h / 2), kDotRadius, kDotRadius);
+        if (!join.isEmpty()) {
+            DrawJoinButton(painter, item);
+        }
         if (i == focusedRow_ && hasFocus()) {
             DrawFocusMark(painter, QRect(0, top, width(), h));
         }
     }
     // With the keyboard on the list but no row yet (or none at all), the list as a whole is marked.
     if (hasFocus() && (focusedRow_ < 0 || focusedRow_ >= RowCount())) {
-        DrawFocusMark(painter, Buffer.rect());
+        DrawFocusMark(painter, QRect(QPoint(0, 0), area));
     }
 }
 
@@ -233,6 +266,13 @@ void EventListView::mousePressEvent(QMouseEvent* event) {
     }
     if (RowCount() == 0 && OnEmptyClick) {
         OnEmptyClick(EmptyTextAt(event->position().toPoint()));
+    }
+    if (JoinButtonBox().contains(event->position().toPoint())) {
+        if (OnJoin) {
+            OnJoin(Item(focusedRow_).MeetingLink);
+        }
+        event->accept();
+        return;
     }
     SetFocusedRow(RowAt(static_cast<int>(event->position().y())));
     event->accept();

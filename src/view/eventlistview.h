@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
+
 namespace pellmara {
 
 // How much of the listed day an occurrence takes, which its time lines show.
@@ -34,6 +36,7 @@ struct ListRow {
     TDateTime EndTime = 0;
     std::string OriginalStart; // with EventId, names the occurrence
     DaySpan Span = DaySpan::Times;
+    std::string MeetingLink; // the address the row's Join button opens; empty: no button
 };
 
 // The localized texts a row shows in place of times.
@@ -42,8 +45,6 @@ struct ListTexts {
     std::string Continues;
 };
 
-// "hh:nn", followed by the locale's designator on a 12-hour clock where the locale has AM/PM.
-std::string ListTimeFormat();
 // The two time lines of a row (the second empty for a row of the whole day).
 std::pair<std::string, std::string> ItemTimeLines(const ListRow& item, const ListTexts& texts);
 
@@ -58,6 +59,7 @@ public:
     SkinColor SelectionColor = 0;
     int DefaultNodeHeight = 0;
     ListTexts Texts;
+    std::string JoinText; // the caption of the selected row's Join button
     // Shown in the middle of the list while it has no rows, one paragraph each under the other, in the time font's
     // colour; the paragraphs after the first are offers to click and underlined. May be empty.
     std::vector<std::string> EmptyTexts;
@@ -81,6 +83,8 @@ public:
     QRect RowRect(int row) const;
     // The paragraph of EmptyTexts at a point of the control; -1 for none.
     int EmptyTextAt(QPoint point) const;
+    // Where the selected row shows its Join button, at the row's right end; empty while that row has no meeting.
+    QRect JoinButtonBox() const;
 
     // Called with the newly selected row; by default the list renders itself.
     std::function<void(int row)> OnSelectionChange;
@@ -88,6 +92,8 @@ public:
     std::function<void()> OnDoubleClick;
     // A left click on the list while it has no rows, with the paragraph of EmptyTexts under it (-1 for none).
     std::function<void(int paragraph)> OnEmptyClick;
+    // A click on the Join button, with the row's meeting address.
+    std::function<void(const std::string& link)> OnJoin;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -100,6 +106,7 @@ private:
     // Scrolls just far enough that the row is whole in view.
     void ScrollToRow(int row);
     int RowHeight() const { return DefaultNodeHeight > 0 ? DefaultNodeHeight : 1; }
+    void DrawJoinButton(QPainter& painter, const ListRow& item) const;
     // Where the paragraphs of EmptyTexts lie: word-wrapped, across the list, together in its middle.
     std::vector<QRect> EmptyTextBoxes() const;
 

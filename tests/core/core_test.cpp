@@ -220,7 +220,8 @@ TEST_F(CoreTest, ReceivedEventsAreFiledThenPaintedOnce) {
     EXPECT_EQ(day.Events[0].calendarid, "work@example.com");
     EXPECT_EQ(day.Events[1].description, "About b");
     EXPECT_EQ(day.Events[1].starttime, EncodeTime(9, 0, 0));
-    EXPECT_EQ(windowCalls_, std::vector<std::string>{"EventsChanged"});
+    // Painted once; the tray's tip names what comes next, once it is known.
+    EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "Tray About a in 60 min"}));
     EXPECT_EQ(capture.Log().TextsAt("debug").back(), "Start Load Event: work@example.com");
 }
 
@@ -542,6 +543,25 @@ TEST_F(CoreResumeTest, AJumpOfTheWallClockBetweenTwoTicksIsAResume) {
     EXPECT_EQ(checks(), 1) << "once per resume";
     core_->Resumed();
     EXPECT_EQ(checks(), 2) << "the system's word";
+}
+
+// The tip counts down on the ticks of the core's own timer, and is sent again only when its text changes.
+class CoreTipTest : public CoreTest {
+protected:
+    test::ManualMainLoop loop_{EncodeDateTime(2015, 2, 10, 8, 49, 30)};
+};
+
+TEST_F(CoreTipTest, TheNextEventCountsDownOnTheCoresTicks) {
+    AppController& core = Start(kTwoCalendars, &loop_);
+    core.ReceiveEvents("work@example.com", EventArray({{"a", EncodeDate(2015, 2, 10)}}));
+    EXPECT_EQ(windowCalls_.back(), "Tray About a in 11 min");
+    windowCalls_.clear();
+    loop_.Advance(AppController::kReminderCheck); // 08:49:50
+    EXPECT_TRUE(windowCalls_.empty()) << "the same text is not sent again";
+    loop_.Advance(AppController::kReminderCheck); // 08:50:10
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Tray About a in 10 min"});
+    loop_.Advance(std::chrono::minutes(10)); // 09:00:10: it has begun, and nothing else comes
+    EXPECT_EQ(windowCalls_.back(), "Tray");
 }
 
 TEST_F(CoreTest, EventDetailsCarryTheCalendarName) {

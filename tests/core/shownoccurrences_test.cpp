@@ -53,6 +53,7 @@ TEST_F(ShownOccurrencesTest, NothingInRangeGivesNone) {
 TEST_F(ShownOccurrencesTest, FillsEveryMember) {
     auto event = TimedEvent("a", EncodeDateTime(2020, 1, 15, 14, 30, 0), EncodeDateTime(2020, 1, 15, 15, 45, 10));
     event->Summary = " \t Planning\r\n";
+    event->Location = "Zoom https://zoom.us/j/123456789";
     events_.Add(std::move(event));
     events_.Add(TimedEvent("b", EncodeDateTime(2020, 1, 16, 9, 0, 0), EncodeDateTime(2020, 1, 16, 10, 0, 0)));
     const OccurrenceList occurrences = Build();
@@ -67,6 +68,8 @@ TEST_F(ShownOccurrencesTest, FillsEveryMember) {
     EXPECT_EQ(first.description, "Planning");
     EXPECT_FALSE(first.allday);
     EXPECT_EQ(first.originalstart, "");
+    EXPECT_EQ(first.meetinglink, "https://zoom.us/j/123456789");
+    EXPECT_EQ(occurrences[1].meetinglink, "");
     EXPECT_EQ(occurrences[1].eventid, "b");
     EXPECT_EQ(occurrences[1].calendarid, "work");
     EXPECT_EQ(occurrences[1].description, "Event b");

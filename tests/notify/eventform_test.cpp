@@ -13,10 +13,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -68,7 +68,7 @@ TEST_F(EventFormTest, TeamMeetingFillsTheFieldsAndTheCaption) {
     EXPECT_EQ(Find<QComboBox>(*window, "cbStartTime")->currentText().toStdString(), "10:00:00 AM");
     EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "01/14/2020");
     EXPECT_EQ(Find<QComboBox>(*window, "cbEndTime")->currentText().toStdString(), "11:30:00 AM");
-    EXPECT_EQ(Find<QPlainTextEdit>(*window, "memEventDescription")->toPlainText().toStdString(),
+    EXPECT_EQ(Find<QTextBrowser>(*window, "memEventDescription")->toPlainText().toStdString(),
               "Agenda:\n1. Release\n2. Holidays");
     EXPECT_EQ(Find<QLabel>(*window, "lblCalendarID")->text().toStdString(), "Work");
     EXPECT_TRUE(Find<QCheckBox>(*window, "chbEventBusy")->isChecked());
@@ -345,6 +345,54 @@ TEST_F(EventFormTest, TheLinkOpensOnlyWebAddressesInTheBrowser) {
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("file");
     QDesktopServices::unsetUrlHandler("javascript");
+}
+
+TEST_F(EventFormTest, JoinOpensTheMeetingWithTheGivenOpenerAndHidesWithoutOne) {
+    EventDetailsWindows windows(*localization_);
+    std::vector<std::string> opened;
+    windows.OpenUrl = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    std::string withMeeting = kTeamMeeting;
+    withMeeting.insert(1, R"("hangoutLink": "https://meet.google.com/abc-defg-hij", )");
+    EventDetailsWindow* window = windows.Show("Work", withMeeting);
+    ASSERT_NE(window, nullptr);
+    auto* join = Find<QPushButton>(*window, "btnJoinMeeting");
+    ASSERT_TRUE(join->isVisible());
+    EXPECT_EQ(join->text().toStdString(), "Join");
+    QTest::mouseClick(join, Qt::LeftButton);
+    emit Find<QLabel>(*window, "edEventUrl")->linkActivated("#event");
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://meet.google.com/abc-defg-hij",
+                                                "https://www.google.com/calendar/event?eid=YWJjMTIz"}));
+
+    EventDetailsWindow* plain = windows.Show("Work", kTeamMeeting);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(Find<QPushButton>(*plain, "btnJoinMeeting")->isVisible());
+    EXPECT_TRUE(plain->MeetingAddress().empty());
+}
+
+TEST_F(EventFormTest, AnHtmlDescriptionShowsItsTextAndLinksAndNothingElse) {
+    EventDetailsWindows windows(*localization_);
+    std::vector<std::string> opened;
+    windows.OpenUrl = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    EventDetailsWindow* window = windows.Show(
+        "Work",
+        R"({"summary": "Review", "description": "<p>Slides: <a href=\"https://example.org/deck?a=1&amp;b=2\">deck</a>)"
+        R"(<img src=\"https://tracker.example/p.png\"></p><script>alert(1)</script><p style=\"color:red\">Bring <b>notes</b></p>"})");
+    ASSERT_NE(window, nullptr);
+    auto* description = Find<QTextBrowser>(*window, "memEventDescription");
+    EXPECT_EQ(description->toPlainText().toStdString(), "Slides: deck\nBring notes");
+    const QString html = description->toHtml();
+    EXPECT_FALSE(html.contains("img")) << html.toStdString();
+    EXPECT_FALSE(html.contains("alert")) << html.toStdString();
+    EXPECT_FALSE(html.contains("color:red")) << html.toStdString();
+    EXPECT_FALSE(description->openLinks()) << "a link must not replace the description";
+    emit description->anchorClicked(QUrl("https://example.org/deck?a=1&b=2"));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/deck?a=1&b=2"});
 }
 
 TEST_F(EventFormTest, TwoRequestsOpenTwoWindowsAndAClosedOneIsReleased) {

@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextsRow{"NoDescription", R"({"summary": "Team meeting"})", "Team meeting", ""},
         TextsRow{"DescriptionNotText", R"({"summary": "Team meeting", "description": 4})", "Team meeting", ""},
         TextsRow{"NoSummary", R"({"description": "Room 4"})", "", "Room 4"},
-        TextsRow{"Cyrillic", R"({"summary": "Планёрка", "description": "Зал"})", "Планёрка", "Зал"}),
+        TextsRow{"Cyrillic", R"({"summary": "Планёрка", "description": "Зал"})", "Планёрка", "Зал"},
+        TextsRow{
+            "HtmlDescription",
+            R"({"summary": "Review", "description": "<p>Room <b>4</b><img src=\"https://example.org/t.png\"></p><p>2nd &amp; 3rd</p>"})",
+            "Review", "Room 4\n\n2nd & 3rd"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PopupTexts, EmptyOrNonObjectTextIsRefused) {
@@ -362,6 +366,24 @@ TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheEventTextAndClosesThePopup)
     EXPECT_EQ(popup.OpenButton().text().toStdString(), "Open");
     QTest::mouseClick(&popup.OpenButton(), Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<std::string>{text});
+    EXPECT_FALSE(popup.Window().isVisible());
+}
+
+TEST_F(NotificationTest, JoinOpensTheMeetingOfAnEventThatHasOneAndClosesThePopup) {
+    std::vector<std::string> joined;
+    manager_.OnJoinMeeting = [&](const std::string& link) { joined.push_back(link); };
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Lunch", "location": "Cafe"})"));
+    EXPECT_FALSE(manager_.Popups()[0]->JoinButton().isVisible());
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0),
+                              R"({"summary": "Review", "description": "<p>Call: https://zoom.us/j/987654321</p>"})"));
+    PopupWindowKind& popup = *manager_.Popups()[1];
+    ASSERT_TRUE(popup.JoinButton().isVisible());
+    EXPECT_EQ(popup.JoinButton().text().toStdString(), "Join");
+    // Beside the other buttons, inside the popup.
+    EXPECT_LT(popup.JoinButton().geometry().right(), popup.SnoozeButton().geometry().left());
+    EXPECT_GE(popup.JoinButton().geometry().left(), 0);
+    QTest::mouseClick(&popup.JoinButton(), Qt::LeftButton);
+    EXPECT_EQ(joined, std::vector<std::string>{"https://zoom.us/j/987654321"});
     EXPECT_FALSE(popup.Window().isVisible());
 }
 

@@ -125,6 +125,45 @@ TEST_F(ListViewTest, SelectionStaysInsideARoundedBackgroundAndLongSummariesEndIn
     }
 }
 
+TEST_F(ListViewTest, TheSelectedRowOfAMeetingShowsAJoinButtonThatReportsItsLink) {
+    list_.Clear();
+    list_.JoinText = "Join";
+    list_.SummaryFont.Width = 400;
+    list_.AddItem(ListRow{"", std::string(80, 'W'), kDotRed, "cal", "a", 0.375, 0.4375, "", DaySpan::Times,
+                          "https://meet.jit.si/Weekly"});
+    list_.AddItem(ListRow{"", "Lunch", kDotGreen, "cal", "b", 0.5, 0.55});
+    std::vector<std::string> joined;
+    list_.OnJoin = [&](const std::string& link) { joined.push_back(link); };
+    EXPECT_TRUE(list_.JoinButtonBox().isEmpty()) << "nothing selected";
+    list_.SetFocusedRow(1);
+    EXPECT_TRUE(list_.JoinButtonBox().isEmpty()) << "a row without a meeting";
+
+    list_.SetFocusedRow(0);
+    const QRect button = list_.JoinButtonBox();
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_GT(button.top(), 0);
+    EXPECT_LT(button.bottom(), kRowHeight);
+    EXPECT_LT(button.right(), 200);
+    list_.Render();
+    EXPECT_EQ(list_.Buffer.pixel(button.left() + 2, button.center().y()), kDotRed) << "the calendar's colour";
+    // The long summary ends before the button: the column just left of it holds the selection only.
+    for (int y = 0; y < kRowHeight; ++y) {
+        ASSERT_EQ(list_.Buffer.pixel(button.left() - 2, y), list_.Buffer.pixel(button.left() - 2, 0)) << y;
+    }
+
+    const QPointF centre = button.center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list_, &press);
+    EXPECT_EQ(joined, std::vector<std::string>{"https://meet.jit.si/Weekly"});
+    EXPECT_TRUE(press.isAccepted());
+    EXPECT_EQ(list_.FocusedRow(), 0);
+    const QPointF besideIt(button.left() - 20, centre.y());
+    QMouseEvent pressBeside(QEvent::MouseButtonPress, besideIt, besideIt, Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QCoreApplication::sendEvent(&list_, &pressBeside);
+    EXPECT_EQ(joined.size(), 1u);
+}
+
 // A long day lays out only the rows near the view; the picture must be the one every row would give, the rows cut
 // by the edges included.
 TEST_F(ListViewTest, ALongListScrolledGivesThePictureOfTheRowsInView) {
@@ -259,8 +298,8 @@ protected:
 
 TEST_P(ListTimeFormatTest, TimesUseTheLocalesClock) {
     SetDefaultFormatSettings(GetParam().formats);
-    EXPECT_EQ(FormatDateTime(ListTimeFormat(), EncodeTime(9, 5, 0)), GetParam().start);
-    EXPECT_EQ(FormatDateTime(ListTimeFormat(), EncodeTime(17, 30, 0)), GetParam().end);
+    EXPECT_EQ(FormatDateTime(HourMinutePattern(), EncodeTime(9, 5, 0)), GetParam().start);
+    EXPECT_EQ(FormatDateTime(HourMinutePattern(), EncodeTime(17, 30, 0)), GetParam().end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ListTimeFormatTest,

@@ -102,6 +102,9 @@ private:
         if (icalproperty* url = icalcomponent_get_first_property(component, ICAL_URL_PROPERTY)) {
             event.HtmlLink = Text(icalproperty_get_url(url));
         }
+        if (icalproperty* conference = icalcomponent_get_first_property(component, ICAL_CONFERENCE_PROPERTY)) {
+            event.ConferenceLink = Text(icalproperty_get_conference(conference));
+        }
         if (icalproperty* sequence = icalcomponent_get_first_property(component, ICAL_SEQUENCE_PROPERTY)) {
             event.Sequence = std::to_string(icalproperty_get_sequence(sequence));
         }
