@@ -76,7 +76,9 @@ def focused_cell(table):
 
 def check_alert(app):
     alert = wait_for("reminder alert", lambda: find(app, pyatspi.ROLE_ALERT))
-    buttons = sorted(node.name for node in walk(alert) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+    # A button the popup keeps hidden (Join, for an event without a meeting) is not shown to the reader either.
+    buttons = sorted(node.name for node in walk(alert)
+                     if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.getState().contains(pyatspi.STATE_VISIBLE))
     if not alert.name or buttons != ["Close", "Open", "Snooze"]:
         fail(f"the alert reads {alert.name!r} with buttons {buttons}")
     print(f"alert {alert.name!r}: {alert.description!r}, buttons {buttons}")

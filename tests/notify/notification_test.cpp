@@ -320,7 +320,7 @@ TEST_F(NotificationTest, TheKeyboardReachesEveryButtonAndEscapeCloses) {
 }
 
 // To a screen reader a popup is an alert named by the event's title, described by its time and description, holding
-// its three buttons by name.
+// its three buttons by name (a hidden Join button is invisible to it too).
 TEST_F(NotificationTest, APopupIsAnAlertWithItsTitleTimeAndButtons) {
     ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0),
                               R"({"summary": "Team meeting", "description": "Room 4.12"})"));
@@ -331,7 +331,7 @@ TEST_F(NotificationTest, APopupIsAnAlertWithItsTitleTimeAndButtons) {
     EXPECT_EQ(alert->text(QAccessible::Description).toStdString(), "14 January 2020 10:00 AM\nRoom 4.12");
     std::vector<std::string> buttons;
     for (int i = 0; i < alert->childCount(); ++i) {
-        if (alert->child(i)->role() == QAccessible::Button) {
+        if (alert->child(i)->role() == QAccessible::Button && !alert->child(i)->state().invisible) {
             buttons.push_back(alert->child(i)->text(QAccessible::Name).toStdString());
         }
     }

@@ -23,12 +23,19 @@ protected:
         test::WriteZip(path, entries);
         return path;
     }
-    const fs::path& Target() const { return target_.Path(); }
+    const fs::path& Target() const { return target_; }
     bool TargetEmpty() const { return fs::is_empty(Target()); }
 
 private:
     test::TempDir archives_{"pellmara-archives"};
-    test::TempDir target_{"pellmara-unpacked"};
+    // The target sits in a folder of its own, so what escapes it is seen beside it and nothing else is there.
+    test::TempDir outside_{"pellmara-unpack"};
+    fs::path target_ = CreatedFolder(outside_.Path() / "target");
+
+    static fs::path CreatedFolder(const fs::path& path) {
+        fs::create_directory(path);
+        return path;
+    }
 };
 
 TEST_F(UnpackTest, WritesFilesAndFoldersPrivatelyBelowTheFolder) {
