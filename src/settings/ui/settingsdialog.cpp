@@ -256,6 +256,11 @@ QWidget* SettingsDialog::BuildCalendarsPage() {
     btnCalendarColor_->setObjectName("btnCalendarColor");
     lblCalendarColor_->setBuddy(btnCalendarColor_);
     reminders->addRow(lblCalendarColor_, btnCalendarColor_);
+    btnCalendarColor_->OnChanged = [this] {
+        if (QListWidgetItem* row = vtCalendarList_->currentItem(); row != nullptr && ChosenCalendar() != nullptr) {
+            row->setData(CalendarRowDelegate::kColorRole, QString::fromStdString(ChosenCalendar()->color));
+        }
+    };
     calendars->addLayout(reminders);
     layout->addWidget(gpCalendars_);
 
@@ -387,6 +392,7 @@ void SettingsDialog::FillCalendars(int currentRow) {
         row->setIcon(signInNeeded ? warning : QIcon(blank));
         const QString details = CalendarDetails(*calendar);
         row->setData(CalendarRowDelegate::kDetailsRole, details);
+        row->setData(CalendarRowDelegate::kColorRole, QString::fromStdString(calendar->color));
         row->setToolTip(QString::fromStdString(calendar->calendarid) + "\n" + details);
     }
     vtCalendarList_->setCurrentRow(std::min(currentRow, vtCalendarList_->count() - 1));

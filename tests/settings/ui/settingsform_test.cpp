@@ -242,6 +242,11 @@ TEST_F(SettingsFormTest, AChosenColourGoesToItsCalendarOnOkAndACancelledChoiceCh
     EXPECT_EQ(offered, (std::vector<QColor>{QColor(), QColor(), QColor("#33b679")}))
         << "the chooser starts from the calendar's colour";
     EXPECT_TRUE(Settings().Calendars()[1]->color.empty()) << "pending until OK";
+    const auto rowColor = [&](int row) {
+        return Control<QListWidget>("vtCalendarList").item(row)->data(CalendarRowDelegate::kColorRole).toString();
+    };
+    EXPECT_EQ(rowColor(1), "#D50000") << "the row's dot follows the choice";
+    EXPECT_EQ(rowColor(2), "");
 
     Click("btnOk");
     const Json stored = Json::parse(ReadSettings())["calendars"];
