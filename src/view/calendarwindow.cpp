@@ -113,6 +113,16 @@ void DrawCalendarDots(QPainter& painter, QPoint corner, const DayCell& cell, con
 
 } // namespace
 
+void DrawWeekNumbers(QPainter& painter, const MonthGrid& grid, const GridStyle& skin) {
+    const SkinFont& font = skin.WeekNumber.Font;
+    SetTextFont(painter, font);
+    for (int row = 0; row < MonthGrid::kRows; ++row) {
+        const QPoint centre(skin.Left + font.X, skin.Top + row * skin.CellHeight + font.Y);
+        painter.drawText(QRect(centre.x() - kTextBox / 2, centre.y() - kTextBox / 2, kTextBox, kTextBox),
+                         Qt::AlignCenter, QString::number(grid.WeekNumberOfRow(row)));
+    }
+}
+
 void CheckButtonActions(const std::vector<ButtonStyle>& buttons) {
     std::set<std::string> seen;
     for (const ButtonStyle& button : buttons) {
@@ -343,6 +353,9 @@ void CalendarWindow::FormPaint() {
         if (!gridImage_.isNull()) {
             DrawMonthGrid(gridImage_, grid_, skin.Grid, Palette());
             DrawPicture(painter, QPoint(skin.Grid.Left, skin.Grid.Top), gridImage_);
+            if (options_.ShowWeekNumbers()) {
+                DrawWeekNumbers(painter, grid_, skin.Grid);
+            }
             if (gridArea_->hasFocus()) {
                 DrawFocusMark(painter, SelectedCellBox());
             }

@@ -136,6 +136,36 @@ TEST_F(CalendarFormTest, ADotOnTodaysTileHasALightRing) {
     EXPECT_GT(whiteness(edge), whiteness(0) + 40) << "and from the dot";
 }
 
+// Week numbers stand left of the rows, in the band the default skin keeps for them, only while the option is on.
+TEST_F(CalendarFormTest, WeekNumbersShowBesideEachRowOnlyWhenChosen) {
+    const GridStyle& grid = GridSkin();
+    ASSERT_LT(grid.WeekNumber.Font.X, 0) << "the default skin puts them left of the grid";
+    ASSERT_GE(grid.Left + grid.WeekNumber.Font.X - 6, 0) << "and keeps room for them";
+    // The band beside each row, as a picture of its own.
+    const auto bands = [&] {
+        std::vector<QImage> pictures;
+        const qreal ratio = form_.Buffer.devicePixelRatio();
+        for (int row = 0; row < MonthGrid::kRows; ++row) {
+            const QRect band(grid.Left + grid.WeekNumber.Font.X - 8, grid.Top + row * grid.CellHeight, 16,
+                             grid.CellHeight);
+            pictures.push_back(form_.Buffer.copy(QRectF(band.topLeft() * ratio, band.size() * ratio).toRect()));
+        }
+        return pictures;
+    };
+    form_.FormPaint();
+    const std::vector<QImage> off = bands();
+    settings_.Common().SetShowWeekNumbers(true);
+    form_.FormPaint();
+    const std::vector<QImage> on = bands();
+    for (int row = 0; row < MonthGrid::kRows; ++row) {
+        EXPECT_NE(on[row], off[row]) << "row " << row << " shows its number";
+        EXPECT_NE(on[row], on[(row + 1) % MonthGrid::kRows]) << "row " << row << " differs from the next";
+    }
+    settings_.Common().SetShowWeekNumbers(false);
+    form_.FormPaint();
+    EXPECT_EQ(bands(), off);
+}
+
 TEST_F(CalendarFormTest, ClickingADayFillsTheListInTimeOrderAndAnEmptyDayEmptiesIt) {
     form_.Grid().AddEvent(Event("second", EncodeDate(2024, 5, 14), 0.5, 0.55));
     form_.Grid().AddEvent(Event("first", EncodeDate(2024, 5, 14), 0.375, 0.4375));
