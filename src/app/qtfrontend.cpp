@@ -92,8 +92,9 @@ void QtFrontend::MakeReminderOutlets() {
     Notification->StackUpward = GetTaskbarPosition().Edge != TaskbarEdge::Top;
     EventWindows = std::make_unique<EventDetailsWindows>(core.Localization());
     EventWindows->OpenUrl = desktop_.OpenUrl;
-    // The alarm's provider is not named with it, so the details go without the calendar's name.
-    const auto openEvent = [this](const std::string& eventText) { EventWindows->Show({}, eventText); };
+    const auto openEvent = [this](const std::string& calendarName, const std::string& eventText) {
+        EventWindows->Show(calendarName, eventText);
+    };
     Notification->OnOpenEvent = openEvent;
     Notification->OnJoinMeeting = [this](const std::string& link) { desktop_.OpenUrl(link); };
     Notification->OnDismissReminder = [&core](const std::string& reminderId) { core.DismissReminder(reminderId); };
@@ -108,8 +109,9 @@ void QtFrontend::MakeReminderOutlets() {
     DesktopNotices = std::make_unique<DesktopNotifications>(core.Localization(), QDBusConnection::sessionBus());
     DesktopNotices->OnShown = [this] { ReminderChime->Play(); };
     DesktopNotices->OnOpenEvent = openEvent;
-    DesktopNotices->OnUndelivered = [this](TDateTime occurrenceStart, const std::string& eventText) {
-        Notification->Show(occurrenceStart, eventText);
+    DesktopNotices->OnUndelivered = [this](TDateTime occurrenceStart, const std::string& eventText,
+                                           const std::string& calendarName) {
+        Notification->Show(occurrenceStart, eventText, std::nullopt, {}, {}, calendarName);
     };
 }
 
@@ -198,7 +200,7 @@ void QtFrontend::TrayIconClick(QRect iconGeometry) {
 
 void QtFrontend::ShowNotification(const ReminderNotice& notice) {
     if (core_.Settings().Common().DesktopNotifications()) {
-        DesktopNotices->Show(notice.OccurrenceStart, notice.EventText);
+        DesktopNotices->Show(notice.OccurrenceStart, notice.EventText, notice.CalendarName);
         return;
     }
     std::vector<ListedEvent> listed;
@@ -212,7 +214,7 @@ void QtFrontend::ShowNotification(const ReminderNotice& notice) {
         }
     }
     Notification->Show(notice.OccurrenceStart, notice.EventText, static_cast<std::int32_t>(notice.ShowFor.count()),
-                       notice.Id, std::move(listed));
+                       notice.Id, std::move(listed), notice.CalendarName);
 }
 
 void QtFrontend::ShowEventDetails(const std::string& calendarName, const std::string& eventText) {

@@ -368,7 +368,8 @@ void AppController::ReceiveAlarms(const std::string& calendarId, const std::vect
                               alarm.EventStart,
                               std::move(text),
                               ShowTimeOf(alarm.EventEnd, now),
-                              {{calendarId, alarm.EventId, alarm.OriginalStart, std::move(title), alarm.EventStart}}};
+                              {{calendarId, alarm.EventId, alarm.OriginalStart, std::move(title), alarm.EventStart}},
+                              settings_->GetCalendarName(calendarId)};
         const bool late = now - alarm.AlarmTime > AlarmScheduler::kLateMinutes * kOneMinute;
         (late ? missed : onTime).push_back(std::move(notice));
     }
@@ -411,7 +412,8 @@ void AppController::CheckSnoozedReminders() {
                                     text,
                                     ShowTimeOf(record.OccurrenceEnd, now),
                                     {{record.Key.CalendarId, record.Key.EventId, record.OriginalStart, TitleOf(text),
-                                      record.Key.OccurrenceStart}}});
+                                      record.Key.OccurrenceStart}},
+                                    settings_->GetCalendarName(record.Key.CalendarId)});
         shown = true;
     }
     if (shown) {

@@ -55,6 +55,8 @@ struct ReminderNotice {
     std::chrono::milliseconds ShowFor{0};
     // The reminder's occurrence; for a digest, each of those it lists, in its order.
     std::vector<ListedReminder> Listed;
+    // The name of the reminder's calendar in the settings, for its details; empty for a digest.
+    std::string CalendarName;
 };
 
 // What the GUI side does for the core: the calendar window with its month grid, the tray, the notifications, the

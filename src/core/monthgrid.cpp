@@ -1,5 +1,6 @@
 #include "core/monthgrid.h"
 
+#include "platform/isoweek.h"
 #include "settings/generaloptions.h"
 #include "settings/translations.h"
 
@@ -121,6 +122,10 @@ void MonthGrid::ShowSelectedMonth() {
 
 bool MonthGrid::MondayFirst() const {
     return options_.FirstDay() == 0;
+}
+
+int MonthGrid::WeekNumberOfRow(int row) const {
+    return IsoWeekNumber(GridDate(MondayFirst() ? 0 : 1, row));
 }
 
 TDateTime MonthGrid::GridDate(int column, int row) const {

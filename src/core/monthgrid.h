@@ -78,6 +78,8 @@ public:
     TDateTime FirstShownDate() const { return GridDate(0, 0); }
     TDateTime LastShownDate() const { return GridDate(kColumns - 1, kRows - 1); } // 41 days after the first
     std::optional<CellPosition> CellOf(TDateTime date) const;
+    // The ISO 8601 week number a row shows beside it: that of its Monday, which a Sunday-first row holds second.
+    int WeekNumberOfRow(int row) const;
     // The cell of a date, or nothing when the date is not shown.
     const DayCell* CellAt(TDateTime date) const;
     // The date under a point relative to the grid's top-left corner; now when the point is outside the grid.

@@ -46,14 +46,15 @@ DesktopNotifications::DesktopNotifications(const Translations& localization, QDB
     bus_.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(NotificationClosed(uint, uint)));
 }
 
-void DesktopNotifications::Show(TDateTime occurrenceStart, const std::string& eventText) {
+void DesktopNotifications::Show(TDateTime occurrenceStart, const std::string& eventText,
+                                const std::string& calendarName) {
     try {
         ReadPopupTexts(eventText);
     } catch (const std::invalid_argument& error) {
         GetLog().Warning(std::string("Alarm notification not sent: ") + error.what());
         return;
     }
-    const Reminder reminder{occurrenceStart, eventText};
+    const Reminder reminder{occurrenceStart, eventText, calendarName};
     const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
     WhenFinished(bus_.asyncCall(ask), this, [this, reminder](QDBusPendingCallWatcher& call) {
         const QDBusPendingReply<QStringList> capabilities = call;
@@ -112,7 +113,7 @@ void DesktopNotifications::Send(const Reminder& reminder, const QStringList& cap
 
 void DesktopNotifications::Undelivered(const Reminder& reminder) const {
     if (OnUndelivered) {
-        OnUndelivered(reminder.start, reminder.eventText);
+        OnUndelivered(reminder.start, reminder.eventText, reminder.calendarName);
     }
 }
 
@@ -126,9 +127,10 @@ void DesktopNotifications::ActionInvoked(uint id, const QString& key) {
     // A server may keep a notification whose action was chosen (a resident one).
     Close(id);
     if (key == "snooze") {
-        StartTimer(*this, kSnoozeTime, [this, reminder] { Show(reminder.start, reminder.eventText); });
+        StartTimer(*this, kSnoozeTime,
+                   [this, reminder] { Show(reminder.start, reminder.eventText, reminder.calendarName); });
     } else if ((key == "open" || key == "default") && OnOpenEvent) {
-        OnOpenEvent(reminder.eventText);
+        OnOpenEvent(reminder.calendarName, reminder.eventText);
     }
 }
 

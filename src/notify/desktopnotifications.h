@@ -33,15 +33,16 @@ public:
     DesktopNotifications(const Translations& localization, QDBusConnection bus);
 
     // Asks the server for its capabilities, then sends the notification; both without waiting. An event text that
-    // is no JSON object is logged and sends nothing.
-    void Show(TDateTime occurrenceStart, const std::string& eventText);
+    // is no JSON object is logged and sends nothing. Its "Open" names the calendar.
+    void Show(TDateTime occurrenceStart, const std::string& eventText, const std::string& calendarName = {});
 
     // The server took a notification (also one back from a snooze).
     std::function<void()> OnShown;
     // No server answered, or it refused: the caller shows the reminder another way.
-    std::function<void(TDateTime occurrenceStart, const std::string& eventText)> OnUndelivered;
-    // "Open" (or a click on the notification), with the event text it was made from.
-    std::function<void(const std::string& eventText)> OnOpenEvent;
+    std::function<void(TDateTime occurrenceStart, const std::string& eventText, const std::string& calendarName)>
+        OnUndelivered;
+    // "Open" (or a click on the notification), with the calendar's name and the event text it was made from.
+    std::function<void(const std::string& calendarName, const std::string& eventText)> OnOpenEvent;
     // Runs the action once the time has passed, unless the context is gone by then; tests replace it.
     std::function<void(QObject& context, std::chrono::milliseconds time, std::function<void()> action)> StartTimer;
 
@@ -53,6 +54,7 @@ private:
     struct Reminder {
         TDateTime start = 0;
         std::string eventText;
+        std::string calendarName;
     };
     void Send(const Reminder& reminder, const QStringList& capabilities);
     void Close(uint id);

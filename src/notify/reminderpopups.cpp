@@ -337,7 +337,7 @@ void ReminderPopups::SetDisplayTime(std::int32_t milliseconds) {
 
 bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventText,
                           std::optional<std::int32_t> displayTime, std::string reminderId,
-                          std::vector<ListedEvent> listed) {
+                          std::vector<ListedEvent> listed, std::string calendarName) {
     PopupTexts texts;
     try {
         texts = ReadPopupTexts(eventText);
@@ -352,7 +352,7 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
     popup->Now = [this] { return Now(); };
     popup->OnOpen = [this](PopupWindowKind& sender) {
         if (OnOpenEvent) {
-            OnOpenEvent(sender.EventText);
+            OnOpenEvent(sender.CalendarName, sender.EventText);
         }
     };
     popup->OnJoin = [this](PopupWindowKind& sender) {
@@ -361,6 +361,7 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
         }
     };
     popup->EventText = eventText;
+    popup->CalendarName = std::move(calendarName);
     popup->ReminderId = std::move(reminderId);
     popup->Listed = std::move(listed);
     popup->Summary = std::move(texts.Summary);

@@ -90,9 +90,10 @@ public:
 
     std::string Summary;
     std::string Description;
-    std::string MeetingLink; // shows the Join button when set
-    std::string EventText;   // the whole text, for the details
-    std::string ReminderId;  // what the program knows the reminder by; empty when it keeps nothing of it
+    std::string MeetingLink;  // shows the Join button when set
+    std::string EventText;    // the whole text, for the details
+    std::string CalendarName; // the details name it; empty for a digest
+    std::string ReminderId;   // what the program knows the reminder by; empty when it keeps nothing of it
     TDateTime Start = 0;
     std::int32_t DisplayTime = 0; // milliseconds
     // A digest's events: "Open" offers them in a menu, and the popup stays.
@@ -167,11 +168,12 @@ public:
     void SetDisplayTime(std::int32_t milliseconds);
 
     // Shows one popup for the occurrence, on top of those still shown, for displayTime milliseconds (DisplayTime()
-    // when not given); a digest's "Open" offers the listed events. An empty text or one that is not a JSON object
-    // shows nothing and is logged; the result says whether a popup was shown.
+    // when not given); a digest's "Open" offers the listed events, a reminder's opens its details under the calendar's
+    // name. An empty text or one that is not a JSON object shows nothing and is logged; the result says whether a popup
+    // was shown.
     bool Show(TDateTime occurrenceStart, const std::string& eventText,
               std::optional<std::int32_t> displayTime = std::nullopt, std::string reminderId = {},
-              std::vector<ListedEvent> listed = {});
+              std::vector<ListedEvent> listed = {}, std::string calendarName = {});
 
     const std::vector<std::unique_ptr<PopupWindowKind>>& Popups() const { return popups_; }
 
@@ -183,8 +185,8 @@ public:
     std::function<void(QObject& context, std::chrono::milliseconds time, std::function<void()> action)> StartTimer;
     // The local time now; tests replace it.
     std::function<TDateTime()> Now;
-    // "Open" on a popup, with the event text the popup was made from.
-    std::function<void(const std::string& eventText)> OnOpenEvent;
+    // "Open" on a popup, with the calendar's name and the event text the popup was made from.
+    std::function<void(const std::string& calendarName, const std::string& eventText)> OnOpenEvent;
     // "Join" on a popup, with its meeting's address.
     std::function<void(const std::string& link)> OnJoinMeeting;
     // A popup with a reminder id was closed (clicked away or timed out); or snoozed, which then is left to the

@@ -35,6 +35,10 @@ void GeneralOptions::SetDesktopNotifications(bool value) {
     Target().desktopNotifications = value;
 }
 
+void GeneralOptions::SetShowWeekNumbers(bool value) {
+    Target().showWeekNumbers = value;
+}
+
 void GeneralOptions::BeginTransaction() {
     pending_ = committed_;
     inTransaction_ = true;

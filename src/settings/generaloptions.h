@@ -27,6 +27,8 @@ public:
     bool ReminderSound() const { return committed_.reminderSound; }
     // Reminders go to the desktop's notification server instead of the program's own popups.
     bool DesktopNotifications() const { return committed_.desktopNotifications; }
+    // The calendar shows the ISO week number beside each row of days.
+    bool ShowWeekNumbers() const { return committed_.showWeekNumbers; }
 
     void SetFirstDay(std::uint8_t value);
     void SetLanguage(const std::string& value);
@@ -35,6 +37,7 @@ public:
     void SetOpacity(std::uint8_t value);
     void SetReminderSound(bool value);
     void SetDesktopNotifications(bool value);
+    void SetShowWeekNumbers(bool value);
 
     // Starts an edit from the committed values, dropping whatever an unfinished edit left.
     void BeginTransaction();
@@ -54,6 +57,7 @@ private:
         std::uint8_t opacity = 0;
         bool reminderSound = true;
         bool desktopNotifications = false;
+        bool showWeekNumbers = false;
     };
     Values& Target() { return inTransaction_ ? pending_ : committed_; }
 

@@ -23,6 +23,7 @@ constexpr std::int64_t kDefaultOpacity = GeneralOptions::kMaximumOpacity;
 constexpr std::int64_t kDefaultUpdateInterval = 15;
 constexpr bool kDefaultReminderSound = true;
 constexpr bool kDefaultDesktopNotifications = false;
+constexpr bool kDefaultShowWeekNumbers = false;
 
 // Far above any real file; a bound so that a file that is no settings file cannot fill the memory.
 constexpr std::size_t kMaxSettingsFileSize = 16 * 1024 * 1024;
@@ -166,6 +167,7 @@ void SettingsStore::LoadSettings() {
         controls, "Transparency", kDefaultOpacity, GeneralOptions::kMinimumOpacity, GeneralOptions::kMaximumOpacity)));
     common_.SetReminderSound(ReadBoolean(controls, "ReminderSound", kDefaultReminderSound));
     common_.SetDesktopNotifications(ReadBoolean(controls, "DesktopNotifications", kDefaultDesktopNotifications));
+    common_.SetShowWeekNumbers(ReadBoolean(controls, "ShowWeekNumbers", kDefaultShowWeekNumbers));
     LoadCalendars(document_->at("calendars"));
     ProtectPlainSecrets(document_->at("calendars"));
 }
@@ -329,6 +331,7 @@ void SettingsStore::SaveSettings() {
     controls["Transparency"] = common_.Opacity();
     controls["ReminderSound"] = common_.ReminderSound();
     controls["DesktopNotifications"] = common_.DesktopNotifications();
+    controls["ShowWeekNumbers"] = common_.ShowWeekNumbers();
 
     Json calendars = Json::array();
     for (const auto& calendar : calendars_) {

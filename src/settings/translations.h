@@ -109,6 +109,7 @@ class SettingsStore;
     X(gpTransparency, "Opacity")                                                                                       \
     X(gpReminders, "Reminders")                                                                                        \
     X(chbReminderSound, "Play a sound when a reminder pops up")                                                        \
+    X(chbShowWeekNumbers, "Show week numbers")                                                                         \
     X(chbDesktopNotifications, "Show reminders as desktop notifications")                                              \
     X(gpCalendars, "Calendars")                                                                                        \
     X(gpSkins, "Skins")                                                                                                \

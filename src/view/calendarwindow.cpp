@@ -38,6 +38,9 @@ constexpr int kSampleOffer = 1;
 constexpr TDateTime kTrayToggleGrace = 0.5 / 86400;
 // Wide enough for any text of the window; text is placed in a box this size about its anchor point.
 constexpr int kTextBox = 4000;
+// The ring around a calendar dot, in window units.
+const QColor kDotRing(255, 255, 255, 230);
+constexpr qreal kDotRingWidth = 1.0;
 
 bool IsIdentifier(const std::string& text) {
     if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front())) != 0) {
@@ -76,7 +79,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// The dots of the first kMarkerDots calendars of the day's list, side by side about the middle of the cell.
+// The dots of the first kMarkerDots calendars of the day's list, side by side about the middle of the cell. Each has
+// a thin light ring, so that a dot keeps its edge on a tile of a colour near its own (today's, above all).
 void DrawCalendarDots(QPainter& painter, QPoint corner, const DayCell& cell, const GridStyle& skin,
                       const CalendarPalette& palette) {
     if (skin.DotSize <= 0) {
@@ -97,16 +101,27 @@ void DrawCalendarDots(QPainter& painter, QPoint corner, const DayCell& cell, con
     double x = corner.x() + skin.CellWidth / 2.0 - step * (static_cast<double>(calendars.size()) - 1) / 2.0;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    painter.setPen(QPen(kDotRing, kDotRingWidth));
     for (const std::string* calendarId : calendars) {
         painter.setBrush(palette.ColorOf(*calendarId));
-        painter.drawEllipse(QPointF(x, corner.y() + skin.DotTop), radius, radius);
+        painter.drawEllipse(QPointF(x, corner.y() + skin.DotTop), radius + kDotRingWidth / 2,
+                            radius + kDotRingWidth / 2);
         x += step;
     }
     painter.restore();
 }
 
 } // namespace
+
+void DrawWeekNumbers(QPainter& painter, const MonthGrid& grid, const GridStyle& skin) {
+    const SkinFont& font = skin.WeekNumber.Font;
+    SetTextFont(painter, font);
+    for (int row = 0; row < MonthGrid::kRows; ++row) {
+        const QPoint centre(skin.Left + font.X, skin.Top + row * skin.CellHeight + font.Y);
+        painter.drawText(QRect(centre.x() - kTextBox / 2, centre.y() - kTextBox / 2, kTextBox, kTextBox),
+                         Qt::AlignCenter, QString::number(grid.WeekNumberOfRow(row)));
+    }
+}
 
 void CheckButtonActions(const std::vector<ButtonStyle>& buttons) {
     std::set<std::string> seen;
@@ -338,6 +353,9 @@ void CalendarWindow::FormPaint() {
         if (!gridImage_.isNull()) {
             DrawMonthGrid(gridImage_, grid_, skin.Grid, Palette());
             DrawPicture(painter, QPoint(skin.Grid.Left, skin.Grid.Top), gridImage_);
+            if (options_.ShowWeekNumbers()) {
+                DrawWeekNumbers(painter, grid_, skin.Grid);
+            }
             if (gridArea_->hasFocus()) {
                 DrawFocusMark(painter, SelectedCellBox());
             }

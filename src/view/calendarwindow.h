@@ -13,6 +13,7 @@
 #include "view/skinnedwindow.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,8 @@ const TextList& DayTextsOf(const GridStyle& grid, DayKind kind);
 // Draws the 42 days of the grid into picture (sized 7 x 6 cells): tiles, event markers (with the dots of up to
 // kMarkerDots calendars where the skin sizes them), day numbers, and the selected tile over the selected day.
 void DrawMonthGrid(QImage& picture, const MonthGrid& grid, const GridStyle& skin, const CalendarPalette& palette);
+// The ISO week number of each row beside it, where the skin's "weeknumber" puts it (window units).
+void DrawWeekNumbers(QPainter& painter, const MonthGrid& grid, const GridStyle& skin);
 
 constexpr int kMarkerDots = 3;
 

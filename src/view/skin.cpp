@@ -189,6 +189,32 @@ void Skin::LoadGrid(const SkinNode& grid) {
     skin.DotSize = event.Integer("dotsize", 0);
     skin.DotSpacing = event.Integer("dotspacing", 0);
     skin.DotTop = event.Integer("dottop", 0);
+    LoadWeekNumber(grid);
+}
+
+void Skin::LoadWeekNumber(const SkinNode& grid) {
+    // By default left of the first column, centred on the row, in the days' font and colour, smaller and quieter.
+    GridStyle& skin = Calendar.Grid;
+    const SkinFont day = skin.MainText.empty() ? SkinFont() : skin.MainText.front().Font;
+    SkinFont& font = skin.WeekNumber.Font;
+    font.X = -kWeekNumberWidth / 2;
+    font.Y = skin.CellHeight / 2;
+    font.Size = kWeekNumberSize;
+    font.Name = day.Name;
+    font.Color = qRgba(qRed(day.Color), qGreen(day.Color), qBlue(day.Color), qAlpha(day.Color) / 2);
+    font.Align = TextAlignment::Center;
+    if (!grid.Has("weeknumber")) {
+        return;
+    }
+    const SkinNode record = grid.Object("weeknumber");
+    font.X = record.Integer("posx", font.X);
+    font.Y = record.Integer("posy", font.Y);
+    font.Size = record.Integer("fontsize", font.Size);
+    font.Name = record.Text("fontname", font.Name);
+    if (record.Has("fontcolor")) {
+        font.Color = ParseSkinColor(record.RequiredText("fontcolor"));
+    }
+    font.Style = ParseFontStyle(record.Text("fontstyle", ""));
 }
 
 void Skin::LoadHint(const SkinNode& hint) {

@@ -26,9 +26,16 @@ public:
     QImage TrayImage;
     PopupStyle Notification;
 
+    // The week numbers' defaults where the grid's "weeknumber" does not say: the width of the band left of the grid
+    // they are centred in, and their text height.
+    static constexpr std::int32_t kWeekNumberWidth = 20;
+    static constexpr std::int32_t kWeekNumberSize = 9;
+
 private:
     void LoadCalendar(const SkinNode& calendar);
     void LoadGrid(const SkinNode& grid);
+    // The grid's "weeknumber" text (posx, posy, fontsize, fontname, fontcolor, fontstyle), each with a default.
+    void LoadWeekNumber(const SkinNode& grid);
     void LoadHint(const SkinNode& hint);
     void LoadEventList(const SkinNode& eventList);
     void LoadNotification(const SkinNode& notification);

@@ -33,6 +33,8 @@ public:
     std::string PathOf(std::string_view key) const;
 
     SkinNode Object(std::string_view key) const;
+    // Whether the object has the member at all.
+    bool Has(std::string_view key) const { return Find(key) != nullptr; }
     // The elements of a required array; each element must be an object.
     std::vector<SkinNode> ObjectArray(std::string_view key) const;
 

@@ -64,6 +64,10 @@ struct GridStyle {
     std::int32_t DotSize = 0;
     std::int32_t DotSpacing = 0;
     std::int32_t DotTop = 0;
+
+    // The ISO week number beside each row, when the option is on: centred on (X, Y) of the row's first cell, so a
+    // negative X puts it left of the grid.
+    TextStyle WeekNumber;
 };
 
 struct EventListStyle {

@@ -428,8 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReminderBatchRow{"OneOnTimeFiveMissed", 1, 5, {kDentist, Digest("%s missed reminders", 5)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A popup names the occurrence it reminds of, and a digest each of those it lists, in the order of their starts, so
-// that each can be opened.
+// A popup names the occurrence it reminds of and its calendar, and a digest each of those it lists, in the order of
+// their starts, so that each can be opened.
 TEST_F(CoreTest, APopupNamesItsOccurrenceAndADigestEachItLists) {
     AppController& core = Start(kTwoCalendars);
     const TDateTime now = clock_->Now();
@@ -455,6 +455,8 @@ TEST_F(CoreTest, APopupNamesItsOccurrenceAndADigestEachItLists) {
                                         "work@example.com last last-original Dentist 02/10/2015 12:00:00 PM"}));
     EXPECT_EQ(named(windows_->notices_[1]),
               std::vector<std::string>{"work@example.com single  Dentist 02/10/2015 08:00:00 AM"});
+    EXPECT_EQ(windows_->notices_[1].CalendarName, "Work");
+    EXPECT_EQ(windows_->notices_[0].CalendarName, "") << "a digest's events are opened each from its own calendar";
 }
 
 // A series with an occurrence every second raises its day's share of reminders and then none until the next day.
@@ -520,6 +522,7 @@ TEST_F(CoreTest, ARestartNeitherRepeatsADismissedReminderNorLosesASnooze) {
     ASSERT_EQ(windows_->reminderIds_.size(), 2U);
     EXPECT_NE(windows_->reminderIds_[1].find("review"), std::string::npos);
     EXPECT_NE(windowCalls_.back().find("Dentist"), std::string::npos);
+    EXPECT_EQ(windows_->notices_.back().CalendarName, "Work") << "a snoozed reminder still names its calendar";
 }
 
 // The core's timer does not count the time asleep: a tick that finds the wall clock far ahead of the last one is a

@@ -119,6 +119,40 @@ const GridCase kGridCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, MonthGridLayoutTest, ::testing::ValuesIn(kGridCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct WeekNumberCase {
+    const char* name;
+    int year, month;
+    std::uint8_t firstDay;
+    std::vector<int> weeks; // of the six rows
+};
+
+class WeekNumberTest : public MonthGridTest, public ::testing::WithParamInterface<WeekNumberCase> {};
+
+// Each row shows the ISO week of its Monday: the first days of January may be in the year before's week 53 (2020 and
+// 2026 have one) and the last of December in week 1; a Sunday-first row holds its Monday second.
+TEST_P(WeekNumberTest, EachRowShowsTheIsoWeekOfItsMonday) {
+    const WeekNumberCase& row = GetParam();
+    Show(row.year, row.month, 15, row.firstDay);
+    std::vector<int> weeks;
+    for (int gridRow = 0; gridRow < MonthGrid::kRows; ++gridRow) {
+        weeks.push_back(Grid().WeekNumberOfRow(gridRow));
+    }
+    EXPECT_EQ(weeks, row.weeks);
+}
+
+const WeekNumberCase kWeekNumberCases[] = {
+    {"December2020MondayFirst", 2020, 12, kMondayFirst, {49, 50, 51, 52, 53, 1}},
+    {"January2021MondayFirst", 2021, 1, kMondayFirst, {53, 1, 2, 3, 4, 5}},
+    {"January2021SundayFirst", 2021, 1, kSundayFirst, {53, 1, 2, 3, 4, 5}},
+    {"December2025EndsInWeekOne", 2025, 12, kMondayFirst, {49, 50, 51, 52, 1, 2}},
+    {"December2026MondayFirst", 2026, 12, kMondayFirst, {49, 50, 51, 52, 53, 1}},
+    {"December2026SundayFirst", 2026, 12, kSundayFirst, {49, 50, 51, 52, 53, 1}},
+    {"January2027SundayFirstRowOfSundayInWeek53", 2027, 1, kSundayFirst, {53, 1, 2, 3, 4, 5}},
+    {"June2015MondayFirst", 2015, 6, kMondayFirst, {23, 24, 25, 26, 27, 28}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, WeekNumberTest, ::testing::ValuesIn(kWeekNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MonthGridTest, TilesByKind) {
     EXPECT_STREQ(TileName(DayKind::Today), "currenttile");
     EXPECT_STREQ(TileName(DayKind::Ordinary), "maintile");

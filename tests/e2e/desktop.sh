@@ -298,13 +298,13 @@ import datetime
 today = datetime.date.today()
 index = today.replace(day=1).weekday() + today.day - 1
 print(index % 7, index // 7)')
-    today_x=$((calendar_left + 10 + column * 40 + 20))
+    today_x=$((calendar_left + 22 + column * 38 + 19))
     today_y=$((calendar_top + 70 + row * 31 + 15))
-    tomorrow_x=$((calendar_left + 10 + (column + 1) % 7 * 40 + 20))
+    tomorrow_x=$((calendar_left + 22 + (column + 1) % 7 * 38 + 19))
 }
 
 # "x y" of the centre of the cell of the day that many days from today in the Monday-first grid of the default skin
-# (grid at 10, 70; cells 40 x 31); nothing when the day lies outside the shown 42 days.
+# (grid at 22, 70; cells 38 x 31); nothing when the day lies outside the shown 42 days.
 cell_of_day() {
     python3 -c '
 import datetime, sys
@@ -312,7 +312,7 @@ today = datetime.date.today()
 first = today.replace(day=1)
 index = first.weekday() + (today - first).days + int(sys.argv[1])
 if 0 <= index < 42:
-    print(10 + index % 7 * 40 + 20, 70 + index // 7 * 31 + 15)' "$1"
+    print(22 + index % 7 * 38 + 19, 70 + index // 7 * 31 + 15)' "$1"
 }
 # Whether the pixel at x y of the current screenshot has the orange of the event markers.
 has_marker() {

@@ -38,7 +38,7 @@ protected:
     void ShowAndWait() {
         const std::size_t before = server_->Calls.size();
         const int shown = shown_;
-        notifications_->Show(kStart, kEvent);
+        notifications_->Show(kStart, kEvent, "Work");
         ASSERT_TRUE(WaitFor([&] { return server_->Calls.size() == before + 1 && shown_ == shown + 1; }));
     }
 
@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, NotifyCallTest, ::testing::ValuesIn(kCapabilityRo
 TEST_F(DesktopNotificationsTest, TheActionsReachTheProgram) {
     StartServer({"actions", "body"});
     std::vector<std::string> opened;
-    notifications_->OnOpenEvent = [&](const std::string& text) { opened.push_back(text); };
+    notifications_->OnOpenEvent = [&](const std::string& calendarName, const std::string& text) {
+        opened.push_back(calendarName + " " + text);
+    };
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
     notifications_->StartTimer = [&](QObject&, std::chrono::milliseconds time, std::function<void()> action) {
         timers.emplace_back(time, std::move(action));
@@ -103,7 +105,7 @@ TEST_F(DesktopNotificationsTest, TheActionsReachTheProgram) {
     ShowAndWait(); // id 41
     emit Server().ActionInvoked(41, "open");
     ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened, std::vector<std::string>{kEvent});
+    EXPECT_EQ(opened, std::vector<std::string>{std::string("Work ") + kEvent});
     ASSERT_TRUE(WaitFor([&] { return Server().Closed == std::vector<uint>{41}; })) << "closed once answered";
 
     ShowAndWait(); // id 42
@@ -117,24 +119,27 @@ TEST_F(DesktopNotificationsTest, TheActionsReachTheProgram) {
     timers[0].second();
     ASSERT_TRUE(WaitFor([&] { return Server().Calls.size() == 4 && shown_ == 4; })) << "back after the snooze";
     EXPECT_EQ(Server().Calls.back().summary, "Team <b>meeting</b>");
+    emit Server().ActionInvoked(44, "default");
+    ASSERT_TRUE(WaitFor([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened[1], std::string("Work ") + kEvent) << "the calendar is still named after the snooze";
 
     // An action for a notification that is not the program's, or one already answered, does nothing.
     emit Server().ActionInvoked(7, "open");
     emit Server().ActionInvoked(41, "open");
     QTest::qWait(50);
-    EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(Server().Closed.size(), 3u);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(Server().Closed.size(), 4u);
 }
 
 TEST_F(DesktopNotificationsTest, WithoutAServerTheReminderComesBackUndelivered) {
     std::vector<std::pair<TDateTime, std::string>> undelivered;
-    notifications_->OnUndelivered = [&](TDateTime start, const std::string& text) {
-        undelivered.emplace_back(start, text);
+    notifications_->OnUndelivered = [&](TDateTime start, const std::string& text, const std::string& calendarName) {
+        undelivered.emplace_back(start, calendarName + " " + text);
     };
-    notifications_->Show(kStart, kEvent);
+    notifications_->Show(kStart, kEvent, "Work");
     ASSERT_TRUE(WaitFor([&] { return !undelivered.empty(); }));
     EXPECT_EQ(undelivered[0].first, kStart);
-    EXPECT_EQ(undelivered[0].second, kEvent);
+    EXPECT_EQ(undelivered[0].second, std::string("Work ") + kEvent);
     EXPECT_EQ(shown_, 0);
 }
 

@@ -357,15 +357,17 @@ TEST_F(NotificationTest, SnoozingUntilTheStartBringsThePopupBackAtTheStart) {
     EXPECT_FALSE(manager_.Popups()[0]->Window().isVisible());
 }
 
-TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheEventTextAndClosesThePopup) {
+TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheCalendarAndEventTextAndClosesThePopup) {
     std::vector<std::string> opened;
-    manager_.OnOpenEvent = [&](const std::string& text) { opened.push_back(text); };
+    manager_.OnOpenEvent = [&](const std::string& calendarName, const std::string& text) {
+        opened.push_back(calendarName + " " + text);
+    };
     const std::string text = R"({"summary": "Team meeting", "id": "e1"})";
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), text));
+    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), text, std::nullopt, "r1", {}, "Work"));
     PopupWindowKind& popup = *manager_.Popups()[0];
     EXPECT_EQ(popup.OpenButton().text().toStdString(), "Open");
     QTest::mouseClick(&popup.OpenButton(), Qt::LeftButton);
-    EXPECT_EQ(opened, std::vector<std::string>{text});
+    EXPECT_EQ(opened, std::vector<std::string>{"Work " + text});
     EXPECT_FALSE(popup.Window().isVisible());
 }
 
@@ -393,7 +395,7 @@ TEST_F(NotificationTest, ADigestOpensEachEventItLists) {
     const QPoint place(100, 100);
     ReminderPopups manager(skin_, localization_, [place](QSize) { return place; });
     std::vector<std::string> opened;
-    manager.OnOpenEvent = [&](const std::string& text) { opened.push_back(text); };
+    manager.OnOpenEvent = [&](const std::string&, const std::string& text) { opened.push_back(text); };
     std::vector<ListedEvent> listed;
     for (const char* title : {"Stand-up", "Review", "Lunch", "Retro"}) {
         listed.push_back({title, [&opened, title] { opened.emplace_back(title); }});

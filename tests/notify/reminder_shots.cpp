@@ -1,12 +1,14 @@
 // Puts a reminder on the screen for review, in the language given, until it is ended:
 //   reminder_shots popup|digest|desktop en-us|ru-ru
 // popup: the program's own popup, the occurrence ten minutes ahead, printing where its Snooze button is ("snooze x
-// y") for a click; digest: a popup of missed reminders, printing where its Open button is ("open x y"), whose menu
-// prints the event chosen ("opened <title>"); desktop: the same reminder sent to the session bus's notification
-// server. Run on a private X display; take the picture from there.
+// y") for a click and its Open button ("open x y"), which shows the event's details under the calendar's name; digest:
+// a popup of missed reminders, printing where its Open button is ("open x y"), whose menu prints the event chosen
+// ("opened <title>"); desktop: the same reminder sent to the session bus's notification server. Run on a private X
+// display; take the picture from there.
 
 #include "fakes/temp_dir.h"
 #include "notify/desktopnotifications.h"
+#include "notify/eventdetailswindows.h"
 #include "notify/reminderpopups.h"
 #include "platform/paths.h"
 #include "settings/settingsstore.h"
@@ -53,10 +55,11 @@ int main(int argc, char** argv) {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         return QPoint(screen.width() - size.width() - 16, screen.height() - size.height() - 200);
     });
+    pellmara::EventDetailsWindows details(localization);
     pellmara::DesktopNotifications desktop(localization, QDBusConnection::sessionBus());
     if (mode == "desktop") {
         desktop.OnShown = [] { std::cout << "notification shown\n" << std::flush; };
-        desktop.OnUndelivered = [](pellmara::TDateTime, const std::string&) {
+        desktop.OnUndelivered = [](pellmara::TDateTime, const std::string&, const std::string&) {
             std::cerr << "no notification server\n";
             QCoreApplication::exit(1);
         };
@@ -80,11 +83,16 @@ int main(int argc, char** argv) {
         const QPoint centre = popups.Popups()[0]->Bounds().topLeft() + open.geometry().center();
         std::cout << "open " << centre.x() << " " << centre.y() << "\n" << std::flush;
     } else {
-        popups.Show(start, event);
-        // Where to click for the snooze menu, in screen coordinates.
-        const QPushButton& snooze = popups.Popups()[0]->SnoozeButton();
-        const QPoint centre = popups.Popups()[0]->Bounds().topLeft() + snooze.geometry().center();
-        std::cout << "snooze " << centre.x() << " " << centre.y() << "\n" << std::flush;
+        popups.OnOpenEvent = [&details](const std::string& calendarName, const std::string& eventText) {
+            details.Show(calendarName, eventText);
+        };
+        popups.Show(start, event, std::nullopt, "shot", {}, language == "ru-ru" ? "Работа" : "Work");
+        // Where to click for the snooze menu and for the details, in screen coordinates.
+        for (const auto& [name, button] : {std::pair{"snooze", &popups.Popups()[0]->SnoozeButton()},
+                                           std::pair{"open", &popups.Popups()[0]->OpenButton()}}) {
+            const QPoint centre = popups.Popups()[0]->Bounds().topLeft() + button->geometry().center();
+            std::cout << name << " " << centre.x() << " " << centre.y() << "\n" << std::flush;
+        }
     }
     return QApplication::exec();
 }

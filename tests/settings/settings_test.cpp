@@ -198,8 +198,10 @@ TEST_F(SettingsTest, NoFileAndNoSeedGiveTheBuiltInValues) {
 
     settings.SaveSettings();
     const Json saved = Json::parse(ReadSettings());
-    EXPECT_EQ(saved.dump(), R"({"controlsettings":{"FirstDay":0,"StartWithOS":false,"Language":"en-us",)"
-                            R"("Transparency":50,"ReminderSound":true,"DesktopNotifications":false},"calendars":[]})");
+    EXPECT_EQ(saved.dump(),
+              R"({"controlsettings":{"FirstDay":0,"StartWithOS":false,"Language":"en-us",)"
+              R"("Transparency":50,"ReminderSound":true,"DesktopNotifications":false,"ShowWeekNumbers":false},)"
+              R"("calendars":[]})");
 }
 
 struct ReadCase {
@@ -282,30 +284,35 @@ struct ReminderOptionsCase {
     const char* controls;
     bool sound;
     bool desktop;
+    bool weeks;
 };
 
 class ReminderOptionsTest : public SettingsTest, public ::testing::WithParamInterface<ReminderOptionsCase> {};
 
-TEST_P(ReminderOptionsTest, ReadsTheReminderOptionsWithTheirDefaultsAndKeepsThemThroughAnEdit) {
+TEST_P(ReminderOptionsTest, ReadsTheReminderAndWeekNumberOptionsWithTheirDefaultsAndKeepsThemThroughAnEdit) {
     WriteSettings(std::string(R"({"controlsettings":)") + GetParam().controls + R"(,"calendars":[]})");
     SettingsStore settings(Locations());
     EXPECT_EQ(settings.Common().ReminderSound(), GetParam().sound);
     EXPECT_EQ(settings.Common().DesktopNotifications(), GetParam().desktop);
+    EXPECT_EQ(settings.Common().ShowWeekNumbers(), GetParam().weeks);
 
     settings.BeginEdit();
     settings.Common().SetReminderSound(!GetParam().sound);
     settings.Common().SetDesktopNotifications(!GetParam().desktop);
+    settings.Common().SetShowWeekNumbers(!GetParam().weeks);
     EXPECT_EQ(settings.Common().ReminderSound(), GetParam().sound) << "pending until committed";
     settings.CommitEdit();
     const SettingsStore reloaded(Locations());
     EXPECT_EQ(reloaded.Common().ReminderSound(), !GetParam().sound);
     EXPECT_EQ(reloaded.Common().DesktopNotifications(), !GetParam().desktop);
+    EXPECT_EQ(reloaded.Common().ShowWeekNumbers(), !GetParam().weeks);
 }
 
 const ReminderOptionsCase kReminderOptionsCases[] = {
-    {"AbsentSoundOnDesktopOff", "{}", true, false},
-    {"Present", R"({"ReminderSound":false,"DesktopNotifications":true})", false, true},
-    {"WrongTypesReadAsAbsent", R"({"ReminderSound":0,"DesktopNotifications":"true"})", true, false},
+    {"AbsentSoundOnDesktopAndWeeksOff", "{}", true, false, false},
+    {"Present", R"({"ReminderSound":false,"DesktopNotifications":true,"ShowWeekNumbers":true})", false, true, true},
+    {"WrongTypesReadAsAbsent", R"({"ReminderSound":0,"DesktopNotifications":"true","ShowWeekNumbers":1})", true, false,
+     false},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, ReminderOptionsTest, ::testing::ValuesIn(kReminderOptionsCases),
                          [](const auto& info) { return std::string(info.param.name); });

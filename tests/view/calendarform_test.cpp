@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -116,6 +117,53 @@ TEST_F(CalendarFormTest, DaysAndRowsShowTheirCalendarsColours) {
     EXPECT_EQ(dotAt(1, 0), rows[1]);
     EXPECT_EQ(dotAt(1, step), rows[2]);
     EXPECT_NE(dotAt(1, 2 * step), rows[3]) << "no fourth dot";
+}
+
+// A dot keeps its edge on today's blue tile: a light ring lies around it, where the tile would show otherwise.
+TEST_F(CalendarFormTest, ADotOnTodaysTileHasALightRing) {
+    form_.Grid().CalendarColors = {{"blue", "#039BE5"}};
+    const TDateTime today = DateOf(kNow); // column 2, row 2
+    form_.Grid().AddEvent(Occurrence{"standup", "blue", today, EncodeTime(9, 0, 0), EncodeTime(10, 0, 0), "blue"});
+    form_.FormPaint();
+    const int middle = GridSkin().CellWidth / 2;
+    const int edge = (GridSkin().DotSize + 1) / 2; // the first pixel beyond the dot's own colour
+    // How near white a pixel is: its weakest channel.
+    const auto whiteness = [&](int x) {
+        const QRgb pixel = GridPixel(2, 2, middle + x, GridSkin().DotTop);
+        return std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    };
+    EXPECT_GT(whiteness(edge), whiteness(edge + 4) + 40) << "the ring stands out from the tile";
+    EXPECT_GT(whiteness(edge), whiteness(0) + 40) << "and from the dot";
+}
+
+// Week numbers stand left of the rows, in the band the default skin keeps for them, only while the option is on.
+TEST_F(CalendarFormTest, WeekNumbersShowBesideEachRowOnlyWhenChosen) {
+    const GridStyle& grid = GridSkin();
+    ASSERT_LT(grid.WeekNumber.Font.X, 0) << "the default skin puts them left of the grid";
+    ASSERT_GE(grid.Left + grid.WeekNumber.Font.X - 6, 0) << "and keeps room for them";
+    // The band beside each row, as a picture of its own.
+    const auto bands = [&] {
+        std::vector<QImage> pictures;
+        const qreal ratio = form_.Buffer.devicePixelRatio();
+        for (int row = 0; row < MonthGrid::kRows; ++row) {
+            const QRect band(grid.Left + grid.WeekNumber.Font.X - 8, grid.Top + row * grid.CellHeight, 16,
+                             grid.CellHeight);
+            pictures.push_back(form_.Buffer.copy(QRectF(band.topLeft() * ratio, band.size() * ratio).toRect()));
+        }
+        return pictures;
+    };
+    form_.FormPaint();
+    const std::vector<QImage> off = bands();
+    settings_.Common().SetShowWeekNumbers(true);
+    form_.FormPaint();
+    const std::vector<QImage> on = bands();
+    for (int row = 0; row < MonthGrid::kRows; ++row) {
+        EXPECT_NE(on[row], off[row]) << "row " << row << " shows its number";
+        EXPECT_NE(on[row], on[(row + 1) % MonthGrid::kRows]) << "row " << row << " differs from the next";
+    }
+    settings_.Common().SetShowWeekNumbers(false);
+    form_.FormPaint();
+    EXPECT_EQ(bands(), off);
 }
 
 TEST_F(CalendarFormTest, ClickingADayFillsTheListInTimeOrderAndAnEmptyDayEmptiesIt) {

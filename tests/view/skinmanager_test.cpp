@@ -182,6 +182,32 @@ TEST_F(SkinManagerTest, CalendarDotsAreSkinValuesAndAnOlderSkinDrawsNone) {
     EXPECT_EQ(own.Calendar.Grid.DotTop, 30);
 }
 
+// An older skin gets its week numbers left of the grid, in its days' font and a quieter colour of theirs; a skin may
+// place and colour them itself.
+TEST_F(SkinManagerTest, WeekNumbersAreSkinValuesWithDefaultsFromTheDays) {
+    const Skin plain = Load();
+    const GridStyle& grid = plain.Calendar.Grid;
+    ASSERT_FALSE(grid.MainText.empty());
+    const SkinFont& day = grid.MainText.front().Font;
+    const SkinFont& week = grid.WeekNumber.Font;
+    EXPECT_EQ(week.X, -Skin::kWeekNumberWidth / 2);
+    EXPECT_EQ(week.Y, grid.CellHeight / 2);
+    EXPECT_EQ(week.Size, Skin::kWeekNumberSize);
+    EXPECT_EQ(week.Name, day.Name);
+    EXPECT_EQ(qRgb(qRed(week.Color), qGreen(week.Color), qBlue(week.Color)),
+              qRgb(qRed(day.Color), qGreen(day.Color), qBlue(day.Color)));
+    EXPECT_EQ(qAlpha(week.Color), qAlpha(day.Color) / 2);
+
+    const Skin own = Load([](nlohmann::json& s) {
+        s["calendar"]["grid"]["weeknumber"] = {{"posx", -14}, {"fontcolor", "#808080"}, {"fontstyle", "italic"}};
+    });
+    const SkinFont& ownWeek = own.Calendar.Grid.WeekNumber.Font;
+    EXPECT_EQ(ownWeek.X, -14);
+    EXPECT_EQ(ownWeek.Y, own.Calendar.Grid.CellHeight / 2) << "what the skin leaves out keeps its default";
+    EXPECT_EQ(ownWeek.Color, qRgba(128, 128, 128, 255));
+    EXPECT_TRUE(ownWeek.Style.Italic);
+}
+
 struct StripCase {
     const char* name;
     int width;

@@ -28,9 +28,10 @@ using Json = nlohmann::ordered_json;
 
 constexpr int kWidth = 300;
 constexpr int kHeight = 420;
-constexpr int kGridLeft = 10;
+// The band left of the grid holds the week numbers when they are shown.
+constexpr int kGridLeft = 22;
 constexpr int kGridTop = 70;
-constexpr int kCellWidth = 40;
+constexpr int kCellWidth = 38;
 constexpr int kCellHeight = 31;
 constexpr int kListLeft = 10;
 constexpr int kListTop = 286;
@@ -319,6 +320,9 @@ Json CalendarSection(const Skin& skin) {
                      {"dotsize", 5},
                      {"dotspacing", 2},
                      {"dottop", kCellHeight - 6}};
+    grid["weeknumber"] = {
+        {"posx", -kGridLeft / 2}, {"posy", kCellHeight / 2}, {"fontcolor", Rgba(QColor(112, 121, 142))},
+        {"fontsize", 10},         {"fontname", kFont},       {"fontstyle", ""}};
     calendar["grid"] = grid;
 
     calendar["hint"] = HintSection(skin);

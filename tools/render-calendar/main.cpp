@@ -1,7 +1,7 @@
 // Renders the calendar window's picture to a PNG, so that a skin can be judged by eye and by tests.
 //
 // render-calendar --skin SKIN.json --month YYYY-MM --output OUT.png [--today YYYY-MM-DD] [--selected YYYY-MM-DD]
-//                 [--events EVENTS.json] [--row N] [--first-day 0|1] [--language CODE]
+//                 [--events EVENTS.json] [--row N] [--first-day 0|1] [--language CODE] [--week-numbers 0|1]
 //
 // EVENTS.json is an array of {"date": "YYYY-MM-DD", "start": "hh:mm", "end": "hh:mm", "summary": "...",
 // "calendar": "...", "id": "...", "enddate": "YYYY-MM-DD", "allday": true, "color": "#RRGGBB"}; a colour is its
@@ -108,6 +108,7 @@ int Render(const std::map<std::string, std::string>& options) {
     SettingsStore settings(locations);
     settings.Common().SetFirstDay(
         static_cast<std::uint8_t>(std::stoi(options.count("first-day") != 0 ? options.at("first-day") : "0")));
+    settings.Common().SetShowWeekNumbers(options.count("week-numbers") != 0 && options.at("week-numbers") == "1");
     settings.Common().SetOpacity(100);
     Translations localization(settings);
     if (options.count("language") != 0) {

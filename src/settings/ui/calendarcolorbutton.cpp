@@ -38,6 +38,9 @@ void CalendarColorButton::Choose() {
     if (chosen.isValid()) {
         calendar_->color = RgbColor(chosen.name().toStdString());
         ShowSwatch();
+        if (OnChanged) {
+            OnChanged();
+        }
     }
 }
 

@@ -21,6 +21,8 @@ public:
     // Asks the user for a colour, starting from current (invalid when the calendar has none); an invalid colour
     // when the user cancels. The system's colour dialog by default.
     std::function<QColor(QWidget* parent, const QColor& current)> ChooseColor;
+    // The user chose a colour; the entry holds it.
+    std::function<void()> OnChanged;
 
 private:
     void Choose();

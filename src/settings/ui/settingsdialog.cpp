@@ -150,10 +150,13 @@ QWidget* SettingsDialog::BuildGeneralPage() {
     lblLanguage_->setObjectName("lblLanguage");
     cbLanguage_ = new QComboBox(gpGeneral_);
     cbLanguage_->setObjectName("cbLanguage");
+    chbShowWeekNumbers_ = new QCheckBox(gpGeneral_);
+    chbShowWeekNumbers_->setObjectName("chbShowWeekNumbers");
     lblWeeksStart_->setBuddy(cbFirstDay_);
     lblLanguage_->setBuddy(cbLanguage_);
     general->addRow(chbStartWithOS_);
     general->addRow(lblWeeksStart_, cbFirstDay_);
+    general->addRow(chbShowWeekNumbers_);
     general->addRow(lblLanguage_, cbLanguage_);
     layout->addWidget(gpGeneral_);
 
@@ -193,6 +196,7 @@ QWidget* SettingsDialog::BuildGeneralPage() {
     connect(chbReminderSound_, &QCheckBox::toggled, this, [&common](bool on) { common.SetReminderSound(on); });
     connect(chbDesktopNotifications_, &QCheckBox::toggled, this,
             [&common](bool on) { common.SetDesktopNotifications(on); });
+    connect(chbShowWeekNumbers_, &QCheckBox::toggled, this, [&common](bool on) { common.SetShowWeekNumbers(on); });
     connect(cbFirstDay_, &QComboBox::currentIndexChanged, this, [&common](int index) {
         if (index >= 0) {
             common.SetFirstDay(static_cast<std::uint8_t>(index));
@@ -256,6 +260,11 @@ QWidget* SettingsDialog::BuildCalendarsPage() {
     btnCalendarColor_->setObjectName("btnCalendarColor");
     lblCalendarColor_->setBuddy(btnCalendarColor_);
     reminders->addRow(lblCalendarColor_, btnCalendarColor_);
+    btnCalendarColor_->OnChanged = [this] {
+        if (QListWidgetItem* row = vtCalendarList_->currentItem(); row != nullptr && ChosenCalendar() != nullptr) {
+            row->setData(CalendarRowDelegate::kColorRole, QString::fromStdString(ChosenCalendar()->color));
+        }
+    };
     calendars->addLayout(reminders);
     layout->addWidget(gpCalendars_);
 
@@ -287,7 +296,7 @@ void SettingsDialog::TranslateForm() {
     setWindowTitle(UiText(localization_, "mnuOptions"));
     for (auto* control : std::initializer_list<QWidget*>{
              btnCancel_, btnOk_, btnDefault_, btnAdd_, btnDelete_, btnSignInAgain_, chbStartWithOS_, chbMuteReminders_,
-             chbReminderSound_, chbDesktopNotifications_, btnCalendarColor_}) {
+             chbReminderSound_, chbDesktopNotifications_, chbShowWeekNumbers_, btnCalendarColor_}) {
         control->setProperty("text", UiText(localization_, control->objectName().toUtf8().constData()));
     }
     for (QLabel* label : {lblWeeksStart_, lblLanguage_, lblDefaultReminder_, lblCalendarColor_}) {
@@ -346,11 +355,13 @@ void SettingsDialog::LoadValues() {
         const QSignalBlocker blockCheck(chbStartWithOS_);
         const QSignalBlocker blockSound(chbReminderSound_);
         const QSignalBlocker blockDesktop(chbDesktopNotifications_);
+        const QSignalBlocker blockWeeks(chbShowWeekNumbers_);
         const QSignalBlocker blockDay(cbFirstDay_);
         const QSignalBlocker blockSlider(opacitySlider_);
         chbStartWithOS_->setChecked(common.StartWithOS());
         chbReminderSound_->setChecked(common.ReminderSound());
         chbDesktopNotifications_->setChecked(common.DesktopNotifications());
+        chbShowWeekNumbers_->setChecked(common.ShowWeekNumbers());
         cbFirstDay_->setCurrentIndex(common.FirstDay() == 0 ? 0 : 1);
         opacitySlider_->setValue(common.Opacity());
         ShowOpacity(opacitySlider_->value());
@@ -387,6 +398,7 @@ void SettingsDialog::FillCalendars(int currentRow) {
         row->setIcon(signInNeeded ? warning : QIcon(blank));
         const QString details = CalendarDetails(*calendar);
         row->setData(CalendarRowDelegate::kDetailsRole, details);
+        row->setData(CalendarRowDelegate::kColorRole, QString::fromStdString(calendar->color));
         row->setToolTip(QString::fromStdString(calendar->calendarid) + "\n" + details);
     }
     vtCalendarList_->setCurrentRow(std::min(currentRow, vtCalendarList_->count() - 1));
@@ -521,6 +533,7 @@ void SettingsDialog::SetDefaults() {
     opacitySlider_->setValue(100);
     chbReminderSound_->setChecked(true);
     chbDesktopNotifications_->setChecked(false);
+    chbShowWeekNumbers_->setChecked(false);
 }
 
 void SettingsDialog::AddCalendar() {

@@ -109,6 +109,7 @@ private:
     QGroupBox* gpReminders_;
     QCheckBox* chbReminderSound_;
     QCheckBox* chbDesktopNotifications_;
+    QCheckBox* chbShowWeekNumbers_;
     QGroupBox* gpTransparency_;
     QSlider* opacitySlider_;
     QLineEdit* opacityPercent_;

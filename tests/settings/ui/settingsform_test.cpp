@@ -242,6 +242,11 @@ TEST_F(SettingsFormTest, AChosenColourGoesToItsCalendarOnOkAndACancelledChoiceCh
     EXPECT_EQ(offered, (std::vector<QColor>{QColor(), QColor(), QColor("#33b679")}))
         << "the chooser starts from the calendar's colour";
     EXPECT_TRUE(Settings().Calendars()[1]->color.empty()) << "pending until OK";
+    const auto rowColor = [&](int row) {
+        return Control<QListWidget>("vtCalendarList").item(row)->data(CalendarRowDelegate::kColorRole).toString();
+    };
+    EXPECT_EQ(rowColor(1), "#D50000") << "the row's dot follows the choice";
+    EXPECT_EQ(rowColor(2), "");
 
     Click("btnOk");
     const Json stored = Json::parse(ReadSettings())["calendars"];
@@ -321,14 +326,16 @@ TEST_F(SettingsFormTest, OpacitySliderShowsPercentAndStopsAtTwenty) {
 
 TEST_F(SettingsFormTest, DefaultSetsMondayAndFullOpacityButNotAutostart) {
     Open(R"({"controlsettings":{"FirstDay":1,"StartWithOS":false,"Transparency":40,"ReminderSound":false,)"
-         R"("DesktopNotifications":true},"calendars":[]})");
+         R"("DesktopNotifications":true,"ShowWeekNumbers":true},"calendars":[]})");
     EXPECT_FALSE(Control<QCheckBox>("chbReminderSound").isChecked());
     EXPECT_TRUE(Control<QCheckBox>("chbDesktopNotifications").isChecked());
+    EXPECT_TRUE(Control<QCheckBox>("chbShowWeekNumbers").isChecked());
     Click("btnDefault");
     EXPECT_EQ(Control<QComboBox>("cbFirstDay").currentIndex(), 0);
     EXPECT_EQ(Control<QSlider>("opacitySlider").value(), 100);
     EXPECT_TRUE(Control<QCheckBox>("chbReminderSound").isChecked()) << "the sound is on by default";
     EXPECT_FALSE(Control<QCheckBox>("chbDesktopNotifications").isChecked()) << "the own popups are the default";
+    EXPECT_FALSE(Control<QCheckBox>("chbShowWeekNumbers").isChecked()) << "no week numbers by default";
     EXPECT_FALSE(Control<QCheckBox>("chbStartWithOS").isChecked());
     Click("btnOk");
     EXPECT_EQ(Settings().Common().FirstDay(), 0);
@@ -337,6 +344,7 @@ TEST_F(SettingsFormTest, DefaultSetsMondayAndFullOpacityButNotAutostart) {
     EXPECT_FALSE(fs::exists(AutostartEntry()));
     EXPECT_TRUE(Settings().Common().ReminderSound());
     EXPECT_FALSE(Settings().Common().DesktopNotifications());
+    EXPECT_FALSE(Settings().Common().ShowWeekNumbers());
 }
 
 TEST_F(SettingsFormTest, FailingSaveKeepsTheWindowOpenWithEverything) {
