@@ -9,7 +9,7 @@ source "$(dirname "$0")/desktop.sh"
 sni=(/usr/bin/python3 "$source_dir/tests/e2e/sni_host.py")
 
 # Where the controls lie in the Options window (window-relative pixels of the default size and font).
-readonly settings_language="313 104"
+readonly settings_language="313 130"
 
 start_desktop
 "${sni[@]}" watch >"$work/sni.out" 2>"$work/sni.log" &
