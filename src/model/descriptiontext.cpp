@@ -1,6 +1,7 @@
 #include "model/descriptiontext.h"
 
 #include "model/webaddress.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>
@@ -137,8 +138,8 @@ std::string CollapseSpaces(std::string_view text) {
 
 bool SafeHref(std::string_view href) {
     return std::none_of(href.begin(), href.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
-           (StartsWithLowerCase(href, "https://") || StartsWithLowerCase(href, "http://") ||
-            StartsWithLowerCase(href, "mailto:"));
+           (AsciiStartsWithIgnoringCase(href, "https://") || AsciiStartsWithIgnoringCase(href, "http://") ||
+            AsciiStartsWithIgnoringCase(href, "mailto:"));
 }
 
 // The text as rich text shows it literally; a line break becomes one.
@@ -367,7 +368,7 @@ void DescriptionText::AddText(std::string_view text, const std::string& href) {
     std::size_t from = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const std::string_view tail = text.substr(at);
-        if (!StartsWithLowerCase(tail, "https://") && !StartsWithLowerCase(tail, "http://")) {
+        if (!AsciiStartsWithIgnoringCase(tail, "https://") && !AsciiStartsWithIgnoringCase(tail, "http://")) {
             continue;
         }
         const std::size_t end = WebAddressEnd(text, at);

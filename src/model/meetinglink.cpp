@@ -1,6 +1,7 @@
 #include "model/meetinglink.h"
 
 #include "model/webaddress.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>
@@ -96,7 +97,7 @@ std::string FindMeetingLink(std::string_view text) {
     for (std::size_t found = text.find(kSeparator, kSchemeName); found != std::string_view::npos;
          found = text.find(kSeparator, found + 1)) {
         const std::size_t at = found - kSchemeName;
-        if (!StartsWithLowerCase(text.substr(at), kScheme)) {
+        if (!AsciiStartsWithIgnoringCase(text.substr(at), kScheme)) {
             continue;
         }
         const std::size_t restStart = at + kScheme.size();

@@ -1,8 +1,5 @@
 #include "model/webaddress.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace pellmara {
 
 std::size_t WebAddressEnd(std::string_view text, std::size_t start) {
@@ -19,12 +16,6 @@ std::size_t WebAddressEnd(std::string_view text, std::size_t start) {
         --end;
     }
     return end;
-}
-
-bool StartsWithLowerCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return a == std::tolower(static_cast<unsigned char>(b));
-           });
 }
 
 } // namespace pellmara

@@ -10,7 +10,4 @@ namespace pellmara {
 // punctuation closing a sentence left out.
 std::size_t WebAddressEnd(std::string_view text, std::size_t start);
 
-// Whether the text starts with the prefix, ignoring the case of ASCII letters of the text (the prefix is lower case).
-bool StartsWithLowerCase(std::string_view text, std::string_view prefix);
-
 } // namespace pellmara

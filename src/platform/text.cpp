@@ -26,6 +26,10 @@ bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
                       [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
+bool AsciiStartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return AsciiEqualIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
 int AsciiHexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';

@@ -12,6 +12,9 @@ std::string AsciiLowerCase(std::string text);
 // Whether two texts are equal when ASCII letters are compared without their case.
 bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b);
 
+// Whether the text starts with the prefix when ASCII letters are compared without their case.
+bool AsciiStartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
 // The value of a hexadecimal digit of either case; -1 for any other character.
 int AsciiHexDigitValue(char c);
 

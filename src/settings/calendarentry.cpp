@@ -1,5 +1,7 @@
 #include "settings/calendarentry.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -57,13 +59,7 @@ bool IsSameCalendar(const CalendarEntry& configured, const CalendarEntry& added)
 }
 
 bool IsSubscriptionSource(const std::string& source) {
-    const auto startsWith = [&source](std::string_view scheme) {
-        return source.size() >= scheme.size() &&
-               std::equal(scheme.begin(), scheme.end(), source.begin(), [](char expected, char given) {
-                   return expected == std::tolower(static_cast<unsigned char>(given));
-               });
-    };
-    return startsWith("https://") || startsWith("webcal://");
+    return AsciiStartsWithIgnoringCase(source, "https://") || AsciiStartsWithIgnoringCase(source, "webcal://");
 }
 
 bool IsUnsupportedAddress(const std::string& source) {

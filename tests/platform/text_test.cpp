@@ -19,6 +19,10 @@ TEST(AsciiText, EqualityIgnoresTheCaseOfAsciiLettersOnly) {
     EXPECT_TRUE(AsciiEqualIgnoringCase("Bearer", "bEARER"));
     EXPECT_TRUE(AsciiEqualIgnoringCase("", ""));
     EXPECT_FALSE(AsciiEqualIgnoringCase("RRULE", "RRULES"));
+    EXPECT_TRUE(AsciiStartsWithIgnoringCase("HTTPS://Example", "https://"));
+    EXPECT_TRUE(AsciiStartsWithIgnoringCase("webcal://", "webcal://"));
+    EXPECT_FALSE(AsciiStartsWithIgnoringCase("http", "https://"));
+    EXPECT_FALSE(AsciiStartsWithIgnoringCase("https:/x", "https://"));
     EXPECT_FALSE(AsciiEqualIgnoringCase("@", "`"));               // neighbours of the letters are no letters
     EXPECT_FALSE(AsciiEqualIgnoringCase("\xC3\xA4", "\xC3\x84")); // UTF-8 "ä" and "Ä" differ
     EXPECT_EQ(AsciiLowerCase("Mixed ÄSCII"), "mixed Äscii");
