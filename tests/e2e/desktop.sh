@@ -258,6 +258,20 @@ choose_menu_item() {
     xdotool key $(printf 'Down %.0s' $(seq "$1")) Return
 }
 
+# Picks the tray menu item until the condition (a command) holds within the seconds, a few times over: a menu opened
+# while the program is busy may miss its keys. Returns 1 when it never held.
+choose_menu_item_until() {
+    local item=$1 seconds=$2
+    shift 2
+    for _ in $(seq 5); do
+        choose_menu_item "$item"
+        if wait_seconds "$seconds" "$@"; then
+            return 0
+        fi
+    done
+    return 1
+}
+
 calendar_hidden() { ! calendar_window; }
 
 # Saves a screenshot of the screen as the current one and, under the given name, beside the test's output.
@@ -351,12 +365,7 @@ readonly settings_calendars_row="80 53" settings_add="219 303" settings_ok="542 
 open_add_calendar_wizard() {
     wait_for icon_centre || fail "no tray icon appeared"
     settings_open() { xdotool search --onlyvisible --name '^Options$' >/dev/null 2>&1; }
-    for _ in $(seq 10); do
-        choose_menu_item 2
-        if wait_seconds 3 settings_open; then
-            break
-        fi
-    done
+    choose_menu_item_until 2 5 settings_open || fail "the Options item opened no window"
     settings=$(window_named Options)
     click_in "$settings" $settings_calendars_row
     click_in "$settings" $settings_add

@@ -44,25 +44,14 @@ JSON
 wait_for icon_centre || fail "no tray icon appeared"
 
 # Calendar, Options, Check Update.
-for _ in $(seq 5); do
-    choose_menu_item 3
-    if wait_seconds 5 manifest_asked; then
-        break
-    fi
-done
+choose_menu_item_until 3 5 manifest_asked || fail "the Check Update item asked for no update information"
 sleep 1.5
 screenshot e2e-update-balloon.png
 
 # Calendar, Options, Check Update, Update (shown now).
 dialog_open() { xdotool search --onlyvisible --name '^Pellmara$' >/dev/null 2>&1; }
-for _ in $(seq 5); do
-    choose_menu_item 4
-    if wait_seconds 5 dialog_open; then
-        break
-    fi
-done
-dialog_open || fail "the Update item opened no dialog"
-dialog=$(xdotool search --onlyvisible --name '^Pellmara$' | head -1)
+choose_menu_item_until 4 5 dialog_open || fail "the Update item opened no dialog"
+dialog=$(window_named Pellmara)
 sleep 0.5
 screenshot e2e-update-dialog.png
 xdotool windowactivate --sync "$dialog" key space # the Update button has the focus
