@@ -1,6 +1,8 @@
 #include "view/pictureformat.h"
 
+#include <QImageReader>
 #include <algorithm>
+#include <fstream>
 
 namespace pellmara {
 namespace {
@@ -36,6 +38,25 @@ const char* PictureFormatOf(std::string_view firstBytes) {
         return firstBytes.starts_with(signature.Start);
     });
     return found == std::end(kSignatures) ? nullptr : found->Format;
+}
+
+QImage ReadPictureFile(const std::string& path, std::string& error) {
+    std::string start(kPictureSignatureSize, '\0');
+    std::ifstream file(path, std::ios::binary);
+    file.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(file.gcount()));
+    const char* format = PictureFormatOf(start);
+    if (format == nullptr) {
+        error = "it is not a PNG, BMP, JPEG, GIF, ICO, TIFF or PNM picture";
+        return {};
+    }
+    QImageReader reader(QString::fromStdString(path), format);
+    reader.setAutoDetectImageFormat(false);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        error = reader.errorString().toStdString();
+    }
+    return picture;
 }
 
 } // namespace pellmara

@@ -5,9 +5,7 @@
 #include "view/pictureformat.h"
 #include "view/skinpicture.h"
 
-#include <QImageReader>
 #include <filesystem>
-#include <fstream>
 
 namespace pellmara {
 
@@ -94,21 +92,10 @@ QImage ReadPicture(const std::string& path, const std::string& member) {
     if (!std::filesystem::is_regular_file(path, error)) {
         throw SkinError(member + ": picture \"" + path + "\" is not a file", path);
     }
-    std::string start(kPictureSignatureSize, '\0');
-    std::ifstream file(path, std::ios::binary);
-    file.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(file.gcount()));
-    const char* format = PictureFormatOf(start);
-    if (format == nullptr) {
-        throw SkinError(member + ": cannot read picture \"" + path +
-                            "\": it is not a PNG, BMP, JPEG, GIF, ICO, TIFF or PNM picture",
-                        path);
-    }
-    QImageReader reader(QString::fromStdString(path), format);
-    reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
+    std::string reason;
+    const QImage image = ReadPictureFile(path, reason);
     if (image.isNull()) {
-        throw SkinError(member + ": cannot read picture \"" + path + "\": " + reader.errorString().toStdString(), path);
+        throw SkinError(member + ": cannot read picture \"" + path + "\": " + reason, path);
     }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
