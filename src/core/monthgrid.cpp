@@ -52,6 +52,16 @@ ListTimes ListTimesOf(const Occurrence& event) {
             DayOf(std::max(event.enddate, event.eventdate)) + (event.allday ? 1 : event.endtime)};
 }
 
+// The first eight bytes of a title as a number that orders as the titles do where it differs: it settles most ties
+// of times without comparing the texts.
+std::uint64_t TitleStart(const std::string& title) {
+    std::uint64_t start = 0;
+    for (std::size_t at = 0; at < sizeof start; ++at) {
+        start = start << 8 | (at < title.size() ? static_cast<unsigned char>(title[at]) : 0u);
+    }
+    return start;
+}
+
 // ListsBefore between occurrences of the same times.
 bool TextsBefore(const Occurrence& first, const Occurrence& second) {
     return std::tie(first.description, first.calendarid, first.eventid, first.originalstart) <
@@ -264,6 +274,7 @@ void MonthGrid::FileAnswer(const std::string& calendarId, const OccurrenceList& 
     // The times of what is filed are compared in place, the texts only between equal times.
     struct Ordered {
         ListTimes times;
+        std::uint64_t titleStart = 0;
         std::uint32_t number = 0;
     };
     std::vector<Ordered> ordered;
@@ -299,7 +310,7 @@ void MonthGrid::FileAnswer(const std::string& calendarId, const OccurrenceList& 
         }
         days[number] = shown;
         if (shown != 0) {
-            ordered.push_back({ListTimesOf(event), static_cast<std::uint32_t>(number)});
+            ordered.push_back({ListTimesOf(event), TitleStart(event.description), static_cast<std::uint32_t>(number)});
         }
     }
     // One sort of the answer puts each day's new occurrences in list order; those filed before are in list order
@@ -308,7 +319,13 @@ void MonthGrid::FileAnswer(const std::string& calendarId, const OccurrenceList& 
         if (first.times < second.times) {
             return true;
         }
-        return !(second.times < first.times) && TextsBefore(answer[first.number], answer[second.number]);
+        if (second.times < first.times) {
+            return false;
+        }
+        if (first.titleStart != second.titleStart) {
+            return first.titleStart < second.titleStart;
+        }
+        return TextsBefore(answer[first.number], answer[second.number]);
     });
     for (const Ordered& next : ordered) {
         ForEachCell(days[next.number], [&](int index) { CellOfIndex(index).Events.push_back(filedAs[next.number]); });
