@@ -38,12 +38,12 @@ bool SpansDays(const Occurrence& event) {
 
 // What ListsBefore compares first, taken once per occurrence where a whole answer is put in order.
 struct ListTimes {
-    bool oneDay = false;
-    TDateTime start = 0;
-    TDateTime end = 0;
+    bool OneDay = false;
+    TDateTime Start = 0;
+    TDateTime End = 0;
 
     bool operator<(const ListTimes& other) const {
-        return std::tie(oneDay, start, end) < std::tie(other.oneDay, other.start, other.end);
+        return std::tie(OneDay, Start, End) < std::tie(other.OneDay, other.Start, other.End);
     }
 };
 
@@ -273,9 +273,9 @@ void MonthGrid::FileAnswer(const std::string& calendarId, const OccurrenceList& 
     std::vector<const Occurrence*> filedAs(answer.size());
     // The times of what is filed are compared in place, the texts only between equal times.
     struct Ordered {
-        ListTimes times;
-        std::uint64_t titleStart = 0;
-        std::uint32_t number = 0;
+        ListTimes Times;
+        std::uint64_t Title = 0; // see TitleStart
+        std::uint32_t Number = 0;
     };
     std::vector<Ordered> ordered;
     ordered.reserve(answer.size());
@@ -316,19 +316,19 @@ void MonthGrid::FileAnswer(const std::string& calendarId, const OccurrenceList& 
     // One sort of the answer puts each day's new occurrences in list order; those filed before are in list order
     // already, so the two are merged.
     std::sort(ordered.begin(), ordered.end(), [&](const Ordered& first, const Ordered& second) {
-        if (first.times < second.times) {
+        if (first.Times < second.Times) {
             return true;
         }
-        if (second.times < first.times) {
+        if (second.Times < first.Times) {
             return false;
         }
-        if (first.titleStart != second.titleStart) {
-            return first.titleStart < second.titleStart;
+        if (first.Title != second.Title) {
+            return first.Title < second.Title;
         }
-        return TextsBefore(answer[first.number], answer[second.number]);
+        return TextsBefore(answer[first.Number], answer[second.Number]);
     });
     for (const Ordered& next : ordered) {
-        ForEachCell(days[next.number], [&](int index) { CellOfIndex(index).Events.push_back(filedAs[next.number]); });
+        ForEachCell(days[next.Number], [&](int index) { CellOfIndex(index).Events.push_back(filedAs[next.Number]); });
     }
     for (int index = 0; index < kCells; ++index) {
         std::vector<const Occurrence*>& filed = CellOfIndex(index).Events;
