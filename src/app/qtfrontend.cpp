@@ -6,6 +6,7 @@
 #include "platform/canberrasoundplayer.h"
 #include "platform/log.h"
 #include "platform/qt/openurl.h"
+#include "view/pictureformat.h"
 #include "view/skinjson.h"
 #include "view/taskbar.h"
 
@@ -116,7 +117,8 @@ void QtFrontend::MakeReminderOutlets() {
 }
 
 void QtFrontend::MakeUpdateWindows(UpdateSettings update) {
-    QImage picture(QString::fromStdString((core_.Settings().Folder() / "pellmara.png").string()));
+    std::string unread;
+    QImage picture = ReadPictureFile((core_.Settings().Folder() / "pellmara.png").string(), unread);
     if (picture.isNull()) {
         picture = SkinManager->TrayImage;
     }

@@ -342,7 +342,7 @@ std::shared_ptr<CalendarProvider> AppController::FindPlugin(const std::string& c
 void AppController::ReceiveEvents(const std::string& calendarId, OccurrenceList events) {
     GetLog().Debug("Start Load Event: " + calendarId);
     // Every answer holds all of the calendar's shown occurrences: what it no longer holds has gone.
-    windows_->Grid().ReplaceEvents(calendarId, events);
+    windows_->Grid().ReplaceEvents(calendarId, std::move(events));
     windows_->EventsChanged();
     RefreshUpcomingLine();
 }

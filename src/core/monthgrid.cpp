@@ -5,10 +5,10 @@
 #include "settings/translations.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 
 namespace pellmara {
@@ -26,8 +26,8 @@ void ReplaceAll(std::string& text, const std::string& macro, const std::string& 
     }
 }
 
-// The day of a date that is mostly a whole day already: sorting a calendar's occurrences asks for it hundreds of
-// thousands of times, and DateOf decodes and encodes the date each time. A whole day is its own day.
+// The day of a date that is mostly a whole day already: ordering a calendar's occurrences asks for it thousands of
+// times, and DateOf decodes and encodes the date each time. A whole day is its own day.
 TDateTime DayOf(TDateTime date) {
     return date == std::floor(date) ? date : DateOf(date);
 }
@@ -36,39 +36,65 @@ bool SpansDays(const Occurrence& event) {
     return event.allday || DayOf(event.enddate) > DayOf(event.eventdate);
 }
 
+// What ListsBefore compares first, taken once per occurrence where a whole answer is put in order.
+struct ListTimes {
+    bool OneDay = false;
+    TDateTime Start = 0;
+    TDateTime End = 0;
+
+    bool operator<(const ListTimes& other) const {
+        return std::tie(OneDay, Start, End) < std::tie(other.OneDay, other.Start, other.End);
+    }
+};
+
+ListTimes ListTimesOf(const Occurrence& event) {
+    return {!SpansDays(event), DayOf(event.eventdate) + (event.allday ? 0 : event.starttime),
+            DayOf(std::max(event.enddate, event.eventdate)) + (event.allday ? 1 : event.endtime)};
+}
+
+// The first eight bytes of a title as a number that orders as the titles do where it differs: it settles most ties
+// of times without comparing the texts.
+std::uint64_t TitleStart(const std::string& title) {
+    std::uint64_t start = 0;
+    for (std::size_t at = 0; at < sizeof start; ++at) {
+        start = start << 8 | (at < title.size() ? static_cast<unsigned char>(title[at]) : 0u);
+    }
+    return start;
+}
+
+// ListsBefore between occurrences of the same times.
+bool TextsBefore(const Occurrence& first, const Occurrence& second) {
+    return std::tie(first.description, first.calendarid, first.eventid, first.originalstart) <
+           std::tie(second.description, second.calendarid, second.eventid, second.originalstart);
+}
+
+bool FiledBefore(const Occurrence* first, const Occurrence* second) {
+    return ListsBefore(*first, *second);
+}
+
+// A hash of what names an occurrence, as SameOccurrence compares it.
+std::size_t NameHash(const Occurrence& event) {
+    const std::hash<std::string> text;
+    return (text(event.eventid) * 31 + text(event.originalstart)) * 31 + text(event.calendarid);
+}
+
+// Calls visit(index) for each cell of the set, in index order.
+template <typename Visit> void ForEachCell(std::uint64_t cells, const Visit& visit) {
+    for (; cells != 0; cells &= cells - 1) {
+        visit(std::countr_zero(cells));
+    }
+}
+
 } // namespace
 
 bool ListsBefore(const Occurrence& first, const Occurrence& second) {
-    const auto key = [](const Occurrence& event) {
-        const TDateTime start = DayOf(event.eventdate) + (event.allday ? 0 : event.starttime);
-        const TDateTime end = DayOf(std::max(event.enddate, event.eventdate)) + (event.allday ? 1 : event.endtime);
-        return std::tuple<bool, TDateTime, TDateTime, const std::string&, const std::string&, const std::string&,
-                          const std::string&>(!SpansDays(event), start, end, event.description, event.calendarid,
-                                              event.eventid, event.originalstart);
-    };
-    return key(first) < key(second);
-}
-
-// An occurrence filed under a cell (its index, row by row) by the answer being filed; the answer holds the event.
-struct MonthGrid::FiledOccurrence {
-    int Cell = 0;
-    const Occurrence* Event = nullptr;
-
-    bool operator==(const FiledOccurrence& other) const {
-        return Cell == other.Cell && Event->SameOccurrence(*other.Event);
+    const ListTimes firstTimes = ListTimesOf(first);
+    const ListTimes secondTimes = ListTimesOf(second);
+    if (firstTimes < secondTimes) {
+        return true;
     }
-    struct Hash {
-        std::size_t operator()(const FiledOccurrence& filed) const {
-            const std::hash<std::string> text;
-            std::size_t hash = text(filed.Event->eventid);
-            for (const std::size_t part : {text(filed.Event->originalstart), text(filed.Event->calendarid),
-                                           static_cast<std::size_t>(filed.Cell)}) {
-                hash = hash * 31 + part;
-            }
-            return hash;
-        }
-    };
-};
+    return !(secondTimes < firstTimes) && TextsBefore(first, second);
+}
 
 const char* TileName(DayKind kind) {
     switch (kind) {
@@ -166,6 +192,8 @@ void MonthGrid::RebuildGrid() {
     const TDateTime today = DateOf(clock_.Now());
     builtFirstDate_ = FirstShownDate();
     builtToday_ = today;
+    answers_.clear();
+    single_.clear();
     for (int column = 0; column < kColumns; ++column) {
         const bool weekendColumn = MondayFirst() ? column >= 5 : column == 0 || column == 6;
         for (int row = 0; row < kRows; ++row) {
@@ -187,56 +215,126 @@ bool MonthGrid::CellsMatchShownDays() const {
     return builtFirstDate_ == FirstShownDate() && builtToday_ == DateOf(clock_.Now());
 }
 
-template <typename Visit> void MonthGrid::VisitShownDays(const Occurrence& event, const Visit& visit) {
-    // Every shown day the occurrence covers, also when it began before the first one.
-    const TDateTime first = std::max(DateOf(event.eventdate), FirstShownDate());
-    const TDateTime last = std::min(DateOf(std::max(event.enddate, event.eventdate)), LastShownDate());
-    for (int day = 0; first + day <= last; ++day) {
-        if (const auto position = CellOf(first + day)) {
-            visit(cells_[position->column][position->row], position->row * kColumns + position->column);
-        }
+MonthGrid::CellSet MonthGrid::ShownDaysOf(const Occurrence& event, TDateTime firstShown) const {
+    constexpr double kLastCell = kColumns * kRows - 1;
+    const double first = std::max(DayOf(event.eventdate) - firstShown, 0.0);
+    const double last = std::min(DayOf(std::max(event.enddate, event.eventdate)) - firstShown, kLastCell);
+    if (!(first <= last)) {
+        return 0;
     }
+    const int firstCell = static_cast<int>(std::trunc(first + kHalfMillisecond));
+    const int lastCell = static_cast<int>(std::trunc(last + kHalfMillisecond));
+    return ((CellSet{2} << lastCell) - 1) & ~((CellSet{1} << firstCell) - 1);
 }
 
 void MonthGrid::AddEvent(const Occurrence& event) {
-    VisitShownDays(event, [&](DayCell& cell, int /*index*/) {
-        const bool filed = std::any_of(cell.Events.begin(), cell.Events.end(),
-                                       [&](const Occurrence& other) { return other.SameOccurrence(event); });
-        if (!filed) {
-            cell.Events.insert(std::upper_bound(cell.Events.begin(), cell.Events.end(), event, ListsBefore), event);
+    const Occurrence* held = nullptr;
+    ForEachCell(ShownDaysOf(event, FirstShownDate()), [&](int index) {
+        std::vector<const Occurrence*>& filed = CellOfIndex(index).Events;
+        if (std::none_of(filed.begin(), filed.end(),
+                         [&](const Occurrence* other) { return other->SameOccurrence(event); })) {
+            if (held == nullptr) {
+                held = &single_.emplace_back(event);
+            }
+            filed.insert(std::upper_bound(filed.begin(), filed.end(), held, FiledBefore), held);
         }
     });
 }
 
-void MonthGrid::ReplaceEvents(const std::string& calendarId, const OccurrenceList& events) {
-    std::array<std::size_t, kColumns * kRows> others{};
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            OccurrenceList& filed = cells_[column][row].Events;
-            std::erase_if(filed, [&](const Occurrence& event) { return event.calendarid == calendarId; });
-            others[row * kColumns + column] = filed.size();
-        }
-    }
-    // A calendar's answer holds thousands of occurrences: comparing each with all those filed on its days before
-    // would cost the square of a day's events. Those of this answer are found by hash; the others left in a cell
-    // belong to other calendars, so only an occurrence that names another calendar can repeat one of them.
-    std::unordered_set<FiledOccurrence, FiledOccurrence::Hash> added;
-    added.reserve(events.size());
-    for (const Occurrence& event : events) {
-        VisitShownDays(event, [&](DayCell& cell, int index) {
-            const auto othersEnd = cell.Events.begin() + static_cast<std::ptrdiff_t>(others[index]);
-            const bool filed = (event.calendarid != calendarId &&
-                                std::any_of(cell.Events.begin(), othersEnd,
-                                            [&](const Occurrence& other) { return other.SameOccurrence(event); })) ||
-                               !added.insert({index, &event}).second;
-            if (!filed) {
-                cell.Events.push_back(event);
-            }
-        });
-    }
+void MonthGrid::ReplaceEvents(const std::string& calendarId, OccurrenceList events) {
     for (auto& column : cells_) {
         for (DayCell& cell : column) {
-            std::sort(cell.Events.begin(), cell.Events.end(), ListsBefore);
+            std::erase_if(cell.Events, [&](const Occurrence* event) { return event->calendarid == calendarId; });
+        }
+    }
+    // No day points into the calendar's last answer any more: what it held under another name was filed as a copy.
+    OccurrenceList& held = answers_[calendarId];
+    held = std::move(events);
+    FileAnswer(calendarId, held);
+}
+
+void MonthGrid::FileAnswer(const std::string& calendarId, const OccurrenceList& answer) {
+    constexpr int kCells = kColumns * kRows;
+    std::array<std::size_t, kCells> others{};
+    for (int index = 0; index < kCells; ++index) {
+        others[index] = CellOfIndex(index).Events.size();
+    }
+    // The days each occurrence is filed under. An occurrence the answer repeats is filed where it came first; the
+    // occurrences left in a day belong to other calendars, so only one that names another calendar can repeat one
+    // of them, and it is filed as a copy: the answer goes at the calendar's next one, the other calendar's stay.
+    const TDateTime firstShown = FirstShownDate();
+    // The days taken so far by each name, kept with the first occurrence of that name; the first of each name is
+    // found in a table of answer numbers by the name's hash.
+    std::vector<CellSet> taken(answer.size());
+    constexpr std::uint32_t kNoOccurrence = ~std::uint32_t{0};
+    const std::size_t slots = std::bit_ceil(2 * answer.size() + 1);
+    std::vector<std::uint32_t> firstOfName(slots, kNoOccurrence);
+    std::vector<CellSet> days(answer.size());
+    std::vector<const Occurrence*> filedAs(answer.size());
+    // The times of what is filed are compared in place, the texts only between equal times.
+    struct Ordered {
+        ListTimes Times;
+        std::uint64_t Title = 0; // see TitleStart
+        std::uint32_t Number = 0;
+    };
+    std::vector<Ordered> ordered;
+    ordered.reserve(answer.size());
+    for (std::size_t number = 0; number < answer.size(); ++number) {
+        const Occurrence& event = answer[number];
+        CellSet shown = ShownDaysOf(event, firstShown);
+        if (shown == 0) {
+            continue;
+        }
+        std::size_t slot = NameHash(event) & (slots - 1);
+        while (firstOfName[slot] != kNoOccurrence && !answer[firstOfName[slot]].SameOccurrence(event)) {
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (firstOfName[slot] == kNoOccurrence) {
+            firstOfName[slot] = static_cast<std::uint32_t>(number);
+        }
+        CellSet& takenBefore = taken[firstOfName[slot]];
+        shown &= ~takenBefore;
+        takenBefore |= shown;
+        filedAs[number] = &event;
+        if (event.calendarid != calendarId) {
+            ForEachCell(shown, [&](int index) {
+                const auto& filed = CellOfIndex(index).Events;
+                if (std::any_of(filed.begin(), filed.begin() + static_cast<std::ptrdiff_t>(others[index]),
+                                [&](const Occurrence* other) { return other->SameOccurrence(event); })) {
+                    shown &= ~(CellSet{1} << index);
+                }
+            });
+            if (shown != 0) {
+                filedAs[number] = &single_.emplace_back(event);
+            }
+        }
+        days[number] = shown;
+        if (shown != 0) {
+            ordered.push_back({ListTimesOf(event), TitleStart(event.description), static_cast<std::uint32_t>(number)});
+        }
+    }
+    // One sort of the answer puts each day's new occurrences in list order; those filed before are in list order
+    // already, so the two are merged.
+    std::sort(ordered.begin(), ordered.end(), [&](const Ordered& first, const Ordered& second) {
+        if (first.Times < second.Times) {
+            return true;
+        }
+        if (second.Times < first.Times) {
+            return false;
+        }
+        if (first.Title != second.Title) {
+            return first.Title < second.Title;
+        }
+        return TextsBefore(answer[first.Number], answer[second.Number]);
+    });
+    for (const Ordered& next : ordered) {
+        ForEachCell(days[next.Number], [&](int index) { CellOfIndex(index).Events.push_back(filedAs[next.Number]); });
+    }
+    for (int index = 0; index < kCells; ++index) {
+        std::vector<const Occurrence*>& filed = CellOfIndex(index).Events;
+        if (others[index] > 0 && filed.size() > others[index]) {
+            std::inplace_merge(filed.begin(), filed.begin() + static_cast<std::ptrdiff_t>(others[index]), filed.end(),
+                               FiledBefore);
         }
     }
 }

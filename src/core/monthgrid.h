@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,8 +27,8 @@ const char* TileName(DayKind kind);
 
 struct DayCell {
     DayKind Kind = DayKind::Ordinary;
-    TDateTime Date = 0;    // always midnight
-    OccurrenceList Events; // in list order: see ListsBefore
+    TDateTime Date = 0;                    // always midnight
+    std::vector<const Occurrence*> Events; // in list order (see ListsBefore); the grid holds the occurrences
     int Count() const { return static_cast<int>(Events.size()); }
 };
 
@@ -56,6 +57,9 @@ public:
     // Starts on today's month with today selected. The options give the first day of the week, the localization the
     // month and weekday names; both are read at each use.
     MonthGrid(const GeneralOptions& options, const Translations& localization, const WallClock& clock);
+    // The cells point into the grid's own occurrences.
+    MonthGrid(const MonthGrid&) = delete;
+    MonthGrid& operator=(const MonthGrid&) = delete;
 
     std::uint16_t ShownYear() const { return shownYear_; }
     std::uint16_t ShownMonth() const { return shownMonth_; }
@@ -93,8 +97,9 @@ public:
     // Files an occurrence under every shown day from its eventdate through its enddate, in list order, except a day
     // that holds the same occurrence of the same calendar already.
     void AddEvent(const Occurrence& event);
-    // The calendar's events become these: its others leave every day.
-    void ReplaceEvents(const std::string& calendarId, const OccurrenceList& events);
+    // The calendar's events become these: its others leave every day. The grid keeps the list; each day points into
+    // it, so a calendar's answer is filed without copying an occurrence per day.
+    void ReplaceEvents(const std::string& calendarId, OccurrenceList events);
     void ShiftMonths(int months);
     // A navigation button's action ("previousyear", "previousmonth", "nextyear", "nextmonth"; others do not step):
     // steps, rebuilds, refreshes the texts, asks for a repaint and reports the shown date.
@@ -114,11 +119,14 @@ public:
     std::function<void(std::uint16_t year, std::uint16_t month, std::uint8_t day)> OnChangeSelectedDate;
 
 private:
-    struct FiledOccurrence;
+    using CellSet = std::uint64_t; // one bit per cell, row by row
 
     bool MondayFirst() const;
-    // Calls visit(cell, index) for each shown day an occurrence covers, the index counting the cells row by row.
-    template <typename Visit> void VisitShownDays(const Occurrence& event, const Visit& visit);
+    DayCell& CellOfIndex(int index) { return cells_[index % kColumns][index / kColumns]; }
+    // The shown days an occurrence covers, also when it began before the first one.
+    CellSet ShownDaysOf(const Occurrence& event, TDateTime firstShown) const;
+    // Files the occurrences of a calendar's answer under their days, in list order among those filed already.
+    void FileAnswer(const std::string& calendarId, const OccurrenceList& answer);
     std::string MonthName(int month) const;
     std::string MonthNameAfterDay(int month) const;
 
@@ -134,6 +142,10 @@ private:
     TDateTime selectedDate_ = 0;
     TDateTime lastShowing_ = 0; // the date of the last ShowSelectedMonth
     std::array<std::array<DayCell, kRows>, kColumns> cells_{};
+    // What the cells point to: each calendar's last answer, and the occurrences filed one by one or under another
+    // calendar's name than the answer's; all are dropped when the cells are rebuilt.
+    std::map<std::string, OccurrenceList> answers_;
+    std::deque<Occurrence> single_;
     TDateTime builtFirstDate_ = 0;
     TDateTime builtToday_ = 0;
     std::vector<std::string> skinTexts_;

@@ -24,27 +24,32 @@ std::string_view TrimControls(std::string_view text) {
 
 OccurrenceList ShownOccurrences(TDateTime first, TDateTime last, const CalendarEventList& events,
                                 const std::string& calendarId) {
-    const std::vector<RangeOccurrences::OccurrenceSpan> spans = RangeOccurrences(first, last, events).Occurrences();
+    std::vector<RangeOccurrences::OccurrenceSpan> spans = RangeOccurrences(first, last, events).Occurrences();
     OccurrenceList occurrences;
     occurrences.reserve(spans.size());
-    // The members a series' occurrences share are taken once per event: a request gives thousands of occurrences.
+    // The members a series' occurrences share are taken from the event once: a request gives thousands of
+    // occurrences.
     const CalendarEvent* shared = nullptr;
-    Occurrence model;
-    model.calendarid = calendarId;
-    for (const RangeOccurrences::OccurrenceSpan& span : spans) {
+    for (RangeOccurrences::OccurrenceSpan& span : spans) {
+        Occurrence& occurrence = occurrences.emplace_back();
         if (span.Event != shared) {
             shared = span.Event;
-            model.eventid = span.Event->MessageId();
-            model.description = TrimControls(span.Event->Summary);
-            model.allday = span.Event->Start->AllDay;
-            model.meetinglink = MeetingLink(*span.Event);
+            occurrence.eventid = span.Event->MessageId();
+            occurrence.description = TrimControls(span.Event->Summary);
+            occurrence.meetinglink = MeetingLink(*span.Event);
+        } else {
+            const Occurrence& previous = occurrences[occurrences.size() - 2];
+            occurrence.eventid = previous.eventid;
+            occurrence.description = previous.description;
+            occurrence.meetinglink = previous.meetinglink;
         }
-        Occurrence& occurrence = occurrences.emplace_back(model);
+        occurrence.calendarid = calendarId;
+        occurrence.allday = span.Event->Start->AllDay;
         occurrence.eventdate = DateOf(span.Start);
         occurrence.starttime = TimeOf(span.Start);
         occurrence.endtime = TimeOf(span.End);
         occurrence.enddate = LastDay(span.Start, span.End);
-        occurrence.originalstart = span.OriginalStart;
+        occurrence.originalstart = std::move(span.OriginalStart);
     }
     return occurrences;
 }

@@ -22,10 +22,10 @@ std::optional<UpcomingEvent> FindUpcomingEvent(const MonthGrid& grid, TDateTime 
             continue;
         }
         // A day lists its timed occurrences by start, so the first still to come is the next one.
-        for (const Occurrence& occurrence : cell->Events) {
-            const TDateTime start = occurrence.eventdate + occurrence.starttime;
-            if (!occurrence.allday && occurrence.eventdate == day && start > now) {
-                return UpcomingEvent{occurrence.description, start};
+        for (const Occurrence* occurrence : cell->Events) {
+            const TDateTime start = occurrence->eventdate + occurrence->starttime;
+            if (!occurrence->allday && occurrence->eventdate == day && start > now) {
+                return UpcomingEvent{occurrence->description, start};
             }
         }
     }

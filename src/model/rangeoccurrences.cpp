@@ -6,6 +6,7 @@
 #include "platform/log.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace pellmara {
 
@@ -26,6 +27,9 @@ std::vector<RangeOccurrences::OccurrenceSpan> RangeOccurrences::Occurrences() co
     const auto overlaps = [this](TDateTime start, TDateTime end) {
         return start < RangeEnd && (start >= RangeStart || end > RangeStart);
     };
+    // Most series of a calendar last as long as each other: their window is converted to UTC once.
+    std::optional<RecurrenceWindow> window;
+    TDateTime windowLength = 0;
     for (const auto& event : Events) {
         if (!event->Start || !event->End || event->IsCancelled()) {
             continue;
@@ -42,9 +46,12 @@ std::vector<RangeOccurrences::OccurrenceSpan> RangeOccurrences::Occurrences() co
             continue;
         }
         // Occurrences that began before the range and still last into it count as well.
-        const RecurrenceWindow window(RangeStart - length, RangeEnd, kOccurrenceBound + 2);
+        if (!window || windowLength != length) {
+            window.emplace(RangeStart - length, RangeEnd, kOccurrenceBound + 2);
+            windowLength = length;
+        }
         std::size_t taken = 0;
-        for (const TDateTime occurrence : series.Starts(*event, window)) {
+        for (const TDateTime occurrence : series.Starts(*event, *window)) {
             if (!overlaps(occurrence, occurrence + length)) {
                 continue;
             }

@@ -87,10 +87,10 @@ void DrawCalendarDots(QPainter& painter, QPoint corner, const DayCell& cell, con
         return;
     }
     std::vector<const std::string*> calendars;
-    for (const Occurrence& event : cell.Events) {
+    for (const Occurrence* event : cell.Events) {
         if (std::none_of(calendars.begin(), calendars.end(),
-                         [&](const std::string* seen) { return *seen == event.calendarid; })) {
-            calendars.push_back(&event.calendarid);
+                         [&](const std::string* seen) { return *seen == event->calendarid; })) {
+            calendars.push_back(&event->calendarid);
             if (calendars.size() == static_cast<std::size_t>(kMarkerDots)) {
                 break;
             }
@@ -457,7 +457,10 @@ void CalendarWindow::ReportNewEvent() {
 void CalendarWindow::EventsChanged() {
     CloseHint();
     FillList(grid_.SelectedDate());
-    FormPaint();
+    // A hidden window is painted as it shows: a tray click would otherwise paint it once per answer first.
+    if (isVisible()) {
+        FormPaint();
+    }
 }
 
 void CalendarWindow::FillList(TDateTime date) {
@@ -470,10 +473,10 @@ void CalendarWindow::FillList(TDateTime date) {
         return;
     }
     const CalendarPalette palette = Palette();
-    for (const Occurrence& event : cell->Events) {
-        eventListView_->AddItem(ListRow{"", event.description, palette.ColorOf(event.calendarid).rgba(),
-                                        event.calendarid, event.eventid, event.starttime, event.endtime,
-                                        event.originalstart, SpanOn(event, cell->Date), event.meetinglink});
+    for (const Occurrence* event : cell->Events) {
+        eventListView_->AddItem(ListRow{"", event->description, palette.ColorOf(event->calendarid).rgba(),
+                                        event->calendarid, event->eventid, event->starttime, event->endtime,
+                                        event->originalstart, SpanOn(*event, cell->Date), event->meetinglink});
     }
 }
 

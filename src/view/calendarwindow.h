@@ -65,7 +65,7 @@ public:
     void ApplySkin();
     // Redraws the whole window picture and shows it.
     void FormPaint();
-    // The grid's events changed: lists the selected day's events anew and redraws.
+    // The grid's events changed: lists the selected day's events anew and redraws a shown window.
     void EventsChanged();
 
     const QImage& GridImage() const { return gridImage_; }

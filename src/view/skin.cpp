@@ -2,9 +2,9 @@
 
 #include "platform/jsondepth.h"
 #include "platform/paths.h"
+#include "view/pictureformat.h"
 #include "view/skinpicture.h"
 
-#include <QImageReader>
 #include <filesystem>
 
 namespace pellmara {
@@ -92,11 +92,10 @@ QImage ReadPicture(const std::string& path, const std::string& member) {
     if (!std::filesystem::is_regular_file(path, error)) {
         throw SkinError(member + ": picture \"" + path + "\" is not a file", path);
     }
-    QImageReader reader(QString::fromStdString(path));
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
+    std::string reason;
+    const QImage image = ReadPictureFile(path, reason);
     if (image.isNull()) {
-        throw SkinError(member + ": cannot read picture \"" + path + "\": " + reader.errorString().toStdString(), path);
+        throw SkinError(member + ": cannot read picture \"" + path + "\": " + reason, path);
     }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

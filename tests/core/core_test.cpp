@@ -217,9 +217,9 @@ TEST_F(CoreTest, ReceivedEventsAreFiledThenPaintedOnce) {
                                                        {"c", EncodeDate(2015, 3, 15)}}));
     const DayCell& day = *windows_->Grid().CellAt(EncodeDate(2015, 2, 10));
     ASSERT_EQ(day.Count(), 2);
-    EXPECT_EQ(day.Events[0].calendarid, "work@example.com");
-    EXPECT_EQ(day.Events[1].description, "About b");
-    EXPECT_EQ(day.Events[1].starttime, EncodeTime(9, 0, 0));
+    EXPECT_EQ(day.Events[0]->calendarid, "work@example.com");
+    EXPECT_EQ(day.Events[1]->description, "About b");
+    EXPECT_EQ(day.Events[1]->starttime, EncodeTime(9, 0, 0));
     // Painted once; the tray's tip names what comes next, once it is known.
     EXPECT_EQ(windowCalls_, (std::vector<std::string>{"EventsChanged", "Tray About a in 60 min"}));
     EXPECT_EQ(capture.Log().TextsAt("debug").back(), "Start Load Event: work@example.com");

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -186,14 +188,14 @@ TEST_F(MonthGridTest, EventsAreFiledOncePerEventAndCalendar) {
     const DayCell& day = *Grid().CellAt(EncodeDate(2015, 2, 10));
     ASSERT_EQ(day.Count(), 4);
     std::vector<std::tuple<std::string, std::string>> filed;
-    for (const auto& event : day.Events) {
-        filed.emplace_back(event.eventid, event.calendarid);
+    for (const Occurrence* event : day.Events) {
+        filed.emplace_back(event->eventid, event->calendarid);
     }
     EXPECT_EQ(filed, (std::vector<std::tuple<std::string, std::string>>{
                          {"A", "work"}, {"a", "home"}, {"a", "work"}, {"b", "work"}}))
         << "same times: by title, then by calendar";
-    EXPECT_EQ(day.Events[0].description, "Meeting A");
-    EXPECT_EQ(day.Events[0].endtime, EncodeTime(10, 30, 0));
+    EXPECT_EQ(day.Events[0]->description, "Meeting A");
+    EXPECT_EQ(day.Events[0]->endtime, EncodeTime(10, 30, 0));
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 11))->Count(), 1);
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 3, 14))->Count(), 1);
     int total = 0;
@@ -203,7 +205,8 @@ TEST_F(MonthGridTest, EventsAreFiledOncePerEventAndCalendar) {
     EXPECT_EQ(total, 6) << "the events outside the grid are dropped";
 }
 
-// Sunday-first February 2015 shows 1 February to 14 March: an occurrence is filed under each shown day it covers.
+// Sunday-first February 2015 shows 1 February to 14 March: an occurrence is filed under each shown day it covers,
+// one by one and in a calendar's answer alike.
 TEST_F(MonthGridTest, AnOccurrenceIsFiledUnderEveryShownDayItCovers) {
     Show(2015, 2, 1, kSundayFirst);
     struct Row {
@@ -218,22 +221,83 @@ TEST_F(MonthGridTest, AnOccurrenceIsFiledUnderEveryShownDayItCovers) {
         {"past the last shown day", EncodeDate(2015, 3, 13), EncodeDate(2015, 3, 20), {40, 41}},
         {"wholly before", EncodeDate(2015, 1, 1), EncodeDate(2015, 1, 31), {}},
         {"an end before its start", EncodeDate(2015, 2, 10), EncodeDate(2015, 2, 1), {9}},
+        {"over the whole grid", EncodeDate(2014, 12, 24), EncodeDate(2015, 4, 2),
+         [] {
+             std::vector<int> all(42);
+             std::iota(all.begin(), all.end(), 0);
+             return all;
+         }()},
     };
     for (const Row& row : rows) {
-        Grid().RebuildGrid();
         Occurrence event = Event("trip", "work", row.first);
         event.enddate = row.last;
-        Grid().AddEvent(event);
-        Grid().AddEvent(event); // the same occurrence again
-        std::vector<int> filed;
+        for (const bool answered : {false, true}) {
+            Grid().RebuildGrid();
+            if (answered) {
+                Grid().ReplaceEvents("work", {event, event});
+            } else {
+                Grid().AddEvent(event);
+                Grid().AddEvent(event); // the same occurrence again
+            }
+            std::vector<int> filed;
+            for (int index = 0; index < 42; ++index) {
+                const DayCell& cell = Grid().Cell(index % 7, index / 7);
+                if (cell.Count() > 0) {
+                    EXPECT_EQ(cell.Count(), 1) << row.name;
+                    filed.push_back(static_cast<int>(cell.Date - EncodeDate(2015, 2, 1)));
+                }
+            }
+            EXPECT_EQ(filed, row.filedDays) << row.name << (answered ? " (answered)" : " (one by one)");
+        }
+    }
+}
+
+// Two calendars' answers of many occurrences, several to a day and many at the same times, of one day, of several
+// days and of whole days also beyond the grid's edges, arriving in any order: every day lists the same rows in the
+// same order as when they are filed one by one.
+TEST_F(MonthGridTest, ManyOccurrencesAnsweredAreFiledAsOneByOne) {
+    Show(2015, 2, 1, kSundayFirst);
+    std::mt19937 random(7);
+    OccurrenceList occurrences;
+    for (int number = 0; number < 600; ++number) {
+        const char* calendar = number % 3 == 0 ? "home" : "work";
+        Occurrence event = Event("event" + std::to_string(number), calendar,
+                                 EncodeDate(2015, 1, 25) + static_cast<int>(random() % 55));
+        event.description = "Title " + std::to_string(random() % 40);
+        event.starttime = EncodeTime(8 + static_cast<int>(random() % 3), 0, 0);
+        event.endtime = event.starttime + EncodeTime(1, 0, 0);
+        event.enddate = event.eventdate + (number % 7 == 0 ? static_cast<int>(random() % 10) : 0);
+        event.allday = number % 11 == 0;
+        occurrences.push_back(event);
+    }
+    const auto filedRows = [&] {
+        std::vector<std::vector<std::tuple<std::string, std::string, std::string, TDateTime>>> days;
         for (int index = 0; index < 42; ++index) {
-            const DayCell& cell = Grid().Cell(index % 7, index / 7);
-            if (cell.Count() > 0) {
-                EXPECT_EQ(cell.Count(), 1) << row.name;
-                filed.push_back(static_cast<int>(cell.Date - EncodeDate(2015, 2, 1)));
+            auto& rows = days.emplace_back();
+            for (const Occurrence* event : Grid().Cell(index % 7, index / 7).Events) {
+                rows.emplace_back(event->calendarid, event->eventid, event->originalstart, event->eventdate);
             }
         }
-        EXPECT_EQ(filed, row.filedDays) << row.name;
+        return days;
+    };
+    for (const Occurrence& event : occurrences) {
+        Grid().AddEvent(event);
+    }
+    const auto oneByOne = filedRows();
+    ASSERT_GT(std::max_element(oneByOne.begin(), oneByOne.end(),
+                               [](const auto& a, const auto& b) { return a.size() < b.size(); })
+                  ->size(),
+              20u);
+    for (int round = 0; round < 3; ++round) {
+        std::shuffle(occurrences.begin(), occurrences.end(), random);
+        Grid().RebuildGrid();
+        for (const char* calendar : round % 2 == 0 ? std::vector{"home", "work"} : std::vector{"work", "home"}) {
+            OccurrenceList answer;
+            std::copy_if(occurrences.begin(), occurrences.end(), std::back_inserter(answer),
+                         [&](const Occurrence& event) { return event.calendarid == calendar; });
+            Grid().ReplaceEvents(calendar, answer);
+        }
+        EXPECT_EQ(filedRows(), oneByOne) << "round " << round;
     }
 }
 
@@ -250,7 +314,7 @@ TEST_F(MonthGridTest, OccurrencesOfOneEventAreToldApartByTheirOriginalStart) {
     Grid().AddEvent(Event("daily", "home", EncodeDate(2015, 2, 12)));
     Grid().ReplaceEvents("work", {evening});
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
-    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Events[0].originalstart, "20150210T170000");
+    EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Events[0]->originalstart, "20150210T170000");
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 12))->Count(), 1);
 }
 
@@ -267,9 +331,9 @@ TEST_F(MonthGridTest, AnAnswerFilesEachOccurrenceOncePerDay) {
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 10))->Count(), 1);
     const DayCell& middle = *Grid().CellAt(EncodeDate(2015, 2, 11));
     ASSERT_EQ(middle.Count(), 3);
-    EXPECT_EQ(middle.Events[0].eventid, "trip");
-    EXPECT_EQ(middle.Events[1].calendarid, "home");
-    EXPECT_EQ(middle.Events[2].calendarid, "work") << "the same identifier in this calendar is another occurrence";
+    EXPECT_EQ(middle.Events[0]->eventid, "trip");
+    EXPECT_EQ(middle.Events[1]->calendarid, "home");
+    EXPECT_EQ(middle.Events[2]->calendarid, "work") << "the same identifier in this calendar is another occurrence";
     EXPECT_EQ(Grid().CellAt(EncodeDate(2015, 2, 12))->Count(), 1);
 }
 
@@ -319,8 +383,8 @@ protected:
     // The titles and calendars of 10 February's rows, top to bottom.
     std::vector<std::pair<std::string, std::string>> Listed() {
         std::vector<std::pair<std::string, std::string>> rows;
-        for (const Occurrence& event : Grid().CellAt(EncodeDate(2015, 2, 10))->Events) {
-            rows.emplace_back(event.description, event.calendarid);
+        for (const Occurrence* event : Grid().CellAt(EncodeDate(2015, 2, 10))->Events) {
+            rows.emplace_back(event->description, event->calendarid);
         }
         return rows;
     }

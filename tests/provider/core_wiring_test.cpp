@@ -116,9 +116,9 @@ TEST_F(CoreWiringTest, GoogleCalendarGetsAProviderWhoseFirstFetchReachesTheMonth
         const DayCell* cell = grid.CellAt(EncodeDate(2024, 3, day));
         ASSERT_NE(cell, nullptr);
         ASSERT_EQ(cell->Count(), 1) << "on March " << day;
-        EXPECT_EQ(cell->Events[0].calendarid, "generated-3@fake");
-        EXPECT_EQ(cell->Events[0].eventid, "generated" + std::to_string(day - 1));
-        EXPECT_NEAR(cell->Events[0].starttime, EncodeTime(10, 0, 0), kOneSecond);
+        EXPECT_EQ(cell->Events[0]->calendarid, "generated-3@fake");
+        EXPECT_EQ(cell->Events[0]->eventid, "generated" + std::to_string(day - 1));
+        EXPECT_NEAR(cell->Events[0]->starttime, EncodeTime(10, 0, 0), kOneSecond);
     }
     EXPECT_EQ(grid.CellAt(EncodeDate(2024, 3, 4))->Count(), 0);
 }

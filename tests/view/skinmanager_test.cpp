@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "calendar.background: picture \""},
         FailureCase{"PictureNotAnImage",
                     [](nlohmann::json& s) { s["tray"]["calendar"]["image"] = "pictures/notapicture.png"; },
-                    "tray.calendar.image: cannot read picture \""},
+                    "pictures/notapicture.png\": it is not a PNG, BMP, JPEG, GIF, ICO, TIFF or PNM picture"},
         FailureCase{"PictureEmptyFile",
                     [](nlohmann::json& s) { s["calendar"]["grid"]["event"]["image"] = "pictures/empty.png"; },
                     "calendar.grid.event.image: cannot read picture \""},
@@ -463,6 +463,18 @@ INSTANTIATE_TEST_SUITE_P(
                     DoublePictureRow{"ADoubleOfTheWrongSizeIsRefused", 2, QSize(61, 80), 0,
                                      "is 61x80, not twice the 30x40"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A picture is read in the format its bytes show, whatever its name says.
+TEST_F(SkinManagerTest, PicturesOfEveryReadFormatLoad) {
+    for (const char* format : {"BMP", "JPEG", "ICO", "TIFF", "PPM", "PGM", "PBM"}) {
+        QImage picture(30, 40, QImage::Format_RGB32);
+        picture.fill(QColor(200, 200, 200));
+        ASSERT_TRUE(
+            picture.save(QString::fromStdString((folder_.Path() / "pictures" / "background.png").string()), format))
+            << format;
+        EXPECT_EQ(Load().Calendar.Background.size(), QSize(30, 40)) << format;
+    }
+}
 
 TEST(SkinManagerFiles, MissingFileAndBrokenJsonNameTheFile) {
     const test::TempDir folder;
