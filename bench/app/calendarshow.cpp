@@ -39,7 +39,7 @@ public:
         ProviderCache cache = BuildGoogleCache(document, ProgramMainLoop().Clock());
         provider_.HandOver(cache);
     }
-    std::string GetEvent(const std::string& eventId, const std::string& originalStart) override {
+    std::optional<EventDetails> GetEvent(const std::string& eventId, const std::string& originalStart) override {
         return provider_.GetEvent(eventId, originalStart);
     }
     std::string GetId() override { return provider_.GetId(); }

@@ -93,8 +93,8 @@ void QtFrontend::MakeReminderOutlets() {
     Notification->StackUpward = GetTaskbarPosition().Edge != TaskbarEdge::Top;
     EventWindows = std::make_unique<EventDetailsWindows>(core.Localization());
     EventWindows->OpenUrl = desktop_.OpenUrl;
-    const auto openEvent = [this](const std::string& calendarName, const std::string& eventText) {
-        EventWindows->Show(calendarName, eventText);
+    const auto openEvent = [this](const std::string& calendarName, const EventDetails& event) {
+        EventWindows->Show(calendarName, event);
     };
     Notification->OnOpenEvent = openEvent;
     Notification->OnJoinMeeting = [this](const std::string& link) { desktop_.OpenUrl(link); };
@@ -110,9 +110,9 @@ void QtFrontend::MakeReminderOutlets() {
     DesktopNotices = std::make_unique<DesktopNotifications>(core.Localization(), QDBusConnection::sessionBus());
     DesktopNotices->OnShown = [this] { ReminderChime->Play(); };
     DesktopNotices->OnOpenEvent = openEvent;
-    DesktopNotices->OnUndelivered = [this](TDateTime occurrenceStart, const std::string& eventText,
+    DesktopNotices->OnUndelivered = [this](TDateTime occurrenceStart, const EventDetails& event,
                                            const std::string& calendarName) {
-        Notification->Show(occurrenceStart, eventText, std::nullopt, {}, {}, calendarName);
+        Notification->Show(occurrenceStart, event, std::nullopt, {}, {}, calendarName);
     };
 }
 
@@ -202,7 +202,7 @@ void QtFrontend::TrayIconClick(QRect iconGeometry) {
 
 void QtFrontend::ShowNotification(const ReminderNotice& notice) {
     if (core_.Settings().Common().DesktopNotifications()) {
-        DesktopNotices->Show(notice.OccurrenceStart, notice.EventText, notice.CalendarName);
+        DesktopNotices->Show(notice.OccurrenceStart, *notice.Event, notice.CalendarName);
         return;
     }
     std::vector<ListedEvent> listed;
@@ -215,14 +215,13 @@ void QtFrontend::ShowNotification(const ReminderNotice& notice) {
                  }});
         }
     }
-    Notification->Show(notice.OccurrenceStart, notice.EventText, static_cast<std::int32_t>(notice.ShowFor.count()),
+    Notification->Show(notice.OccurrenceStart, *notice.Event, static_cast<std::int32_t>(notice.ShowFor.count()),
                        notice.Id, std::move(listed), notice.CalendarName);
 }
 
-void QtFrontend::ShowEventDetails(const std::string& calendarName, const std::string& eventText) {
-    if (EventWindows->Show(calendarName, eventText) != nullptr) {
-        CalendarForm->hide();
-    }
+void QtFrontend::ShowEventDetails(const std::string& calendarName, const EventDetails& event) {
+    EventWindows->Show(calendarName, event);
+    CalendarForm->hide();
 }
 
 void QtFrontend::ApplyAppearance(std::uint8_t alpha) {

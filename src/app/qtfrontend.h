@@ -55,7 +55,7 @@ public:
     void EventsChanged() override;
     void ShowCalendar() override;
     void ShowNotification(const ReminderNotice& notice) override;
-    void ShowEventDetails(const std::string& calendarName, const std::string& eventText) override;
+    void ShowEventDetails(const std::string& calendarName, const EventDetails& event) override;
     void ApplyAppearance(std::uint8_t alpha) override;
     void TranslateMenus() override;
     void TerminateApplication() override;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
 
@@ -22,13 +21,9 @@ std::chrono::milliseconds ShowTimeOf(TDateTime occurrenceEnd, TDateTime now) {
     return std::chrono::milliseconds(std::llround(days * kMillisecondsPerDay));
 }
 
-// The title of an event text; empty for an event the provider no longer holds, or a text without a title.
-std::string TitleOf(const std::string& eventText) {
-    try {
-        return nlohmann::json::parse(eventText).value("summary", std::string());
-    } catch (const nlohmann::json::exception&) {
-        return {};
-    }
+// The title of an event; empty for one the provider no longer holds.
+std::string TitleOf(const std::optional<EventDetails>& event) {
+    return event ? event->Title : std::string();
 }
 
 // A digest popup: the title, the titles of the events as its description, and the occurrences it lists.
@@ -46,7 +41,9 @@ ReminderNotice DigestOf(const std::vector<ReminderNotice>& notices, const std::s
         digest.ShowFor = std::max(digest.ShowFor, notice.ShowFor);
     }
     digest.OccurrenceStart = notices.front().OccurrenceStart;
-    digest.EventText = nlohmann::json{{"summary", title}, {"description", titles}}.dump();
+    digest.Event.emplace();
+    digest.Event->Title = title;
+    digest.Event->Description = std::move(titles);
     return digest;
 }
 
@@ -362,11 +359,11 @@ void AppController::ReceiveAlarms(const std::string& calendarId, const std::vect
             continue;
         }
         reminderState_.MarkShown({key, alarm.OriginalStart, alarm.EventEnd});
-        std::string text = plugin->GetEvent(alarm.EventId, alarm.OriginalStart);
-        std::string title = TitleOf(text);
+        std::optional<EventDetails> event = plugin->GetEvent(alarm.EventId, alarm.OriginalStart);
+        std::string title = TitleOf(event);
         ReminderNotice notice{key.Text(),
                               alarm.EventStart,
-                              std::move(text),
+                              std::move(event),
                               ShowTimeOf(alarm.EventEnd, now),
                               {{calendarId, alarm.EventId, alarm.OriginalStart, std::move(title), alarm.EventStart}},
                               settings_->GetCalendarName(calendarId)};
@@ -402,16 +399,18 @@ void AppController::CheckSnoozedReminders() {
         const auto plugin = FindPlugin(record.Key.CalendarId);
         // Until its provider holds the event (right after a start) the snooze waits; a calendar removed meanwhile
         // lets it wait until its record is pruned.
-        const std::string text = plugin ? plugin->GetEvent(record.Key.EventId, record.OriginalStart) : std::string();
-        if (text.empty()) {
+        std::optional<EventDetails> event =
+            plugin ? plugin->GetEvent(record.Key.EventId, record.OriginalStart) : std::nullopt;
+        if (!event) {
             continue;
         }
+        std::string title = event->Title;
         reminderState_.MarkShown(record);
         windows_->ShowNotification({record.Key.Text(),
                                     record.Key.OccurrenceStart,
-                                    text,
+                                    std::move(event),
                                     ShowTimeOf(record.OccurrenceEnd, now),
-                                    {{record.Key.CalendarId, record.Key.EventId, record.OriginalStart, TitleOf(text),
+                                    {{record.Key.CalendarId, record.Key.EventId, record.OriginalStart, std::move(title),
                                       record.Key.OccurrenceStart}},
                                     settings_->GetCalendarName(record.Key.CalendarId)});
         shown = true;
@@ -459,7 +458,13 @@ void AppController::ShowReminders(std::vector<ReminderNotice> notices, std::size
         first = notices.size();
     }
     for (std::size_t index = 0; index < first; ++index) {
-        windows_->ShowNotification(notices[index]);
+        const ReminderNotice& notice = notices[index];
+        if (!notice.Event) {
+            const ListedReminder& gone = notice.Listed.front();
+            GetLog().Warning("Alarm popup not shown: " + gone.CalendarId + " no longer holds event " + gone.EventId);
+            continue;
+        }
+        windows_->ShowNotification(notice);
     }
     if (first < notices.size()) {
         notices.erase(notices.begin(), notices.begin() + static_cast<std::ptrdiff_t>(first));
@@ -525,7 +530,13 @@ void AppController::ShowEventDetails(const std::string& calendarId, const std::s
     if (!plugin) {
         return;
     }
-    windows_->ShowEventDetails(settings_->GetCalendarName(calendarId), plugin->GetEvent(eventId, originalStart));
+    const std::optional<EventDetails> event = plugin->GetEvent(eventId, originalStart);
+    if (!event) {
+        GetLog().Warning("Event details not shown: " + calendarId + " no longer holds event " + eventId + " " +
+                         originalStart);
+        return;
+    }
+    windows_->ShowEventDetails(settings_->GetCalendarName(calendarId), *event);
 }
 
 void AppController::SettingsApplied() {

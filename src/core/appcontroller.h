@@ -48,9 +48,9 @@ struct ReminderNotice {
     // Names the reminder to DismissReminder and SnoozeReminder; empty for a digest.
     std::string Id;
     TDateTime OccurrenceStart = 0; // of the (first) occurrence
-    // The event's text (see GetEvent), empty when the provider no longer holds the event; a digest's is made up of
-    // a title ("summary") and the titles of its events ("description").
-    std::string EventText;
+    // The event's details (see GetEvent); a digest's are a title and the titles of its events as the description.
+    // The core shows no notice of an event the provider no longer holds.
+    std::optional<EventDetails> Event;
     // The popup closes itself after this time: once its occurrence has ended, but not before an hour nor after a day.
     std::chrono::milliseconds ShowFor{0};
     // The reminder's occurrence; for a digest, each of those it lists, in its order.
@@ -72,8 +72,8 @@ public:
     virtual void ShowCalendar() = 0;
     // A reminder popup (see ReminderNotice).
     virtual void ShowNotification(const ReminderNotice& notice) = 0;
-    // Hides the calendar and opens the details window of an event (its text may be empty, as above).
-    virtual void ShowEventDetails(const std::string& calendarName, const std::string& eventText) = 0;
+    // Hides the calendar and opens the details window of an event.
+    virtual void ShowEventDetails(const std::string& calendarName, const EventDetails& event) = 0;
     // Fades the calendar window to the opacity (0..255) and re-applies the skin.
     virtual void ApplyAppearance(std::uint8_t alpha) = 0;
     // Re-reads the menu captions, and the toolkit's own texts, after a language switch.

@@ -5,8 +5,10 @@
 
 #include "core/occurrence.h"
 #include "model/duealarm.h"
+#include "model/eventdetails.h"
 #include "platform/datetime.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,9 +61,9 @@ public:
     virtual void Request(const std::string& firstDate, const std::string& lastDate) = 0;
     // The calendar settings message (see BuildCalendarSettingsMessage); called once, right after creation.
     virtual void ApplySettings(const std::string& settings) = 0;
-    // The full JSON text of one occurrence, named by the eventid and originalstart of its Occurrence (an identifier
-    // alone gives the event it names); empty when the provider holds none.
-    virtual std::string GetEvent(const std::string& eventId, const std::string& originalStart) = 0;
+    // What the windows show of one occurrence, named by the eventid and originalstart of its Occurrence (an
+    // identifier alone gives the event it names); none when the provider holds no such event.
+    virtual std::optional<EventDetails> GetEvent(const std::string& eventId, const std::string& originalStart) = 0;
     // The calendar identifier of its settings message.
     virtual std::string GetId() = 0;
     // Reports the reminders due now through ProviderHost::ReceiveAlarms at once, not at its next check: the machine

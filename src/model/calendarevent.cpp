@@ -15,12 +15,4 @@ std::string RecurrenceLines::Text() const {
 
 CalendarEvent::~CalendarEvent() = default;
 
-std::string CalendarEvent::ToJson() const {
-    return {};
-}
-
-std::string CalendarEvent::OccurrenceJson(TDateTime /*occurrenceStart*/) const {
-    return ToJson();
-}
-
 } // namespace pellmara

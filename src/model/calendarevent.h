@@ -67,12 +67,6 @@ class CalendarEvent {
 public:
     virtual ~CalendarEvent();
 
-    // The event as the provider's JSON text; a holder of no provider has none.
-    virtual std::string ToJson() const;
-    // The text of one occurrence of a repeating event: the event with its start moved to that local start and its
-    // end by the same amount. A holder of no provider gives ToJson.
-    virtual std::string OccurrenceJson(TDateTime occurrenceStart) const;
-
     // Whether the event is a repeating one (it has recurrence lines).
     bool IsRepeating() const { return !Recurrence.Empty(); }
     bool IsCancelled() const { return Status == "cancelled"; }

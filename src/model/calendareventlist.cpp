@@ -4,22 +4,23 @@
 
 namespace pellmara {
 
-std::string CalendarEventList::GetEventText(const std::string& eventId, const std::string& originalStart) const {
+std::optional<EventDetails> CalendarEventList::GetEventDetails(const std::string& eventId,
+                                                               const std::string& originalStart) const {
     if (!originalStart.empty()) {
         if (const CalendarEvent* instance = FindChangedInstance(eventId, originalStart)) {
-            return instance->ToJson();
+            return DetailsOf(*instance);
         }
     }
     const CalendarEvent* event = FindEvent(eventId);
     if (event == nullptr) {
-        return {};
+        return std::nullopt;
     }
     if (event->IsRepeating() && !originalStart.empty()) {
         if (const auto start = OccurrenceStartOfKey(originalStart)) {
-            return event->OccurrenceJson(*start);
+            return DetailsOf(*event, *start);
         }
     }
-    return event->ToJson();
+    return DetailsOf(*event);
 }
 
 const CalendarEvent* CalendarEventList::FindEvent(const std::string& eventId) const {

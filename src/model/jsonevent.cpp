@@ -1,6 +1,5 @@
 #include "model/jsonevent.h"
 
-#include "platform/formatsettings.h"
 #include "platform/isodatetime.h"
 #include "platform/jsondepth.h"
 #include "platform/jsonmembers.h"
@@ -82,17 +81,6 @@ std::string VideoEntryPoint(JsonFields& conference) {
         }
     }
     return link;
-}
-
-nlohmann::ordered_json StartJson(const EventTime& start) {
-    if (start.AllDay) {
-        return {{"date", FormatDateTime("yyyy-mm-dd", start.Date)}};
-    }
-    nlohmann::ordered_json json = {{"dateTime", DateTimeToIsoText(start.DateTime)}};
-    if (!start.TimeZone.empty()) {
-        json["timeZone"] = start.TimeZone;
-    }
-    return json;
 }
 
 } // namespace
@@ -231,67 +219,6 @@ void JsonEvent::ReadMembers(JsonFields& event, EventParts& parts) {
     if (std::optional<JsonFields> source = event.Object("source")) {
         Source = std::make_unique<EventSource>(JsonSource(*source));
     }
-}
-
-std::string JsonEvent::ToJson() const {
-    return Write(Start.get(), End.get());
-}
-
-std::string JsonEvent::OccurrenceJson(TDateTime occurrenceStart) const {
-    if (!Start || !End) {
-        return ToJson();
-    }
-    const auto moved = [&](const EventTime& part, TDateTime to) {
-        EventTime copy = part;
-        copy.Date = copy.DateTime = part.AllDay ? DateOf(to) : to;
-        copy.UtcSeconds.reset();
-        copy.ZoneWallSeconds.reset();
-        return copy;
-    };
-    const EventTime start = moved(*Start, occurrenceStart);
-    const EventTime end = moved(*End, start.Date + (End->Date - Start->Date));
-    return Write(&start, &end);
-}
-
-std::string JsonEvent::Write(const EventTime* start, const EventTime* end) const {
-    nlohmann::ordered_json event;
-    event["kind"] = Kind;
-    event["etag"] = Etag;
-    event["id"] = Id;
-    event["status"] = Status;
-    event["htmlLink"] = HtmlLink;
-    event["created"] = DateTimeToIsoText(Created);
-    event["updated"] = DateTimeToIsoText(Updated);
-    event["summary"] = Summary;
-    if (start) {
-        event["start"] = StartJson(*start);
-    }
-    if (end) {
-        event["end"] = StartJson(*end);
-    }
-    event["iCalUID"] = ICalUID;
-    event["location"] = Location;
-    event["sequence"] = Sequence;
-    event["description"] = Description;
-    event["transparency"] = Transparency;
-    if (!HangoutLink.empty()) {
-        event["hangoutLink"] = HangoutLink;
-    }
-    if (!ConferenceLink.empty()) {
-        event["conferenceData"] = {{"entryPoints", {{{"entryPointType", "video"}, {"uri", ConferenceLink}}}}};
-    }
-    if (Reminders) {
-        nlohmann::ordered_json reminders = {{"useDefault", Reminders->UseDefault}};
-        if (!Reminders->UseDefault) {
-            nlohmann::ordered_json overrides = nlohmann::ordered_json::array();
-            for (const auto& reminder : *Reminders) {
-                overrides.push_back({{"method", reminder->Method}, {"minutes", reminder->Minutes}});
-            }
-            reminders["overrides"] = std::move(overrides);
-        }
-        event["reminders"] = std::move(reminders);
-    }
-    return event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 struct JsonEventReader::Parser {

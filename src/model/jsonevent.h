@@ -1,7 +1,7 @@
 #pragma once
-// The event side of the model filled from the Google Calendar API v3 events, and one event written back as JSON that
-// the same constructor reads again. Each class adds no fields to its model class; the parts are stored as the model
-// classes they fill. The events are read straight from their text (simdjson On-Demand): they arrive by the thousand.
+// The event side of the model filled from the Google Calendar API v3 events. Each class adds no fields to its model
+// class; the parts are stored as the model classes they fill. The events are read straight from their text (simdjson
+// On-Demand): they arrive by the thousand.
 
 #include "model/calendarevent.h"
 #include "model/calendareventlist.h"
@@ -70,26 +70,16 @@ public:
     // The event of an object being read from its text, sharing the parts it has alike with the other events read
     // with parts; throws as the constructors do.
     static std::unique_ptr<JsonEvent> FromFields(JsonFields& event, EventParts& parts);
-    // Reads the text of ToJson (or any one event object); throws nlohmann::json::parse_error for text that is not
-    // JSON.
+    // Reads one event object's text; throws nlohmann::json::parse_error for text that is not JSON.
     explicit JsonEvent(const std::string& text);
 
-    // kind, etag, id, status, htmlLink, created, updated, summary, start, end, iCalUID, location, sequence,
-    // description, transparency, hangoutLink and conferenceData's video entry point (where the event has them) and
-    // reminders, as compact JSON. An all-day start and end are dates, a timed one a
-    // moment with its zone.
-    std::string ToJson() const override;
-    // The same with start and end moved to the occurrence that starts at that local moment (that day when all-day).
-    std::string OccurrenceJson(TDateTime occurrenceStart) const override;
-
 protected:
-    // For a mapping of another source that fills the fields itself and writes the same text.
+    // For a mapping of another source that fills the fields itself.
     JsonEvent() = default;
 
 private:
     void Read(JsonFields& event, EventParts& parts);
     void ReadMembers(JsonFields& event, EventParts& parts);
-    std::string Write(const EventTime* start, const EventTime* end) const;
 };
 
 // The events of an events document's "items", in order. Throws nlohmann::json::parse_error for text that is not

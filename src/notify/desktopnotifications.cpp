@@ -46,15 +46,8 @@ DesktopNotifications::DesktopNotifications(const Translations& localization, QDB
     bus_.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(NotificationClosed(uint, uint)));
 }
 
-void DesktopNotifications::Show(TDateTime occurrenceStart, const std::string& eventText,
-                                const std::string& calendarName) {
-    try {
-        ReadPopupTexts(eventText);
-    } catch (const std::invalid_argument& error) {
-        GetLog().Warning(std::string("Alarm notification not sent: ") + error.what());
-        return;
-    }
-    const Reminder reminder{occurrenceStart, eventText, calendarName};
+void DesktopNotifications::Show(TDateTime occurrenceStart, const EventDetails& event, const std::string& calendarName) {
+    const Reminder reminder{occurrenceStart, event, calendarName};
     const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
     WhenFinished(bus_.asyncCall(ask), this, [this, reminder](QDBusPendingCallWatcher& call) {
         const QDBusPendingReply<QStringList> capabilities = call;
@@ -68,7 +61,7 @@ void DesktopNotifications::Show(TDateTime occurrenceStart, const std::string& ev
 }
 
 void DesktopNotifications::Send(const Reminder& reminder, const QStringList& capabilities) {
-    const PopupTexts texts = ReadPopupTexts(reminder.eventText);
+    const PopupTexts texts = PopupTextsOf(reminder.event);
     const LocaleTexts& words = localization_.Texts();
     QString body =
         ToQString(PopupDateText(reminder.start, WithMonthNamesOf(DefaultFormatSettings(), localization_.Id())));
@@ -113,7 +106,7 @@ void DesktopNotifications::Send(const Reminder& reminder, const QStringList& cap
 
 void DesktopNotifications::Undelivered(const Reminder& reminder) const {
     if (OnUndelivered) {
-        OnUndelivered(reminder.start, reminder.eventText, reminder.calendarName);
+        OnUndelivered(reminder.start, reminder.event, reminder.calendarName);
     }
 }
 
@@ -128,9 +121,9 @@ void DesktopNotifications::ActionInvoked(uint id, const QString& key) {
     Close(id);
     if (key == "snooze") {
         StartTimer(*this, kSnoozeTime,
-                   [this, reminder] { Show(reminder.start, reminder.eventText, reminder.calendarName); });
+                   [this, reminder] { Show(reminder.start, reminder.event, reminder.calendarName); });
     } else if ((key == "open" || key == "default") && OnOpenEvent) {
-        OnOpenEvent(reminder.calendarName, reminder.eventText);
+        OnOpenEvent(reminder.calendarName, reminder.event);
     }
 }
 

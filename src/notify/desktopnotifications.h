@@ -4,6 +4,7 @@
 // Dismiss where the server offers actions and a plain notification where it does not. Banners may vanish unseen,
 // so the program's own popups stay the default and this is the user's choice.
 
+#include "model/eventdetails.h"
 #include "platform/datetime.h"
 #include "settings/translations.h"
 
@@ -32,17 +33,17 @@ public:
     // The localization is borrowed and outlives the object.
     DesktopNotifications(const Translations& localization, QDBusConnection bus);
 
-    // Asks the server for its capabilities, then sends the notification; both without waiting. An event text that
-    // is no JSON object is logged and sends nothing. Its "Open" names the calendar.
-    void Show(TDateTime occurrenceStart, const std::string& eventText, const std::string& calendarName = {});
+    // Asks the server for its capabilities, then sends the notification; both without waiting. Its "Open" names the
+    // calendar.
+    void Show(TDateTime occurrenceStart, const EventDetails& event, const std::string& calendarName = {});
 
     // The server took a notification (also one back from a snooze).
     std::function<void()> OnShown;
     // No server answered, or it refused: the caller shows the reminder another way.
-    std::function<void(TDateTime occurrenceStart, const std::string& eventText, const std::string& calendarName)>
+    std::function<void(TDateTime occurrenceStart, const EventDetails& event, const std::string& calendarName)>
         OnUndelivered;
-    // "Open" (or a click on the notification), with the calendar's name and the event text it was made from.
-    std::function<void(const std::string& calendarName, const std::string& eventText)> OnOpenEvent;
+    // "Open" (or a click on the notification), with the calendar's name and the event it was made from.
+    std::function<void(const std::string& calendarName, const EventDetails& event)> OnOpenEvent;
     // Runs the action once the time has passed, unless the context is gone by then; tests replace it.
     std::function<void(QObject& context, std::chrono::milliseconds time, std::function<void()> action)> StartTimer;
 
@@ -53,7 +54,7 @@ private slots:
 private:
     struct Reminder {
         TDateTime start = 0;
-        std::string eventText;
+        EventDetails event;
         std::string calendarName;
     };
     void Send(const Reminder& reminder, const QStringList& capabilities);

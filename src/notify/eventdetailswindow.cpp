@@ -1,7 +1,6 @@
 #include "notify/eventdetailswindow.h"
 
 #include "model/descriptiontext.h"
-#include "model/meetinglink.h"
 #include "platform/formatsettings.h"
 
 #include <QCheckBox>
@@ -19,6 +18,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pellmara {
 
@@ -67,8 +67,8 @@ QLabel* NamedLabel(const char* name, QWidget* buddy = nullptr) {
 }
 
 // An all-day event has dates only.
-void SetTime(QComboBox* box, const EventTime* moment) {
-    box->setEditText(moment != nullptr && !moment->AllDay ? ToQString(TimeToStr(moment->DateTime)) : QString());
+void SetTime(QComboBox* box, const std::optional<EventTime>& moment) {
+    box->setEditText(moment && !moment->AllDay ? ToQString(TimeToStr(moment->DateTime)) : QString());
 }
 
 void SetDate(QLineEdit* edit, TDateTime date) {
@@ -78,7 +78,7 @@ void SetDate(QLineEdit* edit, TDateTime date) {
 }
 
 // The day an event ends on as people say it: an all-day event's end is the midnight after its last day.
-TDateTime LastDay(const CalendarEvent& event) {
+TDateTime LastDay(const EventDetails& event) {
     if (!event.End) {
         return 0;
     }
@@ -99,12 +99,12 @@ std::string AlarmText(const Translations& localization, int minutes, bool calend
     return calendarDefault ? text + " " + localization.Texts().EventForm.lblAlarmDefault : text;
 }
 
-std::string EventCaption(const Translations& localization, const CalendarEvent& event) {
+std::string EventCaption(const Translations& localization, const EventDetails& event) {
     std::string caption = localization.Translate("event");
     if (event.Start) {
         caption += " [" + DateToStr(event.Start->DateTime) + "]";
     }
-    return caption + " " + event.Summary;
+    return caption + " " + event.Title;
 }
 
 EventDetailsWindow::EventDetailsWindow(const Translations& localization)
@@ -243,40 +243,31 @@ QWidget* EventDetailsWindow::BuildCalendarStrip() {
     return strip;
 }
 
-void EventDetailsWindow::SetEvent(const std::string& calendarName, const CalendarEvent& event,
-                                  const ReminderList* calendarReminders) {
+void EventDetailsWindow::SetEvent(const std::string& calendarName, const EventDetails& event) {
     calendarName_ = calendarName;
-    edEventSummary_->setText(ToQString(event.Summary));
+    edEventSummary_->setText(ToQString(event.Title));
     edEventLocation_->setText(ToQString(event.Location));
     SetDate(edEventStart_, event.Start ? event.Start->Date : 0);
-    SetTime(cbStartTime_, event.Start.get());
+    SetTime(cbStartTime_, event.Start);
     SetDate(edEventEnd_, LastDay(event));
-    SetTime(cbEndTime_, event.End.get());
+    SetTime(cbEndTime_, event.End);
     chbEventAllDay_->setChecked(event.Start && event.Start->AllDay);
-    SetLink(event.HtmlLink);
-    meetingLink_ = MeetingLink(event);
+    SetLink(event.Link);
+    meetingLink_ = event.MeetingLink;
     btnJoin_->setVisible(!meetingLink_.empty());
     btnJoin_->setToolTip(ToQString(meetingLink_));
     memEventDescription_->setHtml(ToQString(DescriptionText(event.Description).Html()));
     lblCalendarID_->setText(ToQString(calendarName));
-    chbEventBusy_->setChecked(event.Transparency == "opaque");
-    ShowReminders(event.Reminders.get(), calendarReminders);
+    chbEventBusy_->setChecked(event.Busy);
+    ShowReminders(event);
     setWindowTitle(ToQString(EventCaption(localization_, event)));
 }
 
-void EventDetailsWindow::ShowReminders(const ReminderList* reminders, const ReminderList* calendarReminders) {
-    // An event that names no reminders keeps the calendar's, as one that says so does.
-    alarmsOfCalendar_ = reminders == nullptr || reminders->UseDefault;
-    const ReminderList* shown = alarmsOfCalendar_ ? calendarReminders : reminders;
-    alarmMinutes_.clear();
-    if (shown != nullptr) {
-        for (const auto& reminder : *shown) {
-            if (alarmMinutes_.size() == pnlAlarm_.size()) {
-                break;
-            }
-            alarmMinutes_.push_back(reminder->Minutes);
-        }
-    }
+void EventDetailsWindow::ShowReminders(const EventDetails& event) {
+    alarmsOfCalendar_ = !event.Reminders;
+    const std::vector<int>& shown = alarmsOfCalendar_ ? event.CalendarReminders : *event.Reminders;
+    alarmMinutes_.assign(shown.begin(),
+                         shown.begin() + static_cast<std::ptrdiff_t>(std::min(shown.size(), pnlAlarm_.size())));
     for (std::size_t k = 0; k < pnlAlarm_.size(); ++k) {
         pnlAlarm_[k]->setVisible(k < alarmMinutes_.size());
     }

@@ -2,7 +2,7 @@
 // The details window of one event: its title, place, times, link and description on one page, its reminders on a
 // second, and the calendar it belongs to below. The window only shows the event; nothing is edited or saved.
 
-#include "model/calendarevent.h"
+#include "model/eventdetails.h"
 #include "settings/translations.h"
 
 #include <QUrl>
@@ -31,7 +31,7 @@ std::string AlarmText(const Translations& localization, int minutes, bool calend
 
 // The window's caption: the "event" text, the start date in the short date format in square brackets and the
 // title; without a start, the text and the title alone.
-std::string EventCaption(const Translations& localization, const CalendarEvent& event);
+std::string EventCaption(const Translations& localization, const EventDetails& event);
 
 class EventDetailsWindow : public QWidget {
     Q_OBJECT
@@ -40,9 +40,8 @@ public:
     explicit EventDetailsWindow(const Translations& localization);
 
     // Fills the controls and the caption from the event; the window keeps nothing of the event itself. The
-    // calendar's reminders (may be null) are listed for an event that keeps them.
-    void SetEvent(const std::string& calendarName, const CalendarEvent& event,
-                  const ReminderList* calendarReminders = nullptr);
+    // calendar's reminders are listed for an event that keeps them.
+    void SetEvent(const std::string& calendarName, const EventDetails& event);
 
     const std::string& CalendarName() const { return calendarName_; }
     // Where the link label leads; empty when the event has no link the browser may open.
@@ -69,7 +68,7 @@ private:
     QWidget* BuildAlarmPage();
     QWidget* BuildCalendarStrip();
     void Translate();
-    void ShowReminders(const ReminderList* reminders, const ReminderList* calendarReminders);
+    void ShowReminders(const EventDetails& event);
     void SetLink(const std::string& htmlLink);
     void OpenLink();
     void AllDayToggled(bool allDay);

@@ -1,8 +1,8 @@
 #pragma once
-// Opens the details window of an event from the event text its provider gives, one new window per request, and
-// keeps each window until it is closed.
+// Opens the details window of an event as its provider gives it, one new window per request, and keeps each window
+// until it is closed.
 
-#include "model/jsonevent.h"
+#include "model/eventdetails.h"
 #include "notify/eventdetailswindow.h"
 
 #include <QObject>
@@ -13,14 +13,6 @@
 
 namespace pellmara {
 
-// The event of a provider's event text. Throws std::invalid_argument when the text is empty, not a JSON object or
-// holds a date that cannot be read.
-std::unique_ptr<JsonEvent> ReadEventText(const std::string& eventText);
-
-// The calendar's own reminders that the provider adds to an event text ("defaultReminders"), or nullptr. Throws as
-// ReadEventText.
-std::unique_ptr<ReminderList> ReadCalendarReminders(const std::string& eventText);
-
 class EventDetailsWindows {
 public:
     explicit EventDetailsWindows(const Translations& localization);
@@ -28,9 +20,8 @@ public:
     EventDetailsWindows(const EventDetailsWindows&) = delete;
     EventDetailsWindows& operator=(const EventDetailsWindows&) = delete;
 
-    // Opens a new window with the event and the calendar's display name. A text that ReadEventText refuses opens
-    // nothing and is logged; the result is the window shown, or nullptr.
-    EventDetailsWindow* Show(const std::string& calendarName, const std::string& eventText);
+    // Opens a new window with the event and the calendar's display name; the result is the window shown.
+    EventDetailsWindow& Show(const std::string& calendarName, const EventDetails& event);
 
     const std::vector<std::unique_ptr<EventDetailsWindow>>& Windows() const { return windows_; }
 

@@ -1,11 +1,7 @@
 #include "notify/reminderpopups.h"
 
 #include "model/descriptiontext.h"
-#include "model/jsonevent.h"
-#include "model/meetinglink.h"
-#include "notify/eventtext.h"
 #include "notify/popupaccessibility.h"
-#include "platform/log.h"
 #include "view/drawfont.h"
 #include "view/skinpicture.h"
 
@@ -26,11 +22,6 @@ namespace {
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-std::string TextMember(const nlohmann::json& object, const char* name) {
-    const auto member = object.find(name);
-    return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
 }
 
 constexpr int kButtonMargin = 10;
@@ -108,17 +99,8 @@ FormatSettings WithMonthNamesOf(FormatSettings settings, const std::string& lang
     return settings;
 }
 
-PopupTexts ReadPopupTexts(const std::string& eventText) {
-    const nlohmann::json event = ParseEventText(eventText);
-    std::string meetingLink;
-    try {
-        meetingLink = MeetingLink(JsonEvent(event));
-    } catch (const std::exception& error) {
-        // The meeting is an extra: a text the model refuses (a bad date, too deep) still pops up with its texts.
-        GetLog().Warning(std::string("Alarm popup without its meeting: ") + error.what());
-    }
-    return {TextMember(event, "summary"), DescriptionText(TextMember(event, "description")).PlainText(),
-            std::move(meetingLink)};
+PopupTexts PopupTextsOf(const EventDetails& event) {
+    return {event.Title, DescriptionText(event.Description).PlainText(), event.MeetingLink};
 }
 
 QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const std::string& dateText, qreal ratio) {
@@ -335,16 +317,9 @@ void ReminderPopups::SetDisplayTime(std::int32_t milliseconds) {
     displayTime_ = milliseconds;
 }
 
-bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventText,
-                          std::optional<std::int32_t> displayTime, std::string reminderId,
-                          std::vector<ListedEvent> listed, std::string calendarName) {
-    PopupTexts texts;
-    try {
-        texts = ReadPopupTexts(eventText);
-    } catch (const std::invalid_argument& error) {
-        GetLog().Warning(std::string("Alarm popup not shown: ") + error.what());
-        return false;
-    }
+void ReminderPopups::Show(TDateTime occurrenceStart, const EventDetails& event, std::optional<std::int32_t> displayTime,
+                          std::string reminderId, std::vector<ListedEvent> listed, std::string calendarName) {
+    PopupTexts texts = PopupTextsOf(event);
     auto popup = std::make_unique<PopupWindowKind>(skin_, localization_);
     popup->DisplayTime = displayTime.value_or(displayTime_);
     popup->OnClose = [this](PopupWindowKind& sender) { PopupClosed(sender); };
@@ -352,7 +327,7 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
     popup->Now = [this] { return Now(); };
     popup->OnOpen = [this](PopupWindowKind& sender) {
         if (OnOpenEvent) {
-            OnOpenEvent(sender.CalendarName, sender.EventText);
+            OnOpenEvent(sender.CalendarName, sender.Event);
         }
     };
     popup->OnJoin = [this](PopupWindowKind& sender) {
@@ -360,7 +335,7 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
             OnJoinMeeting(sender.MeetingLink);
         }
     };
-    popup->EventText = eventText;
+    popup->Event = event;
     popup->CalendarName = std::move(calendarName);
     popup->ReminderId = std::move(reminderId);
     popup->Listed = std::move(listed);
@@ -375,7 +350,6 @@ bool ReminderPopups::Show(TDateTime occurrenceStart, const std::string& eventTex
     if (OnReminderShown) {
         OnReminderShown();
     }
-    return true;
 }
 
 void ReminderPopups::Restack(const PopupWindowKind* incoming) {

@@ -2,6 +2,7 @@
 // Reminder popups: a small skinned window beside the panel with the event's title, its description on one line and
 // the date and time of the occurrence, drawn from the skin's "notificationwindow" section.
 
+#include "model/eventdetails.h"
 #include "platform/datetime.h"
 #include "platform/formatsettings.h"
 #include "settings/translations.h"
@@ -42,10 +43,8 @@ struct PopupTexts {
     std::string MeetingLink; // see MeetingLink; empty for none
 };
 
-// The title, description (as plain text: see DescriptionText) and meeting of an event text; a member that is absent
-// or not text gives an empty line, and a text whose dates do not read gives no meeting. Throws std::invalid_argument
-// when the text is empty or not a JSON object.
-PopupTexts ReadPopupTexts(const std::string& eventText);
+// The title, description (as plain text: see DescriptionText) and meeting of an event.
+PopupTexts PopupTextsOf(const EventDetails& event);
 
 // The popup's picture at the device pixel ratio: the skin's background with the three lines drawn over it.
 QImage BuildPopupPicture(const PopupStyle& skin, const PopupTexts& texts, const std::string& dateText, qreal ratio = 1);
@@ -91,7 +90,7 @@ public:
     std::string Summary;
     std::string Description;
     std::string MeetingLink;  // shows the Join button when set
-    std::string EventText;    // the whole text, for the details
+    EventDetails Event;       // the whole event, for the details
     std::string CalendarName; // the details name it; empty for a digest
     std::string ReminderId;   // what the program knows the reminder by; empty when it keeps nothing of it
     TDateTime Start = 0;
@@ -169,9 +168,8 @@ public:
 
     // Shows one popup for the occurrence, on top of those still shown, for displayTime milliseconds (DisplayTime()
     // when not given); a digest's "Open" offers the listed events, a reminder's opens its details under the calendar's
-    // name. An empty text or one that is not a JSON object shows nothing and is logged; the result says whether a popup
-    // was shown.
-    bool Show(TDateTime occurrenceStart, const std::string& eventText,
+    // name.
+    void Show(TDateTime occurrenceStart, const EventDetails& event,
               std::optional<std::int32_t> displayTime = std::nullopt, std::string reminderId = {},
               std::vector<ListedEvent> listed = {}, std::string calendarName = {});
 
@@ -186,7 +184,7 @@ public:
     // The local time now; tests replace it.
     std::function<TDateTime()> Now;
     // "Open" on a popup, with the calendar's name and the event text the popup was made from.
-    std::function<void(const std::string& calendarName, const std::string& eventText)> OnOpenEvent;
+    std::function<void(const std::string& calendarName, const EventDetails& event)> OnOpenEvent;
     // "Join" on a popup, with its meeting's address.
     std::function<void(const std::string& link)> OnJoinMeeting;
     // A popup with a reminder id was closed (clicked away or timed out); or snoozed, which then is left to the

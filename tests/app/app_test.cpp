@@ -256,7 +256,10 @@ public:
         messages_.push_back(settings);
         id_ = ReadCalendarSettingsMessage(settings).calendarid;
     }
-    std::string GetEvent(const std::string& /*eventId*/, const std::string& /*originalStart*/) override { return {}; }
+    std::optional<EventDetails> GetEvent(const std::string& /*eventId*/,
+                                         const std::string& /*originalStart*/) override {
+        return std::nullopt;
+    }
     std::string GetId() override { return id_; }
     void CheckAlarms() override {}
 

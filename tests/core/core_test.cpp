@@ -21,12 +21,23 @@
 namespace pellmara {
 namespace {
 
+EventDetails Titled(std::string title) {
+    EventDetails event;
+    event.Title = std::move(title);
+    return event;
+}
+
+// A notice's event in the journal: its title and description in braces.
+std::string Shown(const std::optional<EventDetails>& event) {
+    return event ? "{" + event->Title + " | " + event->Description + "}" : "{none}";
+}
+
 // What the fake providers did and which of them are alive, shared by the test and the providers.
 struct ProviderJournal {
     std::vector<std::string> calls;
     int alive = 0;
     OccurrenceList answer; // what every Request answers with, each occurrence given the provider's calendar
-    std::string eventText = R"({"summary":"Dentist"})";
+    std::optional<EventDetails> event = Titled("Dentist"); // what GetEvent answers
 };
 
 class FakeProvider final : public CalendarProvider {
@@ -49,9 +60,9 @@ public:
         id_ = ReadCalendarSettingsMessage(settings).calendarid;
         journal_.calls.push_back(id_ + " ApplySettings " + settings);
     }
-    std::string GetEvent(const std::string& eventId, const std::string& originalStart) override {
+    std::optional<EventDetails> GetEvent(const std::string& eventId, const std::string& originalStart) override {
         journal_.calls.push_back(id_ + " GetEvent " + eventId + " " + originalStart);
-        return journal_.eventText;
+        return journal_.event;
     }
     std::string GetId() override { return id_; }
     void CheckAlarms() override { journal_.calls.push_back(id_ + " CheckAlarms"); }
@@ -73,13 +84,13 @@ public:
     void EventsChanged() override { journal_.push_back("EventsChanged"); }
     void ShowCalendar() override { journal_.push_back("ShowCalendar"); }
     void ShowNotification(const ReminderNotice& notice) override {
-        journal_.push_back("Notification " + DateTimeToStr(notice.OccurrenceStart) + " " + notice.EventText);
+        journal_.push_back("Notification " + DateTimeToStr(notice.OccurrenceStart) + " " + Shown(notice.Event));
         notices_.push_back(notice);
         shownFor_.push_back(notice.ShowFor);
         reminderIds_.push_back(notice.Id);
     }
-    void ShowEventDetails(const std::string& name, const std::string& text) override {
-        journal_.push_back("Details " + name + " " + text);
+    void ShowEventDetails(const std::string& name, const EventDetails& event) override {
+        journal_.push_back("Details " + name + " " + Shown(event));
     }
     void ApplyAppearance(std::uint8_t alpha) override { journal_.push_back("Appearance " + std::to_string(alpha)); }
     void TranslateMenus() override { journal_.push_back("TranslateMenus " + grid_.ExpandMacros("%MONTH%")); }
@@ -373,7 +384,7 @@ TEST_F(CoreTest, AlarmsAreRoutedToTheirProvider) {
     core.ReceiveAlarms("unknown", {{"uid-2", "", start, start, start}});
 
     EXPECT_EQ(providers_.calls, std::vector<std::string>{"work@example.com GetEvent uid-1 20150210T090000"});
-    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Notification 02/10/2015 09:00:00 AM {\"summary\":\"Dentist\"}"});
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Notification 02/10/2015 09:00:00 AM {Dentist | }"});
     EXPECT_EQ(capture.Log().TextsAt("debug"),
               (std::vector<std::string>{"Alarm - work@example.com: uid-1 20150210T090000", "Alarm - unknown: uid-2 "}));
 }
@@ -394,7 +405,7 @@ std::string Digest(const std::string& title, int count) {
     for (int index = 0; index < count; ++index) {
         titles += (index == 0 ? "" : ", ") + std::string("Dentist");
     }
-    return nlohmann::json{{"summary", FormatText(title, std::to_string(count))}, {"description", titles}}.dump();
+    return "{" + FormatText(title, std::to_string(count)) + " | " + titles + "}";
 }
 
 // One check brings at most a few popups; the rest, or more than a few missed ones, come as one that lists them.
@@ -416,7 +427,7 @@ TEST_P(ReminderBatchTest, OneCheckShowsAFewPopupsAndTheRestInOne) {
     EXPECT_EQ(shown, row.shown);
 }
 
-const std::string kDentist = R"({"summary":"Dentist"})";
+const std::string kDentist = "{Dentist | }";
 
 INSTANTIATE_TEST_SUITE_P(
     Batches, ReminderBatchTest,
@@ -573,8 +584,34 @@ TEST_F(CoreTest, EventDetailsCarryTheCalendarName) {
     providers_.calls.clear();
     core.ShowEventDetails("work@example.com", "uid-1", "20150210T090000");
     core.ShowEventDetails("home.ics", "uid-1", "");
-    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Details Work {\"summary\":\"Dentist\"}"});
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Details Work {Dentist | }"});
     EXPECT_EQ(providers_.calls, std::vector<std::string>{"work@example.com GetEvent uid-1 20150210T090000"});
+}
+
+// An event the provider no longer holds (a sync removed it meanwhile) opens nothing and pops nothing up, and is
+// logged; a digest still lists it, by its start.
+TEST_F(CoreTest, AnEventTheProviderNoLongerHoldsIsShownNowhereButInADigest) {
+    const test::ScopedLogCapture capture;
+    AppController& core = Start(kTwoCalendars);
+    windowCalls_.clear();
+    capture.Log().Clear();
+    providers_.event.reset();
+    const TDateTime now = clock_->Now();
+    core.ShowEventDetails("work@example.com", "gone", "");
+    core.ReceiveAlarms("work@example.com", {{"gone", "", now, now + kOneHour, now + 2 * kOneHour}});
+    EXPECT_TRUE(windowCalls_.empty());
+    EXPECT_EQ(capture.Log().TextsAt("warning"),
+              (std::vector<std::string>{"Event details not shown: work@example.com no longer holds event gone ",
+                                        "Alarm popup not shown: work@example.com no longer holds event gone"}));
+
+    std::vector<DueAlarm> missed;
+    for (const char* id : {"a", "b", "c", "d"}) {
+        missed.push_back({id, "", now - kOneHour, now + kOneHour, now + 2 * kOneHour});
+    }
+    core.ReceiveAlarms("work@example.com", missed);
+    EXPECT_EQ(windowCalls_, std::vector<std::string>{"Notification 02/10/2015 09:00:00 AM {4 missed reminders | }"});
+    ASSERT_EQ(windows_->notices_.size(), 1U);
+    EXPECT_EQ(windows_->notices_[0].Listed.size(), 4U);
 }
 
 TEST_F(CoreTest, ErrorsAreLoggedAndStatusIsIgnored) {

@@ -1,3 +1,4 @@
+#include "model/eventdetails.h"
 #include "model/jsonevent.h"
 #include "model/meetinglink.h"
 
@@ -73,7 +74,7 @@ TEST(MeetingLink, TakesTheEventsOwnMeetingBeforeLinksInItsTexts) {
     EXPECT_EQ(MeetingLink(event), "https://zoom.us/j/123456789");
 }
 
-TEST(MeetingLink, GoogleConferenceDataSurvivesTheEventText) {
+TEST(MeetingLink, GoogleConferenceDataReachesTheDetails) {
     const JsonEvent read(
         std::string(R"({"id":"m1","summary":"Stand-up","hangoutLink":"https://meet.google.com/abc-defg-hij",
         "conferenceData":{"entryPoints":[{"entryPointType":"phone","uri":"tel:+1-555-0100"},
@@ -82,10 +83,7 @@ TEST(MeetingLink, GoogleConferenceDataSurvivesTheEventText) {
     EXPECT_EQ(read.HangoutLink, "https://meet.google.com/abc-defg-hij");
     EXPECT_EQ(read.ConferenceLink, "https://meet.google.com/abc-defg-hij");
     EXPECT_TRUE(read.AnyoneCanAddSelf);
-    const JsonEvent again(read.ToJson());
-    EXPECT_EQ(again.HangoutLink, read.HangoutLink);
-    EXPECT_EQ(again.ConferenceLink, read.ConferenceLink);
-    EXPECT_EQ(MeetingLink(again), "https://meet.google.com/abc-defg-hij");
+    EXPECT_EQ(DetailsOf(read).MeetingLink, "https://meet.google.com/abc-defg-hij");
 }
 
 } // namespace

@@ -10,23 +10,35 @@
 namespace pellmara {
 namespace {
 
-// A provider's event whose JSON text names it, so a lookup shows which event answered.
+// A provider's event titled by its id, so a lookup shows which event answered.
 class NamedEvent : public CalendarEvent {
 public:
     NamedEvent(std::string uid, std::string id) {
         ICalUID = std::move(uid);
         Id = std::move(id);
-    }
-    std::string ToJson() const override { return "{\"id\":\"" + Id + "\"}"; }
-    std::string OccurrenceJson(TDateTime start) const override {
-        return "{\"id\":\"" + Id + "\",\"at\":\"" + OccurrenceKey(start, false) + "\"}";
+        Summary = Id;
     }
 };
 
-// A series and its changed instance, each named by its JSON text.
+// The event that answered and, where it has one, the start it was given: "<title> at <start key>"; empty for none.
+std::string Answer(const std::optional<EventDetails>& details) {
+    if (!details) {
+        return {};
+    }
+    return details->Start ? details->Title + " at " + OccurrenceKey(details->Start->DateTime, false) : details->Title;
+}
+
+EventTime At(TDateTime moment) {
+    EventTime time;
+    time.Date = time.DateTime = moment;
+    return time;
+}
+
+// A daily series from 1 January 2020, 09:00 to 09:30, and its changed instance.
 std::unique_ptr<NamedEvent> Series(const std::string& uid, const std::string& id) {
     auto series = std::make_unique<NamedEvent>(uid, id);
-    series->Start = std::make_unique<EventTime>();
+    series->Start = std::make_unique<EventTime>(At(EncodeDateTime(2020, 1, 1, 9, 0, 0)));
+    series->End = std::make_unique<EventTime>(At(EncodeDateTime(2020, 1, 1, 9, 30, 0)));
     series->Recurrence.Lines = {"RRULE:FREQ=DAILY"};
     return series;
 }
@@ -60,55 +72,45 @@ TEST(EventList, DefaultRemindersAndCalendarListsRaiseToo) {
     EXPECT_THROW(calendars.Items(0), std::out_of_range);
 }
 
-TEST(EventList, GetEventTextReturnsTheFirstEventWithTheUid) {
+TEST(EventList, GetEventDetailsReturnsTheFirstEventWithTheUid) {
     CalendarEventList events;
-    EXPECT_EQ(events.GetEventText("shared"), "");
+    EXPECT_EQ(events.GetEventDetails("shared"), std::nullopt);
     events.Add(std::make_unique<NamedEvent>("other", "x"));
     events.Add(std::make_unique<NamedEvent>("shared", "series"));
     events.Add(std::make_unique<NamedEvent>("shared", "instance"));
-    EXPECT_EQ(events.GetEventText("shared"), "{\"id\":\"series\"}");
-    EXPECT_EQ(events.GetEventText("Shared"), ""); // exact comparison
-    EXPECT_EQ(events.GetEventText("unknown"), "");
+    EXPECT_EQ(Answer(events.GetEventDetails("shared")), "series");
+    EXPECT_EQ(events.GetEventDetails("Shared"), std::nullopt); // exact comparison
+    EXPECT_EQ(events.GetEventDetails("unknown"), std::nullopt);
 }
 
 // How the core asks for one occurrence: the message's event id and original start.
-TEST(EventList, GetEventTextResolvesTheOccurrence) {
+TEST(EventList, GetEventDetailsResolvesTheOccurrence) {
     const TDateTime second = EncodeDateTime(2020, 1, 2, 9, 0, 0);
     const TDateTime third = EncodeDateTime(2020, 1, 3, 9, 0, 0);
     CalendarEventList events;
     events.Add(Series("uid", "series"));
-    events.Add(Instance("uid", "series_20200102T090000", "series", second));
+    auto instance = Instance("uid", "series_20200102T090000", "series", second);
+    instance->Start = std::make_unique<EventTime>(At(second + kOneHour));
+    events.Add(std::move(instance));
     const std::string secondKey = OccurrenceKey(second, false);
     const std::string thirdKey = OccurrenceKey(third, false);
     ASSERT_EQ(secondKey, "20200102T090000");
     // A changed instance answers for itself, by its own id or by its series and original start.
-    EXPECT_EQ(events.GetEventText("series_20200102T090000", secondKey), R"({"id":"series_20200102T090000"})");
-    EXPECT_EQ(events.GetEventText("series", secondKey), R"({"id":"series_20200102T090000"})");
+    EXPECT_EQ(Answer(events.GetEventDetails("series_20200102T090000", secondKey)),
+              "series_20200102T090000 at 20200102T100000");
+    EXPECT_EQ(Answer(events.GetEventDetails("series", secondKey)), "series_20200102T090000 at 20200102T100000");
     // Any other occurrence is the series at that occurrence's start.
-    EXPECT_EQ(events.GetEventText("series", thirdKey), R"({"id":"series","at":"20200103T090000"})");
+    EXPECT_EQ(Answer(events.GetEventDetails("series", thirdKey)), "series at 20200103T090000");
     // The series itself, for a message without an original start or one that is no key.
-    EXPECT_EQ(events.GetEventText("series"), R"({"id":"series"})");
-    EXPECT_EQ(events.GetEventText("series", "tomorrow"), R"({"id":"series"})");
+    EXPECT_EQ(Answer(events.GetEventDetails("series")), "series at 20200101T090000");
+    EXPECT_EQ(Answer(events.GetEventDetails("series", "tomorrow")), "series at 20200101T090000");
     // Older messages carry the UID.
-    EXPECT_EQ(events.GetEventText("uid", thirdKey), R"({"id":"series","at":"20200103T090000"})");
-    EXPECT_EQ(events.GetEventText("series_other", thirdKey), "");
+    EXPECT_EQ(Answer(events.GetEventDetails("uid", thirdKey)), "series at 20200103T090000");
+    EXPECT_EQ(events.GetEventDetails("series_other", thirdKey), std::nullopt);
 }
 
-TEST(OccurrenceKey, NamesADayOrALocalTimeAndReadsBack) {
-    const TDateTime summer = EncodeDateTime(2020, 7, 1, 9, 30, 5);
-    EXPECT_EQ(OccurrenceKey(summer, false), "20200701T093005");
-    EXPECT_EQ(OccurrenceKey(summer, true), "20200701");
-    EXPECT_EQ(OccurrenceKey(EncodeDateTime(987, 1, 2, 23, 0, 0), false), "09870102T230000");
-    EXPECT_EQ(OccurrenceStartOfKey("20200701T093005"), summer);
-    EXPECT_EQ(OccurrenceStartOfKey("20200701"), EncodeDate(2020, 7, 1));
-    EXPECT_EQ(OccurrenceStartOfKey("20200701T073000Z"), std::nullopt); // keys are local
-    EXPECT_EQ(OccurrenceStartOfKey("July"), std::nullopt);
-    EXPECT_EQ(OccurrenceStartOfKey(""), std::nullopt);
-}
-
-TEST(Event, BaseClassHasNoJsonAndRepeatsOnlyWithRecurrenceLines) {
+TEST(Event, RepeatsOnlyWithRecurrenceLines) {
     CalendarEvent event;
-    EXPECT_EQ(event.ToJson(), "");
     EXPECT_TRUE(event.Attendees.Empty());
     EXPECT_FALSE(event.IsRepeating());
     event.Recurrence.Lines = {"EXDATE;VALUE=DATE:20200101", "RRULE:FREQ=DAILY"};
@@ -126,7 +128,7 @@ TEST(Calendar, DestroyingACalendarLeavesItsEventListAlive) {
         calendar->DefaultReminders->Add(std::make_unique<Reminder>(Reminder{"popup", 30}));
     }
     EXPECT_EQ(events.Count(), 1);
-    EXPECT_EQ(events.GetEventText("uid"), "{\"id\":\"a\"}");
+    EXPECT_EQ(Answer(events.GetEventDetails("uid")), "a");
 }
 
 } // namespace

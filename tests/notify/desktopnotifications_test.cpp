@@ -1,5 +1,4 @@
 #include "fakes/qt/private_bus.h"
-#include "fakes/recording_log.h"
 #include "fakes/tablerows.h"
 #include "notify/desktopnotifications.h"
 #include "notify/fake_notification_server.h"
@@ -20,7 +19,20 @@ using test::FakeNotificationServer;
 using test::NotifyCall;
 using test::PrivateBus;
 
-const std::string kEvent = R"({"summary": "Team <b>meeting</b>", "description": "Room 4 & 5", "id": "e1"})";
+EventDetails TeamMeeting() {
+    EventDetails event;
+    event.Title = "Team <b>meeting</b>";
+    event.Description = "Room 4 & 5";
+    event.Location = "Room 4";
+    return event;
+}
+
+const EventDetails kEvent = TeamMeeting();
+
+// The calendar's name and the event a handler was given.
+std::string Named(const std::string& calendarName, const EventDetails& event) {
+    return calendarName + " " + event.Title + " in " + event.Location;
+}
 const TDateTime kStart = EncodeDateTime(2020, 1, 14, 10, 0, 0);
 
 class DesktopNotificationsTest : public SettingsTest {
@@ -94,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, NotifyCallTest, ::testing::ValuesIn(kCapabilityRo
 TEST_F(DesktopNotificationsTest, TheActionsReachTheProgram) {
     StartServer({"actions", "body"});
     std::vector<std::string> opened;
-    notifications_->OnOpenEvent = [&](const std::string& calendarName, const std::string& text) {
-        opened.push_back(calendarName + " " + text);
+    notifications_->OnOpenEvent = [&](const std::string& calendarName, const EventDetails& event) {
+        opened.push_back(Named(calendarName, event));
     };
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
     notifications_->StartTimer = [&](QObject&, std::chrono::milliseconds time, std::function<void()> action) {
@@ -105,7 +117,7 @@ TEST_F(DesktopNotificationsTest, TheActionsReachTheProgram) {
     ShowAndWait(); // id 41
     emit Server().ActionInvoked(41, "open");
     ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened, std::vector<std::string>{std::string("Work ") + kEvent});
+    EXPECT_EQ(opened, std::vector<std::string>{Named("Work", kEvent)});
     ASSERT_TRUE(WaitFor([&] { return Server().Closed == std::vector<uint>{41}; })) << "closed once answered";
 
     ShowAndWait(); // id 42
@@ -121,7 +133,7 @@ TEST_F(DesktopNotificationsTest, TheActionsReachTheProgram) {
     EXPECT_EQ(Server().Calls.back().summary, "Team <b>meeting</b>");
     emit Server().ActionInvoked(44, "default");
     ASSERT_TRUE(WaitFor([&] { return opened.size() == 2; }));
-    EXPECT_EQ(opened[1], std::string("Work ") + kEvent) << "the calendar is still named after the snooze";
+    EXPECT_EQ(opened[1], Named("Work", kEvent)) << "the calendar is still named after the snooze";
 
     // An action for a notification that is not the program's, or one already answered, does nothing.
     emit Server().ActionInvoked(7, "open");
@@ -133,23 +145,14 @@ TEST_F(DesktopNotificationsTest, TheActionsReachTheProgram) {
 
 TEST_F(DesktopNotificationsTest, WithoutAServerTheReminderComesBackUndelivered) {
     std::vector<std::pair<TDateTime, std::string>> undelivered;
-    notifications_->OnUndelivered = [&](TDateTime start, const std::string& text, const std::string& calendarName) {
-        undelivered.emplace_back(start, calendarName + " " + text);
+    notifications_->OnUndelivered = [&](TDateTime start, const EventDetails& event, const std::string& calendarName) {
+        undelivered.emplace_back(start, Named(calendarName, event));
     };
     notifications_->Show(kStart, kEvent, "Work");
     ASSERT_TRUE(WaitFor([&] { return !undelivered.empty(); }));
     EXPECT_EQ(undelivered[0].first, kStart);
-    EXPECT_EQ(undelivered[0].second, std::string("Work ") + kEvent);
+    EXPECT_EQ(undelivered[0].second, Named("Work", kEvent));
     EXPECT_EQ(shown_, 0);
-}
-
-TEST_F(DesktopNotificationsTest, AnUnreadableEventTextSendsNothingAndIsLogged) {
-    StartServer({"actions"});
-    const test::ScopedLogCapture capture;
-    notifications_->Show(kStart, "not json");
-    QTest::qWait(50);
-    EXPECT_TRUE(Server().Calls.empty());
-    EXPECT_EQ(capture.Log().TextsAt("warning").size(), 1u);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "fakes/recording_log.h"
 #include "fakes/tablerows.h"
+#include "model/jsonevent.h"
 #include "notify/eventdetailswindows.h"
 #include "notify/format_scope.h"
 #include "notify/url_recorder.h"
@@ -26,7 +26,7 @@
 namespace pellmara {
 namespace {
 
-// An event text as the Google provider returns it for one event.
+// An event as the Google provider reads it.
 const std::string kTeamMeeting = R"({
     "kind": "calendar#event", "id": "abc123", "status": "confirmed",
     "htmlLink": "https://www.google.com/calendar/event?eid=YWJjMTIz",
@@ -37,6 +37,11 @@ const std::string kTeamMeeting = R"({
     "reminders": {"useDefault": false, "overrides": [{"method": "popup", "minutes": 10}]}
 })";
 
+// What the provider gives the windows of an event read from its text.
+EventDetails Details(const std::string& eventText) {
+    return DetailsOf(JsonEvent(eventText));
+}
+
 class EventFormTest : public SettingsTest {
 protected:
     template <typename T> static T* Find(const QWidget& window, const char* name) {
@@ -46,11 +51,12 @@ protected:
     }
     static std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-    std::unique_ptr<EventDetailsWindow> Open(const std::string& eventText) {
+    std::unique_ptr<EventDetailsWindow> Open(const EventDetails& event) {
         auto window = std::make_unique<EventDetailsWindow>(*localization_);
-        window->SetEvent("Work", *ReadEventText(eventText));
+        window->SetEvent("Work", event);
         return window;
     }
+    std::unique_ptr<EventDetailsWindow> Open(const std::string& eventText) { return Open(Details(eventText)); }
 
     test::ScopedFormatSettings english_{FormatSettings::EnglishUnitedStates()};
     std::unique_ptr<SettingsStore> settings_ = std::make_unique<SettingsStore>(Locations());
@@ -77,9 +83,13 @@ TEST_F(EventFormTest, TeamMeetingFillsTheFieldsAndTheCaption) {
     EXPECT_EQ(window->focusWidget(), Find<QPushButton>(*window, "btnCancel")) << "the one thing to do";
 }
 
-TEST_F(EventFormTest, TheProvidersEventTextShowsTheSameEvent) {
-    // The provider answers GetEvent with the event written back out; the window reads that text.
-    const auto window = Open(JsonEvent(kTeamMeeting).ToJson());
+TEST_F(EventFormTest, TheProvidersDetailsShowTheSameEvent) {
+    // The provider answers GetEvent from the events it holds.
+    JsonEventList held;
+    held.Add(std::make_unique<JsonEvent>(kTeamMeeting));
+    const std::optional<EventDetails> details = held.GetEventDetails("abc123");
+    ASSERT_TRUE(details);
+    const auto window = Open(*details);
     EXPECT_EQ(window->windowTitle().toStdString(), "Event [01/14/2020] Team meeting");
     EXPECT_EQ(Find<QComboBox>(*window, "cbEndTime")->currentText().toStdString(), "11:30:00 AM");
     EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventLocation")), "Room 4.12");
@@ -143,18 +153,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, BusyBoxTest,
 TEST_F(EventFormTest, AllDayEventShowsItsFirstAndLastDayTicksTheBoxAndNoTimes) {
     const std::string holiday =
         R"({"summary": "Holiday", "start": {"date": "2020-01-15"}, "end": {"date": "2020-01-18"}})";
-    for (const std::string& text : {holiday, JsonEvent(holiday).ToJson()}) {
-        const auto window = Open(text);
-        EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "01/15/2020") << text;
-        EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "01/17/2020") << text;
-        auto* startTime = Find<QComboBox>(*window, "cbStartTime");
-        auto* endTime = Find<QComboBox>(*window, "cbEndTime");
-        EXPECT_EQ(startTime->currentText().toStdString(), "");
-        EXPECT_EQ(endTime->currentText().toStdString(), "");
-        EXPECT_TRUE(Find<QCheckBox>(*window, "chbEventAllDay")->isChecked());
-        EXPECT_FALSE(startTime->isEnabled());
-        EXPECT_FALSE(endTime->isEnabled());
-    }
+    const auto window = Open(holiday);
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "01/15/2020");
+    EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventEnd")), "01/17/2020");
+    auto* startTime = Find<QComboBox>(*window, "cbStartTime");
+    auto* endTime = Find<QComboBox>(*window, "cbEndTime");
+    EXPECT_EQ(startTime->currentText().toStdString(), "");
+    EXPECT_EQ(endTime->currentText().toStdString(), "");
+    EXPECT_TRUE(Find<QCheckBox>(*window, "chbEventAllDay")->isChecked());
+    EXPECT_FALSE(startTime->isEnabled());
+    EXPECT_FALSE(endTime->isEnabled());
 }
 
 // What GetEvent answers for one occurrence of a series: the series at that occurrence's start.
@@ -162,7 +170,7 @@ TEST_F(EventFormTest, AnOccurrenceOfASeriesShowsItsOwnDate) {
     const JsonEvent series(std::string(R"({"summary": "Stand-up", "recurrence": ["RRULE:FREQ=DAILY"],
         "start": {"dateTime": "2020-01-14T09:00:00+01:00", "timeZone": "Europe/Berlin"},
         "end": {"dateTime": "2020-01-15T09:15:00+01:00", "timeZone": "Europe/Berlin"}})"));
-    const auto window = Open(series.OccurrenceJson(EncodeDateTime(2020, 3, 2, 9, 0, 0)));
+    const auto window = Open(DetailsOf(series, EncodeDateTime(2020, 3, 2, 9, 0, 0)));
     EXPECT_EQ(window->windowTitle().toStdString(), "Event [03/02/2020] Stand-up");
     EXPECT_EQ(Text(Find<QLineEdit>(*window, "edEventStart")), "03/02/2020");
     EXPECT_EQ(Find<QComboBox>(*window, "cbStartTime")->currentText().toStdString(), "09:00:00 AM");
@@ -172,7 +180,7 @@ TEST_F(EventFormTest, AnOccurrenceOfASeriesShowsItsOwnDate) {
 
     const JsonEvent birthday(std::string(R"({"summary": "Birthday", "recurrence": ["RRULE:FREQ=YEARLY"],
         "start": {"date": "2019-06-01"}, "end": {"date": "2019-06-02"}})"));
-    const auto day = Open(birthday.OccurrenceJson(EncodeDate(2020, 6, 1)));
+    const auto day = Open(DetailsOf(birthday, EncodeDate(2020, 6, 1)));
     EXPECT_EQ(Text(Find<QLineEdit>(*day, "edEventStart")), "06/01/2020");
     EXPECT_EQ(Text(Find<QLineEdit>(*day, "edEventEnd")), "06/01/2020");
     EXPECT_TRUE(Find<QCheckBox>(*day, "chbEventAllDay")->isChecked());
@@ -223,17 +231,17 @@ struct DefaultAlarmRow {
 
 class DefaultAlarmTest : public EventFormTest, public ::testing::WithParamInterface<DefaultAlarmRow> {};
 
-// The provider adds the calendar's reminders to the text; the window lists them for an event that keeps them.
+// The provider adds the calendar's reminders (a popup and an email); the window lists them for an event that keeps
+// them.
 TEST_P(DefaultAlarmTest, EventsKeepingTheCalendarsRemindersListThem) {
-    std::string text = R"({"summary": "Call", "defaultReminders": [{"method": "popup", "minutes": 30},)"
-                       R"({"method": "email", "minutes": 1440}])";
+    std::string text = R"({"summary": "Call")";
     if (*GetParam().reminders != '\0') {
         text += std::string(R"(, "reminders": )") + GetParam().reminders;
     }
-    text += "}";
+    EventDetails event = Details(text + "}");
+    event.CalendarReminders = {30, 1440};
     EventDetailsWindows windows(*localization_);
-    EventDetailsWindow* window = windows.Show("Work", text);
-    ASSERT_NE(window, nullptr);
+    EventDetailsWindow* window = &windows.Show("Work", event);
     std::vector<std::string> shown;
     for (std::size_t k = 0; k < kAlarmPanelCount; ++k) {
         const std::string number = std::to_string(k + 1);
@@ -356,8 +364,7 @@ TEST_F(EventFormTest, JoinOpensTheMeetingWithTheGivenOpenerAndHidesWithoutOne) {
     };
     std::string withMeeting = kTeamMeeting;
     withMeeting.insert(1, R"("hangoutLink": "https://meet.google.com/abc-defg-hij", )");
-    EventDetailsWindow* window = windows.Show("Work", withMeeting);
-    ASSERT_NE(window, nullptr);
+    EventDetailsWindow* window = &windows.Show("Work", Details(withMeeting));
     auto* join = Find<QPushButton>(*window, "btnJoinMeeting");
     ASSERT_TRUE(join->isVisible());
     EXPECT_EQ(join->text().toStdString(), "Join");
@@ -366,8 +373,7 @@ TEST_F(EventFormTest, JoinOpensTheMeetingWithTheGivenOpenerAndHidesWithoutOne) {
     EXPECT_EQ(opened, (std::vector<std::string>{"https://meet.google.com/abc-defg-hij",
                                                 "https://www.google.com/calendar/event?eid=YWJjMTIz"}));
 
-    EventDetailsWindow* plain = windows.Show("Work", kTeamMeeting);
-    ASSERT_NE(plain, nullptr);
+    EventDetailsWindow* plain = &windows.Show("Work", Details(kTeamMeeting));
     EXPECT_FALSE(Find<QPushButton>(*plain, "btnJoinMeeting")->isVisible());
     EXPECT_TRUE(plain->MeetingAddress().empty());
 }
@@ -379,11 +385,11 @@ TEST_F(EventFormTest, AnHtmlDescriptionShowsItsTextAndLinksAndNothingElse) {
         opened.push_back(url);
         return true;
     };
-    EventDetailsWindow* window = windows.Show(
+    EventDetailsWindow* window = &windows.Show(
         "Work",
-        R"({"summary": "Review", "description": "<p>Slides: <a href=\"https://example.org/deck?a=1&amp;b=2\">deck</a>)"
-        R"(<img src=\"https://tracker.example/p.png\"></p><script>alert(1)</script><p style=\"color:red\">Bring <b>notes</b></p>"})");
-    ASSERT_NE(window, nullptr);
+        Details(
+            R"({"summary": "Review", "description": "<p>Slides: <a href=\"https://example.org/deck?a=1&amp;b=2\">deck</a>)"
+            R"(<img src=\"https://tracker.example/p.png\"></p><script>alert(1)</script><p style=\"color:red\">Bring <b>notes</b></p>"})"));
     auto* description = Find<QTextBrowser>(*window, "memEventDescription");
     EXPECT_EQ(description->toPlainText().toStdString(), "Slides: deck\nBring notes");
     const QString html = description->toHtml();
@@ -397,10 +403,8 @@ TEST_F(EventFormTest, AnHtmlDescriptionShowsItsTextAndLinksAndNothingElse) {
 
 TEST_F(EventFormTest, TwoRequestsOpenTwoWindowsAndAClosedOneIsReleased) {
     EventDetailsWindows windows(*localization_);
-    EventDetailsWindow* first = windows.Show("Work", kTeamMeeting);
-    EventDetailsWindow* second = windows.Show("Work", kTeamMeeting);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
+    EventDetailsWindow* first = &windows.Show("Work", Details(kTeamMeeting));
+    EventDetailsWindow* second = &windows.Show("Work", Details(kTeamMeeting));
     EXPECT_NE(first, second);
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(second->isVisible());
@@ -418,36 +422,11 @@ TEST_F(EventFormTest, TwoRequestsOpenTwoWindowsAndAClosedOneIsReleased) {
 
 TEST_F(EventFormTest, ClosingWindowsLeftOpenWhenTheOwnerGoesIsSafe) {
     auto windows = std::make_unique<EventDetailsWindows>(*localization_);
-    EventDetailsWindow* window = windows->Show("Work", kTeamMeeting);
-    ASSERT_NE(window, nullptr);
+    EventDetailsWindow* window = &windows->Show("Work", Details(kTeamMeeting));
     window->close();
     windows.reset();
     QCoreApplication::processEvents();
 }
-
-struct UnreadableRow {
-    const char* name;
-    const char* text;
-};
-
-class UnreadableEventTest : public EventFormTest, public ::testing::WithParamInterface<UnreadableRow> {};
-
-TEST_P(UnreadableEventTest, OpensNoWindowAndIsLogged) {
-    test::ScopedLogCapture capture;
-    EventDetailsWindows windows(*localization_);
-    EXPECT_EQ(windows.Show("Work", GetParam().text), nullptr);
-    EXPECT_TRUE(windows.Windows().empty());
-    const auto warnings = capture.Log().TextsAt("warning");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind("Event details not shown: ", 0), 0u) << warnings[0];
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, UnreadableEventTest,
-                         ::testing::Values(UnreadableRow{"Empty", ""}, UnreadableRow{"NotJson", "{\"summary\": "},
-                                           UnreadableRow{"Array", R"([{"summary": "x"}])"},
-                                           UnreadableRow{"Text", R"("Team meeting")"},
-                                           UnreadableRow{"BadDate", R"({"start": {"dateTime": "14.01.2020"}})"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pellmara

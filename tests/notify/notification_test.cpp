@@ -21,6 +21,13 @@ namespace {
 
 const QPoint kCorner(1500, 960);
 
+EventDetails Titled(std::string title, std::string description = {}) {
+    EventDetails event;
+    event.Title = std::move(title);
+    event.Description = std::move(description);
+    return event;
+}
+
 struct DateRow {
     const char* name;
     FormatSettings settings;
@@ -49,9 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, PopupDateTest,
 
 struct TextsRow {
     const char* name;
-    const char* text;
-    const char* summary;
-    const char* description;
+    const char* title;
+    const char* description; // as the provider gives it
+    const char* shown;       // as the popup writes it
 };
 
 class PopupTextsTest : public ::testing::TestWithParam<TextsRow> {};
@@ -65,30 +72,23 @@ TEST(PopupDate, MonthNamesFollowTheChosenLanguage) {
 }
 
 TEST_P(PopupTextsTest, TakesSummaryAndDescriptionAsText) {
-    const PopupTexts texts = ReadPopupTexts(GetParam().text);
-    EXPECT_EQ(texts.Summary, GetParam().summary);
-    EXPECT_EQ(texts.Description, GetParam().description);
+    EventDetails event = Titled(GetParam().title, GetParam().description);
+    event.MeetingLink = "https://meet.google.com/abc-defg-hij";
+    const PopupTexts texts = PopupTextsOf(event);
+    EXPECT_EQ(texts.Summary, GetParam().title);
+    EXPECT_EQ(texts.Description, GetParam().shown);
+    EXPECT_EQ(texts.MeetingLink, event.MeetingLink);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PopupTextsTest,
-    ::testing::Values(
-        TextsRow{"Both", R"({"summary": "Team meeting", "description": "Room 4"})", "Team meeting", "Room 4"},
-        TextsRow{"NoDescription", R"({"summary": "Team meeting"})", "Team meeting", ""},
-        TextsRow{"DescriptionNotText", R"({"summary": "Team meeting", "description": 4})", "Team meeting", ""},
-        TextsRow{"NoSummary", R"({"description": "Room 4"})", "", "Room 4"},
-        TextsRow{"Cyrillic", R"({"summary": "Планёрка", "description": "Зал"})", "Планёрка", "Зал"},
-        TextsRow{
-            "HtmlDescription",
-            R"({"summary": "Review", "description": "<p>Room <b>4</b><img src=\"https://example.org/t.png\"></p><p>2nd &amp; 3rd</p>"})",
-            "Review", "Room 4\n\n2nd & 3rd"}),
+    ::testing::Values(TextsRow{"Both", "Team meeting", "Room 4", "Room 4"},
+                      TextsRow{"NoDescription", "Team meeting", "", ""}, TextsRow{"NoSummary", "", "Room 4", "Room 4"},
+                      TextsRow{"Cyrillic", "Планёрка", "Зал", "Зал"},
+                      TextsRow{"HtmlDescription", "Review",
+                               R"(<p>Room <b>4</b><img src="https://example.org/t.png"></p><p>2nd &amp; 3rd</p>)",
+                               "Room 4\n\n2nd & 3rd"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PopupTexts, EmptyOrNonObjectTextIsRefused) {
-    for (const char* text : {"", "{", "[]", R"("Team meeting")", "null"}) {
-        EXPECT_THROW(ReadPopupTexts(text), std::invalid_argument) << text;
-    }
-}
 
 // The default skin, the popups of a manager placed at kCorner, English formats and texts.
 class NotificationTest : public SettingsTest {
@@ -126,7 +126,7 @@ TEST_F(NotificationTest, StartsWithTwentySecondsAndRefusesNegativeTimes) {
 TEST_F(NotificationTest, ShowsOnePopupWithTheEventTextsBesideThePanel) {
     manager_.SetDisplayTime(ReminderPopups::kProgramDisplayTime);
     const TDateTime start = EncodeDateTime(2020, 1, 14, 10, 0, 0);
-    ASSERT_TRUE(manager_.Show(start, R"({"summary": "Team meeting", "description": "Room 4.12"})"));
+    manager_.Show(start, Titled("Team meeting", "Room 4.12"));
 
     ASSERT_EQ(manager_.Popups().size(), 1u);
     const PopupWindowKind& popup = *manager_.Popups()[0];
@@ -142,22 +142,10 @@ TEST_F(NotificationTest, ShowsOnePopupWithTheEventTextsBesideThePanel) {
     EXPECT_EQ(popup.Window().TargetAlpha(), 255);
 }
 
-TEST_F(NotificationTest, AnUnreadableEventTextShowsNothingAndIsLogged) {
-    for (const char* text : {"", "not json", R"(["summary"])"}) {
-        test::ScopedLogCapture capture;
-        EXPECT_FALSE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), text)) << text;
-        const auto warnings = capture.Log().TextsAt("warning");
-        ASSERT_EQ(warnings.size(), 1u) << text;
-        EXPECT_EQ(warnings[0].rfind("Alarm popup not shown: ", 0), 0u) << warnings[0];
-    }
-    EXPECT_TRUE(manager_.Popups().empty());
-}
-
 TEST_F(NotificationTest, AlarmsOfOneTickStackUpwardsNewestNearestThePanelAndCloseUpWhenOneGoes) {
     manager_.SetDisplayTime(ReminderPopups::kProgramDisplayTime);
     for (const char* summary : {"First", "Second", "Third"}) {
-        ASSERT_TRUE(
-            manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), std::string(R"({"summary": ")") + summary + R"("})"));
+        manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled(summary));
     }
     ASSERT_EQ(manager_.Popups().size(), 3u);
     PopupWindowKind& first = *manager_.Popups()[0];
@@ -184,8 +172,8 @@ TEST_F(NotificationTest, AlarmsOfOneTickStackUpwardsNewestNearestThePanelAndClos
 
 TEST_F(NotificationTest, ATopPanelStacksDownwards) {
     manager_.StackUpward = false;
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "First"})"));
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Second"})"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("First"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Second"));
     const PopupWindowKind& first = *manager_.Popups()[0];
     EXPECT_EQ(first.Bounds().topLeft(), kCorner + QPoint(0, first.Size().height() + ReminderPopups::kStackGap));
 }
@@ -208,8 +196,8 @@ TEST_F(NotificationTest, ASnoozedPopupReturnsAsTheNewestAfterItsTime) {
     int sounds = 0;
     manager_.OnReminderShown = [&sounds] { ++sounds; };
     manager_.SetDisplayTime(ReminderPopups::kProgramDisplayTime);
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Snoozed"})"));
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Other"})"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Snoozed"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Other"));
     EXPECT_EQ(sounds, 2) << "each popup comes with its sound";
     PopupWindowKind& snoozed = *manager_.Popups()[0];
 
@@ -251,7 +239,7 @@ TEST_P(SnoozeMenuTest, OffersTheTimesInTheLanguageAndTheStartUntilItHasCome) {
     }
     TDateTime now = GetParam().now;
     manager_.Now = [&now] { return now; };
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Team meeting"));
     QMenu& times = manager_.Popups()[0]->SnoozeMenu();
     EXPECT_EQ(MenuCaptions(times), GetParam().captions);
 
@@ -286,7 +274,7 @@ TEST_F(NotificationTest, TheSnoozeButtonOpensItsMenuUnderIt) {
     // Inside the screen, where nothing moves the menu to keep it whole.
     const QPoint place(100, 100);
     ReminderPopups manager(skin_, localization_, [place](QSize) { return place; });
-    ASSERT_TRUE(manager.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    manager.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Team meeting"));
     PopupWindowKind& popup = *manager.Popups()[0];
     QTest::mouseClick(&popup.SnoozeButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup.SnoozeMenu().isVisible(); }, 5000));
@@ -298,8 +286,8 @@ TEST_F(NotificationTest, TheSnoozeButtonOpensItsMenuUnderIt) {
 TEST_F(NotificationTest, TheKeyboardReachesEveryButtonAndEscapeCloses) {
     std::vector<std::string> dismissed;
     manager_.OnDismissReminder = [&](const std::string& id) { dismissed.push_back(id); };
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})",
-                              ReminderPopups::kProgramDisplayTime, "r1"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Team meeting"), ReminderPopups::kProgramDisplayTime,
+                  "r1");
     PopupWindowKind& popup = *manager_.Popups()[0];
     popup.Window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&popup.Window()));
@@ -322,8 +310,7 @@ TEST_F(NotificationTest, TheKeyboardReachesEveryButtonAndEscapeCloses) {
 // To a screen reader a popup is an alert named by the event's title, described by its time and description, holding
 // its three buttons by name (a hidden Join button is invisible to it too).
 TEST_F(NotificationTest, APopupIsAnAlertWithItsTitleTimeAndButtons) {
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0),
-                              R"({"summary": "Team meeting", "description": "Room 4.12"})"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Team meeting", "Room 4.12"));
     QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(&manager_.Popups()[0]->Window());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
@@ -345,7 +332,7 @@ TEST_F(NotificationTest, SnoozingUntilTheStartBringsThePopupBackAtTheStart) {
     };
     TDateTime now = EncodeDateTime(2020, 1, 14, 9, 50, 30);
     manager_.Now = [&now] { return now; };
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Team meeting"));
     QMenu& menu = manager_.Popups()[0]->SnoozeMenu();
     QAction* atStart = menu.findChild<QAction*>("snoozeAtStart");
     ASSERT_NE(atStart, nullptr);
@@ -357,27 +344,29 @@ TEST_F(NotificationTest, SnoozingUntilTheStartBringsThePopupBackAtTheStart) {
     EXPECT_FALSE(manager_.Popups()[0]->Window().isVisible());
 }
 
-TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheCalendarAndEventTextAndClosesThePopup) {
+TEST_F(NotificationTest, OpenAsksForTheDetailsWithTheCalendarAndEventAndClosesThePopup) {
     std::vector<std::string> opened;
-    manager_.OnOpenEvent = [&](const std::string& calendarName, const std::string& text) {
-        opened.push_back(calendarName + " " + text);
+    manager_.OnOpenEvent = [&](const std::string& calendarName, const EventDetails& event) {
+        opened.push_back(calendarName + " " + event.Title + " " + event.Location);
     };
-    const std::string text = R"({"summary": "Team meeting", "id": "e1"})";
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), text, std::nullopt, "r1", {}, "Work"));
+    EventDetails text = Titled("Team meeting");
+    text.Location = "Room 4";
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), text, std::nullopt, "r1", {}, "Work");
     PopupWindowKind& popup = *manager_.Popups()[0];
     EXPECT_EQ(popup.OpenButton().text().toStdString(), "Open");
     QTest::mouseClick(&popup.OpenButton(), Qt::LeftButton);
-    EXPECT_EQ(opened, std::vector<std::string>{"Work " + text});
+    EXPECT_EQ(opened, std::vector<std::string>{"Work Team meeting Room 4"}) << "the whole event, for its details";
     EXPECT_FALSE(popup.Window().isVisible());
 }
 
 TEST_F(NotificationTest, JoinOpensTheMeetingOfAnEventThatHasOneAndClosesThePopup) {
+    EventDetails review = Titled("Review", "<p>Call: https://zoom.us/j/987654321</p>");
+    review.MeetingLink = "https://zoom.us/j/987654321";
     std::vector<std::string> joined;
     manager_.OnJoinMeeting = [&](const std::string& link) { joined.push_back(link); };
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Lunch", "location": "Cafe"})"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Lunch"));
     EXPECT_FALSE(manager_.Popups()[0]->JoinButton().isVisible());
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0),
-                              R"({"summary": "Review", "description": "<p>Call: https://zoom.us/j/987654321</p>"})"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), review);
     PopupWindowKind& popup = *manager_.Popups()[1];
     ASSERT_TRUE(popup.JoinButton().isVisible());
     EXPECT_EQ(popup.JoinButton().text().toStdString(), "Join");
@@ -395,14 +384,13 @@ TEST_F(NotificationTest, ADigestOpensEachEventItLists) {
     const QPoint place(100, 100);
     ReminderPopups manager(skin_, localization_, [place](QSize) { return place; });
     std::vector<std::string> opened;
-    manager.OnOpenEvent = [&](const std::string&, const std::string& text) { opened.push_back(text); };
+    manager.OnOpenEvent = [&](const std::string&, const EventDetails& event) { opened.push_back(event.Title); };
     std::vector<ListedEvent> listed;
     for (const char* title : {"Stand-up", "Review", "Lunch", "Retro"}) {
         listed.push_back({title, [&opened, title] { opened.emplace_back(title); }});
     }
-    ASSERT_TRUE(manager.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0),
-                             R"({"summary": "4 missed reminders", "description": "Stand-up, Review, Lunch, Retro"})",
-                             std::nullopt, {}, std::move(listed)));
+    manager.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("4 missed reminders", "Stand-up, Review, Lunch, Retro"),
+                 std::nullopt, {}, std::move(listed));
     PopupWindowKind& popup = *manager.Popups()[0];
     QTest::mouseClick(&popup.OpenButton(), Qt::LeftButton);
     QMenu& menu = popup.ListedMenu();
@@ -424,7 +412,7 @@ TEST_F(NotificationTest, ThePopupIsOpaqueAndItsTransparentCornersTakeNoClicks) {
     const QImage& picture = skin_.Notification.Image;
     ASSERT_EQ(qAlpha(picture.pixel(0, 0)), 0) << "rounded corners";
     EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 255);
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Team meeting"));
     const QRegion shape = manager_.Popups()[0]->Window().mask();
     EXPECT_FALSE(shape.contains(QPoint(0, 0)));
     EXPECT_TRUE(shape.contains(QPoint(picture.width() / 2, picture.height() / 2)));
@@ -432,7 +420,7 @@ TEST_F(NotificationTest, ThePopupIsOpaqueAndItsTransparentCornersTakeNoClicks) {
 
 TEST_F(NotificationTest, ThePopupIsReleasedWhenItsDisplayTimeRunsOut) {
     manager_.SetDisplayTime(30);
-    ASSERT_TRUE(manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Team meeting"})"));
+    manager_.Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Team meeting"));
     ASSERT_EQ(manager_.Popups().size(), 1u);
     const PopupWindow* window = &manager_.Popups()[0]->Window();
     EXPECT_TRUE(window->isVisible());
@@ -443,8 +431,8 @@ TEST_F(NotificationTest, ThePopupIsReleasedWhenItsDisplayTimeRunsOut) {
 TEST_F(NotificationTest, PopupsStillShownOrPendingGoWithTheManager) {
     auto manager = std::make_unique<ReminderPopups>(skin_, localization_, [](QSize) { return kCorner; });
     manager->SetDisplayTime(ReminderPopups::kProgramDisplayTime);
-    ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Shown"})"));
-    ASSERT_TRUE(manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), R"({"summary": "Clicked"})"));
+    manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Shown"));
+    manager->Show(EncodeDateTime(2020, 1, 14, 10, 0, 0), Titled("Clicked"));
     Click(*manager->Popups()[1]);
     manager.reset();
     // The release queued by the click must not reach the destroyed manager.

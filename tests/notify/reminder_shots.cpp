@@ -7,6 +7,7 @@
 // display; take the picture from there.
 
 #include "fakes/temp_dir.h"
+#include "model/jsonevent.h"
 #include "notify/desktopnotifications.h"
 #include "notify/eventdetailswindows.h"
 #include "notify/reminderpopups.h"
@@ -22,7 +23,6 @@
 #include <QScreen>
 #include <filesystem>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,9 +46,10 @@ int main(int argc, char** argv) {
                                       home.Path() / "autostart", home.Path() / "key"});
     pellmara::Translations localization(settings);
     const pellmara::TDateTime start = pellmara::SystemClock().Now() + 10 * pellmara::kOneMinute;
-    const std::string event =
+    // The event as a provider reads it from its text.
+    const pellmara::EventDetails event = pellmara::DetailsOf(pellmara::JsonEvent(std::string(
         language == "ru-ru" ? R"({"summary": "Планёрка", "description": "Переговорная 4, повестка в письме"})"
-                            : R"({"summary": "Team meeting", "description": "Room 4, the agenda is in the mail"})";
+                            : R"({"summary": "Team meeting", "description": "Room 4, the agenda is in the mail"})")));
 
     const pellmara::Skin skin(PELLMARA_DEFAULT_SKIN, qGuiApp->devicePixelRatio());
     pellmara::ReminderPopups popups(skin, localization, [](QSize size) {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     pellmara::DesktopNotifications desktop(localization, QDBusConnection::sessionBus());
     if (mode == "desktop") {
         desktop.OnShown = [] { std::cout << "notification shown\n" << std::flush; };
-        desktop.OnUndelivered = [](pellmara::TDateTime, const std::string&, const std::string&) {
+        desktop.OnUndelivered = [](pellmara::TDateTime, const pellmara::EventDetails&, const std::string&) {
             std::cerr << "no notification server\n";
             QCoreApplication::exit(1);
         };
@@ -74,17 +75,16 @@ int main(int argc, char** argv) {
             listed.push_back({title, [title] { std::cout << "opened " << title << "\n" << std::flush; }});
             description += (description.empty() ? "" : ", ") + title;
         }
-        const std::string digest = nlohmann::json{
-            {"summary", localization.CountText(localization.Texts().Plurals.remindersMissed, 4)},
-            {"description",
-             description}}.dump();
+        pellmara::EventDetails digest;
+        digest.Title = localization.CountText(localization.Texts().Plurals.remindersMissed, 4);
+        digest.Description = description;
         popups.Show(start, digest, std::nullopt, {}, std::move(listed));
         const QPushButton& open = popups.Popups()[0]->OpenButton();
         const QPoint centre = popups.Popups()[0]->Bounds().topLeft() + open.geometry().center();
         std::cout << "open " << centre.x() << " " << centre.y() << "\n" << std::flush;
     } else {
-        popups.OnOpenEvent = [&details](const std::string& calendarName, const std::string& eventText) {
-            details.Show(calendarName, eventText);
+        popups.OnOpenEvent = [&details](const std::string& calendarName, const pellmara::EventDetails& shown) {
+            details.Show(calendarName, shown);
         };
         popups.Show(start, event, std::nullopt, "shot", {}, language == "ru-ru" ? "Работа" : "Work");
         // Where to click for the snooze menu and for the details, in screen coordinates.

@@ -24,10 +24,8 @@ public:
     MonthGrid& Grid() override { return grid_; }
     void EventsChanged() override {}
     void ShowCalendar() override {}
-    void ShowNotification(const ReminderNotice& notice) override {
-        shownTitles_.push_back(nlohmann::json::parse(notice.EventText).value("summary", std::string()));
-    }
-    void ShowEventDetails(const std::string& /*name*/, const std::string& /*text*/) override {}
+    void ShowNotification(const ReminderNotice& notice) override { shownTitles_.push_back(notice.Event->Title); }
+    void ShowEventDetails(const std::string& /*name*/, const EventDetails& /*event*/) override {}
     void ApplyAppearance(std::uint8_t /*alpha*/) override {}
     void TranslateMenus() override {}
     void TerminateApplication() override {}

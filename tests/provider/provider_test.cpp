@@ -165,7 +165,7 @@ TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromThe
     // The core asks right after ApplySettings: nothing is held yet, so nothing is sent until the fetch arrives.
     provider.Request(march1, april7);
     EXPECT_TRUE(host_->events_.empty());
-    EXPECT_EQ(provider.GetEvent("generated1", ""), "");
+    EXPECT_EQ(provider.GetEvent("generated1", ""), std::nullopt);
     EXPECT_EQ(provider.GetId(), "generated-3@fake");
 
     AwaitHandOver(1);
@@ -181,11 +181,13 @@ TEST_F(ProviderTest, AnswersTheDaysLastAskedForAtEveryHandOverAndRequestsFromThe
     EXPECT_EQ(events[1].calendarid, "generated-3@fake");
     EXPECT_EQ(events[1].eventdate, EncodeDate(2024, 3, 2));
     EXPECT_EQ(events[1].description, "Generated event 1");
-    EXPECT_THAT(provider.GetEvent("generated1", ""), HasSubstr("\"summary\":\"Generated event 1\""));
+    const std::optional<EventDetails> details = provider.GetEvent("generated1", "");
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->Title, "Generated event 1");
     // Older messages name events by their UID.
-    EXPECT_THAT(provider.GetEvent("generated1@google.com", ""), HasSubstr("\"summary\":\"Generated event 1\""));
-    EXPECT_THAT(provider.GetEvent("generated1", ""),
-                HasSubstr(R"("defaultReminders":[{"method":"popup","minutes":10}])"))
+    EXPECT_EQ(provider.GetEvent("generated1@google.com", "").value_or(EventDetails()).Title, "Generated event 1");
+    EXPECT_EQ(details->Reminders, std::nullopt) << "it keeps the calendar's";
+    EXPECT_EQ(details->CalendarReminders, std::vector<int>{10})
         << "the calendar's reminders travel with the event for its details";
 
     provider.Request(MessageDateText(EncodeDate(2023, 1, 1)), MessageDateText(EncodeDate(2023, 1, 31)));
@@ -398,7 +400,7 @@ TEST_F(ProviderTest, FailedFetchIsReportedAndKeepsThePreviousEvents) {
     ASSERT_EQ(host_->events_.size(), 1u);
     EXPECT_EQ(host_->events_[0].first, "once@fake");
     EXPECT_EQ(host_->events_[0].second.size(), 2u);
-    EXPECT_THAT(provider.GetEvent("generated0", ""), HasSubstr("generated0"));
+    EXPECT_EQ(provider.GetEvent("generated0", "").value_or(EventDetails()).Title, "Generated event 0");
 
     // The worker lives on and tries again at the next pass.
     manualLoop_.Advance(15min);

@@ -26,8 +26,8 @@ OccurrenceList HeldEvents::Occurrences(TDateTime first, TDateTime last, const st
     return Held() ? ShownOccurrences(first, last, *cache_.Events, calendarId) : OccurrenceList();
 }
 
-std::string HeldEvents::EventText(const std::string& eventId, const std::string& originalStart) const {
-    return Held() ? cache_.Events->GetEventText(eventId, originalStart) : std::string();
+std::optional<EventDetails> HeldEvents::Details(const std::string& eventId, const std::string& originalStart) const {
+    return Held() ? cache_.Events->GetEventDetails(eventId, originalStart) : std::nullopt;
 }
 
 } // namespace pellmara

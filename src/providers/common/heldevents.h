@@ -8,6 +8,7 @@
 #include "model/calendarinfo.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,8 @@ public:
     // The occurrences of the days first through last, both included (see ShownOccurrences); none while nothing is
     // held.
     OccurrenceList Occurrences(TDateTime first, TDateTime last, const std::string& calendarId) const;
-    // See CalendarEventList::GetEventText; empty while nothing is held.
-    std::string EventText(const std::string& eventId, const std::string& originalStart) const;
+    // See CalendarEventList::GetEventDetails; none while nothing is held.
+    std::optional<EventDetails> Details(const std::string& eventId, const std::string& originalStart) const;
 
 private:
     ProviderCache cache_;

@@ -48,8 +48,8 @@ void HeldEventsProvider::Request(const std::string& firstDate, const std::string
     }
 }
 
-std::string HeldEventsProvider::GetEvent(const std::string& eventId, const std::string& originalStart) {
-    return held_.EventText(eventId, originalStart);
+std::optional<EventDetails> HeldEventsProvider::GetEvent(const std::string& eventId, const std::string& originalStart) {
+    return held_.Details(eventId, originalStart);
 }
 
 void HeldEventsProvider::CheckAlarms() {

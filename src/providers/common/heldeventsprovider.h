@@ -35,9 +35,9 @@ public:
     // with ReceiveEvents before returning; before that, only remembers them. Every later hand-over answers the days
     // last asked for again. Throws std::invalid_argument for a date text that does not convert.
     void Request(const std::string& firstDate, const std::string& lastDate) final;
-    // The held text of the occurrence (see CalendarEventList::GetEventText); empty while nothing is held or when no
-    // event matches.
-    std::string GetEvent(const std::string& eventId, const std::string& originalStart) override;
+    // The held details of the occurrence (see CalendarEventList::GetEventDetails); none while nothing is held or
+    // when no event matches.
+    std::optional<EventDetails> GetEvent(const std::string& eventId, const std::string& originalStart) override;
     // The calendar id of the settings that started the current worker; empty before any did.
     std::string GetId() final { return calendarId_; }
     // What the next tick of the alarm timer would report; nothing while nothing is held.

@@ -43,12 +43,8 @@ std::size_t TextFingerprint(std::string_view text) {
     return std::hash<std::string_view>{}(text) ^ (text.size() * 0x9e3779b97f4a7c15u);
 }
 
-// One item of a page as the store keeps it: nothing for an item that is no object or has no text "id".
-std::optional<GoogleEventStore::PageItem> ReadItem(ondemand::value item, std::string& compact) {
-    ondemand::object object;
-    if (item.get_object().get(object) != simdjson::SUCCESS) {
-        return std::nullopt;
-    }
+// One item of a page as the store keeps it: nothing for an item that has no text "id".
+std::optional<GoogleEventStore::PageItem> ReadItem(ondemand::object& object, std::string& compact) {
     JsonFields fields(object);
     GoogleEventStore::PageItem read;
     read.Id = fields.Text("id");
@@ -94,9 +90,15 @@ std::optional<std::int64_t> IntegerOrNothing(ondemand::value value) {
 
 } // namespace
 
-struct GoogleEventStore::PageWalk {
+class GoogleEventStore::PageWalk {
+public:
+    // With build, each item's event is built as it is read.
+    explicit PageWalk(GoogleEventStore& store, bool build = false)
+        : store_(store)
+        , build_(build) {}
+
     // The members of a page, its events applied one by one as they are read.
-    static void Apply(GoogleEventStore& store, ondemand::object& page) {
+    void Apply(ondemand::object& page) {
         std::string compact;
         for (ondemand::field member : page) {
             const std::string_view name = member.unescaped_key();
@@ -106,15 +108,57 @@ struct GoogleEventStore::PageWalk {
                     continue;
                 }
                 for (ondemand::value item : items) {
-                    if (std::optional<PageItem> read = ReadItem(item, compact)) {
-                        store.ApplyItem(std::move(*read));
+                    ondemand::object object;
+                    if (item.get_object().get(object) == simdjson::SUCCESS) {
+                        ApplyItem(object, compact);
                     }
                 }
             } else if (name != "nextPageToken" && name != "nextSyncToken") {
-                store.ApplyCalendarMember(std::string(name), RawJson(member.value()));
+                store_.ApplyCalendarMember(std::string(name), RawJson(member.value()));
             }
         }
     }
+
+    // The events built, in the store's slots, once every item is applied.
+    void MoveBuiltInto(JsonEventList& events) {
+        for (std::size_t slot = 0; slot < built_.size(); ++slot) {
+            if (store_.events_[slot] && built_[slot]) {
+                events.Add(std::move(built_[slot]));
+            }
+        }
+    }
+
+private:
+    void ApplyItem(ondemand::object& object, std::string& compact) {
+        std::optional<PageItem> read = ReadItem(object, compact);
+        if (!read) {
+            return;
+        }
+        std::unique_ptr<JsonEvent> event;
+        if (build_) {
+            object.reset();
+            JsonFields fields(object);
+            // One event that cannot be read (a malformed date-time) must not cost the calendar all the others.
+            try {
+                event = JsonEvent::FromFields(fields, parts_);
+            } catch (const std::invalid_argument& error) {
+                GetLog().Warning(std::string(error.what()) + ": event left out");
+            }
+        }
+        const std::string id = read->Id;
+        store_.ApplyItem(std::move(*read));
+        if (build_) {
+            built_.resize(store_.events_.size());
+            if (const auto slot = store_.index_.find(id); slot != store_.index_.end()) {
+                built_[slot->second] = std::move(event);
+            }
+        }
+    }
+
+    GoogleEventStore& store_;
+    const bool build_;
+    EventParts parts_;
+    std::vector<std::unique_ptr<JsonEvent>> built_;
 };
 
 void GoogleEventStore::ApplyPage(std::string_view page) {
@@ -125,7 +169,7 @@ void GoogleEventStore::ApplyPage(std::string_view page) {
         if (!top) {
             throw std::runtime_error("the events page is no JSON object");
         }
-        PageWalk::Apply(*this, *top);
+        PageWalk(*this).Apply(*top);
     } catch (const simdjson::simdjson_error& error) {
         throw std::runtime_error(std::string("the events page cannot be read: ") + error.what());
     }
@@ -156,7 +200,7 @@ void GoogleEventStore::Put(const std::string& id, StoredEvent event) {
         if (slot->Fingerprint != event.Fingerprint || slot->RecurringEventId != event.RecurringEventId) {
             releasedTexts_ -= slot->Text.empty() ? 1 : 0;
             texts_.Drop(slot->Text);
-            event.Text = texts_.Add(event.Text);
+            Hold(event);
             slot = std::move(event);
             changed_ = true;
             if (texts_.WorthCompacting()) {
@@ -169,10 +213,19 @@ void GoogleEventStore::Put(const std::string& id, StoredEvent event) {
         return;
     }
     changed_ = true;
-    event.Text = texts_.Add(event.Text);
+    Hold(event);
     index_.emplace(id, events_.size());
     events_.push_back(std::move(event));
     listed_.push_back(fullSync_);
+}
+
+void GoogleEventStore::Hold(StoredEvent& event) {
+    if (holdTexts_) {
+        event.Text = texts_.Add(event.Text);
+    } else {
+        event.Text = {};
+        ++releasedTexts_;
+    }
 }
 
 void GoogleEventStore::Remove(const std::string& id) {
@@ -385,7 +438,8 @@ std::vector<std::string_view> GoogleEventStore::FilePieces(const std::string& ca
     return pieces;
 }
 
-GoogleEventStore GoogleEventStore::FromFileText(const std::string& text, const std::string& calendarId) {
+GoogleEventStore GoogleEventStore::FromFileText(const std::string& text, const std::string& calendarId,
+                                                JsonEventList* events) {
     RequireJsonNesting(text, "the events store of " + calendarId);
     const auto damaged = [&calendarId](const std::string& what) {
         return std::runtime_error("the events store of " + calendarId + " " + what);
@@ -394,8 +448,10 @@ GoogleEventStore GoogleEventStore::FromFileText(const std::string& text, const s
     std::optional<std::int64_t> version, fullSyncAt, syncedAt;
     std::string storedId, syncToken;
     bool document = false;
-    // The document's events are applied as the walk meets them: the file is read once.
+    // The document's events are applied (and built) as the walk meets them: the file is read once.
     GoogleEventStore store;
+    store.holdTexts_ = events == nullptr;
+    PageWalk documentWalk(store, events != nullptr);
     try {
         std::optional<ondemand::object> top = walk.TopObject(text);
         if (!top) {
@@ -417,7 +473,7 @@ GoogleEventStore GoogleEventStore::FromFileText(const std::string& text, const s
             } else if (name == "document") {
                 ondemand::object object;
                 if (value.get_object().get(object) == simdjson::SUCCESS) {
-                    PageWalk::Apply(store, object);
+                    documentWalk.Apply(object);
                     document = true;
                 }
             }
@@ -438,6 +494,10 @@ GoogleEventStore GoogleEventStore::FromFileText(const std::string& text, const s
         throw damaged(std::string("lacks the time \"") + (fullSyncAt ? "syncedat" : "fullsyncat") + "\"");
     }
     store.TakeChanged();
+    store.holdTexts_ = true;
+    if (events != nullptr) {
+        documentWalk.MoveBuiltInto(*events);
+    }
     store.SyncToken = syncToken;
     store.FullSyncAt = *fullSyncAt;
     store.SyncedAt = *syncedAt;
@@ -455,13 +515,13 @@ void StoredGoogleEvents::KeepOnly(const std::vector<std::string>& calendarIds) c
     files_.KeepOnly(calendarIds);
 }
 
-std::optional<GoogleEventStore> StoredGoogleEvents::Load(const std::string& calendarId) const {
+std::optional<GoogleEventStore> StoredGoogleEvents::Load(const std::string& calendarId, JsonEventList* events) const {
     const fs::path file = FileOf(calendarId);
     if (IsMissing(file)) {
         return std::nullopt;
     }
     try {
-        return GoogleEventStore::FromFileText(ReadRegularFile(file, kMaxFileBytes), calendarId);
+        return GoogleEventStore::FromFileText(ReadRegularFile(file, kMaxFileBytes), calendarId, events);
     } catch (const std::exception& error) {
         GetLog().Warning("the stored events of " + calendarId + " are ignored: " + error.what());
         return std::nullopt;

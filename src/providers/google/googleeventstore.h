@@ -74,7 +74,11 @@ public:
     // The file text as pieces that, joined, make ToFileText: views into the store and into owned, which must
     // outlive them as the store must. The events are not copied.
     std::vector<std::string_view> FilePieces(const std::string& calendarId, std::deque<std::string>& owned) const;
-    static GoogleEventStore FromFileText(const std::string& text, const std::string& calendarId);
+    // With events, the file's events are also built into it (an event that cannot be read is left out with a warning
+    // in the log) during the one walk over the text, and the store holds none of their texts: the file does (see
+    // ReleaseTexts).
+    static GoogleEventStore FromFileText(const std::string& text, const std::string& calendarId,
+                                         JsonEventList* events = nullptr);
 
     std::string SyncToken;       // asks for the changes since the pass that gave it; empty: a full sync is needed
     std::int64_t FullSyncAt = 0; // when the last full sync finished, seconds since 1970 (UTC)
@@ -94,13 +98,15 @@ public:
 
 private:
     // Reads a page's members off the parser (defined beside it).
-    struct PageWalk;
+    class PageWalk;
 
     void ApplyItem(PageItem item);
     // The events document as pieces, as FilePieces.
     void AddDocumentPieces(std::vector<std::string_view>& pieces, std::deque<std::string>& owned) const;
     void ApplyCalendarMember(const std::string& name, std::string_view value);
     void Put(const std::string& id, StoredEvent event);
+    // Keeps the event's text in the pool, or lets it go while texts are not held (a file being read with its events).
+    void Hold(StoredEvent& event);
     void RequireAllTexts() const;
     // Empties the slot.
     void Forget(std::optional<StoredEvent>& slot);
@@ -115,6 +121,7 @@ private:
     bool changed_ = false;
     std::size_t releasedTexts_ = 0; // events whose text is not held
     TextPool texts_;
+    bool holdTexts_ = true;
     // During a full sync: per slot of events_, whether the listing held it; and the calendar members it held.
     bool fullSync_ = false;
     std::vector<bool> listed_;
@@ -128,8 +135,8 @@ public:
     static std::filesystem::path DefaultFolder() { return CalendarFileCache::DefaultFolder(); }
 
     // The store saved for the calendar; nothing when there is none, or when it cannot be read or is damaged (then it
-    // is logged, and the next save replaces it).
-    std::optional<GoogleEventStore> Load(const std::string& calendarId) const;
+    // is logged, and the next save replaces it). With events, they are built as the file is read (see FromFileText).
+    std::optional<GoogleEventStore> Load(const std::string& calendarId, JsonEventList* events = nullptr) const;
     // Written atomically, private; the folder is made first. Throws std::runtime_error naming the file.
     void Save(const std::string& calendarId, const GoogleEventStore& store) const;
     // Removes the files of every calendar but those; a file that cannot be removed is logged and left.

@@ -4,7 +4,6 @@
 #include "platform/log.h"
 #include "settings/calendarentry.h"
 
-#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace pellmara {
@@ -50,21 +49,17 @@ void GoogleProvider::ApplySettings(const std::string& settings) {
         std::move(control));
 }
 
-std::string GoogleProvider::GetEvent(const std::string& eventId, const std::string& originalStart) {
-    std::string text = HeldEventsProvider::GetEvent(eventId, originalStart);
+std::optional<EventDetails> GoogleProvider::GetEvent(const std::string& eventId, const std::string& originalStart) {
+    std::optional<EventDetails> details = HeldEventsProvider::GetEvent(eventId, originalStart);
     const CalendarInfo* calendar = Held().Calendar();
-    if (text.empty() || calendar == nullptr || !calendar->DefaultReminders) {
-        return text;
+    if (!details || calendar == nullptr || !calendar->DefaultReminders) {
+        return details;
     }
-    // An event that keeps the calendar's reminders names none itself; the details show the calendar's, under the
-    // name the calendar list gives them.
-    nlohmann::ordered_json event = nlohmann::ordered_json::parse(text);
-    nlohmann::ordered_json defaults = nlohmann::ordered_json::array();
+    // An event that keeps the calendar's reminders names none itself; the details show the calendar's.
     for (const auto& reminder : *calendar->DefaultReminders) {
-        defaults.push_back({{"method", reminder->Method}, {"minutes", reminder->Minutes}});
+        details->CalendarReminders.push_back(reminder->Minutes);
     }
-    event["defaultReminders"] = std::move(defaults);
-    return event.dump();
+    return details;
 }
 
 void RegisterGoogleProvider(ProviderRegistry& registry, MainLoop& loop, WorkerThreads& threads,

@@ -28,9 +28,9 @@ public:
     // as kSignInNeededStatus); a rotated refresh token reaches the host at once. Throws std::invalid_argument for a
     // text that is not a JSON object.
     void ApplySettings(const std::string& settings) override;
-    // The held text of the occurrence (see HeldEventsProvider::GetEvent) with the calendar's default reminders added
-    // as "defaultReminders" when the calendar names them: an event that keeps them names none itself.
-    std::string GetEvent(const std::string& eventId, const std::string& originalStart) override;
+    // The held details of the occurrence (see HeldEventsProvider::GetEvent) with the calendar's default reminders,
+    // when the calendar names them: an event that keeps them names none itself.
+    std::optional<EventDetails> GetEvent(const std::string& eventId, const std::string& originalStart) override;
 
 private:
     const OAuthClientSource authorization_;

@@ -45,6 +45,18 @@ std::string FailureStatus(const GoogleApiError& error) {
     return std::string(kServerErrorStatus) + std::to_string(error.Status) + (reason.empty() ? "" : " " + reason);
 }
 
+// The cache of a calendar and its events.
+ProviderCache CacheOf(std::unique_ptr<GoogleCalendar> calendar, std::unique_ptr<CalendarEventList> events,
+                      const WallClock& clock, const ReminderPolicy& reminders) {
+    ProviderCache cache;
+    cache.Calendar = std::move(calendar);
+    cache.Events = std::move(events);
+    cache.Calendar->Events = cache.Events.get();
+    reminders.Apply(*cache.Calendar);
+    cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
+    return cache;
+}
+
 } // namespace
 
 ProviderCache BuildGoogleCache(const std::string& eventsText, const WallClock& clock, const ReminderPolicy& reminders) {
@@ -55,24 +67,13 @@ ProviderCache BuildGoogleCache(const std::string& eventsText, const WallClock& c
     };
     RequireJsonNesting(eventsText, "the events of the calendar");
     const Json topLevel = Json::parse(eventsText, withoutEvents);
-    ProviderCache cache;
-    cache.Calendar = std::make_unique<GoogleCalendar>(&topLevel);
     // The list's own type: a JsonEventList adds only its reading to it.
-    cache.Events = std::make_unique<CalendarEventList>(JsonEventList(eventsText));
-    cache.Calendar->Events = cache.Events.get();
-    reminders.Apply(*cache.Calendar);
-    cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
-    return cache;
+    return CacheOf(std::make_unique<GoogleCalendar>(&topLevel),
+                   std::make_unique<CalendarEventList>(JsonEventList(eventsText)), clock, reminders);
 }
 
 ProviderCache BuildGoogleCache(const GoogleEventStore& store, const WallClock& clock, const ReminderPolicy& reminders) {
-    ProviderCache cache;
-    cache.Calendar = store.Calendar();
-    cache.Events = std::make_unique<CalendarEventList>(std::move(*store.Events()));
-    cache.Calendar->Events = cache.Events.get();
-    reminders.Apply(*cache.Calendar);
-    cache.Alarms = std::make_unique<AlarmScheduler>(*cache.Calendar, clock);
-    return cache;
+    return CacheOf(store.Calendar(), std::make_unique<CalendarEventList>(std::move(*store.Events())), clock, reminders);
 }
 
 OAuthClient BuildWorkerAuthInformation() {
@@ -213,12 +214,15 @@ void GoogleSyncWorker::RefreshStep(GoogleOAuth& oauth, GoogleCalendarApi& inquir
 }
 
 void GoogleSyncWorker::LoadStoredEvents() {
-    std::optional<GoogleEventStore> stored = storedEvents_.Load(calendarId_);
+    // The events are built as the file is read; the store keeps none of their texts, the file holds them.
+    JsonEventList events;
+    std::optional<GoogleEventStore> stored = storedEvents_.Load(calendarId_, &events);
     if (!stored) {
         return;
     }
     try {
-        cache_ = BuildGoogleCache(*stored, loop_.Clock(), reminders_);
+        cache_ = CacheOf(stored->Calendar(), std::make_unique<CalendarEventList>(std::move(events)), loop_.Clock(),
+                         reminders_);
     } catch (const std::exception& error) {
         GetLog().Warning("the stored events of " + calendarId_ + " are ignored: " + error.what());
         return;
@@ -226,7 +230,6 @@ void GoogleSyncWorker::LoadStoredEvents() {
     store_ = std::move(*stored);
     HandOver(&GoogleSyncWorker::OnGoogleEvent);
     cache_ = {};
-    store_.ReleaseTexts(); // the file just read holds them
     ReturnFreeMemoryToSystem();
 }
 

@@ -1,6 +1,7 @@
 #include "fakes/google/fakegoogle.h"
 #include "fakes/recording_log.h"
 #include "fakes/tablerows.h"
+#include "model/eventdetails.h"
 #include "model/eventparts.h"
 #include "model/jsonevent.h"
 #include "model/recurrenceexpander.h"
@@ -154,69 +155,28 @@ TEST(GoogleSeriesTest, AStartInTheRepeatedHourKeepsItsInstant) {
                                 EncodeDateTime(2026, 10, 27, 2, 30, 0)}));
 }
 
-TEST_F(EventMappingTest, ToJsonWritesTheFixedMembersInOrder) {
-    EXPECT_EQ(Event(0).ToJson(),
-              R"({"kind":"calendar#event","etag":"\"3421565467412000\"","id":"7kq2c5s2b3hcm0aqk9mm0j3p1v",)"
-              R"("status":"confirmed","htmlLink":"https://www.google.com/calendar/event?eid=N2txMmM1czJiM2hjbTBhcWs5)"
-              R"(bW0wajNwMXYgdXNlckBleGFtcGxlLmNvbQ","created":"2024-03-01T08:15:30.000Z",)"
-              R"("updated":"2024-03-02T17:45:33.706Z","summary":"Dentist",)"
-              R"("start":{"dateTime":"2024-03-20T08:30:00.000Z","timeZone":"Europe/Berlin"},)"
-              R"("end":{"dateTime":"2024-03-20T09:15:00.000Z","timeZone":"Europe/Berlin"},)"
-              R"("iCalUID":"7kq2c5s2b3hcm0aqk9mm0j3p1v@google.com","location":"Friedrichstraße 12, 10117 Berlin",)"
-              R"("sequence":"2","description":"Bring the insurance card","transparency":"opaque",)"
-              R"("reminders":{"useDefault":false,"overrides":[{"method":"popup","minutes":60},)"
-              R"({"method":"email","minutes":1440}]}})");
-    EXPECT_NE(Event(1).ToJson().find(R"("reminders":{"useDefault":true}})"), std::string::npos) << Event(1).ToJson();
-    EXPECT_EQ(json::parse(Event(3).ToJson()).count("start"), 0u);
-    EXPECT_EQ(json::parse(Event(3).ToJson()).count("reminders"), 0u);
-    EXPECT_EQ(events_.GetEventText(Event(0).ICalUID), Event(0).ToJson());
-}
+// What the windows show of an event: its texts, its times with the zone it was given in, and its own reminders' lead
+// times, or none for one that keeps the calendar's.
+TEST_F(EventMappingTest, DetailsCarryWhatTheWindowsShow) {
+    const EventDetails dentist = DetailsOf(Event(0));
+    EXPECT_EQ(dentist.Title, "Dentist");
+    EXPECT_EQ(dentist.Location, "Friedrichstraße 12, 10117 Berlin");
+    EXPECT_EQ(dentist.Description, "Bring the insurance card");
+    EXPECT_EQ(dentist.Link, "https://www.google.com/calendar/event?eid=N2txMmM1czJiM2hjbTBhcWs5"
+                            "bW0wajNwMXYgdXNlckBleGFtcGxlLmNvbQ");
+    ASSERT_TRUE(dentist.Start && dentist.End);
+    EXPECT_DOUBLE_EQ(dentist.Start->DateTime, Event(0).Start->DateTime);
+    EXPECT_EQ(dentist.Start->TimeZone, "Europe/Berlin");
+    EXPECT_DOUBLE_EQ(dentist.End->DateTime, Event(0).End->DateTime);
+    EXPECT_TRUE(dentist.Busy);
+    EXPECT_EQ(dentist.Reminders, (std::vector<int>{60, 1440}));
+    EXPECT_TRUE(dentist.CalendarReminders.empty()) << "the provider adds them";
 
-TEST_F(EventMappingTest, ToJsonReadsBackToTheWrittenFieldsAndDefaultsForTheRest) {
-    for (const auto& original : events_) {
-        SCOPED_TRACE(original->Id);
-        const JsonEvent copy(original->ToJson());
-
-        EXPECT_EQ(copy.Kind, original->Kind);
-        EXPECT_EQ(copy.Etag, original->Etag);
-        EXPECT_EQ(copy.Id, original->Id);
-        EXPECT_EQ(copy.Status, original->Status);
-        EXPECT_EQ(copy.HtmlLink, original->HtmlLink);
-        EXPECT_NEAR(copy.Created, original->Created, 1e-9);
-        EXPECT_NEAR(copy.Updated, original->Updated, 1e-9);
-        EXPECT_EQ(copy.Summary, original->Summary);
-        EXPECT_EQ(copy.Location, original->Location);
-        EXPECT_EQ(copy.Sequence, original->Sequence);
-        EXPECT_EQ(copy.Description, original->Description);
-        EXPECT_EQ(copy.Transparency, original->Transparency);
-        EXPECT_EQ(copy.ICalUID, original->ICalUID);
-        ASSERT_EQ(copy.Start != nullptr, original->Start != nullptr);
-        if (original->Start) {
-            EXPECT_DOUBLE_EQ(copy.Start->DateTime, original->Start->DateTime);
-            EXPECT_DOUBLE_EQ(copy.Start->Date, original->Start->Date);
-            EXPECT_EQ(copy.Start->AllDay, original->Start->AllDay) << "an all-day event stays one";
-            EXPECT_EQ(copy.Start->TimeZone, original->Start->AllDay ? "" : original->Start->TimeZone);
-            EXPECT_DOUBLE_EQ(copy.End->DateTime, original->End->DateTime);
-            EXPECT_EQ(copy.End->AllDay, original->End->AllDay);
-        }
-        ASSERT_EQ(copy.Reminders != nullptr, original->Reminders != nullptr);
-        if (original->Reminders) {
-            EXPECT_EQ(copy.Reminders->UseDefault, original->Reminders->UseDefault);
-            ASSERT_EQ(copy.Reminders->Count(), original->Reminders->UseDefault ? 0 : original->Reminders->Count());
-            for (int i = 0; i < copy.Reminders->Count(); ++i) {
-                EXPECT_EQ(copy.Reminders->Items(i).Method, original->Reminders->Items(i).Method);
-                EXPECT_EQ(copy.Reminders->Items(i).Minutes, original->Reminders->Items(i).Minutes);
-            }
-        }
-        EXPECT_EQ(copy.Visibility, "default");
-        EXPECT_EQ(copy.Creator, nullptr);
-        EXPECT_EQ(copy.Organizer, nullptr);
-        EXPECT_EQ(copy.Source, nullptr);
-        EXPECT_EQ(copy.OriginalStartTime, nullptr);
-        EXPECT_EQ(copy.Attendees.Count(), 0);
-        EXPECT_TRUE(copy.Recurrence.Empty());
-        EXPECT_EQ(copy.ToJson(), original->ToJson()) << "a second round changes nothing";
-    }
+    EXPECT_EQ(DetailsOf(Event(1)).Reminders, std::nullopt) << "it keeps the calendar's";
+    const EventDetails cancelled = DetailsOf(Event(3));
+    EXPECT_FALSE(cancelled.Start);
+    EXPECT_EQ(cancelled.Reminders, std::nullopt);
+    EXPECT_EQ(events_.GetEventDetails(Event(0).ICalUID).value_or(EventDetails()).Title, "Dentist");
 }
 
 TEST(HolidayMappingTest, AllDayDatesStayOnTheirDay) {
@@ -290,7 +250,7 @@ TEST_P(SharedPartsTest, EachEventKeepsPartsAsReadAlone) {
         const JsonEvent alone(text);
         EXPECT_EQ(PersonText(shared->Creator), PersonText(alone.Creator)) << members;
         EXPECT_EQ(PersonText(shared->Organizer), PersonText(alone.Organizer)) << members;
-        EXPECT_EQ(shared->ToJson(), alone.ToJson()) << "the reminders are written out";
+        EXPECT_EQ(DetailsOf(*shared).Reminders, DetailsOf(alone).Reminders) << members;
     }
 }
 

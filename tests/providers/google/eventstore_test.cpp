@@ -174,6 +174,35 @@ TEST(GoogleEventStoreTest, TextsStayIntactThroughManyChangesAndAMove) {
     EXPECT_EQ(events[2], "huge " + std::string(300 * 1024, 'h'));
 }
 
+// A start reads the file once: its events are built as it is walked, in the store's order (one whose date cannot be
+// read left out), and the store keeps only their fingerprints, so a change takes the texts back from the file.
+TEST(GoogleEventStoreTest, AFileReadWithItsEventsBuildsThemAndHoldsNoTexts) {
+    GoogleEventStore store;
+    ordered_json broken = Event("x", "Broken");
+    broken["start"] = {{"dateTime", "14.01.2020"}};
+    store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review"), broken, Event("c", "Lunch")}));
+    store.ApplyPage(Page({Cancelled("b")}));
+    store.SyncToken = "sync.7";
+    const std::string fileText = store.ToFileText("work@fake");
+
+    JsonEventList events;
+    GoogleEventStore read = GoogleEventStore::FromFileText(fileText, "work@fake", &events);
+    std::vector<std::string> titles;
+    for (const auto& event : events) {
+        titles.push_back(event->Id + " " + event->Summary);
+    }
+    EXPECT_THAT(titles, ElementsAre("a Standup", "c Lunch"));
+    EXPECT_FALSE(read.HoldsAllTexts());
+    EXPECT_EQ(read.Count(), 3);
+    EXPECT_EQ(read.SyncToken, "sync.7");
+    EXPECT_FALSE(read.TakeChanged());
+
+    read.ApplyPage(Page({Event("a", "Standup"), Event("d", "Retro")}));
+    EXPECT_TRUE(read.TakeChanged()) << "d is new";
+    EXPECT_TRUE(read.RestoreTexts(GoogleEventStore::FromFileText(fileText, "work@fake")));
+    EXPECT_THAT(Events(read), ElementsAre("a Standup", "x Broken", "c Lunch", "d Retro"));
+}
+
 TEST(GoogleEventStoreTest, FileTextKeepsEventsAndSyncState) {
     GoogleEventStore store;
     store.ApplyPage(Page({Event("a", "Standup"), Event("b", "Review")}));

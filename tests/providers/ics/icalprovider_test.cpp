@@ -109,8 +109,7 @@ TEST_F(ICalProviderTest, ADisplayAlarmIsReportedWhenDue) {
     loop_->Advance(std::chrono::minutes(1) + IcsProvider::kAlarmCheckInterval); // found within one tick
     ASSERT_EQ(host_->alarms_.size(), 1u);
     EXPECT_EQ(host_->alarms_[0].substr(0, 5), "soon ");
-    const auto text = nlohmann::json::parse(provider_->GetEvent("soon", ""));
-    EXPECT_EQ(text["summary"], "Soon");
+    EXPECT_EQ(provider_->GetEvent("soon", "").value_or(EventDetails()).Title, "Soon");
 }
 
 // A subscription answered 304 from its second pass on never hands over a new cache: the scheduler rolls its series

@@ -176,14 +176,20 @@ TEST(IcalReaderTest, TheCalendarsColour) {
     }
 }
 
-TEST(IcalReaderTest, EventTextIsTheOneTheDetailsWindowReads) {
+TEST(IcalReaderTest, AChangedInstanceGivesItsOwnDetails) {
     const IcsDocument document = ReadICalendar(ReadFixture("recurrence_id.ics"));
-    const std::string moved = document.Events->GetEventText("series-1@example.org", "20260107T100000");
-    ASSERT_FALSE(moved.empty());
-    const auto json = nlohmann::json::parse(moved);
-    EXPECT_EQ(json["summary"], "Daily (moved)");
-    EXPECT_EQ(json["start"]["timeZone"], "Europe/Berlin");
-    EXPECT_EQ(json["iCalUID"], "series-1@example.org");
+    const std::optional<EventDetails> moved =
+        document.Events->GetEventDetails("series-1@example.org", "20260107T100000");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->Title, "Daily (moved)");
+    ASSERT_TRUE(moved->Start);
+    EXPECT_EQ(moved->Start->TimeZone, "Europe/Berlin");
+    EXPECT_EQ(DateOf(moved->Start->Date), EncodeDate(2026, 1, 7));
+    const std::optional<EventDetails> next =
+        document.Events->GetEventDetails("series-1@example.org", "20260109T100000");
+    ASSERT_TRUE(next && next->Start);
+    EXPECT_EQ(next->Title, "Daily") << "the series at that occurrence";
+    EXPECT_EQ(DateOf(next->Start->Date), EncodeDate(2026, 1, 9));
 }
 
 // The text is made when its case runs: one of the bound's size, made with the table, would be built and copied over
