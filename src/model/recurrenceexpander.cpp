@@ -1,6 +1,5 @@
 #include "model/recurrenceexpander.h"
 
-#include "model/recurrenceset.h"
 #include "model/ruleexpansion.h"
 #include "model/zonerules.h"
 
@@ -19,31 +18,24 @@ std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
     return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
 }
 
-struct OccurrenceSpan {
-    std::int64_t Wall = 0;
-    std::int64_t Utc = 0; // all-day occurrences: the wall value again
-};
-
-ZoneRules EventZone(const EventTime& start) {
-    if (start.AllDay) {
-        return ZoneRules::Utc(); // dates float: no zone moves them
-    }
-    return start.TimeZone.empty() ? ZoneRules::ProcessLocal() : ZoneRules::Named(start.TimeZone);
-}
-
 class SeriesExpansion {
 public:
-    SeriesExpansion(const EventTime& start, const RecurrenceWindow& window)
+    SeriesExpansion(const EventTime& start, const ZoneRules& zone, const RecurrenceWindow& window,
+                    ExpansionBuffers& buffers)
         : allDay_(start.AllDay)
-        , zone_(EventZone(start))
-        , window_(window) {
+        , zone_(zone)
+        , window_(window)
+        , walls_(buffers.Walls)
+        , occurrences_(buffers.Occurrences) {
+        walls_.clear();
+        occurrences_.clear();
         if (allDay_) {
             range_.StartWall = ToSeconds(DateOf(start.Date));
             range_.FirstWall = window.FromLocalSeconds();
             range_.LastWall = window.ToLocalSeconds() - 1;
             range_.LimitFromWall = range_.FirstWall;
         } else {
-            startUtc_ = start.UtcSeconds.value_or(ToSeconds(LocalToUtc(start.DateTime)));
+            startUtc_ = start.UtcSeconds ? *start.UtcSeconds : ToSeconds(LocalToUtc(start.DateTime));
             range_.StartWall = start.ZoneWallSeconds ? *start.ZoneWallSeconds : zone_.UtcToWall(startUtc_);
             const std::int64_t firstWall = zone_.UtcToWall(window.FromUtcSeconds());
             range_.FirstWall = firstWall - kWallMargin;
@@ -55,14 +47,16 @@ public:
         range_.AllDay = allDay_;
     }
 
-    DateArray Dates(const RecurrenceSet& set) {
+    // Fills dates, which is empty.
+    void Dates(const RecurrenceSet& set, DateArray& dates) {
         // Exceptions may take out some of the first occurrences a bounded rule keeps.
         range_.Limit = SaturatingAdd(window_.Limit(), set.Exceptions.size());
-        Add(range_.StartWall);
+        walls_.push_back(range_.StartWall);
         for (const auto& rule : set.Rules) {
-            for (const std::int64_t wall : ExpandRule(rule, range_, zone_)) {
-                Add(wall);
-            }
+            ExpandRule(rule, range_, zone_, walls_);
+        }
+        for (const std::int64_t wall : walls_) {
+            Add(wall);
         }
         for (const auto& date : set.Dates) {
             AddDate(date);
@@ -70,17 +64,15 @@ public:
         RemoveExceptions(set.Exceptions);
         std::sort(occurrences_.begin(), occurrences_.end(),
                   [](const OccurrenceSpan& a, const OccurrenceSpan& b) { return a.Utc < b.Utc; });
-        DateArray dates;
         for (const auto& occurrence : occurrences_) {
-            const TDateTime local = allDay_ ? FromSeconds(occurrence.Wall) : UtcToLocal(FromSeconds(occurrence.Utc));
             if (dates.size() == window_.Limit()) {
                 break;
             }
+            const TDateTime local = FromSeconds(allDay_ ? occurrence.Wall : UtcSecondsToLocal(occurrence.Utc));
             if (dates.empty() || dates.back() != local) {
                 dates.push_back(local);
             }
         }
-        return dates;
     }
 
 private:
@@ -139,11 +131,12 @@ private:
     }
 
     const bool allDay_;
-    const ZoneRules zone_;
+    const ZoneRules& zone_;
     const RecurrenceWindow& window_;
     std::int64_t startUtc_ = 0;
     ExpansionRange range_;
-    std::vector<OccurrenceSpan> occurrences_;
+    std::vector<std::int64_t>& walls_;
+    std::vector<OccurrenceSpan>& occurrences_;
 };
 
 } // namespace
@@ -167,11 +160,34 @@ void RecurrenceExpander::GetDates(DateArray& dates, const RecurrenceWindow& wind
     if (!event.Start || event.Recurrence.Empty()) {
         return;
     }
-    const RecurrenceSet set = ReadRecurrenceLines(event.Recurrence.Lines);
+    const RecurrenceSet& set = SetOf(event);
     if (!set.HasOccurrences()) {
         return;
     }
-    dates = SeriesExpansion(*event.Start, window).Dates(set);
+    SeriesExpansion(*event.Start, ZoneOf(*event.Start), window, buffers_).Dates(set, dates);
+}
+
+const ZoneRules& RecurrenceExpander::ZoneOf(const EventTime& start) const {
+    if (start.AllDay) {
+        return utc_; // dates float: no zone moves them
+    }
+    if (start.TimeZone.empty()) {
+        return processLocal_;
+    }
+    const auto found = zones_.find(start.TimeZone);
+    if (found != zones_.end()) {
+        return found->second;
+    }
+    return zones_.emplace(start.TimeZone, ZoneRules::Named(start.TimeZone)).first->second;
+}
+
+const RecurrenceSet& RecurrenceExpander::SetOf(const CalendarEvent& event) const {
+    const auto found = sets_.find(&event);
+    if (found != sets_.end() && found->second.Lines == event.Recurrence.Lines) {
+        return found->second.Set;
+    }
+    ReadSet read{event.Recurrence.Lines, ReadRecurrenceLines(event.Recurrence.Lines)};
+    return sets_.insert_or_assign(&event, std::move(read)).first->second.Set;
 }
 
 } // namespace pellmara

@@ -1,7 +1,9 @@
 #include "model/ruleexpansion.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <span>
 
 // How this works
 //
@@ -57,8 +59,29 @@ DayFacts FactsOf(std::int64_t dayNumber) {
     return facts;
 }
 
-// The first second the walk never reaches: 10000-01-01 00:00.
-constexpr std::int64_t kEndOfTime = 2932897LL * kSecondsInDay;
+// The facts of the next day, without a conversion from the day number.
+void StepDay(DayFacts& facts) {
+    ++facts.Number;
+    ++facts.YearDay;
+    facts.Weekday = facts.Weekday == 6 ? 0 : facts.Weekday + 1;
+    if (++facts.MonthDay <= facts.MonthLength) {
+        return;
+    }
+    facts.MonthDay = 1;
+    if (++facts.Month > 12) {
+        facts.Month = 1;
+        facts.YearDay = 1;
+        facts.YearLength = YearLength(++facts.Year);
+    }
+    facts.MonthLength = DaysInMonth(facts.Year, facts.Month);
+}
+
+// Stepping day by day is cheaper than a conversion for up to this many days.
+constexpr std::int64_t kStepsBeforeConversion = 31;
+
+// The first day and second the walk never reaches: 10000-01-01 00:00.
+constexpr std::int64_t kEndDay = 2932897;
+constexpr std::int64_t kEndOfTime = kEndDay * kSecondsInDay;
 
 bool Allows(const std::vector<int>& values, int value) {
     return values.empty() || std::find(values.begin(), values.end(), value) != values.end();
@@ -75,14 +98,15 @@ std::int64_t PeriodSeconds(int frequency) {
     }
 }
 
-bool MatchesSigned(const std::vector<int>& values, int position, int length) {
+bool MatchesSigned(std::span<const int> values, int position, int length) {
     const int fromEnd = position - length - 1;
     return std::any_of(values.begin(), values.end(), [&](int value) { return value == position || value == fromEnd; });
 }
 
 class RuleExpander {
 public:
-    RuleExpander(const RecurrenceRule& rule, const ExpansionRange& range, const ZoneRules& zone)
+    RuleExpander(const RecurrenceRule& rule, const ExpansionRange& range, const ZoneRules& zone,
+                 std::vector<std::int64_t>& walls)
         : rule_(rule)
         , range_(range)
         , zone_(zone)
@@ -90,12 +114,13 @@ public:
         , startDate_(CivilDate(startDay_))
         , subDaily_(rule.Freq >= kHourly)
         , periodSeconds_(PeriodSeconds(rule.Freq))
-        , firstPeriodStart_(FloorDiv(range.StartWall, periodSeconds_) * periodSeconds_) {
+        , firstPeriodStart_(FloorDiv(range.StartWall, periodSeconds_) * periodSeconds_)
+        , occurrences_(walls) {
         ChooseDays();
         ChooseTimes();
     }
 
-    std::vector<std::int64_t> Run() {
+    void Run() {
         const bool counting = rule_.Count > 0;
         startSeen_ = !counting;
         std::int64_t period = 0;
@@ -109,16 +134,12 @@ public:
         if (!startSeen_ || !counting) {
             Keep(range_.StartWall);
         }
-        std::sort(occurrences_.begin(), occurrences_.end());
-        occurrences_.erase(std::unique(occurrences_.begin(), occurrences_.end()), occurrences_.end());
-        return std::move(occurrences_);
     }
 
 private:
     // The BYxxx parts as day filters, with the defaults taken from DTSTART.
     void ChooseDays() {
         byMonthDay_ = rule_.ByMonthDay;
-        std::vector<int> byMonth = rule_.ByMonth;
         std::uint32_t plainWeekdays = 0;
         for (const auto& entry : rule_.ByDayList) {
             // Ordinals mean something only within a month or a year.
@@ -129,18 +150,17 @@ private:
             }
         }
         if (rule_.ByWeekNo.empty() && rule_.ByYearDay.empty() && rule_.ByMonthDay.empty() && rule_.ByDayList.empty()) {
-            if (rule_.Freq == kYearly) {
-                if (byMonth.empty()) {
-                    byMonth.push_back(startDate_.Month);
-                }
-                byMonthDay_.push_back(startDate_.Day);
-            } else if (rule_.Freq == kMonthly) {
-                byMonthDay_.push_back(startDate_.Day);
+            if (rule_.Freq == kYearly || rule_.Freq == kMonthly) {
+                startMonthDay_[0] = startDate_.Day;
+                byMonthDay_ = startMonthDay_;
+            }
+            if (rule_.Freq == kYearly && rule_.ByMonth.empty()) {
+                monthMask_ = 1U << startDate_.Month;
             } else if (rule_.Freq == kWeekly) {
                 plainWeekdays |= 1U << WeekdayIndex(startDay_);
             }
         }
-        for (const int month : byMonth) {
+        for (const int month : rule_.ByMonth) {
             monthMask_ |= 1U << month;
         }
         plainWeekdays_ = plainWeekdays;
@@ -157,13 +177,14 @@ private:
             times_.push_back(0);
             return;
         }
-        const std::int64_t startSecond = range_.StartWall - startDay_ * kSecondsInDay;
-        const auto orStart = [](const std::vector<int>& values, std::int64_t start) {
-            return values.empty() ? std::vector<int>{static_cast<int>(start)} : values;
+        const auto startSecond = static_cast<int>(range_.StartWall - startDay_ * kSecondsInDay);
+        const std::array<int, 3> startParts = {startSecond / 3600, startSecond / 60 % 60, startSecond % 60};
+        const auto orStart = [&](const std::vector<int>& values, std::size_t part) {
+            return values.empty() ? std::span<const int>(&startParts[part], 1) : std::span<const int>(values);
         };
-        for (const int hour : orStart(rule_.ByHour, startSecond / 3600)) {
-            for (const int minute : orStart(rule_.ByMinute, startSecond / 60 % 60)) {
-                for (const int second : orStart(rule_.BySecond, startSecond % 60)) {
+        for (const int hour : orStart(rule_.ByHour, 0)) {
+            for (const int minute : orStart(rule_.ByMinute, 1)) {
+                for (const int second : orStart(rule_.BySecond, 2)) {
                     times_.push_back(hour * 3600 + minute * 60 + second);
                 }
             }
@@ -213,12 +234,11 @@ private:
         }
         default: {
             const std::int64_t first = rule_.Freq == kWeekly ? weekStart0_ + 7 * period : startDay_ + period;
-            if (first * kSecondsInDay > range_.LastWall || CivilDate(first).Year > kMaxYear) {
+            if (first * kSecondsInDay > range_.LastWall || first >= kEndDay) {
                 return false;
             }
             for (std::int64_t day = first; day < first + (rule_.Freq == kWeekly ? 7 : 1); ++day) {
-                const DayFacts facts = FactsOf(day);
-                if (Selects(facts)) {
+                if (Selects(FactsAt(day))) {
                     days_.push_back(day);
                 }
             }
@@ -266,9 +286,22 @@ private:
     bool DaySelected(std::int64_t day) {
         if (day != selectedDay_) {
             selectedDay_ = day;
-            daySelected_ = Selects(FactsOf(day));
+            daySelected_ = Selects(FactsAt(day));
         }
         return daySelected_;
+    }
+
+    // The facts of a day at or a little after the last one asked for are stepped to from there.
+    const DayFacts& FactsAt(std::int64_t day) {
+        const std::int64_t ahead = day - facts_.Number;
+        if (!factsKnown_ || ahead < 0 || ahead > kStepsBeforeConversion) {
+            facts_ = FactsOf(day);
+            factsKnown_ = true;
+        }
+        while (facts_.Number < day) {
+            StepDay(facts_);
+        }
+        return facts_;
     }
 
     void CollectMonth(int year, int month) {
@@ -349,6 +382,17 @@ private:
             if (!CollectDays(period)) {
                 return false;
             }
+            if (rule_.BySetPos.empty()) {
+                // The days and times are ascending each, so their pairs are too.
+                for (const std::int64_t day : days_) {
+                    for (const int time : times_) {
+                        if (!Offer(day * kSecondsInDay + time)) {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            }
             candidates_.clear();
             for (const std::int64_t day : days_) {
                 for (const int time : times_) {
@@ -359,18 +403,15 @@ private:
         if (!rule_.BySetPos.empty()) {
             PickSetPositions();
         }
-        for (const std::int64_t wall : candidates_) {
-            if (wall < range_.StartWall) {
-                continue;
-            }
-            if (wall > range_.LastWall || IsAfterUntil(wall)) {
-                return false;
-            }
-            if (!Accept(wall)) {
-                return false;
-            }
+        return std::all_of(candidates_.begin(), candidates_.end(), [this](std::int64_t wall) { return Offer(wall); });
+    }
+
+    // One candidate of the ascending walk: false when the walk is over.
+    bool Offer(std::int64_t wall) {
+        if (wall < range_.StartWall) {
+            return true;
         }
-        return true;
+        return wall <= range_.LastWall && !IsAfterUntil(wall) && Accept(wall);
     }
 
     void PickSetPositions() {
@@ -434,17 +475,20 @@ private:
     const std::int64_t firstPeriodStart_; // sub-daily: the wall second period 0 begins at
     std::int64_t selectedDay_ = std::numeric_limits<std::int64_t>::min();
     bool daySelected_ = false;
+    DayFacts facts_; // the last day FactsAt gave
+    bool factsKnown_ = false;
     std::int64_t weekStart0_ = 0;
     std::uint32_t monthMask_ = 0;
     std::uint32_t plainWeekdays_ = 0;
     std::vector<ByDayEntry> ordinalWeekdays_;
     bool filtersWeekdays_ = false;
     bool ordinalsInMonth_ = false;
-    std::vector<int> byMonthDay_;
+    std::span<const int> byMonthDay_;
+    std::array<int, 1> startMonthDay_ = {};
     std::vector<int> times_;
     std::vector<std::int64_t> days_;
     std::vector<std::int64_t> candidates_;
-    std::vector<std::int64_t> occurrences_;
+    std::vector<std::int64_t>& occurrences_;
     bool startSeen_ = false;
     std::int64_t counted_ = 0;
     std::size_t limited_ = 0;
@@ -452,11 +496,11 @@ private:
 
 } // namespace
 
-std::vector<std::int64_t> ExpandRule(const RecurrenceRule& rule, const ExpansionRange& range, const ZoneRules& zone) {
-    if (!rule.IsExpanded()) {
-        return {};
+void ExpandRule(const RecurrenceRule& rule, const ExpansionRange& range, const ZoneRules& zone,
+                std::vector<std::int64_t>& walls) {
+    if (rule.IsExpanded()) {
+        RuleExpander(rule, range, zone, walls).Run();
     }
-    return RuleExpander(rule, range, zone).Run();
 }
 
 } // namespace pellmara

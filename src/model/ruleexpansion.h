@@ -21,9 +21,10 @@ struct ExpansionRange {
     std::int64_t LimitFromWall = 0;
 };
 
-// The wall times of the rule's occurrences in [FirstWall, LastWall], ascending and distinct. DTSTART is always the
-// first occurrence and counts towards COUNT, whether the rule selects it or not (RFC 5545, 3.8.5.3). `zone` reads
-// an UNTIL given in UTC.
-std::vector<std::int64_t> ExpandRule(const RecurrenceRule& rule, const ExpansionRange& range, const ZoneRules& zone);
+// Appends to `walls` the wall times of the rule's occurrences in [FirstWall, LastWall], in no particular order and
+// DTSTART possibly twice. DTSTART is always the first occurrence and counts towards COUNT, whether the rule selects
+// it or not (RFC 5545, 3.8.5.3). `zone` reads an UNTIL given in UTC.
+void ExpandRule(const RecurrenceRule& rule, const ExpansionRange& range, const ZoneRules& zone,
+                std::vector<std::int64_t>& walls);
 
 } // namespace pellmara

@@ -48,7 +48,7 @@ std::int64_t ZoneRules::WallToUtc(std::int64_t wallSeconds) const {
     case Source::Utc:
         return wallSeconds;
     case Source::ProcessLocal:
-        return ToSeconds(LocalToUtc(FromSeconds(wallSeconds)));
+        return LocalSecondsToUtc(wallSeconds);
     case Source::Named:
         break;
     }
@@ -69,7 +69,7 @@ std::int64_t ZoneRules::UtcToWall(std::int64_t utcSeconds) const {
     case Source::Utc:
         return utcSeconds;
     case Source::ProcessLocal:
-        return ToSeconds(UtcToLocal(FromSeconds(utcSeconds)));
+        return UtcSecondsToLocal(utcSeconds);
     case Source::Named:
         break;
     }

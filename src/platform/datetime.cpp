@@ -70,6 +70,26 @@ long OffsetSecondsAt(std::int64_t utcSeconds) {
     return local.tm_gmtoff;
 }
 
+// The offset that turns a local time into UTC.
+long OffsetAtLocal(std::int64_t localSeconds) {
+    // The offsets a day either side bracket any single transition; a candidate is right when the offset in force
+    // at the UTC moment it names maps it back to the same local time.
+    const long before = OffsetSecondsAt(localSeconds - 86400);
+    const long after = OffsetSecondsAt(localSeconds + 86400);
+    if (before == after) {
+        return before;
+    }
+    const auto fits = [&](long offset) { return OffsetSecondsAt(localSeconds - offset) == offset; };
+    if (!fits(before)) {
+        return fits(after) ? after : before; // in a gap, keep the offset from before it
+    }
+    return fits(after) ? std::max(before, after) : before; // a repeated hour: the first pass, with the larger offset
+}
+
+std::int64_t FloorSeconds(std::int64_t milliseconds) {
+    return milliseconds / kMsPerSecond - (milliseconds % kMsPerSecond < 0 ? 1 : 0);
+}
+
 } // namespace
 
 bool IsLeapYear(int year) {
@@ -177,31 +197,25 @@ TDateTime FromUnixMilliseconds(std::int64_t milliseconds) {
 
 TDateTime LocalToUtc(TDateTime local) {
     const std::int64_t localMs = ToUnixMilliseconds(local);
-    const std::int64_t localSeconds = localMs / kMsPerSecond - (localMs % kMsPerSecond < 0 ? 1 : 0);
-    // The offsets a day either side bracket any single transition; a candidate is right when the offset in force
-    // at the UTC moment it names maps it back to the same local time.
-    const long before = OffsetSecondsAt(localSeconds - 86400);
-    const long after = OffsetSecondsAt(localSeconds + 86400);
-    const auto fits = [&](long offset) { return OffsetSecondsAt(localSeconds - offset) == offset; };
-    long offset = before;
-    if (!fits(before)) {
-        offset = fits(after) ? after : before; // in a gap, keep the offset from before it
-    } else if (before != after && fits(after)) {
-        offset = std::max(before, after); // a repeated hour: the first pass, with the larger offset
-    }
+    const long offset = OffsetAtLocal(FloorSeconds(localMs));
     return FromUnixMilliseconds(localMs - static_cast<std::int64_t>(offset) * kMsPerSecond);
 }
 
 TDateTime UtcToLocal(TDateTime utc) {
     const std::int64_t utcMs = ToUnixMilliseconds(utc);
-    const std::int64_t utcSeconds = utcMs / kMsPerSecond - (utcMs % kMsPerSecond < 0 ? 1 : 0);
-    return FromUnixMilliseconds(utcMs + static_cast<std::int64_t>(OffsetSecondsAt(utcSeconds)) * kMsPerSecond);
+    return FromUnixMilliseconds(utcMs + static_cast<std::int64_t>(OffsetSecondsAt(FloorSeconds(utcMs))) * kMsPerSecond);
+}
+
+std::int64_t LocalSecondsToUtc(std::int64_t localSeconds) {
+    return localSeconds - OffsetAtLocal(localSeconds);
+}
+
+std::int64_t UtcSecondsToLocal(std::int64_t utcSeconds) {
+    return utcSeconds + OffsetSecondsAt(utcSeconds);
 }
 
 int LocalOffsetMinutesAtUtc(TDateTime utc) {
-    const std::int64_t utcMs = ToUnixMilliseconds(utc);
-    const std::int64_t utcSeconds = utcMs / kMsPerSecond - (utcMs % kMsPerSecond < 0 ? 1 : 0);
-    return static_cast<int>(OffsetSecondsAt(utcSeconds) / 60);
+    return static_cast<int>(OffsetSecondsAt(FloorSeconds(ToUnixMilliseconds(utc))) / 60);
 }
 
 TDateTime NowUtc() {

@@ -65,6 +65,9 @@ TDateTime FromUnixMilliseconds(std::int64_t milliseconds);
 // time); a repeated local time in autumn is the first of the two.
 TDateTime LocalToUtc(TDateTime local);
 TDateTime UtcToLocal(TDateTime utc);
+// The same on whole seconds since 1970-01-01 00:00, for loops over many moments.
+std::int64_t LocalSecondsToUtc(std::int64_t localSeconds);
+std::int64_t UtcSecondsToLocal(std::int64_t utcSeconds);
 // Offset of local time from UTC, in minutes, at a UTC moment.
 int LocalOffsetMinutesAtUtc(TDateTime utc);
 
