@@ -62,7 +62,6 @@ public:
 
 private:
     ondemand::parser parser_;
-    simdjson::dom::parser checker_;
     PaddedText padded_;
     ondemand::document document_;
 };
