@@ -271,7 +271,10 @@ void CheckDocument(ondemand::document& document, std::string_view text) {
 } // namespace
 
 std::optional<ondemand::object> JsonTextWalk::TopObject(std::string_view text) {
-    const simdjson::padded_string_view json = padded_.Of(text);
+    return TopObject(padded_.Of(text));
+}
+
+std::optional<ondemand::object> JsonTextWalk::TopObject(simdjson::padded_string_view json) {
     if (const simdjson::error_code error = parser_.iterate(json).get(document_)) {
         throw simdjson::simdjson_error(error);
     }

@@ -59,6 +59,8 @@ public:
     // The top-level object of text, valid until the next call; nothing for a text whose top level is of another JSON
     // type. Throws simdjson_error as TopLevelObject does, and for a text that is not JSON as a whole.
     std::optional<ondemand::object> TopObject(std::string_view text);
+    // The same for a text whose padding is there already: it is read where it lies.
+    std::optional<ondemand::object> TopObject(simdjson::padded_string_view text);
 
 private:
     ondemand::parser parser_;
