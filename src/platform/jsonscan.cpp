@@ -12,6 +12,18 @@ void ThrowUnlessMistyped(simdjson::error_code error) {
     }
 }
 
+namespace {
+
+// Throws TRAILING_CONTENT when anything but white space follows the top-level value whole within text.
+void RequireNothingAfter(std::string_view whole, std::string_view text) {
+    const std::size_t end = static_cast<std::size_t>(whole.data() - text.data()) + whole.size();
+    if (text.find_first_not_of(" \t\r\n", end) != std::string_view::npos) {
+        throw simdjson::simdjson_error(simdjson::TRAILING_CONTENT);
+    }
+}
+
+} // namespace
+
 std::optional<ondemand::object> TopLevelObject(ondemand::document& document, std::string_view text) {
     ondemand::object object;
     const simdjson::error_code error = document.get_object().get(object);
@@ -19,11 +31,7 @@ std::optional<ondemand::object> TopLevelObject(ondemand::document& document, std
     if (error != simdjson::SUCCESS) {
         return std::nullopt;
     }
-    const std::string_view whole = object.raw_json();
-    const std::size_t end = static_cast<std::size_t>(whole.data() - text.data()) + whole.size();
-    if (text.find_first_not_of(" \t\r\n", end) != std::string_view::npos) {
-        throw simdjson::simdjson_error(simdjson::TRAILING_CONTENT);
-    }
+    RequireNothingAfter(object.raw_json(), text);
     object.reset();
     return object;
 }
@@ -148,16 +156,133 @@ simdjson::padded_string_view PaddedText::Of(std::string_view text) {
     return simdjson::padded_string_view(buffer_.data(), buffer_.size(), buffer_.capacity());
 }
 
-std::optional<ondemand::object> JsonTextWalk::TopObject(std::string_view text) {
-    const simdjson::padded_string_view json = padded_.Of(text);
-    // Reading on demand checks only what it reads, and a broken part it skipped breaks a later search for a field
-    // from the object's start (undefined behaviour in simdjson): the whole text is checked first.
-    if (const simdjson::error_code error = checker_.parse(json.data(), json.length(), false).error()) {
+namespace {
+
+void ThrowIf(simdjson::error_code error) {
+    if (error != simdjson::SUCCESS) {
         throw simdjson::simdjson_error(error);
     }
+}
+
+// A token starting with 'n' that is no null is no JSON.
+void RequireNull(simdjson::simdjson_result<bool> null) {
+    bool isNull = false;
+    ThrowIf(std::move(null).get(isNull));
+    if (!isNull) {
+        throw simdjson::simdjson_error(simdjson::N_ATOM_ERROR);
+    }
+}
+
+// Reads every token of the value in order, as a full parse would, so that malformed JSON anywhere in it is refused.
+void CheckValue(ondemand::value value) {
+    ondemand::json_type type;
+    ThrowIf(value.type().get(type));
+    switch (type) {
+    case ondemand::json_type::object: {
+        ondemand::object object;
+        ThrowIf(value.get_object().get(object));
+        for (auto field : object) {
+            ondemand::field member;
+            ThrowIf(std::move(field).get(member));
+            std::string_view key;
+            ThrowIf(member.unescaped_key().get(key));
+            CheckValue(member.value());
+        }
+        break;
+    }
+    case ondemand::json_type::array: {
+        ondemand::array array;
+        ThrowIf(value.get_array().get(array));
+        for (auto element : array) {
+            ondemand::value item;
+            ThrowIf(std::move(element).get(item));
+            CheckValue(item);
+        }
+        break;
+    }
+    case ondemand::json_type::string: {
+        std::string_view text;
+        ThrowIf(value.get_string().get(text));
+        break;
+    }
+    case ondemand::json_type::number: {
+        ondemand::number number;
+        ThrowIf(value.get_number().get(number));
+        break;
+    }
+    case ondemand::json_type::boolean: {
+        bool flag = false;
+        ThrowIf(value.get_bool().get(flag));
+        break;
+    }
+    case ondemand::json_type::null: {
+        RequireNull(value.is_null());
+        break;
+    }
+    }
+}
+
+// The same for the document's top level, whatever its type; nothing may follow it. The texts read go to the parser's
+// string buffer, which a rewind gives back.
+void CheckDocument(ondemand::document& document, std::string_view text) {
+    ondemand::json_type type;
+    ThrowIf(document.type().get(type));
+    switch (type) {
+    case ondemand::json_type::object: { // TopLevelObject refuses what follows
+        ondemand::value value;
+        ThrowIf(document.get_value().get(value));
+        CheckValue(value);
+        break;
+    }
+    case ondemand::json_type::array: {
+        ondemand::array array;
+        ThrowIf(document.get_array().get(array));
+        std::string_view whole;
+        ThrowIf(array.raw_json().get(whole));
+        RequireNothingAfter(whole, text);
+        document.rewind();
+        ondemand::value value;
+        ThrowIf(document.get_value().get(value));
+        CheckValue(value);
+        break;
+    }
+    case ondemand::json_type::string: {
+        std::string_view text;
+        ThrowIf(document.get_string().get(text));
+        break;
+    }
+    case ondemand::json_type::number: {
+        ondemand::number number;
+        ThrowIf(document.get_number().get(number));
+        break;
+    }
+    case ondemand::json_type::boolean: {
+        bool flag = false;
+        ThrowIf(document.get_bool().get(flag));
+        break;
+    }
+    case ondemand::json_type::null: {
+        RequireNull(document.is_null());
+        break;
+    }
+    }
+}
+
+} // namespace
+
+std::optional<ondemand::object> JsonTextWalk::TopObject(std::string_view text) {
+    return TopObject(padded_.Of(text));
+}
+
+std::optional<ondemand::object> JsonTextWalk::TopObject(simdjson::padded_string_view json) {
     if (const simdjson::error_code error = parser_.iterate(json).get(document_)) {
         throw simdjson::simdjson_error(error);
     }
+    // Reading on demand checks only what it reads, and a broken part it skipped breaks a later search for a field
+    // from the object's start (undefined behaviour in simdjson): one walk over every token checks the whole text
+    // first, from the same index of the text the reads then use.
+    CheckDocument(document_, json);
+    document_.rewind();
     return TopLevelObject(document_, json);
 }
 

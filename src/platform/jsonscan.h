@@ -59,10 +59,11 @@ public:
     // The top-level object of text, valid until the next call; nothing for a text whose top level is of another JSON
     // type. Throws simdjson_error as TopLevelObject does, and for a text that is not JSON as a whole.
     std::optional<ondemand::object> TopObject(std::string_view text);
+    // The same for a text whose padding is there already: it is read where it lies.
+    std::optional<ondemand::object> TopObject(simdjson::padded_string_view text);
 
 private:
     ondemand::parser parser_;
-    simdjson::dom::parser checker_;
     PaddedText padded_;
     ondemand::document document_;
 };

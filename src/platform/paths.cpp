@@ -3,6 +3,7 @@
 #include "platform/buildsettings.h"
 #include "platform/filedescriptor.h"
 #include "platform/log.h"
+#include "platform/sparefile.h"
 
 #include <algorithm>
 #include <array>
@@ -424,15 +425,22 @@ FileRefused TooLarge(const fs::path& path, std::size_t maxBytes) {
 }
 
 // Reads the rest of an open file; more than maxBytes throws FileRefused, checked while reading since a file may grow
-// and some report no size at all. The size the file reported, if any, is room made at once: growing a large text
-// step by step copies it over and over into fresh memory.
+// and some report no size at all. The size the file reported, if any, is room made at once and read into directly:
+// growing a large text step by step copies it over and over into fresh memory. The text keeps spareBytes of capacity
+// after its end.
 std::string ReadToEnd(const FileDescriptor& file, const fs::path& path, std::size_t maxBytes,
-                      std::size_t reportedBytes = 0) {
+                      std::size_t reportedBytes = 0, std::size_t spareBytes = 0) {
+    constexpr std::size_t kStep = 65536;
+    const std::size_t expected = std::min(reportedBytes, maxBytes);
     std::string content;
-    content.reserve(std::min(reportedBytes, maxBytes));
-    std::array<char, 65536> buffer{};
+    content.reserve(expected + 1 + spareBytes);
+    content.resize(expected + 1); // the byte more tells the end without growing the text
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t count = ::read(file.Get(), buffer.data(), buffer.size());
+        if (size == content.size()) {
+            content.resize(size + kStep);
+        }
+        const ssize_t count = ::read(file.Get(), content.data() + size, content.size() - size);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -440,13 +448,16 @@ std::string ReadToEnd(const FileDescriptor& file, const fs::path& path, std::siz
             throw FileError("cannot read", path, errno);
         }
         if (count == 0) {
-            return content;
+            break;
         }
-        if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
+        size += static_cast<std::size_t>(count);
+        if (size > maxBytes) {
             throw TooLarge(path, maxBytes);
         }
-        content.append(buffer.data(), static_cast<std::size_t>(count));
     }
+    content.resize(size);
+    content.reserve(size + spareBytes); // moves the text only when the file grew while read
+    return content;
 }
 
 } // namespace
@@ -460,6 +471,10 @@ std::string ReadFile(const fs::path& path) {
 }
 
 std::string ReadRegularFile(const fs::path& path, std::size_t maxBytes) {
+    return ReadRegularFileWithSpare(path, maxBytes, 0);
+}
+
+std::string ReadRegularFileWithSpare(const fs::path& path, std::size_t maxBytes, std::size_t spareBytes) {
     // Non-blocking, so that opening a FIFO with no writer returns at once instead of waiting for one.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0) {
@@ -475,7 +490,7 @@ std::string ReadRegularFile(const fs::path& path, std::size_t maxBytes) {
     if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
         throw TooLarge(path, maxBytes);
     }
-    return ReadToEnd(file, path, maxBytes, static_cast<std::size_t>(status.st_size));
+    return ReadToEnd(file, path, maxBytes, static_cast<std::size_t>(status.st_size), spareBytes);
 }
 
 } // namespace pellmara

@@ -1,6 +1,7 @@
 #include "fakes/temp_dir.h"
 #include "platform/buildsettings.h"
 #include "platform/paths.h"
+#include "platform/sparefile.h"
 
 #include <algorithm>
 #include <csignal>
@@ -452,6 +453,26 @@ TEST(ReadRegularFile, ReadsARegularFileUpToTheBoundAlsoThroughALink) {
     const fs::path file = dir.Write("settings.json", content);
     EXPECT_EQ(ReadRegularFile(file, 1024), content);
     EXPECT_EQ(ReadRegularFile(Link(dir, file), 1024), content);
+}
+
+// The sizes around the step a file is read in, and none: the text is whole, with the room asked for after it.
+TEST(ReadRegularFileWithSpare, ReadsTheWholeTextWithRoomAfterIt) {
+    const TempDir dir;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65536}, std::size_t{200003}}) {
+        std::string content(size, 'x');
+        std::generate(content.begin(), content.end(), [n = 0]() mutable { return static_cast<char>('a' + n++ % 26); });
+        const fs::path file = dir.Write("store" + std::to_string(size) + ".json", content);
+        const std::string read = ReadRegularFileWithSpare(file, 1u << 20, 64);
+        EXPECT_EQ(read, content) << size;
+        EXPECT_GE(read.capacity(), size + 64) << size;
+    }
+}
+
+// A file that reports no size is read to its end in steps.
+TEST(ReadFile, ReadsAFileThatReportsNoSizeToItsEnd) {
+    const std::string maps = ReadFile("/proc/self/maps");
+    EXPECT_GT(maps.size(), 4096u);
+    EXPECT_EQ(maps.back(), '\n');
 }
 
 TEST(ReadFile, UnreadableFileNamesIt) {

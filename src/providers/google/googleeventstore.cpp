@@ -5,6 +5,7 @@
 #include "platform/jsonscan.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/sparefile.h"
 #include "providers/google/googlecalendar.h"
 
 #include <array>
@@ -453,7 +454,11 @@ GoogleEventStore GoogleEventStore::FromFileText(const std::string& text, const s
     store.holdTexts_ = events == nullptr;
     PageWalk documentWalk(store, events != nullptr);
     try {
-        std::optional<ondemand::object> top = walk.TopObject(text);
+        // A text read with room for the padding (see StoredGoogleEvents::Load) is not copied.
+        std::optional<ondemand::object> top =
+            text.capacity() >= text.size() + simdjson::SIMDJSON_PADDING
+                ? walk.TopObject(simdjson::padded_string_view(text.data(), text.size(), text.capacity()))
+                : walk.TopObject(text);
         if (!top) {
             throw damaged("is no JSON object");
         }
@@ -521,7 +526,8 @@ std::optional<GoogleEventStore> StoredGoogleEvents::Load(const std::string& cale
         return std::nullopt;
     }
     try {
-        return GoogleEventStore::FromFileText(ReadRegularFile(file, kMaxFileBytes), calendarId, events);
+        return GoogleEventStore::FromFileText(ReadRegularFileWithSpare(file, kMaxFileBytes, simdjson::SIMDJSON_PADDING),
+                                              calendarId, events);
     } catch (const std::exception& error) {
         GetLog().Warning("the stored events of " + calendarId + " are ignored: " + error.what());
         return std::nullopt;
