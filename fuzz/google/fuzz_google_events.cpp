@@ -1,12 +1,15 @@
-// The events on any text, both ways the program reads them: the mapping of a document maps, or fails with a parser
-// or date-time error, and ToJson reads back; a page taken by the events store is kept, or refused with an error that
-// names what failed, and the store's file text reads back to the same events.
+// The events on any text, every way the program reads them: the mapping of a document maps, or fails with a parser
+// or date-time error, and gives each event's details; a page taken by the events store is kept, or refused with an
+// error that names what failed, and the store's file text reads back to the same events, also when they are built
+// during that one read.
+#include "model/eventdetails.h"
 #include "model/jsonevent.h"
 #include "platform/jsondepth.h"
 #include "providers/google/googleeventstore.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -16,9 +19,9 @@ void MapDocument(const std::string& text) {
     try {
         const pellmara::JsonEventList events(text);
         for (const auto& event : events) {
-            const pellmara::JsonEvent copy(event->ToJson());
-            if (copy.Id != event->Id || copy.Sequence != event->Sequence) {
-                __builtin_trap(); // the round trip lost a written field
+            const pellmara::EventDetails details = pellmara::DetailsOf(*event);
+            if (details.Title != event->Summary || details.Start.has_value() != (event->Start != nullptr)) {
+                __builtin_trap(); // the details lost a field of the event
             }
         }
     } catch (const nlohmann::json::exception&) {
@@ -42,10 +45,24 @@ void StorePage(const std::string& text) {
     if (read.DocumentText() != store.DocumentText() || read.Count() != store.Count()) {
         __builtin_trap(); // the stored file does not give back what was kept
     }
+    std::unique_ptr<pellmara::JsonEventList> fromTexts;
     try {
-        (void)store.Events();
+        fromTexts = store.Events();
     } catch (const std::runtime_error&) {
+        return;
     } catch (const nlohmann::json::exception&) {
+        return;
+    }
+    pellmara::JsonEventList fromFile;
+    (void)pellmara::GoogleEventStore::FromFileText(file, "fuzz@calendar", &fromFile);
+    if (fromFile.Count() != fromTexts->Count()) {
+        __builtin_trap(); // the one read of the file built other events than the kept texts give
+    }
+    for (int at = 0; at < fromFile.Count(); ++at) {
+        if (fromFile.Items(at).Id != fromTexts->Items(at).Id ||
+            fromFile.Items(at).Summary != fromTexts->Items(at).Summary) {
+            __builtin_trap();
+        }
     }
 }
 

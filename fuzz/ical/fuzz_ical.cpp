@@ -1,5 +1,5 @@
 // Any text as an iCalendar file: read into events or refused with IcsError, never a crash or a hang; what reads
-// gives its occurrences in a month and the event text of each event.
+// gives its occurrences in a month and the details of each event.
 #include "core/shownoccurrences.h"
 #include "platform/datetime.h"
 #include "providers/common/icsreader.h"
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ShownOccurrences(EncodeDate(2025, 12, 29), EncodeDate(2026, 2, 8), *document.Events, "fuzz");
     for (const auto& event : *document.Events) {
-        document.Events->GetEventText(event->MessageId());
+        document.Events->GetEventDetails(event->MessageId());
     }
     return 0;
 }
