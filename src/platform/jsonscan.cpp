@@ -173,12 +173,37 @@ void RequireNull(simdjson::simdjson_result<bool> null) {
     }
 }
 
+// Reads a scalar of the given type off a value or a document (simdjson gives a scalar document no value of its own).
+template <typename Source> void CheckScalar(Source& source, ondemand::json_type type) {
+    switch (type) {
+    case ondemand::json_type::string: {
+        std::string_view read;
+        ThrowIf(source.get_string().get(read));
+        break;
+    }
+    case ondemand::json_type::number: {
+        ondemand::number number;
+        ThrowIf(source.get_number().get(number));
+        break;
+    }
+    case ondemand::json_type::boolean: {
+        bool flag = false;
+        ThrowIf(source.get_bool().get(flag));
+        break;
+    }
+    case ondemand::json_type::null:
+        RequireNull(source.is_null());
+        break;
+    default:
+        break;
+    }
+}
+
 // Reads every token of the value in order, as a full parse would, so that malformed JSON anywhere in it is refused.
 void CheckValue(ondemand::value value) {
     ondemand::json_type type;
     ThrowIf(value.type().get(type));
-    switch (type) {
-    case ondemand::json_type::object: {
+    if (type == ondemand::json_type::object) {
         ondemand::object object;
         ThrowIf(value.get_object().get(object));
         for (auto field : object) {
@@ -188,9 +213,7 @@ void CheckValue(ondemand::value value) {
             ThrowIf(member.unescaped_key().get(key));
             CheckValue(member.value());
         }
-        break;
-    }
-    case ondemand::json_type::array: {
+    } else if (type == ondemand::json_type::array) {
         ondemand::array array;
         ThrowIf(value.get_array().get(array));
         for (auto element : array) {
@@ -198,27 +221,8 @@ void CheckValue(ondemand::value value) {
             ThrowIf(std::move(element).get(item));
             CheckValue(item);
         }
-        break;
-    }
-    case ondemand::json_type::string: {
-        std::string_view text;
-        ThrowIf(value.get_string().get(text));
-        break;
-    }
-    case ondemand::json_type::number: {
-        ondemand::number number;
-        ThrowIf(value.get_number().get(number));
-        break;
-    }
-    case ondemand::json_type::boolean: {
-        bool flag = false;
-        ThrowIf(value.get_bool().get(flag));
-        break;
-    }
-    case ondemand::json_type::null: {
-        RequireNull(value.is_null());
-        break;
-    }
+    } else {
+        CheckScalar(value, type);
     }
 }
 
@@ -227,45 +231,21 @@ void CheckValue(ondemand::value value) {
 void CheckDocument(ondemand::document& document, std::string_view text) {
     ondemand::json_type type;
     ThrowIf(document.type().get(type));
-    switch (type) {
-    case ondemand::json_type::object: { // TopLevelObject refuses what follows
-        ondemand::value value;
-        ThrowIf(document.get_value().get(value));
-        CheckValue(value);
-        break;
+    if (type != ondemand::json_type::object && type != ondemand::json_type::array) {
+        CheckScalar(document, type);
+        return;
     }
-    case ondemand::json_type::array: {
+    if (type == ondemand::json_type::array) { // TopLevelObject refuses what follows an object
         ondemand::array array;
         ThrowIf(document.get_array().get(array));
         std::string_view whole;
         ThrowIf(array.raw_json().get(whole));
         RequireNothingAfter(whole, text);
         document.rewind();
-        ondemand::value value;
-        ThrowIf(document.get_value().get(value));
-        CheckValue(value);
-        break;
     }
-    case ondemand::json_type::string: {
-        std::string_view text;
-        ThrowIf(document.get_string().get(text));
-        break;
-    }
-    case ondemand::json_type::number: {
-        ondemand::number number;
-        ThrowIf(document.get_number().get(number));
-        break;
-    }
-    case ondemand::json_type::boolean: {
-        bool flag = false;
-        ThrowIf(document.get_bool().get(flag));
-        break;
-    }
-    case ondemand::json_type::null: {
-        RequireNull(document.is_null());
-        break;
-    }
-    }
+    ondemand::value value;
+    ThrowIf(document.get_value().get(value));
+    CheckValue(value);
 }
 
 } // namespace
@@ -275,9 +255,7 @@ std::optional<ondemand::object> JsonTextWalk::TopObject(std::string_view text) {
 }
 
 std::optional<ondemand::object> JsonTextWalk::TopObject(simdjson::padded_string_view json) {
-    if (const simdjson::error_code error = parser_.iterate(json).get(document_)) {
-        throw simdjson::simdjson_error(error);
-    }
+    ThrowIf(parser_.iterate(json).get(document_));
     // Reading on demand checks only what it reads, and a broken part it skipped breaks a later search for a field
     // from the object's start (undefined behaviour in simdjson): one walk over every token checks the whole text
     // first, from the same index of the text the reads then use.
