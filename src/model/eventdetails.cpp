@@ -6,7 +6,7 @@ namespace pellmara {
 
 namespace {
 
-std::optional<EventTime> TimeOf(const std::unique_ptr<EventTime>& time) {
+std::optional<EventTime> CopyOf(const std::unique_ptr<EventTime>& time) {
     return time ? std::optional<EventTime>(*time) : std::nullopt;
 }
 
@@ -29,8 +29,8 @@ EventDetails DetailsOf(const CalendarEvent& event, std::optional<TDateTime> occu
     details.Description = event.Description;
     details.Link = event.HtmlLink;
     details.MeetingLink = MeetingLink(event);
-    details.Start = TimeOf(event.Start);
-    details.End = TimeOf(event.End);
+    details.Start = CopyOf(event.Start);
+    details.End = CopyOf(event.End);
     details.Busy = event.Transparency == "opaque";
     if (occurrenceStart && event.Start && event.End) {
         details.Start = Moved(*event.Start, *occurrenceStart);
